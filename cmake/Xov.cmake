@@ -1,0 +1,76 @@
+# Shared helpers for every target of the tree, so flags, precompiled headers and
+# test registration are decided once.
+
+set(XOV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# xov_library(NAME SOURCES ... LIBS ...)
+# One library per subsystem keeps rebuilds small.
+function(xov_library name)
+  cmake_parse_arguments(A "SHARED" "" "SOURCES;LIBS" ${ARGN})
+  if(A_SHARED)
+    add_library(${name} SHARED ${A_SOURCES})
+  else()
+    add_library(${name} STATIC ${A_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${XOV_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+endfunction()
+
+# xov_program(NAME DEST dir SOURCES ... LIBS ...)
+function(xov_program name)
+  cmake_parse_arguments(A "" "DEST" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${XOV_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+  if(A_DEST)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${A_DEST}
+      BUILD_RPATH "$ORIGIN;$ORIGIN/..;$ORIGIN/lib")
+  endif()
+endfunction()
+
+# xov_test(NAME SOURCES ... LIBS ... [LABELS ...])
+# A GoogleTest executable; tests are discovered when ctest runs so the build stays fast.
+function(xov_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${XOV_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
+  target_compile_definitions(${name} PRIVATE
+    XOV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" XOV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    XOV_HOME_DIR="${XOV_HOME}")
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# xov_subsystem(NAME LIBS ... [UI_LIBS ...])
+# The logic of a folder (its *.cpp) becomes library NAME, built without Qt Widgets;
+# its windows (ui/*.cpp) become NAME_ui on top of it. Sources are picked up by glob so
+# adding a unit needs no edit here.
+function(xov_subsystem name)
+  cmake_parse_arguments(A "" "" "LIBS;UI_LIBS" ${ARGN})
+  file(GLOB logic_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB ui_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
+  if(logic_src)
+    xov_library(${name} SOURCES ${logic_src} LIBS ${A_LIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${A_LIBS})
+  endif()
+  if(ui_src)
+    xov_library(${name}_ui SOURCES ${ui_src} LIBS ${name} Qt6::Widgets ${A_UI_LIBS})
+  else()
+    add_library(${name}_ui INTERFACE)
+    target_link_libraries(${name}_ui INTERFACE ${name} Qt6::Widgets ${A_UI_LIBS})
+  endif()
+endfunction()

@@ -1,0 +1,21 @@
+// Database files. Every database of the system is a SQLite file that keeps the
+// name, tables and columns it always had. This layer opens them the same way
+// everywhere: WAL journal (a power cut loses at most the last moments of a run,
+// never the file), foreign keys off, a busy timeout, one named Qt connection per
+// file and thread, reused while it is open.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace plat {
+
+// Opens (or returns the already open) connection to the database file at `path`.
+// With `create` false a missing file is an error, not a new empty database.
+// On failure the returned database is not open and `error` says why.
+QSqlDatabase OpenDatabase(const QString& path, bool create = false, QString* error = nullptr);
+// Closes the connection of that file, if open (before the file is copied, replaced or removed).
+void CloseDatabase(const QString& path);
+void CloseAllDatabases();
+
+} // namespace plat

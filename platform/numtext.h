@@ -1,0 +1,39 @@
+// The one place where numbers become text for storage and text becomes numbers.
+// The stored files and databases were written by a runtime whose rules users and
+// other programs rely on, so these functions reproduce them:
+//  - FloatToStr: shortest general form with up to 15 significant digits, "." as
+//    decimal point, exponent form "1.5E20" / "1E-5" only where the fixed form
+//    would need more than 15 digits (no "+", no leading exponent zeros);
+//  - FormatFixed: fixed number of decimals, rounded half away from zero on the
+//    decimal value the double holds;
+//  - strict parsing: the whole trimmed text must be a number, nothing else.
+#pragma once
+
+#include <optional>
+#include <QString>
+#include <QStringList>
+
+namespace plat {
+
+QString FloatToStr(double value);
+// A 32-bit float shown as the runtime showed Singles: its value with up to 7
+// significant digits (so 0.1f prints "0.1", not "0.100000001490116").
+QString SingleToStr(float value);
+QString FormatFixed(double value, int decimals);
+QString IntToStr(long long value);
+
+std::optional<double> ParseReal(const QString& text);   // "1", "-2.5", "1e3", " 3.0 "
+std::optional<long long> ParseInt(const QString& text); // decimal only, optional sign
+double StrToFloatDef(const QString& text, double def);
+int StrToIntDef(const QString& text, int def);
+
+// True when the trimmed text is an integer / a real number (an integer counts).
+bool IsInt(const QString& text);
+bool IsReal(const QString& text);
+
+// Parts of the text between occurrences of `delim`, in order. An empty text
+// gives an empty list; "a{|}" gives "a" and "" (the trailing empty part is kept).
+QStringList SplitStr(const QString& text, const QString& delim);
+QString ListToStr(const QStringList& items, const QString& delim);
+
+} // namespace plat

@@ -1,0 +1,34 @@
+// Where an installation lives and the canonical spelling of its folders and files.
+// Code never builds a path from scattered literals: it takes the names from here.
+#pragma once
+
+#include <QString>
+
+namespace plat {
+
+namespace names {
+inline constexpr const char* DataBase = "DataBase";
+inline constexpr const char* SystemSet = "SystemSet";
+inline constexpr const char* Experiments = "Experiments";
+inline constexpr const char* Controllers = "Controllers";
+inline constexpr const char* ExpParam = "ExpParam";
+inline constexpr const char* ExpData = "ExpData";
+inline constexpr const char* Bin = "Bin";
+inline constexpr const char* Shangchuan = "shangchuan";
+inline constexpr const char* Templet = "templet";
+inline constexpr const char* SetupIni = "setup.ini";
+inline constexpr const char* HomeEnv = "KALMORA_HOME";
+} // namespace names
+
+// The installation folder, ending with "/": $KALMORA_HOME when set, otherwise the
+// folder of the running executable (or `fallbackExe`'s folder when given).
+QString InstallationFolder();
+// Joins folder and name with exactly one "/"; folders keep a trailing "/".
+QString JoinPath(const QString& folder, const QString& name);
+QString WithSlash(const QString& folder);
+// Finds `name` inside `folder` without regard to letter case (files that come from
+// an imported installation or an operator's choice). Returns the existing path,
+// or folder + name when nothing matches.
+QString FindNoCase(const QString& folder, const QString& name);
+
+} // namespace plat
