@@ -5,7 +5,8 @@
 //    decimal point, exponent form "1.5E20" / "1E-5" only where the fixed form
 //    would need more than 15 digits (no "+", no leading exponent zeros);
 //  - FormatFixed: fixed number of decimals, rounded half away from zero on the
-//    decimal value the double holds;
+//    decimal value the double stands for (its shortest round-trip decimal text,
+//    so 2.675 gives "2.68" with two decimals); a result of zero has no sign;
 //  - strict parsing: the whole trimmed text must be a number, nothing else.
 #pragma once
 
@@ -25,9 +26,12 @@ QString IntToStr(long long value);
 std::optional<double> ParseReal(const QString& text);   // "1", "-2.5", "1e3", " 3.0 "
 std::optional<long long> ParseInt(const QString& text); // decimal only, optional sign
 double StrToFloatDef(const QString& text, double def);
+// 32-bit integer; also hexadecimal with "$" or "0x" (up to eight digits, taken as
+// the bits of the integer), as the runtime read them. `def` when invalid or out of range.
 int StrToIntDef(const QString& text, int def);
 
-// True when the trimmed text is an integer / a real number (an integer counts).
+// True when the trimmed text is an integer that fits a 32-bit Integer / a real
+// number (an integer counts). Decimal digits only, no hexadecimal.
 bool IsInt(const QString& text);
 bool IsReal(const QString& text);
 

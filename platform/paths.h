@@ -21,14 +21,15 @@ inline constexpr const char* HomeEnv = "KALMORA_HOME";
 } // namespace names
 
 // The installation folder, ending with "/": $KALMORA_HOME when set, otherwise the
-// folder of the running executable (or `fallbackExe`'s folder when given).
+// folder of the running executable.
 QString InstallationFolder();
 // Joins folder and name with exactly one "/"; folders keep a trailing "/".
 QString JoinPath(const QString& folder, const QString& name);
 QString WithSlash(const QString& folder);
 // Finds `name` inside `folder` without regard to letter case (files that come from
-// an imported installation or an operator's choice). Returns the existing path,
-// or folder + name when nothing matches.
+// an imported installation or an operator's choice). `name` may hold sub-folders,
+// separated by "/" or "\"; each part is matched in turn. Returns the existing
+// path, or folder + name when nothing matches.
 QString FindNoCase(const QString& folder, const QString& name);
 
 } // namespace plat

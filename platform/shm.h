@@ -16,6 +16,8 @@ public:
     SharedMemory& operator=(const SharedMemory&) = delete;
 
     // Creates (or opens an existing object of the same name, sized to `size`) and maps it.
+    // Only a newly made object is removed again by close(). An object of another
+    // user is refused.
     bool create(const QString& name, size_t size);
     // Opens an existing object and maps it (the other side of the record).
     bool open(const QString& name, size_t size);

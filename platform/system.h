@@ -28,8 +28,9 @@ void PumpWait(int ms);
 // running "Kalmora". Counting looks at every process; ending touches only
 // processes of the same user that run an executable of that name.
 int CountProcesses(const QString& exeName);
-// Ends those processes (SIGTERM, then SIGKILL after a short grace). Returns how many were ended.
-int KillProcesses(const QString& exeName);
+// Ends those processes (SIGTERM, then SIGKILL after `graceMs`), never the calling
+// process itself. Returns how many were ended.
+int KillProcesses(const QString& exeName, int graceMs = 1000);
 
 // Starting another program or opening a document, with the shell's result codes:
 // a value above 32 means success; otherwise one of the codes below.
@@ -37,8 +38,14 @@ struct ShellResult {
     int code = 0;
     bool ok() const { return code > 32; }
 };
-// verb "open" on an executable starts it with `params` in `dir` (default: its own
-// folder); on any other file it opens it with the desktop's handler.
+// verb "open" (or none) on an executable starts it detached with `params` (split
+// like a command line) in `dir` (default: its own folder); any other file or a
+// folder is opened with the desktop's handler (xdg-open; 31 when there is none).
+// "\" in paths is taken as "/"; a file that is not found as written is looked for
+// without regard to letter case and without a ".exe" ending; a bare name is looked
+// up along PATH. Codes: 2 file missing, 3 folder (or `dir`) missing, 5 no right
+// to run it, 11 not a program this system can run (also a Windows program file),
+// 31 another verb or no handler; 42 started.
 ShellResult ShellExecute(const QString& verb, const QString& file,
                          const QString& params = QString(), const QString& dir = QString());
 // The fixed text of a failure code; empty for codes that count as success.

@@ -1,0 +1,239 @@
+// The process table, read from /proc.
+#include "platform/system.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+QString StripExe(QString name)
+{
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name;
+}
+
+bool SameProgram(const QString& a, const QString& b)
+{
+    return StripExe(a).compare(StripExe(b), Qt::CaseInsensitive) == 0;
+}
+
+QString BaseName(const QByteArray& path)
+{
+    const QString s = QString::fromLocal8Bit(path);
+    return s.mid(s.lastIndexOf(u'/') + 1);
+}
+
+QString ProcPath(pid_t pid, const char* entry)
+{
+    return QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(entry));
+}
+
+// File name of the executable the process runs; empty when the link cannot be read
+// (a process of another user, a kernel thread, a process that has ended).
+QString ExeName(pid_t pid)
+{
+    QByteArray target = QFile::encodeName(QFile::symLinkTarget(ProcPath(pid, "exe")));
+    if (target.isEmpty())
+        return QString();
+    // A program whose file was replaced while it runs shows " (deleted)".
+    if (target.endsWith(" (deleted)"))
+        target.chop(10);
+    return BaseName(target);
+}
+
+QByteArray ReadProcFile(pid_t pid, const char* entry)
+{
+    QFile f(ProcPath(pid, entry));
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+// For counting only: the name under which the process is best known when its
+// executable link cannot be read.
+QString DisplayName(pid_t pid)
+{
+    const QString exe = ExeName(pid);
+    if (!exe.isEmpty())
+        return exe;
+    const QByteArray cmdline = ReadProcFile(pid, "cmdline");
+    const qsizetype nul = cmdline.indexOf('\0');
+    const QByteArray first = nul < 0 ? cmdline : cmdline.left(nul);
+    if (!first.isEmpty())
+        return BaseName(first);
+    return QString::fromLocal8Bit(ReadProcFile(pid, "comm")).trimmed();
+}
+
+std::vector<pid_t> AllPids()
+{
+    std::vector<pid_t> pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& e : entries) {
+        bool ok = false;
+        const int pid = e.toInt(&ok);
+        if (ok && pid > 0)
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+// Real user id of the process, or -1.
+long long RealUid(pid_t pid)
+{
+    const QByteArray status = ReadProcFile(pid, "status");
+    for (const QByteArray& line : status.split('\n')) {
+        if (line.startsWith("Uid:")) {
+            const QList<QByteArray> f = line.mid(4).simplified().split(' ');
+            bool ok = false;
+            const long long uid = f.value(0).toLongLong(&ok);
+            return ok ? uid : -1;
+        }
+    }
+    return -1;
+}
+
+bool MayEnd(pid_t pid, const QString& exeName)
+{
+    return pid != getpid() && RealUid(pid) == static_cast<long long>(getuid())
+        && SameProgram(ExeName(pid), exeName);
+}
+
+int PidfdOpen(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+bool PidfdSignal(int fd, int sig)
+{
+#ifdef SYS_pidfd_send_signal
+    return syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0) == 0;
+#else
+    (void)fd;
+    (void)sig;
+    return false;
+#endif
+}
+
+// One process chosen to be ended. A pidfd pins the very process that was checked,
+// so a number reused in between cannot send the signal to another program.
+struct Target {
+    pid_t pid = 0;
+    int fd = -1;
+    bool gone = false;
+};
+
+bool Exited(const Target& t)
+{
+    if (t.fd >= 0) {
+        pollfd p{t.fd, POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    }
+    // Without pidfds: gone, or a zombie waiting for its parent.
+    const QByteArray stat = ReadProcFile(t.pid, "stat");
+    if (stat.isEmpty())
+        return true;
+    const qsizetype paren = stat.lastIndexOf(')');
+    return paren >= 0 && stat.size() > paren + 2 && stat[paren + 2] == 'Z';
+}
+
+bool Signal(const Target& t, int sig)
+{
+    if (t.fd >= 0)
+        return PidfdSignal(t.fd, sig);
+    return kill(t.pid, sig) == 0;
+}
+
+// Waits until every target has ended or the grace time is over.
+void AwaitExit(std::vector<Target>& targets, int graceMs)
+{
+    const uint64_t deadline = TickMs() + static_cast<uint64_t>(std::max(graceMs, 0));
+    for (;;) {
+        bool all = true;
+        for (Target& t : targets) {
+            if (!t.gone)
+                t.gone = Exited(t);
+            all = all && t.gone;
+        }
+        if (all || TickMs() >= deadline)
+            return;
+        usleep(10 * 1000);
+    }
+}
+
+} // namespace
+
+int CountProcesses(const QString& exeName)
+{
+    if (StripExe(exeName.trimmed()).isEmpty())
+        return 0;
+    int n = 0;
+    for (const pid_t pid : AllPids())
+        if (SameProgram(DisplayName(pid), exeName.trimmed()))
+            ++n;
+    return n;
+}
+
+int KillProcesses(const QString& exeName, int graceMs)
+{
+    const QString name = exeName.trimmed();
+    if (StripExe(name).isEmpty())
+        return 0;
+    std::vector<Target> targets;
+    for (const pid_t pid : AllPids()) {
+        if (!MayEnd(pid, name))
+            continue;
+        Target t;
+        t.pid = pid;
+        t.fd = PidfdOpen(pid);
+        // Checked again now that the process is pinned.
+        if (!MayEnd(pid, name)) {
+            if (t.fd >= 0)
+                close(t.fd);
+            continue;
+        }
+        if (Signal(t, SIGTERM))
+            targets.push_back(t);
+        else if (t.fd >= 0)
+            close(t.fd);
+    }
+    if (targets.empty())
+        return 0;
+
+    // A program that does not end on request within the grace time is ended by force.
+    AwaitExit(targets, graceMs);
+    bool forced = false;
+    for (Target& t : targets)
+        if (!t.gone && Signal(t, SIGKILL))
+            forced = true;
+    if (forced)
+        AwaitExit(targets, 1000);
+
+    int ended = 0;
+    for (Target& t : targets) {
+        if (t.gone)
+            ++ended;
+        if (t.fd >= 0)
+            close(t.fd);
+    }
+    return ended;
+}
+
+} // namespace plat

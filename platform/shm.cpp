@@ -1,0 +1,144 @@
+// POSIX shared memory for the remote-control record.
+#include "platform/shm.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+// Windows names may hold "\" ("Local\xxx"); a POSIX name is one "/" and no other.
+QByteArray PosixName(const QString& name)
+{
+    QString n = name;
+    n.replace(u'/', u'_');
+    n.replace(u'\\', u'_');
+    return "/" + n.toUtf8();
+}
+
+QString ErrnoText(const char* what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
+}
+
+} // namespace
+
+SharedMemory::~SharedMemory()
+{
+    close();
+}
+
+bool SharedMemory::create(const QString& name, size_t size)
+{
+    close();
+    error_.clear();
+    if (name.isEmpty() || size == 0) {
+        error_ = QStringLiteral("invalid name or size");
+        return false;
+    }
+    const QByteArray posix = PosixName(name);
+    bool created = true;
+    int fd = shm_open(posix.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = shm_open(posix.constData(), O_RDWR, 0);
+    }
+    if (fd < 0) {
+        error_ = ErrnoText("shm_open");
+        return false;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0) {
+        error_ = ErrnoText("fstat");
+        ::close(fd);
+        return false;
+    }
+    // An object left by someone else could feed commands into the record.
+    if (st.st_uid != geteuid()) {
+        error_ = QStringLiteral("shared memory %1 belongs to another user").arg(QString::fromUtf8(posix));
+        ::close(fd);
+        return false;
+    }
+    if ((st.st_mode & 077) != 0)
+        fchmod(fd, 0600);
+    if (static_cast<size_t>(st.st_size) < size && ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        error_ = ErrnoText("ftruncate");
+        ::close(fd);
+        if (created)
+            shm_unlink(posix.constData());
+        return false;
+    }
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (p == MAP_FAILED) {
+        error_ = ErrnoText("mmap");
+        if (created)
+            shm_unlink(posix.constData());
+        return false;
+    }
+    data_ = p;
+    size_ = size;
+    name_ = name;
+    // Only the side that made the object removes it; one that found it existing
+    // leaves it to its maker.
+    owner_ = created;
+    return true;
+}
+
+bool SharedMemory::open(const QString& name, size_t size)
+{
+    close();
+    error_.clear();
+    if (name.isEmpty() || size == 0) {
+        error_ = QStringLiteral("invalid name or size");
+        return false;
+    }
+    const QByteArray posix = PosixName(name);
+    const int fd = shm_open(posix.constData(), O_RDWR, 0);
+    if (fd < 0) {
+        error_ = ErrnoText("shm_open");
+        return false;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid()) {
+        error_ = QStringLiteral("shared memory %1 belongs to another user").arg(QString::fromUtf8(posix));
+        ::close(fd);
+        return false;
+    }
+    // Touching pages beyond the object's end would kill the process (SIGBUS).
+    if (static_cast<size_t>(st.st_size) < size) {
+        error_ = QStringLiteral("shared memory %1 is smaller than %2 bytes").arg(QString::fromUtf8(posix)).arg(size);
+        ::close(fd);
+        return false;
+    }
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (p == MAP_FAILED) {
+        error_ = ErrnoText("mmap");
+        return false;
+    }
+    data_ = p;
+    size_ = size;
+    name_ = name;
+    owner_ = false;
+    return true;
+}
+
+void SharedMemory::close()
+{
+    if (data_)
+        munmap(data_, size_);
+    if (owner_ && !name_.isEmpty())
+        shm_unlink(PosixName(name_).constData());
+    data_ = nullptr;
+    size_ = 0;
+    name_.clear();
+    owner_ = false;
+}
+
+} // namespace plat

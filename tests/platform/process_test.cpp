@@ -1,0 +1,114 @@
+#include "platform/system.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Starts `exe` with the given argv[0]; with `ignoreTerm` the child ignores SIGTERM
+// (an ignored signal stays ignored across exec).
+pid_t Spawn(const QString& exe, const QByteArray& argv0, bool ignoreTerm = false)
+{
+    const QByteArray path = QFile::encodeName(exe);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (ignoreTerm)
+            signal(SIGTERM, SIG_IGN);
+        char* const argv[] = {const_cast<char*>(argv0.constData()), const_cast<char*>("30"), nullptr};
+        execv(path.constData(), argv);
+        _exit(127);
+    }
+    return pid;
+}
+
+// Alive and not yet reaped (exec has happened by the time /proc shows the new exe).
+bool Running(pid_t pid)
+{
+    int status = 0;
+    return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+void Reap(pid_t pid)
+{
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A name no other test run uses at the same time.
+        name_ = QStringLiteral("XovTestProc%1").arg(getpid());
+        exe_ = dir_.filePath(name_);
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exe_));
+        ASSERT_TRUE(QFile::setPermissions(exe_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    // Waits until the child runs the new program, so /proc shows its executable.
+    void awaitExec(pid_t pid, const QString& exeName)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)).endsWith(exeName))
+                return;
+            usleep(2000);
+        }
+        FAIL() << "child did not start";
+    }
+
+    QTemporaryDir dir_;
+    QString name_;
+    QString exe_;
+};
+
+TEST_F(ProcessTest, CountsAndEndsOnlyTheNamedExecutable)
+{
+    const pid_t real = Spawn(exe_, name_.toUtf8());
+    // Another executable that only calls itself by that name.
+    const pid_t impostor = Spawn(QStringLiteral("/bin/sleep"), name_.toUtf8());
+    awaitExec(real, name_);
+    awaitExec(impostor, QStringLiteral("sleep"));
+
+    // Without regard to case, and with a ".exe" ending on the asked name.
+    EXPECT_EQ(plat::CountProcesses(name_.toLower() + ".exe"), 1);
+    EXPECT_EQ(plat::CountProcesses(name_.toUpper()), 1);
+    EXPECT_EQ(plat::CountProcesses(name_ + "x"), 0);
+
+    EXPECT_EQ(plat::KillProcesses(name_.toLower() + ".EXE", 2000), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(real, &status, 0), real);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(Running(impostor));
+    EXPECT_EQ(plat::CountProcesses(name_), 0);
+    Reap(impostor);
+}
+
+TEST_F(ProcessTest, ForcesAProcessThatIgnoresTheRequest)
+{
+    const pid_t stubborn = Spawn(exe_, name_.toUtf8(), true);
+    awaitExec(stubborn, name_);
+    EXPECT_EQ(plat::KillProcesses(name_, 20), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(stubborn, &status, 0), stubborn);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+}
+
+TEST_F(ProcessTest, NothingToEnd)
+{
+    EXPECT_EQ(plat::KillProcesses(name_), 0);
+    EXPECT_EQ(plat::CountProcesses(QString()), 0);
+    EXPECT_EQ(plat::CountProcesses(QStringLiteral(".exe")), 0);
+    EXPECT_EQ(plat::KillProcesses(QStringLiteral("  ")), 0);
+}
+
+} // namespace
