@@ -1,0 +1,84 @@
+#include "main/core/prompt.h"
+
+#include <QtGlobal>
+
+PromptService::~PromptService() = default;
+
+int PromptService::SetTitleStr(const QString& caption, const QString& text, int kind)
+{
+    if (boxOpen_)
+        return -1;
+    boxOpen_ = true;
+    int answer = 2;
+    try {
+        answer = ShowBox(caption.trimmed(), text.trimmed(), kind);
+    } catch (...) {
+        boxOpen_ = false;
+        throw;
+    }
+    boxOpen_ = false;
+    if (answer == 6 && confirmHook_)
+        confirmHook_();
+    return kind == 2 ? answer : -1;
+}
+
+namespace {
+
+// Used until the program or a test installs a service: nobody can answer, so every
+// question is declined.
+class FallbackPrompt final : public PromptService {
+public:
+    bool InputQuery(const QString& caption, const QString& prompt, QString&) override
+    {
+        qWarning("unanswered input query: %s / %s", qUtf8Printable(caption), qUtf8Printable(prompt));
+        return false;
+    }
+    QString InputBox(const QString& caption, const QString& prompt, const QString& def) override
+    {
+        qWarning("unanswered input box: %s / %s", qUtf8Printable(caption), qUtf8Printable(prompt));
+        return def;
+    }
+    void ShowToast(const QString& text) override { qWarning("toast: %s", qUtf8Printable(text)); }
+    void PlainMessage(const QString& caption, const QString& text) override
+    {
+        qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
+    }
+
+protected:
+    int ShowBox(const QString& caption, const QString& text, int kind) override
+    {
+        qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
+        return kind == 2 ? 7 : 6;
+    }
+};
+
+FallbackPrompt& Fallback()
+{
+    static FallbackPrompt fallback;
+    return fallback;
+}
+
+PromptService* g_service = nullptr;
+
+} // namespace
+
+PromptService* Prompt()
+{
+    return g_service ? g_service : &Fallback();
+}
+
+void SetPromptService(PromptService* service)
+{
+    g_service = service;
+}
+
+PromptScope::PromptScope(PromptService* service)
+    : previous_(g_service)
+{
+    g_service = service;
+}
+
+PromptScope::~PromptScope()
+{
+    g_service = previous_;
+}

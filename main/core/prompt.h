@@ -1,0 +1,58 @@
+// The one way the program speaks to the operator: message boxes and questions,
+// input queries, the toast and the plain system box. Logic calls Prompt(); the main
+// program installs the window implementation, tests install ScriptedPrompt.
+#pragma once
+
+#include <functional>
+#include <QString>
+
+class PromptService {
+public:
+    virtual ~PromptService();
+
+    // Message box. kind 1: a message with OK, returns -1. kind 2: a question with OK
+    // and Cancel, returns 6 (OK), 7 (Cancel) or 2 (closed without either). While a box
+    // is open a further call shows nothing and returns -1 at once, so a question asked
+    // then counts as neither OK nor Cancel. Caption and text are shown trimmed; the
+    // buttons carry OkCaption and CancelCaption (state.h).
+    int SetTitleStr(const QString& caption, const QString& text, int kind);
+    bool BoxOpen() const { return boxOpen_; }
+
+    // Runs after every box confirmed with OK (the main window uses it to come back
+    // from the tray, maximised).
+    void SetConfirmHook(std::function<void()> hook) { confirmHook_ = std::move(hook); }
+
+    // Input query: true and the new text in `value` on OK; false and `value` untouched otherwise.
+    virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+    // Input box: the typed text on OK, `def` otherwise.
+    virtual QString InputBox(const QString& caption, const QString& prompt, const QString& def) = 0;
+    // A short text over the bottom of the main window that disappears by itself.
+    virtual void ShowToast(const QString& text) = 0;
+    // The plain system message box (a few file and connection faults, start-up refusals).
+    virtual void PlainMessage(const QString& caption, const QString& text) = 0;
+
+protected:
+    // Shows one box and returns 6, 7 or 2. Called with the texts trimmed.
+    virtual int ShowBox(const QString& caption, const QString& text, int kind) = 0;
+
+private:
+    bool boxOpen_ = false;
+    std::function<void()> confirmHook_;
+};
+
+// The installed service. Before anything is installed a fallback answers every
+// question with Cancel / no and writes the message to the warning log.
+PromptService* Prompt();
+void SetPromptService(PromptService* service); // nullptr restores the fallback
+
+// Installs a service for the lifetime of the scope and restores the previous one.
+class PromptScope {
+public:
+    explicit PromptScope(PromptService* service);
+    ~PromptScope();
+    PromptScope(const PromptScope&) = delete;
+    PromptScope& operator=(const PromptScope&) = delete;
+
+private:
+    PromptService* previous_;
+};

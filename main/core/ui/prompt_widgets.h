@@ -1,0 +1,36 @@
+// The prompt service of the running program: the message box TFrm_title, the toast,
+// the input dialogs and the plain system box.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include "main/core/prompt.h"
+
+class QLabel;
+class QTimer;
+class QWidget;
+
+class WidgetPrompt : public PromptService {
+public:
+    // `mainWindow` centres the boxes and places the toast; it may be set later.
+    explicit WidgetPrompt(QWidget* mainWindow = nullptr);
+    ~WidgetPrompt() override;
+
+    void SetMainWindow(QWidget* w) { main_ = w; }
+
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    QString InputBox(const QString& caption, const QString& prompt, const QString& def) override;
+    void ShowToast(const QString& text) override;
+    void PlainMessage(const QString& caption, const QString& text) override;
+
+    QLabel* Toast() const { return toast_; } // for tests of the toast
+
+protected:
+    int ShowBox(const QString& caption, const QString& text, int kind) override;
+
+private:
+    QPointer<QWidget> main_;
+    QLabel* toast_ = nullptr;
+    QTimer* toastTimer_ = nullptr;
+};

@@ -1,0 +1,109 @@
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "main/core/state.h"
+#include "main/core/ui/prompt_widgets.h"
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "kal_core_ui_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: tearing an application down among the exit-time statics crashes.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Acts on the box once it is open (the modal loop runs the timer).
+void WhenOpen(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        act(box);
+    });
+}
+
+TEST(WidgetPrompt, KeysAndButtonsAnswerTheBox)
+{
+    App();
+    struct {
+        const char* name;
+        int kind;
+        std::function<void(QWidget*)> act;
+        int result;
+    } cases[] = {
+        {"Enter is OK", 2, [](QWidget* b) { QTest::keyClick(b, Qt::Key_Return); }, 6},
+        {"Escape is Cancel", 2, [](QWidget* b) { QTest::keyClick(b, Qt::Key_Escape); }, 7},
+        {"Cancel button", 2,
+         [](QWidget* b) { QTest::mouseClick(b->findChild<QPushButton*>("Btn_cancel"), Qt::LeftButton); }, 7},
+        {"OK button", 2,
+         [](QWidget* b) { QTest::mouseClick(b->findChild<QPushButton*>("Btn_ok"), Qt::LeftButton); }, 6},
+        {"closed otherwise", 2, [](QWidget* b) { b->close(); }, 2},
+        {"a message returns -1", 1, [](QWidget* b) { QTest::keyClick(b, Qt::Key_Return); }, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WidgetPrompt prompt;
+        WhenOpen(c.act);
+        EXPECT_EQ(prompt.SetTitleStr("提  示", "是否继续？", c.kind), c.result);
+    }
+}
+
+TEST(WidgetPrompt, BoxShowsTextsAndTheSharedButtonCaptions)
+{
+    App();
+    WidgetPrompt prompt;
+    OkCaption = " 覆盖 ";
+    CancelCaption = "另存";
+    QString ok, cancel, caption, text;
+    bool cancelVisible = true;
+    int textTop = 0;
+    WhenOpen([&](QWidget* b) {
+        ok = b->findChild<QPushButton*>("Btn_ok")->text();
+        cancel = b->findChild<QPushButton*>("Btn_cancel")->text();
+        caption = b->findChild<QLabel*>("LB_Caption")->text();
+        text = b->findChild<QLabel*>("LB_Text")->text();
+        QTest::keyClick(b, Qt::Key_Escape);
+    });
+    EXPECT_EQ(prompt.SetTitleStr(" 提  示 ", " 文件已存在 ", 2), 7);
+    EXPECT_EQ(ok, QStringLiteral("覆盖"));
+    EXPECT_EQ(cancel, QStringLiteral("另存"));
+    EXPECT_EQ(caption, QStringLiteral("提  示"));
+    EXPECT_EQ(text, QStringLiteral("文件已存在"));
+    OkCaption = "确定";
+    CancelCaption = "取消";
+
+    // A message has no Cancel; texts of 50 characters sit lower than longer ones.
+    for (int len : {50, 51}) {
+        WhenOpen([&](QWidget* b) {
+            cancelVisible = b->findChild<QPushButton*>("Btn_cancel")->isVisible();
+            textTop = b->findChild<QLabel*>("LB_Text")->y();
+            QTest::keyClick(b, Qt::Key_Return);
+        });
+        prompt.SetTitleStr("提  示", QString(len, QChar(u'字')), 1);
+        EXPECT_FALSE(cancelVisible);
+        EXPECT_EQ(textTop, len == 50 ? 60 : 48);
+    }
+}
+
+TEST(WidgetPrompt, ToastShowsTheLatestText)
+{
+    App();
+    WidgetPrompt prompt;
+    prompt.ShowToast("保存成功");
+    prompt.ShowToast("上传成功");
+    ASSERT_NE(prompt.Toast(), nullptr);
+    EXPECT_TRUE(prompt.Toast()->isVisible());
+    EXPECT_EQ(prompt.Toast()->text(), QStringLiteral("上传成功"));
+    QTest::mouseClick(prompt.Toast(), Qt::LeftButton);
+    EXPECT_FALSE(prompt.Toast()->isVisible());
+}
+
+} // namespace
