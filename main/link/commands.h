@@ -1,0 +1,49 @@
+// The control commands: a control rate with the command that starts that kind of
+// control, a load hold that the link keeps repeating, the stop that fits the running
+// step, and the release of the cylinder jog buttons. They only append frames to
+// CommandQueue; the link scheduler sends them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "main/core/records.h"
+
+// What the commands need to know of the test type and the workbench's control
+// steps. The workbench registers its implementation; without one, no extensometer is
+// in use and no step has a control kind selected.
+class StepSettingsSource {
+public:
+    virtual ~StepSettingsSource() = default;
+    // The current test type uses extensometer 1 (its [BaseParam] IsExten).
+    virtual bool UsesExtensometer() const = 0;
+    // Selected item of the control-kind list of step 1, 2 or 3 (index into
+    // ControlKindItems()), -1 when none is selected.
+    virtual int StepControlKind(int step) const = 0;
+};
+void SetStepSettingsSource(StepSettingsSource* source);
+StepSettingsSource* CurrentStepSettingsSource();
+
+// The items of the control-step lists, in this order.
+QStringList ControlKindItems();
+enum ControlKindItem { KindStress = 0, KindForce = 1, KindPosi = 2, KindExtn = 3, KindStrain = 4 };
+
+// Repetition of the hold command: armed by SendHoldCommand, served after every good
+// read reply by ContinueHoldRepeat. HoldRepeatBase is setup.ini [XZXS] GSDS.
+extern int HoldRepeatBase;
+extern bool HoldRepeatArmed;
+extern int HoldRepeatCount;
+
+// Queues, for each control word the kind text names ("应力", "力值", "位移",
+// "引伸", "应变"), the rate write and the command of the variant (1, 4, 7 or 34; any
+// other variant queues the rate only). False when the text names none of them.
+bool SendRateCommand(const QString& kind, int variant, Single rate);
+// Starts a load hold when register 162 allows it (last digit of its whole part 1
+// or 3). `divisor` shortens the repetition below 80 kN.
+void SendHoldCommand(Single divisor);
+// Queues the stop command that fits RunState and the running step's control kind.
+void SendStopCommand();
+void ReleaseCylinderButtons();
+// One step of the hold repetition, called after every good read reply: queues the
+// hold command again, or disarms once the count has run out.
+void ContinueHoldRepeat();

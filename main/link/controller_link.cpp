@@ -1,0 +1,520 @@
+#include "main/link/controller_link.h"
+
+#include "main/core/comm_log.h"
+#include "main/core/state.h"
+#include "main/link/calib.h"
+#include "main/link/link_log.h"
+#include "main/link/link_settings.h"
+#include "main/link/linkruntime.h"
+#include "main/link/protocol.h"
+#include "main/link/regimage.h"
+#include "main/link/regmap.h"
+#include "main/link/reply_apply.h"
+#include "platform/numtext.h"
+#include "platform/system.h"
+
+const QString ControllerLink::OnlineText = QStringLiteral("联机状态");
+const QString ControllerLink::OfflineText = QStringLiteral("脱机状态");
+
+namespace {
+
+// The send buffer of the serial and TCP paths; the longest frame built is 13 bytes.
+constexpr int SendBufferSize = 16;
+
+QString SecondsSince(quint64 tick)
+{
+    const quint64 now = plat::TickMs();
+    return plat::FloatToStr(double(now >= tick ? now - tick : 0) / 1000.0);
+}
+
+} // namespace
+
+ControllerLink::ControllerLink(std::unique_ptr<HidBackend> hid, QObject* parent)
+    : QObject(parent),
+      hidBackend_(std::move(hid)),
+      serial_(std::make_unique<SerialTransport>()),
+      tcp_(std::make_unique<TcpTransport>()),
+      scheduler_(LinkRuntime, CommandQueue),
+      assembler_(LinkRuntime.ReplyBuf, LinkRuntime.ReplyLen)
+{
+    // A short tick (10 ms in fast set-ups) must not drift by the coarse timer's 5 %.
+    tmCom1_.setTimerType(Qt::PreciseTimer);
+    tmCom1_.setInterval(150);
+    connect(&tmCom1_, &QTimer::timeout, this, &ControllerLink::Tm_com1Timer);
+    connect(&tmSocket_, &QTimer::timeout, this, &ControllerLink::TM_socketTimer);
+    tmAfter_.setInterval(7000);
+    connect(&tmAfter_, &QTimer::timeout, this, &ControllerLink::TM_afterTimer);
+
+    auto onData = [this](ControllerTransport* t) {
+        if (t == transport())
+            onReadyRead();
+        else
+            t->read(t->bytesAvailable()); // a wire that is not in use has nothing to say
+    };
+    connect(serial_.get(), &ControllerTransport::readyRead, this, [this, onData] { onData(serial_.get()); });
+    connect(tcp_.get(), &ControllerTransport::readyRead, this, [this, onData] { onData(tcp_.get()); });
+}
+
+ControllerLink::~ControllerLink()
+{
+    CloseAll();
+}
+
+HidTransport& ControllerLink::hid()
+{
+    // The HID stack is set up the first time the USB wire is wanted.
+    if (!hid_) {
+        if (!hidBackend_)
+            hidBackend_ = CreateSystemHidBackend();
+        hid_ = std::make_unique<HidTransport>(hidBackend_.get());
+        connect(hid_.get(), &ControllerTransport::readyRead, this, [this] {
+            if (transport() == hid_.get())
+                onReadyRead();
+            else
+                hid_->read(hid_->bytesAvailable());
+        });
+        connect(hid_.get(), &ControllerTransport::lifeSign, this, &ControllerLink::onLifeSign);
+        connect(hid_.get(), &HidTransport::deviceArrived, this, [this] {
+            if (LinkStatus.LinkType == 3 && !tmCom1_.isActive())
+                tmCom1_.start();
+        });
+        connect(hid_.get(), &HidTransport::deviceRemoved, this, [this] {
+            if (LinkStatus.LinkType == 3)
+                setLabel(OfflineText);
+        });
+        connect(hid_.get(), &HidTransport::devicesChanged, this, [this] {
+            if (hidChangeRouted_ && LinkStatus.LinkType == 3)
+                HidCtlDeviceChange();
+        });
+    }
+    return *hid_;
+}
+
+ControllerTransport* ControllerLink::transport() const
+{
+    switch (LinkStatus.LinkType) {
+    case 1:
+        return serial_.get();
+    case 2:
+        return tcp_.get();
+    case 3:
+        return hid_.get();
+    default:
+        return nullptr;
+    }
+}
+
+void ControllerLink::setLabel(const QString& text)
+{
+    if (label_ == text)
+        return;
+    label_ = text;
+    emit LinkLabelChanged(text, text == OnlineText);
+}
+
+// ---------------------------------------------------------------- opening and closing
+
+bool ControllerLink::OpenLink()
+{
+    switch (LinkStatus.LinkType) {
+    case 1:
+        return OpenComPort(LinkStatus.ComIdx, LinkTickMs());
+    case 2:
+        InitialLanLink();
+        return true;
+    case 3:
+        HidCtlDeviceChange();
+        return OpenHidLink();
+    default:
+        return false;
+    }
+}
+
+void ControllerLink::startScheduler(int interval)
+{
+    tmCom1_.setInterval(interval);
+    if (!tmCom1_.isActive())
+        tmCom1_.start();
+}
+
+bool ControllerLink::OpenComPort(const QString& portText, int interval, bool keepRate)
+{
+    const QString device = ComPortDevice(portText);
+    if (device.isEmpty() || interval <= 0)
+        return false;
+    tmCom1_.stop();
+    serial_->close();
+    serial_->setDevice(device);
+    tmCom1_.setInterval(interval);
+    int baud = 9600;
+    if (LinkStatus.BaudRate > 0) {
+        // Once the main window is up a silent controller is looked for at the other rate.
+        if (LinkStatus.IsChangeBaud && !keepRate)
+            LinkStatus.BaudRate = AlternateBaudRate(LinkStatus.BaudRate);
+        baud = LinkStatus.BaudRate;
+    }
+    serial_->setBaudRate(baud);
+    const int ms = plat::StrToIntDef(LinkStatus.ms, 0);
+    const bool ok = serial_->open();
+    if (ok) {
+        LinkRuntime.NoReplyTicks = 0;
+        assembler_.clear(); // bytes of the old connection belong to no reply of the new one
+    }
+    startScheduler(ms > 0 ? ms : interval);
+    return ok;
+}
+
+bool ControllerLink::CloseComPort()
+{
+    tmCom1_.stop();
+    serial_->close();
+    return true;
+}
+
+void ControllerLink::InitialLanLink()
+{
+    tmCom1_.stop();
+    tcp_->setEndpoint(LinkStatus.EQIP, quint16(plat::StrToIntDef(LinkStatus.EQPort, 0)));
+    tcp_->open();
+    assembler_.clear();
+    LinkRuntime.NoReplyTicks = 0;
+    startScheduler(LinkTickMs());
+}
+
+void ControllerLink::CloseLan()
+{
+    tmSocket_.stop();
+    tcp_->close();
+}
+
+void ControllerLink::HidCtlDeviceChange()
+{
+    HidTransport& h = hid();
+    h.setIds(LinkStatus.Vid, LinkStatus.Pid);
+    h.deviceChange();
+    LinkRuntime.ReplyDone = true;
+    LinkRuntime.NoReplyTicks = 0;
+    if (h.isOpen() && hidLinkOpen_ && !tmCom1_.isActive())
+        tmCom1_.start();
+}
+
+bool ControllerLink::OpenHidLink()
+{
+    if (!hid().isOpen())
+        return false;
+    tmCom1_.stop();
+    CommandQueue.clear();
+    LinkRuntime.LastFrame.clear();
+    LinkRuntime.NoReplyTicks = 0;
+    hidChangeRouted_ = true;
+    LinkStatus.iRWFlag = 1;
+    assembler_.clear();
+    ReadCtrlBiaoDing();
+    hidLinkOpen_ = true;
+    startScheduler(LinkTickMs());
+    return true;
+}
+
+void ControllerLink::ReleaseHid()
+{
+    if (hid_)
+        hid_->close();
+    hidLinkOpen_ = false;
+}
+
+bool ControllerLink::SwitchToSerial()
+{
+    CloseLan();
+    ReleaseHid();
+    CloseComPort();
+    // The operator has just chosen the rate: open at that rate, not at the other one.
+    return OpenComPort(LinkStatus.ComIdx, LinkTickMs(), true);
+}
+
+void ControllerLink::SwitchToTcp()
+{
+    CloseComPort();
+    ReleaseHid();
+    InitialLanLink();
+}
+
+bool ControllerLink::SwitchToUsb()
+{
+    CloseComPort();
+    CloseLan();
+    HidCtlDeviceChange();
+    return OpenHidLink();
+}
+
+void ControllerLink::CloseAll()
+{
+    tmCom1_.stop();
+    tmSocket_.stop();
+    tmAfter_.stop();
+    serial_->close();
+    tcp_->close();
+    ReleaseHid();
+}
+
+bool ControllerLink::QueueReadBack()
+{
+    const QString last = CompactFrameText(BuildReadRegsFrame(Reg::ExtnInUse, 2));
+    for (const QString& f : CommandQueue)
+        if (CompactFrameText(f).compare(last, Qt::CaseInsensitive) == 0)
+            return false;
+    ReadCtrlBiaoDing();
+    return true;
+}
+
+// ---------------------------------------------------------------- scheduler
+
+void ControllerLink::Tm_com1Timer()
+{
+    if (transport())
+        scheduler_.tick(*this);
+}
+
+ControllerTransport::Policy ControllerLink::policy() const
+{
+    const ControllerTransport* t = transport();
+    return t ? t->policy() : ControllerTransport::Policy{};
+}
+
+bool ControllerLink::ready() const
+{
+    const ControllerTransport* t = transport();
+    // USB is served only while a device is bound; the other wires always, so a port
+    // that failed to open is retried by the time-out.
+    return t && (t->kind() != ControllerTransport::Kind::UsbHid || t->isOpen());
+}
+
+void ControllerLink::sendFrame(const QString& text)
+{
+    ControllerTransport* t = transport();
+    if (!t)
+        return;
+    FLinkRuntime& rt = LinkRuntime;
+    if (t->kind() == ControllerTransport::Kind::UsbHid) {
+        rt.LastFrame = text;
+        const std::optional<QByteArray> frame = FrameTextToBytes(text, true);
+        if (!frame || !t->send(*frame))
+            return;
+        rt.ExpectStartReg = quint16(std::max(0, FrameStartRegister(text)));
+        expectReadRegs_ = frame->size() >= 6 && quint8(frame->at(1)) == FuncReadRegs
+            ? (quint8(frame->at(4)) << 8 | quint8(frame->at(5))) : -1;
+        rt.LastSendTick = plat::TickMs();
+        emit FrameSent(FrameBytesToText(*frame, true).trimmed());
+        return;
+    }
+    rt.ReplyDone = false;
+    const std::optional<QByteArray> frame = FrameTextToBytes(text);
+    if (!frame || frame->size() < 2 || frame->size() > SendBufferSize)
+        return;
+    t->send(*frame);
+    rt.ExpectAddr = quint8(frame->at(0));
+    rt.ExpectFunc = quint8(frame->at(1));
+    const QString spaced = FrameBytesToText(*frame, true);
+    LinkLog(QStringLiteral(">>>>>发送：") + spaced + QStringLiteral("__") + SecondsSince(rt.LastSendTick));
+    rt.LastFrame = spaced.trimmed();
+    rt.ExpectStartReg = quint16(std::max(0, FrameStartRegister(text)));
+    expectReadRegs_ = frame->size() >= 6 && rt.ExpectFunc == FuncReadRegs
+        ? (quint8(frame->at(4)) << 8 | quint8(frame->at(5))) : -1;
+    rt.LastSendTick = plat::TickMs();
+    emit FrameSent(rt.LastFrame);
+}
+
+void ControllerLink::timedOut()
+{
+    setLabel(OfflineText);
+    FLinkRuntime& rt = LinkRuntime;
+    switch (transport()->kind()) {
+    case ControllerTransport::Kind::Serial:
+        OpenComPort(LinkStatus.ComIdx, LinkTickMs());
+        if (rt.CalibWait != 2) {
+            QueueReadBack();
+            RunState = 0;
+            if (linkLost_)
+                linkLost_();
+        }
+        rt.NoReplyTicks = 0;
+        break;
+    case ControllerTransport::Kind::Tcp:
+        tmSocket_.start(timings_.reconnectMs);
+        rt.NoReplyTicks = 0;
+        break;
+    case ControllerTransport::Kind::UsbHid:
+        HidCtlDeviceChange();
+        rt.ReplyDone = true;
+        rt.NoReplyTicks = 0;
+        break;
+    }
+}
+
+void ControllerLink::TM_socketTimer()
+{
+    tmSocket_.stop();
+    UpDateLinkParam();
+    InitialLanLink();
+    LinkRuntime.NoReplyTicks = 0;
+}
+
+void ControllerLink::TM_afterTimer()
+{
+    // Offline the checks wait; the timer looks again at its next tick.
+    if (label_ == OfflineText)
+        return;
+    PostConnectDone = true;
+    tmAfter_.stop();
+    LinkLog(QStringLiteral(".............TM_after.true"));
+    emit PostConnectStarted();
+    if (postConnectCheck_)
+        postConnectCheck_();
+    LinkRuntime.CalibWait = 0;
+    StartupPending = false;
+}
+
+// ---------------------------------------------------------------- receive path
+
+void ControllerLink::onReadyRead()
+{
+    ControllerTransport* t = transport();
+    while (t && t->bytesAvailable() > 0) {
+        // Never more than the reply buffer can hold; the rest waits in the wire.
+        const QByteArray chunk = t->read(assembler_.freeSpace());
+        if (chunk.isEmpty())
+            break;
+        ReceiveChunk(chunk);
+    }
+}
+
+void ControllerLink::ReceiveChunk(const QByteArray& chunk)
+{
+    ControllerTransport* t = transport();
+    if (!t || chunk.isEmpty())
+        return;
+    FLinkRuntime& rt = LinkRuntime;
+    if (t->kind() == ControllerTransport::Kind::Tcp && tmSocket_.isActive())
+        tmSocket_.stop(); // the controller speaks again: no reconnect
+    if (t->kind() != ControllerTransport::Kind::UsbHid)
+        LinkLog(QStringLiteral("------接收--------> :") + FrameBytesToText(chunk) + QStringLiteral("__")
+                + SecondsSince(rt.LastSendTick));
+    // The controller answers after an offline period: read its points back again.
+    if (label_ == OfflineText && rt.CalibWait != 2 && QueueReadBack())
+        ReadLocBiaoDing(LinkSettingsFile());
+    // A chunk is never taken past the free room of the reply buffer: what does not
+    // fit waits until parsing has made room (parsing always does: no reply it waits
+    // for is longer than the buffer).
+    for (int at = 0; at < chunk.size();) {
+        const int taken = assembler_.append(chunk.mid(at, assembler_.freeSpace()));
+        at += taken;
+        parseBuffered(chunk);
+        if (taken == 0 && assembler_.freeSpace() == 0)
+            assembler_.clear(); // cannot happen with the parse rules; never spin
+    }
+}
+
+void ControllerLink::parseBuffered(const QByteArray& chunk)
+{
+    ControllerTransport* t = transport();
+    const bool usb = t->kind() == ControllerTransport::Kind::UsbHid;
+    const FLinkRuntime& rt = LinkRuntime;
+    ReplyExpectation e;
+    e.matchSentHeader = t->policy().matchSentHeader;
+    e.addr = rt.ExpectAddr;
+    e.func = rt.ExpectFunc;
+    e.startReg = rt.ExpectStartReg;
+    e.readRegs = expectReadRegs_;
+    e.imageSingles = RegImageCount;
+    assembler_.parse(e, [&](const ReplyAssembler::Event& ev) {
+        switch (ev.outcome) {
+        case ReplyAssembler::Outcome::ReadReply:
+            onReadReply(ev.frame, ev.remaining);
+            break;
+        case ReplyAssembler::Outcome::WriteEcho:
+            if (usb)
+                removeUsbHeadIfDone();
+            onGoodReply();
+            break;
+        case ReplyAssembler::Outcome::Refused:
+            if (usb)
+                LinkLog(QStringLiteral("has_r_count:%1").arg(ev.remaining));
+            onRefused(chunk);
+            break;
+        case ReplyAssembler::Outcome::BadEcho:
+            break;
+        case ReplyAssembler::Outcome::Skipped:
+            if (usb)
+                LinkLog(QStringLiteral("has_r_count:%1").arg(ev.remaining));
+            break;
+        }
+    });
+}
+
+void ControllerLink::onReadReply(const QByteArray& reply, int remaining)
+{
+    FLinkRuntime& rt = LinkRuntime;
+    const int startReg = rt.ExpectStartReg;
+    const ReplyStoreResult stored = ApplyReadReply(startReg, reply);
+    if (!stored.accepted) {
+        onRefused(reply);
+        return;
+    }
+    setLabel(OnlineText);
+    // The reply to the last read of the read-back: the post-connect checks follow.
+    if (rt.CalibWait == 2 && startReg == Reg::ExtnInUse) {
+        tmAfter_.start(timings_.postConnectMs);
+        rt.CalibWait = 0;
+        LinkLog(QStringLiteral(".............tm_after.Open"));
+    }
+    NewDataFlag = true;
+    if (remaining == 0 && transport()->kind() == ControllerTransport::Kind::UsbHid)
+        removeUsbHeadIfDone();
+    onGoodReply();
+    emit ReadReplyApplied(startReg, (reply.size() - 5) / 4);
+}
+
+void ControllerLink::onGoodReply()
+{
+    FLinkRuntime& rt = LinkRuntime;
+    setLabel(OnlineText);
+    rt.NoReplyTicks = 0;
+    rt.ReplyDone = true;
+    Hid99Count = 0;
+    ++goodReplies_;
+    // A good reply at a rate other than the one in setup.ini: that rate is the
+    // controller's, keep it.
+    if (transport()->kind() == ControllerTransport::Kind::Serial && WriteBackBaudRate())
+        emit BaudRateWrittenBack(LinkStatus.BaudRate);
+}
+
+void ControllerLink::onRefused(const QByteArray& chunk)
+{
+    const QString hex = FrameBytesToText(chunk);
+    LinkLog(QStringLiteral("---CRC Error > ") + hex);
+    LogCrcError(hex);
+}
+
+void ControllerLink::removeUsbHeadIfDone()
+{
+    FLinkRuntime& rt = LinkRuntime;
+    // The head leaves the queue only after the report carrying it went out with
+    // sequence byte 2: the controller relies on getting a command twice, so a head
+    // first sent with 1 is sent once more before it goes.
+    if (rt.HidQueueHeadOut && LinkStatus.iRWFlag == 1) {
+        if (!CommandQueue.isEmpty())
+            CommandQueue.removeFirst();
+        rt.HidQueueHeadOut = false;
+    }
+}
+
+void ControllerLink::onLifeSign(int code, int detail)
+{
+    if (LinkStatus.LinkType != 3)
+        return;
+    LinkRuntime.NoReplyTicks = 0;
+    if (code == 0x02 && detail == 0x99) {
+        // The controller's own report that it lost its side of the link.
+        if (++Hid99Count > 50 && IsOnline())
+            setLabel(OfflineText);
+    }
+}

@@ -1,0 +1,158 @@
+// The controller link of the data module: it owns the three wires, the scheduler
+// timer Tm_com1, the reconnect timer of the network link TM_socket and the
+// post-connect timer TM_after, and runs the receive path that keeps RegImage
+// current. Its state is LinkRuntime (linkruntime.h) and the link label, whose two
+// texts the main window shows in Lb_com and other parts test.
+//
+// Which wire is served follows LinkStatus.LinkType; the open routines below set it
+// up from LinkStatus ([LinkSet] of setup.ini, link_settings.h).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <QObject>
+#include <QTimer>
+
+#include "main/link/link_scheduler.h"
+#include "main/link/reply_assembler.h"
+#include "main/link/transport_hid.h"
+#include "main/link/transport_serial.h"
+#include "main/link/transport_tcp.h"
+
+class ControllerLink : public QObject, private LinkScheduler::Wire {
+    Q_OBJECT
+public:
+    static const QString OnlineText;   // "联机状态" (green)
+    static const QString OfflineText;  // "脱机状态" (red)
+
+    // Waits of the link's own timers. Tests shorten them; the program keeps these.
+    struct Timings {
+        int reconnectMs = 1000;   // TM_socket: a silent network link is rebuilt after this
+        int postConnectMs = 1000; // TM_after: the checks start this long after the 686 reply
+    };
+
+    // `hid` is the HID stack for the USB wire (the system's when null).
+    explicit ControllerLink(std::unique_ptr<HidBackend> hid = nullptr, QObject* parent = nullptr);
+    ~ControllerLink() override;
+
+    void setTimings(const Timings& t) { timings_ = t; }
+
+    // The link label: empty until the first reply or time-out.
+    const QString& LinkLabel() const { return label_; }
+    bool IsOnline() const { return label_ == OnlineText; }
+
+    // Start-up: opens the wire of LinkStatus.LinkType (serial: OpenComPort; TCP:
+    // InitialLanLink; USB: HidCtlDeviceChange and OpenHidLink). False when the serial
+    // port or the USB device could not be opened, or LinkType is 0.
+    bool OpenLink();
+
+    // Serial. `portText` is "串口 N" or a device path. Refuses (false, nothing changed)
+    // when it names no port or `interval` is not above 0. Once LinkStatus.IsChangeBaud
+    // is set every reopen switches between 9600 and 19200, unless `keepRate` (the
+    // operator has just chosen the rate). [LinkSet] ms, when a positive number, is the tick.
+    bool OpenComPort(const QString& portText, int interval, bool keepRate = false);
+    bool CloseComPort();
+
+    // Network: stops the scheduler, rebuilds the connection to EQIP:EQPort and starts
+    // the scheduler again.
+    void InitialLanLink();
+    void CloseLan();
+
+    // USB: binds the configured device after a new enumeration (HidCtlDeviceChange)
+    // and starts the link on it (OpenHidLink: the queue is emptied and the read-back
+    // queued). OpenHidLink does nothing without a bound device.
+    void HidCtlDeviceChange();
+    bool OpenHidLink();
+    void ReleaseHid();
+
+    // The settings dialog's switch of the live link (LinkStatus already holds the
+    // new settings). The serial switch reports whether the port opened.
+    bool SwitchToSerial();
+    void SwitchToTcp();
+    bool SwitchToUsb();
+
+    // Shutdown: timers stop, the port or socket closes, the device is released.
+    void CloseAll();
+
+    // Queues the read-back of the controller's calibration and settings unless one is
+    // still waiting in CommandQueue. True when it queued.
+    static bool QueueReadBack();
+
+    // The receive handler of every wire: bytes of Modbus replies as they came
+    // (serial and TCP: a chunk read from the wire; USB: the Modbus part of a report).
+    // They are taken into the reply buffer no faster than it has room, and parsed.
+    void ReceiveChunk(const QByteArray& chunk);
+
+    // Timer handlers (public so tests can drive a tick without waiting for it).
+    void Tm_com1Timer();
+    void TM_socketTimer();
+    void TM_afterTimer();
+
+    QTimer& Tm_com1() { return tmCom1_; }
+    QTimer& TM_socket() { return tmSocket_; }
+    QTimer& TM_after() { return tmAfter_; }
+
+    // The wire of LinkStatus.LinkType, or null for 0.
+    ControllerTransport* transport() const;
+    SerialTransport& serial() { return *serial_; }
+    TcpTransport& tcp() { return *tcp_; }
+    // The USB wire; the HID stack is set up the first time it is asked for.
+    HidTransport& hid();
+
+    // The post-connect checks of the data module (calibration and parameter
+    // comparison, break-detection loads, enabling the test controls). Run once by
+    // TM_after after the read-back, with the link online.
+    void SetPostConnectCheck(std::function<void()> check) { postConnectCheck_ = std::move(check); }
+    // The serial time-out while no read-back is outstanding: the main window
+    // disables its start controls and stops the running test's timers and phases.
+    void SetLinkLostHandler(std::function<void()> handler) { linkLost_ = std::move(handler); }
+
+    // Read replies applied and write echoes accepted since the link was made.
+    quint64 goodReplies() const { return goodReplies_; }
+
+signals:
+    // A frame was handed to the wire (hex text as sent).
+    void FrameSent(const QString& text);
+    void LinkLabelChanged(const QString& text, bool online);
+    // A good read reply was stored from register `startReg` on (`singles` values).
+    void ReadReplyApplied(int startReg, int singles);
+    // TM_after has started the post-connect checks.
+    void PostConnectStarted();
+    // The serial rate in use was written to [LinkSet] BaudRate.
+    void BaudRateWrittenBack(int baud);
+
+private:
+    // LinkScheduler::Wire
+    ControllerTransport::Policy policy() const override;
+    bool ready() const override;
+    void sendFrame(const QString& text) override;
+    void timedOut() override;
+
+    void setLabel(const QString& text);
+    void onReadyRead();
+    void parseBuffered(const QByteArray& chunk);
+    void onLifeSign(int code, int detail);
+    void onReadReply(const QByteArray& reply, int remaining);
+    void onGoodReply();
+    void onRefused(const QByteArray& chunk);
+    void removeUsbHeadIfDone();
+    void startScheduler(int interval);
+
+    std::unique_ptr<HidBackend> hidBackend_;
+    std::unique_ptr<SerialTransport> serial_;
+    std::unique_ptr<TcpTransport> tcp_;
+    std::unique_ptr<HidTransport> hid_;
+    QTimer tmCom1_;
+    QTimer tmSocket_;
+    QTimer tmAfter_;
+    Timings timings_;
+    LinkScheduler scheduler_;
+    ReplyAssembler assembler_;
+    QString label_;
+    int expectReadRegs_ = -1;
+    bool hidLinkOpen_ = false;
+    bool hidChangeRouted_ = false;
+    quint64 goodReplies_ = 0;
+    std::function<void()> postConnectCheck_;
+    std::function<void()> linkLost_;
+};

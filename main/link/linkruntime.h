@@ -1,0 +1,37 @@
+// Run-time state of the controller link, shared by the serial, TCP and USB receive
+// paths, the scheduler and the read-back of the controller's calibration. Touched on
+// the user-interface thread only.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "main/core/records.h"
+
+struct FLinkRuntime {
+    QByteArray ReplyBuf;           // received bytes not yet parsed (at most ReplyBufCapacity)
+    int ReplyLen = 0;
+    quint8 ExpectAddr = 0;         // address and function of the last frame sent
+    quint8 ExpectFunc = 1;
+    quint16 ExpectStartReg = 0;    // start register of the last frame sent
+    QString LastFrame;             // hex text with blanks; repeated when no reply comes
+    quint64 LastSendTick = 0;
+    bool ReplyDone = true;         // a good reply arrived since the last send
+    int NoReplyTicks = 0;
+    int CalibWait = 1;             // 2 while the post-connect read-back is outstanding
+    int ManualMode = 0;            // 0 automatic, 2 manual requested, 1 manual
+    bool HidQueueHeadOut = false;
+};
+inline constexpr int ReplyBufCapacity = 401;
+
+extern FLinkRuntime LinkRuntime;
+
+// The current load in newtons, converted from register 16 on every good read reply:
+// unfiltered and after the load filter.
+extern Single LoadRaw;
+extern Single LoadValue;
+
+// Start values of everything the link layer keeps program-wide (RegImage,
+// CalibTable, LinkRuntime, the load values, the hold repetition); the data module's
+// creation calls it, tests call it to start clean.
+void ResetLinkState();

@@ -1,0 +1,147 @@
+// xovsim: the simulated controller of the testing machine.
+//
+//   xovsim --tcp 127.0.0.1:8001 [--pty /tmp/xovsim-tty] [--time-scale 10]
+//          [--specimen steel|cube|none] [--home DIR | --setup FILE --ctrlparam FILE]
+//          [--log FILE] [--control 127.0.0.1:PORT] [--fault "badcrc 3"]...
+//
+// A port of 0 picks a free one; the chosen addresses are printed on standard output
+// ("xovsim: tcp 127.0.0.1:40123") before "xovsim: ready". Control commands are read
+// from standard input and from the --control port, one per line.
+#include <cstdio>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include "sim/simserver.h"
+
+namespace {
+
+bool SplitHostPort(const QString& text, QString* host, quint16* port)
+{
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return false;
+    bool ok = false;
+    const uint p = text.mid(colon + 1).toUInt(&ok);
+    if (!ok || p > 65535)
+        return false;
+    *host = text.left(colon);
+    *port = quint16(p);
+    return true;
+}
+
+void Say(const QString& line)
+{
+    std::printf("xovsim: %s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+int Fail(const QString& message)
+{
+    std::fprintf(stderr, "xovsim: %s\n", message.toUtf8().constData());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("xovsim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated controller of the testing machine"));
+    parser.addHelpOption();
+    const QCommandLineOption tcpOpt(QStringLiteral("tcp"), QStringLiteral("Answer on TCP (raw frames)."),
+                                    QStringLiteral("HOST:PORT"));
+    const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Answer on a pseudo-terminal linked at PATH."),
+                                    QStringLiteral("PATH"));
+    const QCommandLineOption scaleOpt(QStringLiteral("time-scale"), QStringLiteral("Model seconds per real second."),
+                                      QStringLiteral("F"), QStringLiteral("1"));
+    const QCommandLineOption specimenOpt(QStringLiteral("specimen"), QStringLiteral("steel, cube or none."),
+                                         QStringLiteral("KIND"), QStringLiteral("steel"));
+    const QCommandLineOption homeOpt(QStringLiteral("home"),
+                                     QStringLiteral("Installation whose SystemSet/setup.ini and ControlParam.ini preset the controller."),
+                                     QStringLiteral("DIR"));
+    const QCommandLineOption setupOpt(QStringLiteral("setup"), QStringLiteral("setup.ini with the calibration points."),
+                                      QStringLiteral("FILE"));
+    const QCommandLineOption ctrlOpt(QStringLiteral("ctrlparam"),
+                                     QStringLiteral("ControlParam.ini with the controller parameters."), QStringLiteral("FILE"));
+    const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Frame log, one line per frame."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption controlOpt(QStringLiteral("control"), QStringLiteral("Control channel on a loopback port."),
+                                        QStringLiteral("HOST:PORT"));
+    const QCommandLineOption faultOpt(QStringLiteral("fault"), QStringLiteral("A fault to commit from the start."),
+                                      QStringLiteral("COMMAND"));
+    parser.addOptions({tcpOpt, ptyOpt, scaleOpt, specimenOpt, homeOpt, setupOpt, ctrlOpt, logOpt, controlOpt, faultOpt});
+    parser.process(app);
+
+    xovsim::SimServer server;
+    QObject::connect(&server, &xovsim::SimServer::QuitRequested, &app, &QCoreApplication::quit);
+    QString error;
+
+    bool ok = false;
+    const double scale = parser.value(scaleOpt).toDouble(&ok);
+    if (!ok || !(scale > 0))
+        return Fail(QStringLiteral("--time-scale needs a positive number"));
+    server.SetTimeScale(scale);
+
+    QString setupIni = parser.value(setupOpt);
+    QString ctrlIni = parser.value(ctrlOpt);
+    if (parser.isSet(homeOpt)) {
+        const QDir sys(QDir(parser.value(homeOpt)).filePath(QStringLiteral("SystemSet")));
+        if (setupIni.isEmpty())
+            setupIni = sys.filePath(QStringLiteral("setup.ini"));
+        if (ctrlIni.isEmpty())
+            ctrlIni = sys.filePath(QStringLiteral("ControlParam.ini"));
+    }
+    if (!setupIni.isEmpty() || !ctrlIni.isEmpty()) {
+        if (setupIni.isEmpty() || ctrlIni.isEmpty())
+            return Fail(QStringLiteral("--setup and --ctrlparam go together (or use --home)"));
+        if (!server.Controller().LoadPresetFiles(setupIni, ctrlIni, &error))
+            return Fail(error);
+    }
+
+    bool known = false;
+    auto specimen = xovsim::MakeSpecimen(parser.value(specimenOpt), &known);
+    if (!known)
+        return Fail(QStringLiteral("--specimen is steel, cube or none"));
+    server.GetMachine().SetSpecimen(std::move(specimen));
+
+    if (parser.isSet(logOpt) && !server.SetLogFile(parser.value(logOpt), &error))
+        return Fail(error);
+    for (const QString& f : parser.values(faultOpt)) {
+        const QString reply = server.Execute(f);
+        if (!reply.startsWith(QLatin1String("ok")))
+            return Fail(QStringLiteral("--fault %1: %2").arg(f, reply));
+    }
+
+    if (!parser.isSet(tcpOpt) && !parser.isSet(ptyOpt))
+        return Fail(QStringLiteral("give --tcp HOST:PORT and/or --pty PATH"));
+    QString host;
+    quint16 port = 0;
+    if (parser.isSet(tcpOpt)) {
+        if (!SplitHostPort(parser.value(tcpOpt), &host, &port))
+            return Fail(QStringLiteral("--tcp needs HOST:PORT"));
+        if (!server.ListenTcp(host, port, &error))
+            return Fail(error);
+        Say(QStringLiteral("tcp %1:%2").arg(host).arg(server.TcpPort()));
+    }
+    if (parser.isSet(ptyOpt)) {
+        if (!server.OpenPty(parser.value(ptyOpt), &error))
+            return Fail(error);
+        Say(QStringLiteral("pty %1 -> %2").arg(parser.value(ptyOpt), server.PtyDevice()));
+    }
+    if (parser.isSet(controlOpt)) {
+        if (!SplitHostPort(parser.value(controlOpt), &host, &port))
+            return Fail(QStringLiteral("--control needs HOST:PORT"));
+        if (!server.ListenControl(host, port, &error))
+            return Fail(error);
+        Say(QStringLiteral("control %1:%2").arg(host).arg(server.ControlPort()));
+    }
+    server.ReadControlFromStdin();
+    server.Start();
+    Say(QStringLiteral("ready"));
+    return app.exec();
+}

@@ -1,0 +1,100 @@
+#include "sim/simfaults.h"
+
+#include <QByteArray>
+
+namespace xovsim {
+
+namespace {
+bool ToInt(const QStringList& w, int i, int def, int* out, int min = 0)
+{
+    if (i >= w.size()) {
+        *out = def;
+        return true;
+    }
+    bool ok = false;
+    *out = w[i].toInt(&ok);
+    return ok && *out >= min;
+}
+} // namespace
+
+QString FaultPlan::Describe(double now) const
+{
+    QStringList parts;
+    if (silenceUntil > now)
+        parts << QStringLiteral("silence %1ms").arg(qRound((silenceUntil - now) * 1000));
+    if (garbageLeft > 0)
+        parts << QStringLiteral("garbage %1x%2").arg(garbageBytes).arg(garbageLeft);
+    if (badCrcLeft > 0)
+        parts << QStringLiteral("badcrc x%1").arg(badCrcLeft);
+    if (splitLeft > 0)
+        parts << QStringLiteral("split %1x%2").arg(splitChunks).arg(splitLeft);
+    if (dropOnNext)
+        parts << QStringLiteral("drop");
+    return parts.isEmpty() ? QStringLiteral("none") : parts.join(QLatin1Char(','));
+}
+
+QString ApplyFaultCommand(const QStringList& w, double now, FaultPlan* plan, bool* dropNow)
+{
+    if (dropNow)
+        *dropNow = false;
+    if (w.isEmpty())
+        return QStringLiteral("empty fault");
+    const QString what = w[0].toLower();
+    int a = 0, b = 0, c = 0;
+    if (what == QLatin1String("silence")) {
+        if (w.size() != 2 || !ToInt(w, 1, 0, &a))
+            return QStringLiteral("usage: silence MS");
+        plan->silenceUntil = now + a / 1000.0;
+        return QString();
+    }
+    if (what == QLatin1String("garbage")) {
+        if (w.size() < 2 || w.size() > 3 || !ToInt(w, 1, 0, &a, 1) || !ToInt(w, 2, 1, &b, 1))
+            return QStringLiteral("usage: garbage BYTES [COUNT]");
+        plan->garbageBytes = a;
+        plan->garbageLeft = b;
+        return QString();
+    }
+    if (what == QLatin1String("badcrc")) {
+        if (w.size() > 2 || !ToInt(w, 1, 1, &a, 1))
+            return QStringLiteral("usage: badcrc [COUNT]");
+        plan->badCrcLeft = a;
+        return QString();
+    }
+    if (what == QLatin1String("split")) {
+        if (w.size() < 2 || w.size() > 4 || !ToInt(w, 1, 0, &a, 2) || !ToInt(w, 2, 1, &b, 1)
+            || !ToInt(w, 3, 20, &c, 0))
+            return QStringLiteral("usage: split CHUNKS [COUNT] [GAPMS]");
+        plan->splitChunks = a;
+        plan->splitLeft = b;
+        plan->splitGapMs = c;
+        return QString();
+    }
+    if (what == QLatin1String("drop")) {
+        if (w.size() == 2 && w[1].toLower() == QLatin1String("now")) {
+            if (dropNow)
+                *dropNow = true;
+            return QString();
+        }
+        if (w.size() != 1)
+            return QStringLiteral("usage: drop [now]");
+        plan->dropOnNext = true;
+        return QString();
+    }
+    if (what == QLatin1String("clear")) {
+        plan->Clear();
+        return QString();
+    }
+    return QStringLiteral("unknown command ") + w[0];
+}
+
+QByteArray GarbageBytes(int count)
+{
+    static const char pattern[] = {char(0xA5), char(0x5A), char(0xFF), char(0x00), char(0x3C), char(0x10)};
+    QByteArray out;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i)
+        out.append(pattern[i % int(sizeof pattern)]);
+    return out;
+}
+
+} // namespace xovsim

@@ -1,0 +1,35 @@
+// Faults the simulated controller can be told to commit, each one on the replies to
+// come: silence for a while, garbage before a reply, a bad CRC, a reply split in
+// chunks, and a dropped connection.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace xovsim {
+
+struct FaultPlan {
+    double silenceUntil = -1; // model seconds; requests before it get no reply
+    int garbageBytes = 0;
+    int garbageLeft = 0;      // replies still to be preceded by garbage
+    int badCrcLeft = 0;
+    int splitChunks = 0;
+    int splitLeft = 0;
+    int splitGapMs = 20;      // real milliseconds between chunks
+    bool dropOnNext = false;  // the next request drops the connection instead
+
+    void Clear() { *this = FaultPlan(); }
+    QString Describe(double now) const;
+};
+
+// Parses one fault command ("silence MS", "garbage N [COUNT]", "badcrc [COUNT]",
+// "split CHUNKS [COUNT] [GAPMS]", "drop", "clear") into the plan; `now` is the model
+// time in seconds. "drop now" is not a plan but an action: *dropNow is set. Returns
+// an error text, or "" when the command was taken.
+QString ApplyFaultCommand(const QStringList& words, double now, FaultPlan* plan, bool* dropNow);
+
+// Bytes put before a reply: never the slave address, so a reader that looks for
+// the address skips them byte by byte.
+QByteArray GarbageBytes(int count);
+
+} // namespace xovsim

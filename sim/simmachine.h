@@ -1,0 +1,98 @@
+// The testing machine behind the simulated controller: a hydraulic piston driven
+// under load, displacement or extensometer control (or jogged), a specimen between
+// the platens, the measured channels as raw codes through the controller's own
+// calibration points, and the protection word. Time only moves when Advance is
+// called, so tests can step the model clock directly.
+#pragma once
+
+#include <memory>
+#include <QString>
+
+#include "sim/simregisters.h"
+#include "sim/simspecimen.h"
+
+namespace xovsim {
+
+// Registers the machine reads or writes (numbers are those of the protocol).
+namespace regs {
+inline constexpr int Motor = 12, LoadCode = 16, LoadRate = 18, PosiCode = 20, PosiRate = 22;
+inline constexpr int ExtnCode = 24, ExtnRate = 26, Command = 28, Protection = 32, Extn2Code = 36;
+inline constexpr int LoadRateSet = 52, PosiRateSet = 54, ExtnRateSet = 58, HoldLoad = 62, HoldPosi = 64;
+inline constexpr int Capacity = 170, PosiLimit = 292, ExtnLimit = 536, ExtnInUse = 686;
+} // namespace regs
+
+// Protection codes the machine raises by itself.
+inline constexpr int kProtectPosiMax = 101;
+inline constexpr int kProtectExtnMax = 102;
+
+enum class Drive { Idle, Load, LoadHold, Posi, PosiTarget, Extn, JogUp, JogDown, Return };
+QString DriveName(Drive d);
+
+class Machine {
+public:
+    explicit Machine(RegisterFile& regs);
+
+    // Installs a specimen at the piston's present position (nullptr: free piston).
+    void SetSpecimen(std::unique_ptr<Specimen> specimen);
+    const Specimen* GetSpecimen() const { return specimen_.get(); }
+
+    // Moves the model clock on by `seconds` and refreshes the status registers.
+    void Advance(double seconds);
+    double Time() const { return time_; }
+
+    // Called after a Modbus write of registers start .. start + count - 1.
+    void OnWritten(int start, int count);
+    // Rewrites the status registers from the model (after presets or a specimen change).
+    void Refresh() { Publish(); }
+    // Sets the protection word and stops the piston, as the controller does when it
+    // detects a fault.
+    void RaiseProtection(int code);
+
+    Drive CurrentDrive() const { return drive_; }
+    double Position() const { return pos_; }          // mm from the bottom of the stroke
+    double Load() const { return force_; }            // N
+    double Extension() const { return extension_; }   // mm
+    double MaxLoad() const { return maxForce_; }      // N since the specimen was installed
+    bool Broken() const { return specimen_ && specimen_->Broken(); }
+
+    // Machine constants.
+    static constexpr double kStroke = 300;      // mm
+    static constexpr double kMaxSpeed = 2.0;    // mm/s, valve fully open
+    static constexpr double kJogSpeed = 1.0;    // mm/s
+    static constexpr double kReturnSpeed = 2.0; // mm/s
+    static constexpr double kStep = 0.001;      // s, model substep
+
+private:
+    void Command(int code);
+    void Step(double h);
+    double ForceAt(double pos) const;
+    double ExtensionAtPos(double pos) const;
+    bool ExtensometerOn() const;
+    double TangentStiffness() const;
+    void CheckProtection(double velocity);
+    void Publish();
+    // Conversions through the calibration points held in the registers.
+    float ValueToCode(int channel, double value) const;
+    double CodeToValue(int channel, double code) const;
+    double UserPosition() const;
+
+    RegisterFile& regs_;
+    std::unique_ptr<Specimen> specimen_;
+    Drive drive_ = Drive::Idle;
+    double time_ = 0;
+    double pending_ = 0;      // model time not yet stepped
+    double pos_ = 0;          // piston position, mm
+    double mount_ = 0;        // piston position at which the specimen was installed
+    double force_ = 0;
+    double extension_ = 0;
+    double maxForce_ = 0;
+    double forceTarget_ = 0;  // N, load control
+    double forceCap_ = -1;    // N, target of a hold at a given load; < 0 none
+    double extnTarget_ = 0;   // mm, extensometer control
+    double posiCodeOffset_ = 0;
+    double extnBase_ = 0;     // specimen extension when the extensometer was put on
+    bool moving_ = false;
+    double loadRate_ = 0, posiRate_ = 0, extnRate_ = 0; // smoothed, per second
+};
+
+} // namespace xovsim

@@ -1,0 +1,374 @@
+#include "sim/simserver.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include <QHostAddress>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "sim/simpty.h"
+
+namespace xovsim {
+
+namespace {
+// Model time moves on at most this much per clock tick, so a stalled event loop
+// does not make the machine jump.
+constexpr double kMaxTickSeconds = 10;
+constexpr int kClockMs = 5;
+
+QStringList Words(const QString& line)
+{
+    return line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+} // namespace
+
+SimServer::SimServer(QObject* parent) : QObject(parent) {}
+
+SimServer::~SimServer()
+{
+    for (auto it = tcpConns_.begin(); it != tcpConns_.end(); ++it)
+        it.key()->disconnect(this);
+}
+
+bool SimServer::SetLogFile(const QString& path, QString* error)
+{
+    log_.close();
+    log_.setFileName(path);
+    if (!log_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
+        if (error)
+            *error = QStringLiteral("cannot open log %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+void SimServer::Log(const QString& line)
+{
+    if (!log_.isOpen())
+        return;
+    log_.write(line.toUtf8());
+    log_.write("\n");
+    log_.flush();
+}
+
+bool SimServer::ListenTcp(const QString& host, quint16 port, QString* error)
+{
+    if (!tcp_) {
+        tcp_ = new QTcpServer(this);
+        connect(tcp_, &QTcpServer::newConnection, this, &SimServer::AcceptTcp);
+    }
+    if (!tcp_->listen(QHostAddress(host), port)) {
+        if (error)
+            *error = QStringLiteral("tcp %1:%2: %3").arg(host).arg(port).arg(tcp_->errorString());
+        return false;
+    }
+    return true;
+}
+
+quint16 SimServer::TcpPort() const
+{
+    return tcp_ ? tcp_->serverPort() : 0;
+}
+
+void SimServer::AcceptTcp()
+{
+    while (QTcpSocket* s = tcp_->nextPendingConnection()) {
+        auto conn = std::make_shared<Connection>();
+        conn->guard = s;
+        conn->write = [s](const QByteArray& b) { s->write(b); };
+        conn->drop = [s] { s->abort(); };
+        tcpConns_.insert(s, conn);
+        Log(QStringLiteral("EVENT tcp connected %1:%2").arg(s->peerAddress().toString()).arg(s->peerPort()));
+        connect(s, &QTcpSocket::readyRead, this, [this, s] {
+            auto it = tcpConns_.find(s);
+            if (it == tcpConns_.end())
+                return;
+            std::shared_ptr<Connection> c = it.value();
+            OnBytes(*c, s->readAll());
+        });
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            if (tcpConns_.remove(s))
+                Log(QStringLiteral("EVENT tcp disconnected"));
+            s->deleteLater();
+        });
+    }
+}
+
+bool SimServer::OpenPty(const QString& linkPath, QString* error)
+{
+    if (!pty_) {
+        pty_ = new PtyEndpoint(this);
+        ptyConn_ = std::make_shared<Connection>();
+        ptyConn_->guard = pty_;
+        ptyConn_->write = [this](const QByteArray& b) { pty_->Write(b); };
+        ptyConn_->drop = [this] {
+            QString err;
+            if (!pty_->Reopen(&err))
+                Log(QStringLiteral("EVENT pty reopen failed: ") + err);
+            ptyConn_->splitter.Clear();
+        };
+        connect(pty_, &PtyEndpoint::Received, this, [this](const QByteArray& b) { OnBytes(*ptyConn_, b); });
+    }
+    return pty_->Open(linkPath, error);
+}
+
+QString SimServer::PtyDevice() const
+{
+    return pty_ ? pty_->Device() : QString();
+}
+
+bool SimServer::ListenControl(const QString& host, quint16 port, QString* error)
+{
+    // The control channel can rewrite registers and break the line on purpose, and
+    // asks nobody who they are: it is offered on this machine only.
+    const QHostAddress address(host);
+    if (!address.isLoopback()) {
+        if (error)
+            *error = QStringLiteral("control %1: only a loopback address is accepted").arg(host);
+        return false;
+    }
+    if (!control_) {
+        control_ = new QTcpServer(this);
+        connect(control_, &QTcpServer::newConnection, this, &SimServer::AcceptControl);
+    }
+    if (!control_->listen(address, port)) {
+        if (error)
+            *error = QStringLiteral("control %1:%2: %3").arg(host).arg(port).arg(control_->errorString());
+        return false;
+    }
+    return true;
+}
+
+quint16 SimServer::ControlPort() const
+{
+    return control_ ? control_->serverPort() : 0;
+}
+
+void SimServer::AcceptControl()
+{
+    while (QTcpSocket* s = control_->nextPendingConnection()) {
+        connect(s, &QTcpSocket::readyRead, this, [this, s] {
+            while (s->canReadLine()) {
+                const QString line = QString::fromUtf8(s->readLine()).trimmed();
+                if (!line.isEmpty())
+                    s->write((Execute(line) + QLatin1Char('\n')).toUtf8());
+            }
+        });
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    }
+}
+
+void SimServer::ReadControlFromStdin()
+{
+    if (stdin_)
+        return;
+    stdin_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(stdin_, &QSocketNotifier::activated, this, [this] {
+        char buf[1024];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            stdin_->setEnabled(false); // end of input: keep running on the other channels
+            return;
+        }
+        stdinBuf_.append(buf, int(n));
+        int nl;
+        while ((nl = stdinBuf_.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(stdinBuf_.left(nl)).trimmed();
+            stdinBuf_.remove(0, nl + 1);
+            if (line.isEmpty())
+                continue;
+            std::printf("%s\n", Execute(line).toUtf8().constData());
+            std::fflush(stdout);
+        }
+    });
+}
+
+void SimServer::Start()
+{
+    wall_.start();
+    lastWallMs_ = 0;
+    if (!clock_) {
+        clock_ = new QTimer(this);
+        clock_->setTimerType(Qt::PreciseTimer);
+        connect(clock_, &QTimer::timeout, this, &SimServer::Tick);
+    }
+    clock_->start(kClockMs);
+}
+
+void SimServer::Tick()
+{
+    if (!wall_.isValid())
+        return;
+    const qint64 now = wall_.elapsed();
+    const double seconds = std::min(double(now - lastWallMs_) / 1000.0 * timeScale_, kMaxTickSeconds);
+    lastWallMs_ = now;
+    GetMachine().Advance(seconds);
+}
+
+void SimServer::OnBytes(Connection& conn, const QByteArray& bytes)
+{
+    Tick(); // replies show the machine as it is now
+    conn.splitter.Feed(bytes);
+    for (;;) {
+        QByteArray dropped;
+        const std::optional<QByteArray> request = conn.splitter.Next(&dropped);
+        if (!dropped.isEmpty())
+            Log(QStringLiteral("DROP ") + HexText(dropped));
+        if (!request)
+            return;
+        const double now = GetMachine().Time();
+        if (faults_.silenceUntil > now) {
+            Log(QStringLiteral("IN ") + HexText(*request) + QStringLiteral(" # silenced"));
+            continue;
+        }
+        Log(QStringLiteral("IN ") + HexText(*request));
+        if (faults_.dropOnNext) {
+            faults_.dropOnNext = false;
+            Log(QStringLiteral("EVENT connection dropped"));
+            conn.drop();
+            return; // the connection and its buffer are gone
+        }
+        QByteArray reply = controller_.Answer(*request);
+        if (!reply.isEmpty())
+            SendReply(conn, reply);
+    }
+}
+
+void SimServer::SendReply(Connection& conn, QByteArray reply)
+{
+    QStringList notes;
+    if (faults_.badCrcLeft > 0) {
+        --faults_.badCrcLeft;
+        reply[reply.size() - 2] = char(reply[reply.size() - 2] ^ 0xFF);
+        notes << QStringLiteral("badcrc");
+    }
+    if (faults_.garbageLeft > 0) {
+        --faults_.garbageLeft;
+        reply.prepend(GarbageBytes(faults_.garbageBytes));
+        notes << QStringLiteral("garbage %1").arg(faults_.garbageBytes);
+    }
+    int chunks = 1;
+    if (faults_.splitLeft > 0) {
+        --faults_.splitLeft;
+        chunks = std::min<int>(faults_.splitChunks, int(reply.size()));
+        notes << QStringLiteral("split %1").arg(chunks);
+    }
+    Log(QStringLiteral("OUT ") + HexText(reply)
+        + (notes.isEmpty() ? QString() : QStringLiteral(" # ") + notes.join(QStringLiteral(", "))));
+    if (chunks <= 1) {
+        conn.write(reply);
+        return;
+    }
+    const int size = int(reply.size());
+    auto write = conn.write;
+    for (int k = 0; k < chunks; ++k) {
+        const int from = size * k / chunks;
+        const QByteArray piece = reply.mid(from, size * (k + 1) / chunks - from);
+        if (k == 0) {
+            write(piece);
+            continue;
+        }
+        if (QObject* guard = conn.guard.data())
+            QTimer::singleShot(faults_.splitGapMs * k, guard, [write, piece] { write(piece); });
+    }
+}
+
+void SimServer::DropAll()
+{
+    const auto sockets = tcpConns_.keys();
+    for (QTcpSocket* s : sockets) {
+        tcpConns_.remove(s);
+        s->abort();
+        s->deleteLater();
+    }
+    if (pty_ && ptyConn_)
+        ptyConn_->drop();
+    Log(QStringLiteral("EVENT connections dropped"));
+}
+
+QString SimServer::Execute(const QString& line)
+{
+    const QStringList w = Words(line);
+    if (w.isEmpty())
+        return QStringLiteral("error empty command");
+    const QString cmd = w[0].toLower();
+    Machine& m = GetMachine();
+    Tick();
+    auto regArg = [&](int i, int* reg) {
+        bool ok = false;
+        *reg = i < w.size() ? w[i].toInt(&ok) : -1;
+        return ok && controller_.Registers().InRange(*reg, 2);
+    };
+
+    if (cmd == QLatin1String("status")) {
+        return QStringLiteral("ok t=%1 drive=%2 position=%3 load=%4 extension=%5 maxload=%6 broken=%7 protection=%8 "
+                              "specimen=%9 faults=%10")
+            .arg(m.Time(), 0, 'f', 3)
+            .arg(DriveName(m.CurrentDrive()))
+            .arg(m.Position(), 0, 'f', 4)
+            .arg(m.Load(), 0, 'f', 1)
+            .arg(m.Extension(), 0, 'f', 4)
+            .arg(m.MaxLoad(), 0, 'f', 1)
+            .arg(m.Broken() ? 1 : 0)
+            .arg(double(controller_.Registers().Float(regs::Protection)))
+            .arg(m.GetSpecimen() ? m.GetSpecimen()->Kind() : QStringLiteral("none"))
+            .arg(faults_.Describe(m.Time()));
+    }
+    if (cmd == QLatin1String("get")) {
+        int reg;
+        if (w.size() != 2 || !regArg(1, &reg))
+            return QStringLiteral("error usage: get REGISTER");
+        return QStringLiteral("ok %1").arg(double(controller_.Registers().Float(reg)));
+    }
+    if (cmd == QLatin1String("set")) {
+        int reg;
+        bool ok = false;
+        const double v = w.size() == 3 ? w[2].toDouble(&ok) : 0;
+        if (w.size() != 3 || !regArg(1, &reg) || !ok)
+            return QStringLiteral("error usage: set REGISTER VALUE");
+        controller_.Registers().SetFloat(reg, float(v));
+        m.OnWritten(reg, 2);
+        return QStringLiteral("ok");
+    }
+    if (cmd == QLatin1String("protect")) {
+        bool ok = false;
+        const int code = w.size() == 2 ? w[1].toInt(&ok) : 0;
+        if (!ok || code <= 0)
+            return QStringLiteral("error usage: protect CODE");
+        m.RaiseProtection(code);
+        m.Refresh();
+        return QStringLiteral("ok");
+    }
+    if (cmd == QLatin1String("specimen")) {
+        bool known = false;
+        auto s = w.size() == 2 ? MakeSpecimen(w[1], &known) : nullptr;
+        if (!known)
+            return QStringLiteral("error usage: specimen steel|cube|none");
+        m.SetSpecimen(std::move(s));
+        return QStringLiteral("ok");
+    }
+    if (cmd == QLatin1String("timescale") || cmd == QLatin1String("time-scale")) {
+        bool ok = false;
+        const double f = w.size() == 2 ? w[1].toDouble(&ok) : 0;
+        if (!ok || !(f > 0))
+            return QStringLiteral("error usage: timescale FACTOR");
+        timeScale_ = f;
+        return QStringLiteral("ok");
+    }
+    if (cmd == QLatin1String("quit")) {
+        emit QuitRequested();
+        return QStringLiteral("ok");
+    }
+    bool dropNow = false;
+    const QString err = ApplyFaultCommand(w, m.Time(), &faults_, &dropNow);
+    if (!err.isEmpty())
+        return QStringLiteral("error ") + err;
+    if (dropNow)
+        DropAll();
+    return QStringLiteral("ok");
+}
+
+} // namespace xovsim

@@ -1,0 +1,94 @@
+// The simulated controller on the wire: TCP (raw frames, no header) and a
+// pseudo-terminal, a model clock that runs at a time-scale factor, fault injection,
+// a frame log and a line-based control channel (standard input and/or a loopback
+// port). Everything runs on one Qt event loop.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "sim/simcontroller.h"
+#include "sim/simfaults.h"
+#include "sim/simframes.h"
+
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+class QSocketNotifier;
+
+namespace xovsim {
+
+class PtyEndpoint;
+
+class SimServer : public QObject {
+    Q_OBJECT
+public:
+    explicit SimServer(QObject* parent = nullptr);
+    ~SimServer() override;
+
+    SimController& Controller() { return controller_; }
+    Machine& GetMachine() { return controller_.GetMachine(); }
+
+    void SetTimeScale(double scale) { timeScale_ = scale; }
+    double TimeScale() const { return timeScale_; }
+    bool SetLogFile(const QString& path, QString* error);
+
+    bool ListenTcp(const QString& host, quint16 port, QString* error);
+    quint16 TcpPort() const;
+    bool OpenPty(const QString& linkPath, QString* error);
+    QString PtyDevice() const;
+    // The control channel listens on a loopback address only.
+    bool ListenControl(const QString& host, quint16 port, QString* error);
+    quint16 ControlPort() const;
+    // Reads control commands from standard input (one per line, replies on
+    // standard output).
+    void ReadControlFromStdin();
+
+    // Starts the model clock.
+    void Start();
+    // Runs one control command and returns its reply line ("ok ..." or "error ...").
+    QString Execute(const QString& line);
+
+signals:
+    void QuitRequested();
+
+private:
+    struct Connection {
+        RequestSplitter splitter;
+        std::function<void(const QByteArray&)> write;
+        std::function<void()> drop;
+        QPointer<QObject> guard; // chunks of a split reply die with it
+    };
+
+    void Tick();
+    void OnBytes(Connection& conn, const QByteArray& bytes);
+    void SendReply(Connection& conn, QByteArray reply);
+    void DropAll();
+    void Log(const QString& line);
+    void AcceptTcp();
+    void AcceptControl();
+
+    SimController controller_;
+    FaultPlan faults_;
+    double timeScale_ = 1;
+    QElapsedTimer wall_;
+    qint64 lastWallMs_ = 0;
+    QTimer* clock_ = nullptr;
+
+    QTcpServer* tcp_ = nullptr;
+    QHash<QTcpSocket*, std::shared_ptr<Connection>> tcpConns_;
+    PtyEndpoint* pty_ = nullptr;
+    std::shared_ptr<Connection> ptyConn_;
+
+    QTcpServer* control_ = nullptr;
+    QSocketNotifier* stdin_ = nullptr;
+    QByteArray stdinBuf_;
+    QFile log_;
+};
+
+} // namespace xovsim

@@ -1,0 +1,186 @@
+// The scheduler tick over serial and TCP: what goes out when, the repeat of an
+// unanswered frame, the time-out after 51 silent ticks and the recovery of each wire.
+#include "link_test_support.h"
+
+#include "main/link/calib.h"
+#include "main/link/protocol.h"
+
+using namespace linktest;
+
+namespace {
+
+const QString Poll = QStringLiteral("01 03 00 0A 00 1E E5 C0");
+const QString A = QStringLiteral("0103002000020000");
+
+struct TickCase {
+    std::string name;
+    QStringList queue;
+    int manual;
+    QString sent;        // frame text handed to the wire (blank-separated)
+    QStringList queueAfter;
+    int manualAfter;
+};
+
+void PrintTo(const TickCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+
+class FirstTick : public LinkHome, public ::testing::WithParamInterface<TickCase> {};
+
+TEST_P(FirstTick, SendsTheHeadOrThePoll)
+{
+    const TickCase& c = GetParam();
+    ControllerLink link(std::make_unique<FakeHidBackend>());
+    LinkStatus.LinkType = 1;
+    QStringList sent;
+    QObject::connect(&link, &ControllerLink::FrameSent, [&](const QString& f) { sent << f; });
+    CommandQueue = c.queue;
+    LinkRuntime.ManualMode = c.manual;
+    link.Tm_com1Timer();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first(), c.sent);
+    EXPECT_EQ(CommandQueue, c.queueAfter);
+    EXPECT_EQ(LinkRuntime.ManualMode, c.manualAfter);
+    EXPECT_FALSE(LinkRuntime.ReplyDone);
+    EXPECT_EQ(LinkRuntime.NoReplyTicks, 1);
+    EXPECT_EQ(int(LinkRuntime.ExpectStartReg), FrameStartRegister(c.sent));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstTick,
+    ::testing::Values(TickCase{"head_leaves_the_queue", {A, Poll}, 0, QStringLiteral("01 03 00 20 00 02 00 00"), {Poll}, 0},
+                      TickCase{"empty_queue_polls", {}, 0, Poll, {}, 0},
+                      TickCase{"manual_requested_and_drained", {}, 2, Poll, {}, 1},
+                      TickCase{"manual_requested_still_drains", {A}, 2, QStringLiteral("01 03 00 20 00 02 00 00"), {}, 2},
+                      TickCase{"manual_holds_the_queue", {A}, 1, Poll, {A}, 1},
+                      TickCase{"head_is_trimmed", {QStringLiteral("  0103000A001EE5C0 ")}, 0, Poll, {}, 0}),
+    [](const ::testing::TestParamInfo<TickCase>& i) { return i.param.name; });
+
+TEST_F(LinkHome, NotHexadecimalHeadIsDroppedWithoutSending)
+{
+    ControllerLink link(std::make_unique<FakeHidBackend>());
+    LinkStatus.LinkType = 1;
+    int sent = 0;
+    QObject::connect(&link, &ControllerLink::FrameSent, [&] { ++sent; });
+    CommandQueue = QStringList{QStringLiteral("01 03 ZZ"), QStringLiteral("0103")};
+    link.Tm_com1Timer();
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(CommandQueue.size(), 1);
+}
+
+// Ticks a silent link and returns the frames sent before the label went offline.
+QStringList TickUntilOffline(ControllerLink& link, int* ticks)
+{
+    QStringList sent;
+    auto c = QObject::connect(&link, &ControllerLink::FrameSent, [&](const QString& f) { sent << f; });
+    *ticks = 0;
+    while (link.LinkLabel() != ControllerLink::OfflineText && *ticks < 200) {
+        link.Tm_com1Timer();
+        ++*ticks;
+    }
+    QObject::disconnect(c);
+    return sent;
+}
+
+TEST_F(LinkHome, SilentControllerGetsARepeatEverySixthTickAndIsOfflineAfter51)
+{
+    ControllerLink link(std::make_unique<FakeHidBackend>());
+    LinkStatus.LinkType = 1;
+    LinkStatus.ComIdx = QStringLiteral("/nonexistent/tty");
+    CommandQueue = QStringList{A};
+    int ticks = 0;
+    const QStringList sent = TickUntilOffline(link, &ticks);
+    EXPECT_EQ(ticks, 52); // 51 ticks counted without a reply, the 52nd declares it
+    // The first send and the repeats at 6, 12, ... 48 ticks; nothing in the last tick.
+    ASSERT_EQ(sent.size(), 9);
+    for (const QString& f : sent)
+        EXPECT_EQ(f, QStringLiteral("01 03 00 20 00 02 00 00"));
+    EXPECT_EQ(LinkRuntime.NoReplyTicks, 0);
+}
+
+TEST_F(LinkHome, RepeatWithNothingSentYetIsTheStatusPoll)
+{
+    ControllerLink link(std::make_unique<FakeHidBackend>());
+    LinkStatus.LinkType = 2;
+    LinkRuntime.ReplyDone = false;
+    QStringList sent;
+    QObject::connect(&link, &ControllerLink::FrameSent, [&](const QString& f) { sent << f; });
+    link.Tm_com1Timer();
+    EXPECT_EQ(sent, QStringList{Poll});
+}
+
+TEST_F(LinkHome, SerialTimeOutReopensStopsTheRunAndQueuesOneReadBack)
+{
+    ControllerLink link(std::make_unique<FakeHidBackend>());
+    LinkStatus.LinkType = 1;
+    LinkStatus.ComIdx = QStringLiteral("/nonexistent/tty");
+    LinkStatus.BaudRate = 9600;
+    LinkStatus.IsChangeBaud = true;
+    RunState = 3;
+    int lost = 0;
+    link.SetLinkLostHandler([&] { ++lost; });
+    int ticks = 0;
+    TickUntilOffline(link, &ticks);
+
+    const QString last = BuildReadRegsFrame(686, 2);
+    EXPECT_EQ(CommandQueue.count(last), 1);
+    EXPECT_EQ(CommandQueue.size(), CalibReadBackFrames().size());
+    EXPECT_EQ(LinkRuntime.CalibWait, 2);
+    EXPECT_EQ(RunState, 0);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(LinkStatus.BaudRate, 19200);
+    EXPECT_TRUE(link.Tm_com1().isActive()); // the port did not open; the scheduler retries
+    link.Tm_com1().stop();
+}
+
+TEST_F(LinkHome, ReadBackIsNotQueuedAgainWhileOneIsWaiting)
+{
+    // With a calibration screen open the read-back does not mark itself outstanding,
+    // so every time-out and every chunk heard while offline would queue it again.
+    ControllerLink link(std::make_unique<FakeHidBackend>());
+    LinkStatus.LinkType = 1;
+    LinkStatus.ComIdx = QStringLiteral("/nonexistent/tty");
+    CalibScreenOpen = 1;
+    const QString last = BuildReadRegsFrame(686, 2);
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 52; ++i)
+            link.Tm_com1Timer();
+    ASSERT_EQ(link.LinkLabel(), ControllerLink::OfflineText);
+    EXPECT_NE(LinkRuntime.CalibWait, 2);
+    EXPECT_EQ(CommandQueue.count(last), 1);
+    for (int i = 0; i < 3; ++i)
+        link.ReceiveChunk(Hex("00 00 00 00"));
+    EXPECT_EQ(CommandQueue.count(last), 1);
+    EXPECT_EQ(CommandQueue.size(), CalibReadBackFrames().size());
+
+    // Once it has gone out, the next sign of the controller asks for it again.
+    CommandQueue.clear();
+    link.ReceiveChunk(Hex("00"));
+    EXPECT_EQ(CommandQueue.count(last), 1);
+}
+
+TEST_F(LinkHome, NetworkTimeOutArmsTheReconnectAndTheNextBytesCancelIt)
+{
+    plat::IniFile(SetupIni()).writeString(QStringLiteral("LoadSetPoint"), QStringLiteral("2"), QStringLiteral("100"));
+    ControllerLink link(std::make_unique<FakeHidBackend>());
+    link.setTimings({300, 1000});
+    LinkStatus.LinkType = 2;
+    int ticks = 0;
+    TickUntilOffline(link, &ticks);
+    EXPECT_EQ(ticks, 52);
+    EXPECT_TRUE(link.TM_socket().isActive());
+    EXPECT_EQ(link.TM_socket().interval(), 300);
+    EXPECT_TRUE(CommandQueue.isEmpty());
+
+    // The controller speaks again: no reconnect, and its points are read back.
+    link.ReceiveChunk(Hex("00"));
+    EXPECT_FALSE(link.TM_socket().isActive());
+    EXPECT_EQ(CommandQueue.size(), CalibReadBackFrames().size());
+    EXPECT_EQ(LinkRuntime.CalibWait, 2);
+    EXPECT_FLOAT_EQ(CalibTable.Point(CalibLoad, 2).SetValue, 100.0f);
+    link.Tm_com1().stop();
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// The machine behind the simulated controller, stepped on its model clock: the
+// steel bar and the concrete cube, every kind of control the command register
+// offers, and the protections it raises by itself.
+#include <gtest/gtest.h>
+
+#include "sim/simcontroller.h"
+
+namespace xovsim {
+namespace {
+
+class MachineTest : public ::testing::Test {
+protected:
+    // A register write as a Modbus write would make it.
+    void Write(int reg, float value)
+    {
+        sim.Registers().SetFloat(reg, value);
+        m().OnWritten(reg, 2);
+    }
+    void Command(int code) { Write(regs::Command, float(code)); }
+    Machine& m() { return sim.GetMachine(); }
+    void Install(const char* kind) { m().SetSpecimen(MakeSpecimen(QLatin1String(kind))); }
+
+    SimController sim;
+};
+
+// Load curve of a steel bar pulled at a constant displacement rate, sampled
+// every 0.1 s as the program does.
+struct Curve {
+    std::vector<double> load;
+    std::vector<double> pos;
+};
+
+TEST_F(MachineTest, SteelBarUnderDisplacementControlYieldsHardensAndBreaks)
+{
+    Install("steel");
+    const auto* bar = dynamic_cast<const SteelBar*>(m().GetSpecimen());
+    ASSERT_NE(bar, nullptr);
+    const double area = bar->Area();
+    Write(regs::PosiRateSet, 0.2f);
+    Command(201);
+    Curve c;
+    for (int i = 0; i < 3000 && !m().Broken(); ++i) {
+        m().Advance(0.1);
+        c.load.push_back(m().Load());
+        c.pos.push_back(m().Position());
+    }
+    ASSERT_TRUE(m().Broken());
+    EXPECT_EQ(m().Load(), 0.0);
+    EXPECT_NEAR(c.pos.back(), bar->Shape().breakStrain * bar->Shape().freeLength, 0.05);
+
+    // Upper yield: the first peak; then the load drops to the lower yield.
+    size_t upper = 1;
+    while (upper + 1 < c.load.size() && c.load[upper + 1] >= c.load[upper])
+        ++upper;
+    EXPECT_NEAR(c.load[upper] / area, bar->Shape().upperYield, 3);
+    const size_t plateauEnd = size_t(bar->Shape().plateauEndStrain * bar->Shape().freeLength / 0.02);
+    const double lower = *std::min_element(c.load.begin() + upper, c.load.begin() + plateauEnd);
+    EXPECT_NEAR(lower / area, bar->Shape().lowerYield, 1);
+
+    // Maximum load at the tensile strength, reached before necking brings it down.
+    const auto peak = std::max_element(c.load.begin(), c.load.end());
+    EXPECT_NEAR(*peak / area, bar->Shape().tensileStrength, 1);
+    EXPECT_NEAR(m().MaxLoad(), *peak, 200);
+    const double beforeBreak = c.load[c.load.size() - 2];
+    EXPECT_LT(beforeBreak, 0.85 * *peak);
+    EXPECT_GT(beforeBreak, 0.75 * *peak);
+    // The break is what the program looks for: a load that was high falls to nothing.
+    EXPECT_LT(c.load.back(), 1000);
+
+    // Measured rates follow the piston.
+    EXPECT_NEAR(sim.Registers().Float(regs::PosiRate), 0.2, 0.01);
+}
+
+TEST_F(MachineTest, SteelBarUnloadsAlongTheElasticLine)
+{
+    Install("steel");
+    Write(regs::PosiRateSet, 1);
+    Command(201);
+    m().Advance(3); // 3 mm: well past the yield
+    const double loaded = m().Load();
+    Write(regs::PosiRateSet, -1);
+    Command(204);
+    m().Advance(0.2);
+    const double unloaded = m().Load();
+    const auto* bar = dynamic_cast<const SteelBar*>(m().GetSpecimen());
+    const double stiffness = bar->Shape().modulus * bar->Area() / bar->Shape().freeLength;
+    EXPECT_NEAR(loaded - unloaded, stiffness * 0.2, stiffness * 0.01);
+    m().Advance(3); // fully unloaded: a plastic elongation remains, the bar is slack
+    EXPECT_EQ(m().Load(), 0.0);
+    EXPECT_FALSE(m().Broken());
+}
+
+TEST_F(MachineTest, LoadControlRampsHoldsAndStops)
+{
+    Install("steel");
+    Write(regs::LoadRateSet, 5); // kN/s
+    Command(101);
+    m().Advance(10);
+    EXPECT_NEAR(m().Load(), 50000, 1000);
+    EXPECT_NEAR(sim.Registers().Float(regs::LoadRate), 5000, 250);
+    EXPECT_EQ(sim.Registers().Float(regs::Command), 101.0f);
+
+    // Change of rate keeps the load where it is and goes on at the new rate.
+    Write(regs::LoadRateSet, 2);
+    Command(104);
+    m().Advance(5);
+    EXPECT_NEAR(m().Load(), 60000, 1000);
+
+    // The hold keeps the load; repeating it does not move the target.
+    Command(107);
+    const double held = m().Load();
+    for (int i = 0; i < 10; ++i) {
+        m().Advance(1);
+        Command(107);
+    }
+    EXPECT_NEAR(m().Load(), held, 200);
+    EXPECT_EQ(m().CurrentDrive(), Drive::LoadHold);
+
+    Command(121);
+    const double pos = m().Position();
+    m().Advance(5);
+    EXPECT_EQ(m().Position(), pos);
+    EXPECT_EQ(m().CurrentDrive(), Drive::Idle);
+}
+
+TEST_F(MachineTest, HoldAtAGivenLoad)
+{
+    Install("steel");
+    Write(regs::HoldLoad, 80); // kN
+    Write(regs::LoadRateSet, 10);
+    Command(134);
+    m().Advance(20);
+    EXPECT_NEAR(m().Load(), 80000, 300);
+    m().Advance(20);
+    EXPECT_NEAR(m().Load(), 80000, 300);
+}
+
+TEST_F(MachineTest, ConcreteCubeCrushesNearItsStrength)
+{
+    Install("cube");
+    const auto* cube = dynamic_cast<const ConcreteCube*>(m().GetSpecimen());
+    Write(regs::LoadRateSet, 5);
+    Command(101);
+    for (int i = 0; i < 2000 && !m().Broken(); ++i)
+        m().Advance(0.1);
+    ASSERT_TRUE(m().Broken());
+    EXPECT_NEAR(m().MaxLoad(), cube->MaxForce(), 0.02 * cube->MaxForce());
+    EXPECT_EQ(m().Load(), 0.0);
+}
+
+TEST_F(MachineTest, ExtensometerControlFollowsItsRate)
+{
+    Install("steel");
+    Write(regs::ExtnInUse, 1);
+    Write(regs::ExtnRateSet, 0.01f); // mm/s
+    Command(301);
+    m().Advance(10);
+    EXPECT_NEAR(m().Extension(), 0.1, 0.002);
+    EXPECT_NEAR(sim.Registers().Float(regs::ExtnRate), 0.01, 0.001);
+    // The extensometer reads from where it was put on.
+    Write(regs::ExtnInUse, 0);
+    EXPECT_EQ(m().Extension(), 0.0);
+    Write(regs::ExtnInUse, 1);
+    EXPECT_NEAR(m().Extension(), 0.0, 1e-9);
+}
+
+TEST_F(MachineTest, CylinderButtonsAndPositionTargets)
+{
+    Install("none");
+    struct Step {
+        int command;
+        double seconds;
+        double position; // mm after the step
+    } steps[] = {
+        {601, 5, 5},                               // up at the jog speed
+        {603, 5, 5},                               // pause
+        {602, 2, 3},                               // down
+        {604, 10, 0},                              // return to the bottom and stop
+        {601, 2, 2},
+    };
+    for (const Step& s : steps) {
+        Command(s.command);
+        m().Advance(s.seconds);
+        EXPECT_NEAR(m().Position(), s.position, 1e-6) << s.command;
+    }
+    EXPECT_EQ(sim.Registers().Float(regs::Motor), 1.0f);
+    Command(604);
+    m().Advance(10);
+    EXPECT_EQ(m().CurrentDrive(), Drive::Idle);
+    EXPECT_EQ(sim.Registers().Float(regs::Motor), 0.0f);
+
+    Write(regs::HoldPosi, 10);
+    Write(regs::PosiRateSet, 0.5f);
+    Command(231);
+    m().Advance(30);
+    EXPECT_NEAR(m().Position(), 10, 0.01);
+    EXPECT_EQ(m().CurrentDrive(), Drive::Idle);
+}
+
+TEST_F(MachineTest, ZeroingTheRegisterShiftsThePositionCode)
+{
+    Install("none");
+    Command(601);
+    m().Advance(4);
+    Command(603);
+    Write(regs::PosiCode, 0);
+    EXPECT_EQ(sim.Registers().Float(regs::PosiCode), 0.0f);
+    Command(601);
+    m().Advance(1);
+    // The starter calibration has about 2000 counts per mm.
+    EXPECT_NEAR(sim.Registers().Float(regs::PosiCode), 2000, 5);
+}
+
+TEST_F(MachineTest, ProtectionsStopThePistonUntilCleared)
+{
+    Install("none");
+    Write(regs::PosiLimit, 5);
+    Command(601);
+    m().Advance(10);
+    EXPECT_EQ(sim.Registers().Float(regs::Protection), float(kProtectPosiMax));
+    EXPECT_NEAR(m().Position(), 5, 0.01);
+    EXPECT_EQ(m().CurrentDrive(), Drive::Idle);
+
+    Write(regs::Protection, 0);
+    Command(602);
+    m().Advance(1);
+    EXPECT_EQ(sim.Registers().Float(regs::Protection), 0.0f);
+
+    // The extensometer limit acts only while the extensometer is in use.
+    Install("steel");
+    Write(regs::PosiLimit, 0);
+    Write(regs::ExtnLimit, 0.5f);
+    Write(regs::PosiRateSet, 1);
+    Command(201);
+    m().Advance(2);
+    EXPECT_EQ(sim.Registers().Float(regs::Protection), 0.0f);
+    Write(regs::ExtnInUse, 1);
+    m().Advance(2);
+    EXPECT_EQ(sim.Registers().Float(regs::Protection), float(kProtectExtnMax));
+    EXPECT_NEAR(m().Extension(), 0.5, 0.01);
+}
+
+} // namespace
+} // namespace xovsim

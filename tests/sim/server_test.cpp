@@ -1,0 +1,278 @@
+// The simulated controller on the wire, in process: replies over TCP and a
+// pseudo-terminal, every fault it can be told to commit, the frame log and the
+// control commands.
+#include "qt_app_env.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include "sim/simfaults.h"
+#include "sim/simframes.h"
+#include "sim/simserver.h"
+
+namespace xovsim {
+namespace {
+
+const auto* const kQtEnv = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
+const QByteArray kPoll = QByteArray::fromHex("0103000A001EE5C0");
+constexpr int kPollReplySize = 5 + 60;
+
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QString error;
+        ASSERT_TRUE(server.SetLogFile(dir.filePath(QStringLiteral("frames.log")), &error));
+        ASSERT_TRUE(server.ListenTcp(QStringLiteral("127.0.0.1"), 0, &error)) << error.toStdString();
+        // Fast model time, so a silence of seconds passes in milliseconds.
+        server.SetTimeScale(200);
+        server.Start();
+        Connect();
+    }
+    void Connect()
+    {
+        client = std::make_unique<QTcpSocket>();
+        QObject::connect(client.get(), &QTcpSocket::readyRead, [this] { received += client->readAll(); });
+        client->connectToHost(QStringLiteral("127.0.0.1"), server.TcpPort());
+        ASSERT_TRUE(SpinUntil([this] { return client->state() == QAbstractSocket::ConnectedState; }));
+    }
+    // Sends a request and waits for `size` reply bytes.
+    QByteArray Ask(const QByteArray& request, int size)
+    {
+        received.clear();
+        client->write(request);
+        SpinUntil([&] { return received.size() >= size; });
+        return received;
+    }
+    QStringList LogLines() const
+    {
+        QFile f(dir.filePath(QStringLiteral("frames.log")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    bool Logged(const QString& line) const { return LogLines().contains(line); }
+
+    QTemporaryDir dir;
+    SimServer server;
+    std::unique_ptr<QTcpSocket> client;
+    QByteArray received;
+};
+
+TEST_F(ServerTest, AnswersAStatusPollAndLogsBothFrames)
+{
+    const QByteArray reply = Ask(kPoll, kPollReplySize);
+    ASSERT_EQ(reply.size(), kPollReplySize);
+    EXPECT_EQ(reply.left(3), QByteArray::fromHex("01033C"));
+    EXPECT_TRUE(HasGoodCrc(reply));
+    const QStringList log = LogLines();
+    EXPECT_TRUE(log.contains(QStringLiteral("IN 01 03 00 0A 00 1E E5 C0")));
+    EXPECT_TRUE(log.contains(QStringLiteral("OUT ") + HexText(reply)));
+}
+
+TEST_F(ServerTest, GarbageBeforeAReply)
+{
+    ASSERT_EQ(server.Execute(QStringLiteral("garbage 5")), QStringLiteral("ok"));
+    const QByteArray reply = Ask(kPoll, 5 + kPollReplySize);
+    ASSERT_EQ(reply.size(), 5 + kPollReplySize);
+    EXPECT_FALSE(reply.left(5).contains(char(1)));
+    EXPECT_TRUE(HasGoodCrc(reply.mid(5)));
+    EXPECT_TRUE(Logged(QStringLiteral("OUT ") + HexText(reply) + QStringLiteral(" # garbage 5")));
+    // Once: the next reply is clean.
+    EXPECT_EQ(Ask(kPoll, kPollReplySize).size(), kPollReplySize);
+}
+
+TEST_F(ServerTest, BadCrcForAGivenNumberOfReplies)
+{
+    ASSERT_EQ(server.Execute(QStringLiteral("badcrc 2")), QStringLiteral("ok"));
+    for (int i = 0; i < 2; ++i) {
+        const QByteArray reply = Ask(kPoll, kPollReplySize);
+        ASSERT_EQ(reply.size(), kPollReplySize);
+        EXPECT_FALSE(HasGoodCrc(reply)) << i;
+    }
+    EXPECT_TRUE(HasGoodCrc(Ask(kPoll, kPollReplySize)));
+}
+
+TEST_F(ServerTest, SplitReplyArrivesWhole)
+{
+    ASSERT_EQ(server.Execute(QStringLiteral("split 3 1 10")), QStringLiteral("ok"));
+    const QByteArray reply = Ask(kPoll, kPollReplySize);
+    ASSERT_EQ(reply.size(), kPollReplySize);
+    EXPECT_TRUE(HasGoodCrc(reply));
+    EXPECT_TRUE(Logged(QStringLiteral("OUT ") + HexText(reply) + QStringLiteral(" # split 3")));
+}
+
+TEST_F(ServerTest, SilenceSwallowsRequestsUntilItEnds)
+{
+    ASSERT_EQ(server.Execute(QStringLiteral("silence 2000")), QStringLiteral("ok"));
+    const double end = server.GetMachine().Time() + 2.0;
+    received.clear();
+    client->write(kPoll);
+    ASSERT_TRUE(SpinUntil([&] { return Logged(QStringLiteral("IN 01 03 00 0A 00 1E E5 C0 # silenced")); }));
+    EXPECT_TRUE(received.isEmpty());
+    ASSERT_TRUE(SpinUntil([&] { return server.GetMachine().Time() > end; }));
+    EXPECT_TRUE(HasGoodCrc(Ask(kPoll, kPollReplySize)));
+}
+
+TEST_F(ServerTest, DropOnTheNextRequestAndRightAway)
+{
+    ASSERT_EQ(server.Execute(QStringLiteral("drop")), QStringLiteral("ok"));
+    EXPECT_EQ(client->state(), QAbstractSocket::ConnectedState);
+    client->write(kPoll);
+    ASSERT_TRUE(SpinUntil([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_TRUE(Logged(QStringLiteral("EVENT connection dropped")));
+
+    // The controller listens on: a new connection is answered.
+    Connect();
+    EXPECT_TRUE(HasGoodCrc(Ask(kPoll, kPollReplySize)));
+    ASSERT_EQ(server.Execute(QStringLiteral("drop now")), QStringLiteral("ok"));
+    EXPECT_TRUE(SpinUntil([&] { return client->state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST_F(ServerTest, RequestsInOneChunkAreAnsweredInOrder)
+{
+    const QByteArray write = QByteArray::fromHex("011000340002043F000000FD5C"); // 52 := 0.5
+    const QByteArray reply = Ask(QByteArray::fromHex("A5") + write + kPoll, 8 + kPollReplySize);
+    ASSERT_EQ(reply.size(), 8 + kPollReplySize);
+    EXPECT_EQ(reply.left(8), QByteArray::fromHex("0110003400020006"));
+    EXPECT_TRUE(Logged(QStringLiteral("DROP A5")));
+    EXPECT_EQ(server.Execute(QStringLiteral("get 52")), QStringLiteral("ok 0.5"));
+}
+
+TEST(SimFaults, CommandsAndTheirMistakes)
+{
+    struct Case {
+        const char* command;
+        bool ok;
+    } cases[] = {
+        {"silence 100", true}, {"silence", false},     {"silence -5", false}, {"garbage 3", true},
+        {"garbage 0", false},  {"garbage 3 2", true},   {"badcrc", true},      {"badcrc 0", false},
+        {"split 2", true},     {"split 1", false},      {"split 4 2 50", true}, {"drop", true},
+        {"drop now", true},    {"drop later", false},   {"clear", true},       {"explode", false},
+    };
+    for (const Case& c : cases) {
+        FaultPlan plan;
+        bool now = false;
+        const QString err =
+            ApplyFaultCommand(QString::fromLatin1(c.command).split(QLatin1Char(' ')), 0, &plan, &now);
+        EXPECT_EQ(err.isEmpty(), c.ok) << c.command;
+    }
+    FaultPlan plan;
+    ApplyFaultCommand({QStringLiteral("garbage"), QStringLiteral("4"), QStringLiteral("3")}, 0, &plan, nullptr);
+    EXPECT_EQ(plan.garbageBytes, 4);
+    EXPECT_EQ(plan.garbageLeft, 3);
+    ApplyFaultCommand({QStringLiteral("clear")}, 0, &plan, nullptr);
+    EXPECT_EQ(plan.garbageLeft, 0);
+    EXPECT_FALSE(GarbageBytes(50).contains(char(1)));
+}
+
+TEST_F(ServerTest, ControlCommands)
+{
+    struct Case {
+        const char* command;
+        const char* reply; // prefix
+    } cases[] = {
+        {"get 102", "ok 1000"},        {"set 54 0.5", "ok"},       {"get 54", "ok 0.5"},
+        {"get 708", "error"},          {"set 54 x", "error"},      {"specimen cube", "ok"},
+        {"specimen wood", "error"},    {"timescale 0", "error"},   {"timescale 50", "ok"},
+        {"protect 68", "ok"},          {"get 32", "ok 68"},        {"status", "ok t="},
+        {"bogus", "error"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(server.Execute(QString::fromLatin1(c.command)).startsWith(QLatin1String(c.reply))) << c.command;
+    EXPECT_EQ(server.TimeScale(), 50.0);
+    EXPECT_EQ(server.GetMachine().GetSpecimen()->Kind(), QStringLiteral("cube"));
+
+    // The same over the loopback control port; no other address is offered.
+    QString error;
+    EXPECT_FALSE(server.ListenControl(QStringLiteral("0.0.0.0"), 0, &error));
+    ASSERT_TRUE(server.ListenControl(QStringLiteral("127.0.0.1"), 0, &error));
+    QTcpSocket control;
+    QByteArray lines;
+    QObject::connect(&control, &QTcpSocket::readyRead, [&] { lines += control.readAll(); });
+    control.connectToHost(QStringLiteral("127.0.0.1"), server.ControlPort());
+    control.write("get 102\nget 32\n");
+    ASSERT_TRUE(SpinUntil([&] { return lines.count('\n') >= 2; }));
+    EXPECT_EQ(lines, QByteArray("ok 1000\nok 68\n"));
+}
+
+class PtyTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int OpenLink(const QString& path)
+    {
+        const int f = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (f >= 0) {
+            termios tio;
+            ::tcgetattr(f, &tio);
+            ::cfmakeraw(&tio);
+            ::tcsetattr(f, TCSANOW, &tio);
+        }
+        return f;
+    }
+    QByteArray Ask(int f, const QByteArray& request, int size)
+    {
+        EXPECT_EQ(::write(f, request.constData(), size_t(request.size())), request.size());
+        QByteArray got;
+        SpinUntil([&] {
+            char buf[256];
+            const ssize_t n = ::read(f, buf, sizeof buf);
+            if (n > 0)
+                got.append(buf, int(n));
+            return got.size() >= size;
+        });
+        return got;
+    }
+
+    QTemporaryDir dir;
+    SimServer server;
+    int fd = -1;
+};
+
+TEST_F(PtyTest, AnswersOnThePseudoTerminalAndReopensWhenDropped)
+{
+    const QString link = dir.filePath(QStringLiteral("ttyXOV"));
+    QString error;
+    ASSERT_TRUE(server.OpenPty(link, &error)) << error.toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), server.PtyDevice());
+    fd = OpenLink(link);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(HasGoodCrc(Ask(fd, kPoll, kPollReplySize)));
+
+    const QString before = server.PtyDevice();
+    ASSERT_EQ(server.Execute(QStringLiteral("drop now")), QStringLiteral("ok"));
+    ::close(fd);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), server.PtyDevice());
+    fd = OpenLink(link);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(HasGoodCrc(Ask(fd, kPoll, kPollReplySize))) << before.toStdString();
+}
+
+TEST_F(PtyTest, LeavesAnOrdinaryFileAtTheLinkPathAlone)
+{
+    const QString path = dir.filePath(QStringLiteral("notalink"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("keep me");
+    f.close();
+    QString error;
+    EXPECT_FALSE(server.OpenPty(path, &error));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("keep me"));
+}
+
+} // namespace
+} // namespace xovsim
