@@ -1,14 +1,15 @@
-// Program entry of Kalmora. The start-up sequence grows here as the main window
-// arrives; until then it opens an empty main window.
+// Program entry of Kalmora: the application object, then the program's life as
+// KalmoraApp runs it (single instance, start-up, message loop, shutdown).
 #include <QApplication>
-#include <QMainWindow>
+
+#include "main/core/entry/kalmora_app.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Kalmora"));
-    w.resize(1024, 700);
-    w.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Kalmora"));
+    // The main window decides when the program ends (its closing question).
+    QApplication::setQuitOnLastWindowClosed(false);
+    KalmoraApp kalmora;
+    return kalmora.Exec();
 }

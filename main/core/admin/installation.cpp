@@ -1,0 +1,204 @@
+// Making and administering installations.
+#include "main/core/admin/installation.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSaveFile>
+#include <QSqlQuery>
+
+#include "main/core/admin/sql_script.h"
+#include "main/core/app_error.h"
+#include "main/core/password.h"
+#include "main/core/startup_settings.h"
+#include "main/core/state.h"
+#include "main/core/stdparams.h"
+#include "main/core/type_databases.h"
+#include "platform/db.h"
+#include "platform/paths.h"
+
+namespace {
+
+const QString kSql = QStringLiteral(":/starter/sql/");
+const QString kTree = QStringLiteral(":/starter/tree");
+
+QString Resource(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("安装资源缺失：") + path);
+    return QString::fromUtf8(f.readAll());
+}
+
+void MakeDir(const QString& path)
+{
+    if (!QDir().mkpath(path))
+        throw AppError(QStringLiteral("无法创建目录：") + path);
+}
+
+// Removes a database file with its write-ahead log, or refuses when it exists and
+// may not be replaced.
+void ClearDatabase(const QString& path, bool replace)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    if (!replace)
+        throw AppError(QStringLiteral("数据库已存在：") + path);
+    plat::CloseDatabase(path);
+    for (const QString& f : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+        if (QFileInfo::exists(f) && !QFile::remove(f))
+            throw AppError(QStringLiteral("无法删除：") + f);
+}
+
+void MakeDatabase(const QString& path, const QStringList& scripts, bool replace)
+{
+    ClearDatabase(path, replace);
+    QString sql;
+    for (const QString& s : scripts)
+        sql += Resource(s) + QLatin1Char('\n');
+    RunSqlScript(path, sql);
+}
+
+void CopyTree(const QString& folder, bool replace)
+{
+    QDirIterator it(kTree, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString rel = src.mid(kTree.size() + 1);
+        const QString dst = plat::JoinPath(folder, rel);
+        if (QFileInfo::exists(dst) && !replace)
+            continue;
+        MakeDir(QFileInfo(dst).absolutePath());
+        QSaveFile out(dst);
+        if (!out.open(QIODevice::WriteOnly))
+            throw AppError(QStringLiteral("无法写入：") + dst);
+        QFile in(src);
+        in.open(QIODevice::ReadOnly);
+        out.write(in.readAll());
+        if (!out.commit())
+            throw AppError(QStringLiteral("无法写入：") + dst);
+    }
+}
+
+struct StarterType {
+    QString dir;
+};
+
+std::vector<StarterType> ReadTypes(const QString& expInfo)
+{
+    std::vector<StarterType> types;
+    QSqlQuery q = RunSql(expInfo, QStringLiteral("select DirName from ExpTypeList order by showOrder"));
+    while (q.next()) {
+        const QString dir = q.value(0).toString().trimmed();
+        if (!dir.isEmpty())
+            types.push_back({dir});
+    }
+    return types;
+}
+
+// PathInfo of another installation for the duration of a scope.
+class PathScope {
+public:
+    explicit PathScope(const QString& folder) : saved_(PathInfo) { FillPathInfo(folder); }
+    ~PathScope() { PathInfo = saved_; }
+
+private:
+    FPathInfo saved_;
+};
+
+QString SystemDb(const QString& folder)
+{
+    return plat::JoinPath(plat::JoinPath(folder, QString::fromLatin1(plat::names::DataBase)),
+                          QStringLiteral("SystemInfo.mdb"));
+}
+
+} // namespace
+
+void CreateInstallation(const QString& folder, const CreateOptions& options)
+{
+    const QString root = QDir(folder).absolutePath();
+    for (const char* d : {plat::names::DataBase, plat::names::SystemSet, plat::names::Experiments,
+                          plat::names::Controllers, plat::names::Bin, plat::names::Shangchuan})
+        MakeDir(plat::JoinPath(root, QString::fromLatin1(d)));
+    MakeDir(plat::JoinPath(root, QStringLiteral("Bin/database")));
+    MakeDir(plat::JoinPath(root, QStringLiteral("Bin/") + QString::fromLatin1(plat::names::Templet)));
+    if (!options.replace && QFileInfo::exists(SystemDb(root)))
+        throw AppError(QStringLiteral("该位置已有安装：") + root);
+
+    PathScope paths(root);
+    if (!options.databasesOnly)
+        CopyTree(root, options.replace);
+
+    MakeDatabase(PathInfo.sDBPath + QStringLiteral("SystemInfo.mdb"), {kSql + QStringLiteral("SystemInfo.sql")},
+                 options.replace);
+    MakeDatabase(TypeListDbPath(), {kSql + QStringLiteral("expInfo.sql")}, options.replace);
+    MakeDatabase(PathInfo.sDBPath + QStringLiteral("Exp.mdb"), {kSql + QStringLiteral("Exp.sql")}, options.replace);
+
+    for (const StarterType& t : ReadTypes(TypeListDbPath())) {
+        MakeDir(TypeParamFolder(t.dir));
+        MakeDir(TypeDataFolder(t.dir));
+        QStringList paramScripts{kSql + QStringLiteral("ExpParam.sql")};
+        const QString own = kSql + QStringLiteral("types/") + t.dir + QStringLiteral(".sql");
+        if (QFile::exists(own))
+            paramScripts << own;
+        MakeDatabase(ExpParamDbPath(t.dir), paramScripts, options.replace);
+        MakeDatabase(ExpsListPath(t.dir), {kSql + QStringLiteral("Exp.sql")}, options.replace);
+        MakeDatabase(TypeParamFolder(t.dir) + QStringLiteral("ExpResult.mdb"), {kSql + QStringLiteral("ExpResult.sql")},
+                     options.replace);
+    }
+    DistributeStdParams();
+    // Closing lets the write-ahead logs fold back into the files, so the installation
+    // (and every template copied from it) is complete in its .mdb files alone.
+    plat::CloseAllDatabases();
+}
+
+bool IsUserRole(int role)
+{
+    return role == 1 || role == 9 || role == 10;
+}
+
+void AddUser(const QString& folder, const QString& name, int role, const QString& password)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty())
+        throw AppError(QStringLiteral("用户名不能为空，请输入！"));
+    if (password.isEmpty())
+        throw AppError(QStringLiteral("密码不能为空，请输入！"));
+    if (!IsUserRole(role))
+        throw AppError(QStringLiteral("权限只能是 1（试验员）、9（管理员）或 10（调试员）"));
+    const QString path = SystemDb(QDir(folder).absolutePath());
+    {
+        QSqlDatabase db = OpenDb(path);
+        DbTransaction tx(db);
+        {
+            QSqlQuery q = RunSql(db, QStringLiteral("select UserName from userinfo where UserName = ?"), {n});
+            if (q.next())
+                throw AppError(QStringLiteral("用户已存在：") + n);
+        }
+        RunSql(db, QStringLiteral("insert into userinfo(UserName, password, RoleID) values(?, ?, ?)"),
+               {n, HashPassword(password), role});
+        tx.Commit();
+    }
+    plat::CloseDatabase(path);
+}
+
+QStringList ListTestTypes(const QString& folder)
+{
+    const QString root = QDir(folder).absolutePath();
+    const QString path = plat::JoinPath(plat::JoinPath(root, QString::fromLatin1(plat::names::DataBase)),
+                                        QStringLiteral("expInfo.mdb"));
+    QStringList lines;
+    {
+        QSqlQuery q = RunSql(path, QStringLiteral("select * from ExpTypeList order by showOrder, ExpName"));
+        while (q.next()) {
+            const QString state = FieldInt(q, QStringLiteral("deletesign"), 0) > 0 ? QStringLiteral("回收站")
+                                : FieldInt(q, QStringLiteral("IsActive"), 0) == 1 ? QStringLiteral("启用")
+                                                                                   : QStringLiteral("停用");
+            lines << QStringLiteral("%1\t%2\t%3\t%4\t%5")
+                         .arg(FieldText(q, QStringLiteral("reserve1")), FieldText(q, QStringLiteral("ExpName")),
+                              FieldText(q, QStringLiteral("TypeName")), state, FieldText(q, QStringLiteral("DirName")));
+        }
+    }
+    plat::CloseDatabase(path);
+    return lines;
+}

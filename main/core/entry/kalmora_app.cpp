@@ -1,0 +1,194 @@
+#include "main/core/entry/kalmora_app.h"
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "main/core/dm_xov.h"
+#include "main/core/entry/keyring_qt.h"
+#include "main/core/login.h"
+#include "main/core/neighbour_services.h"
+#include "main/core/prompt.h"
+#include "main/core/startup.h"
+#include "main/core/state.h"
+#include "main/core/ui/prompt_widgets.h"
+#include "main/core/ui/ut_dynproce.h"
+#include "main/core/ui/ut_main.h"
+#include "main/link/calib.h"
+#include "main/link/link_settings.h"
+#include "main/link/linkruntime.h"
+#include "main/link/protocol.h"
+#include "main/link/regimage.h"
+#include "main/link/ui/motorup_prompt.h"
+#include "main/link/ui/setlink_dialog.h"
+#include "platform/db.h"
+#include "platform/paths.h"
+
+KalmoraApp::KalmoraApp(KalmoraOptions options)
+    : opt_(std::move(options))
+{
+}
+
+KalmoraApp::~KalmoraApp()
+{
+    Shutdown();
+}
+
+bool KalmoraApp::Start()
+{
+    started_ = true;
+    StartupTrace.clear();
+    if (opt_.installPrompt) {
+        prompt_ = std::make_unique<WidgetPrompt>();
+        SetPromptService(prompt_.get());
+    }
+    RequestProgramEnd = [this] {
+        endRequested_ = true;
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    };
+    if (!opt_.keyring)
+        ownKeyring_ = std::make_unique<DesktopKeyring>();
+    SetPasswordKeyring(opt_.keyring ? opt_.keyring : ownKeyring_.get());
+
+    // 1. One copy only.
+    if (opt_.singleInstance && AnotherInstanceRuns()) {
+        // Said on standard error too, for whoever started it from a script.
+        std::fprintf(stderr, "%s\n", kSecondInstanceText);
+        std::fflush(stderr);
+        Prompt()->PlainMessage(QStringLiteral("提示"), QString::fromUtf8(kSecondInstanceText));
+        endRequested_ = true;
+        return false;
+    }
+
+    // 2. The data module: its link components, then its creation in order.
+    StartupStep(QStringLiteral("DataModule"));
+    dm_ = std::make_unique<TDM_xov>();
+    DM_xov = dm_.get();
+    link_ = std::make_unique<ControllerLink>();
+    link_->setTimings(opt_.linkTimings);
+    StartupHooks hooks = StartupHooks::CoreDefaults();
+    hooks.ReadCtrlBiaoDing = [] { ReadCtrlBiaoDing(); };
+    hooks.ReadLocBiaoDing = [] { ReadLocBiaoDing(LinkSettingsFile()); };
+    hooks.SetReplyDone = [] { LinkRuntime.ReplyDone = true; };
+    DataModuleCreate(*dm_, opt_.home, hooks);
+
+    // 3. The main window, the toast, the wait window and the piston-rise prompt.
+    main_ = std::make_unique<TFrm_main>();
+    WireMainWindow();
+    if (prompt_)
+        prompt_->SetMainWindow(main_.get());
+    main_->FormCreate();
+    StartupStep(QStringLiteral("Toast"));
+    wait_ = std::make_unique<TFrm_DynProce>(main_.get());
+    StartupStep(QStringLiteral("WaitWindow"));
+    motorUp_ = std::make_unique<TFrm_IniMotorUp>(main_.get());
+    StartupStep(QStringLiteral("MotorUpPrompt"));
+
+    // 4. The first show (nothing in remote-control mode: the window stays in the tray).
+    if (!RemoteControlMode()) {
+        main_->showMaximized();
+        main_->FormShow();
+    }
+    return !endRequested_;
+}
+
+void KalmoraApp::WireMainWindow()
+{
+    TFrm_main* w = main_.get();
+    MainWindowServices& s = w->Services();
+    s.splashTickMs = opt_.splashTickMs;
+    s.UpDateLinkParam = [] { UpDateLinkParam(); };
+    s.OpenLink = [this] { OpenLinkByType(); };
+    s.CloseLink = [this] { link_->CloseAll(); };
+    s.LinkSettings = [this, w] {
+        TFrm_setLink dlg(link_.get(), w);
+        dlg.exec();
+    };
+    s.QueueRegisterWrite = [](int reg, float value) { CommandQueue << BuildWriteFloatFrame(quint16(reg), value); };
+    s.HardwareIdentity = [] { return std::pair<float, float>(RegValue(690), RegValue(692)); };
+
+    QObject::connect(link_.get(), &ControllerLink::LinkLabelChanged, w,
+                     [w](const QString& text, bool online) { w->SetLinkLabel(text, online); });
+
+    // Confirming a message brings a window hidden in the tray back, maximised.
+    Prompt()->SetConfirmHook([w] {
+        if (w->InTray())
+            w->RestoreFromTray();
+    });
+
+    Neighbours.QueueRegisterWrite = s.QueueRegisterWrite;
+    Neighbours.ShowWait = [this](const QString& text) { wait_->ShowWait(text); };
+    Neighbours.SetWaitProgress = [this](int p) { wait_->SetProgress(p); };
+    Neighbours.HideWait = [this] { wait_->HideWait(); };
+}
+
+void KalmoraApp::OpenLinkByType()
+{
+    switch (LinkStatus.LinkType) {
+    case 1: {
+        link_->CloseLan();
+        if (!link_->OpenComPort(LinkStatus.ComIdx, LinkTickMs())) {
+            Prompt()->SetTitleStr(QStringLiteral("提  示"),
+                                  QStringLiteral("电脑与控制器连接失败，请检查：\r1. 控制器电源是否打开；            \r"
+                                                 "2. 电脑端口配置是否正确；          \r3. 电脑与控制器之间连接线是否脱落；"),
+                                  1);
+            TFrm_setLink dlg(link_.get(), main_.get());
+            dlg.exec();
+        }
+        break;
+    }
+    case 2:
+        link_->CloseComPort();
+        link_->InitialLanLink();
+        break;
+    case 3:
+        link_->HidCtlDeviceChange();
+        link_->OpenHidLink();
+        break;
+    default:
+        break;
+    }
+}
+
+int KalmoraApp::Exec()
+{
+    int code = 0;
+    if (Start())
+        code = QCoreApplication::exec();
+    Shutdown();
+    return code;
+}
+
+void KalmoraApp::Shutdown()
+{
+    if (!started_)
+        return;
+    started_ = false;
+    motorUp_.reset();
+    wait_.reset();
+    if (main_) {
+        main_->hide();
+        main_->FormDestroy();
+        main_.reset();
+    }
+    if (link_) {
+        link_->CloseAll();
+        link_.reset();
+    }
+    // The data module: its lists and its database connections.
+    Neighbours = {};
+    plat::CloseAllDatabases();
+    DM_xov = nullptr;
+    dm_.reset();
+    Prompt()->SetConfirmHook({});
+    if (prompt_) {
+        SetPromptService(nullptr);
+        prompt_.reset();
+    }
+    SetPasswordKeyring(nullptr);
+    ownKeyring_.reset();
+    RequestProgramEnd = nullptr;
+    // The program-wide records go last.
+    ResetProgramState();
+}

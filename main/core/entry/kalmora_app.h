@@ -1,0 +1,61 @@
+// The main program's life: single instance, the data module, the long-lived windows
+// in their order, the first show of the main window and the orderly end. The entry
+// calls Exec(); the end-to-end tests call Start(), drive the windows and Shutdown().
+#pragma once
+
+#include <memory>
+#include <QString>
+
+#include "main/link/controller_link.h"
+
+class TDM_xov;
+class TFrm_main;
+class TFrm_DynProce;
+class TFrm_IniMotorUp;
+class WidgetPrompt;
+class PasswordKeyring;
+
+struct KalmoraOptions {
+    QString home;                 // the installation; empty: KALMORA_HOME or the program folder
+    bool singleInstance = true;   // refuse a second copy
+    bool installPrompt = true;    // the windows' prompt service (tests bring their own)
+    PasswordKeyring* keyring = nullptr; // null: the desktop keyring
+    int splashTickMs = 50;
+    ControllerLink::Timings linkTimings;
+};
+
+class KalmoraApp {
+public:
+    explicit KalmoraApp(KalmoraOptions options = {});
+    ~KalmoraApp();
+    KalmoraApp(const KalmoraApp&) = delete;
+    KalmoraApp& operator=(const KalmoraApp&) = delete;
+
+    // Everything up to the message loop. False when the program is to end now (a
+    // second copy, a login left or failed three times).
+    bool Start();
+    // Start, the message loop, Shutdown; the process's exit code.
+    int Exec();
+    // The end in reverse order of creation: the long-lived windows, the main window
+    // (End_Flag "0"), the link, the data module, the program-wide records.
+    void Shutdown();
+
+    bool EndRequested() const { return endRequested_; }
+    TFrm_main* MainWindow() const { return main_.get(); }
+    ControllerLink* Link() const { return link_.get(); }
+
+private:
+    void WireMainWindow();
+    void OpenLinkByType();
+
+    KalmoraOptions opt_;
+    bool endRequested_ = false;
+    bool started_ = false;
+    std::unique_ptr<PasswordKeyring> ownKeyring_;
+    std::unique_ptr<WidgetPrompt> prompt_;
+    std::unique_ptr<TDM_xov> dm_;
+    std::unique_ptr<ControllerLink> link_;
+    std::unique_ptr<TFrm_main> main_;
+    std::unique_ptr<TFrm_DynProce> wait_;
+    std::unique_ptr<TFrm_IniMotorUp> motorUp_;
+};

@@ -1,0 +1,3 @@
+#include "main/core/neighbour_services.h"
+
+NeighbourServices Neighbours;

@@ -1,0 +1,349 @@
+// Group and specimen records.
+#include "main/core/series.h"
+
+#include <utility>
+#include <vector>
+#include <QSqlError>
+
+#include "main/core/app_error.h"
+#include "main/core/dm_xov.h"
+#include "main/core/neighbour_services.h"
+#include "main/core/state.h"
+#include "main/core/text_codecs.h"
+#include "main/core/type_databases.h"
+#include "platform/numtext.h"
+#include "platform/system.h"
+
+namespace {
+
+const QString kAnyShape = QStringLiteral("无关");
+
+QString NewGuid() { return DM_xov ? DM_xov->gen_guid() : plat::NewGuid(); }
+
+// Per-specimen result rows of a group: name suffix and whether the rows come in
+// pairs (ptype k + 2n - 1 and k + 2n) or alone (ptype k + n).
+struct SpecimenRows {
+    QStringList suffixes;
+    bool paired = false;
+};
+
+SpecimenRows RowsForCode(int code)
+{
+    auto in = [code](int lo, int hi) { return code >= lo && code <= hi; };
+    if (code == 51)
+        return {{QStringLiteral("偏心率1(%)"), QStringLiteral("偏心率2(%)")}, true};
+    if (code == 53)
+        return {{QStringLiteral("总长度L1(mm)")}, false};
+    if (code == 54)
+        return {{QStringLiteral("滑移载荷(kN)")}, false};
+    if (in(60, 80) || code == 141 || in(200, 299))
+        return {{QStringLiteral("力值(kN)"), QStringLiteral("强度(MPa)")}, true};
+    if (code == 88)
+        return {{QStringLiteral("力值(N)")}, true};
+    if (in(81, 120) || in(300, 399))
+        return {{QStringLiteral("力值(N)"), QStringLiteral("强度(MPa)")}, true};
+    if (code == 130)
+        return {{QStringLiteral("残留变形(mm)"), QStringLiteral("是否有裂纹")}, true};
+    if (in(152, 154) || code == 157)
+        return {{QStringLiteral("力值(kN)")}, false};
+    if (code == 155 || code == 158)
+        return {{QStringLiteral("力值(N)")}, false};
+    if (code == 156)
+        return {{QStringLiteral("位移值1(mm)"), QStringLiteral("位移值2(mm)")}, true};
+    return {};
+}
+
+// The value part of the ModuleList entry of that template name; "" when there is none.
+QString TemplateText(const QString& name)
+{
+    for (const QString& entry : ModuleList) {
+        const int eq = entry.indexOf(QLatin1Char('='));
+        if (eq >= 0 && entry.left(eq).trimmed() == name.trimmed())
+            return entry.mid(eq + 1);
+    }
+    return QString();
+}
+
+// The SeriesID of a group number from WorkbenchSeriesList ("number=SeriesID{|}count").
+QString SeriesIdOf(const QString& seriesName)
+{
+    for (const QString& entry : WorkbenchSeriesList) {
+        const int eq = entry.indexOf(QLatin1Char('='));
+        if (eq >= 0 && entry.left(eq) == seriesName)
+            return plat::SplitStr(entry.mid(eq + 1), QString::fromLatin1(ListDelim)).value(0).trimmed();
+    }
+    return QString();
+}
+
+QVariant IntOrText(const QString& text)
+{
+    const auto n = plat::ParseInt(text);
+    return n ? QVariant(static_cast<qlonglong>(*n)) : QVariant(text.trimmed());
+}
+
+} // namespace
+
+void CreateSeries()
+{
+    TypeDb.Series = CurGroupDbPath();
+    QSqlDatabase db = OpenDb(TypeDb.Series);
+    DbTransaction tx(db);
+    RunSql(db,
+           QStringLiteral("insert into SeriesInfo(seriesID, seriesName, Username, expdate, SampleTotal, Shape, status) "
+                          "values(?, ?, ?, ?, ?, ?, 0)"),
+           {CurSeries.SeriesID, CurSeries.SeriesName, CurUser.UserName.trimmed(), DbDateText(DbNow()),
+            CurSeries.SampleCount, CurSeries.shape});
+
+    FModule m;
+    const QString text = TemplateText(CurExpType.DefModule);
+    if (!text.trimmed().isEmpty())
+        ParseModuleParam(text, m);
+    if (m.mParam.isEmpty()) {
+        tx.Commit();
+        return;
+    }
+    const QString delim = QString::fromLatin1(ListDelim);
+    const QStringList names = plat::SplitStr(m.mParam, delim);
+    const QStringList values = plat::SplitStr(m.mValue, delim);
+    const bool tensile = CurExpType.ExpType == QStringLiteral("拉伸试验");
+
+    RunSql(db, QStringLiteral("delete from SeriesParam"));
+    const QString insert = QStringLiteral("insert into SeriesParam(seriesID, PID, pName, pValue, ptype) values(?, ?, ?, ?, ?)");
+    for (int i = 0; i < names.size(); ++i) {
+        const QString& name = names[i];
+        QString value = values.value(i);
+        if (name.contains(QStringLiteral("形状")))
+            value = CurSeries.shape;
+        else if (name.contains(QStringLiteral("数量")))
+            value = QString::number(CurSeries.SampleCount);
+        RunSql(db, insert, {CurSeries.SeriesID, NewGuid(), name, value, i + 1});
+        if (tensile && name.contains(QStringLiteral("载荷速度(kN/s)")) && Neighbours.SetStepRates)
+            Neighbours.SetStepRates(value);
+    }
+
+    const int k = static_cast<int>(names.size());
+    const SpecimenRows rows = RowsForCode(CurExpType.TypeSign1);
+    for (int n = 1; n <= CurSeries.SampleCount && !rows.suffixes.isEmpty(); ++n) {
+        for (int j = 0; j < rows.suffixes.size(); ++j) {
+            const int ptype = rows.paired ? k + 2 * n - 1 + j : k + n;
+            RunSql(db, insert,
+                   {CurSeries.SeriesID, NewGuid(), QStringLiteral("试件") + QString::number(n) + rows.suffixes[j],
+                    QString(), ptype});
+        }
+    }
+    tx.Commit();
+}
+
+void CreateSample(const QString& dbPath)
+{
+    QSqlDatabase db = OpenDb(dbPath);
+    const QString now = DbDateText(DbNow());
+    DbTransaction tx(db);
+    RunSql(db, QStringLiteral("update SeriesInfo set status = 1, ExpDate = ? where SeriesID = ?"),
+           {now, CurSeries.SeriesID});
+    RunSql(db,
+           QStringLiteral("insert into SampleInfo(SeriesID, SampleID, SampleNo, UserName, ExpDate, Shape, SaveTotal, status) "
+                          "values(?, ?, ?, ?, ?, ?, 0, 1)"),
+           {CurSeries.SeriesID, CurSeries.SampleID, CurSeries.SampleIndex, CurUser.UserName.trimmed(), now,
+            CurSeries.shape});
+    tx.Commit();
+}
+
+void CreateSampleParams()
+{
+    CreateSample(TypeDb.ExpsList);
+    TypeDb.Series = CurGroupDbPath();
+    CreateSample(TypeDb.Series);
+
+    RunSql(TypeDb.ExpParam, QStringLiteral("update Exp_Std_Params set ParamValue = '0' "
+                                           "where ParamSubType1 <> '输入参数' and ParamType = '结果参数'"));
+    QSqlQuery src = RunSql(TypeDb.ExpParam,
+                           QStringLiteral("select * from Exp_Std_Params where TestStdName = ? "
+                                          "and (Shape = '无关' or Shape = ?) order by ID"),
+                           {CurExpType.ExpID.trimmed(), CurSeries.shape.trimmed()});
+    QSqlDatabase db = OpenDb(TypeDb.Series);
+    DbTransaction tx(db);
+    QSqlQuery ins(db);
+    ins.prepare(QStringLiteral(
+        "insert into sampleParam(sampleID, TestStdName, ParamType, ParamName, ParamValue, ParamUnit, ParamSubType1, "
+        "ParamSubvalue1, ParamSymbol, ParamSubType2, ParamSubvalue2, Shape, Flag, Showsign, equal, ParamPosition) "
+        "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const char* texts[] = {"TestStdName", "ParamType", "ParamName", "ParamValue", "ParamUnit", "ParamSubType1",
+                           "ParamSubvalue1", "ParamSymbol", "ParamSubType2", "ParamSubvalue2", "Shape"};
+    while (src.next()) {
+        ins.addBindValue(CurSeries.SampleID);
+        for (const char* c : texts)
+            ins.addBindValue(FieldText(src, QString::fromLatin1(c)));
+        ins.addBindValue(FieldInt(src, QStringLiteral("Flag"), 0));
+        ins.addBindValue(FieldInt(src, QStringLiteral("ShowSign"), 0));
+        ins.addBindValue(FieldText(src, QStringLiteral("equal")));
+        const QString pos = FieldText(src, QStringLiteral("ParamPosition"));
+        ins.addBindValue(pos.isEmpty() ? QVariant() : QVariant(FieldInt(src, QStringLiteral("ParamPosition"), 0)));
+        if (!ins.exec())
+            throw AppError(ins.lastError().text());
+    }
+    tx.Commit();
+}
+
+bool RefreshSampleParams(const QString& sampleID)
+{
+    try {
+        QSqlQuery run = RunSql(TypeDb.Series,
+                               QStringLiteral("select * from sampleParam where sampleID = ? and "
+                                              "(ParamType = '基本参数' or ParamType = '用户参数') and Showsign = 0"),
+                               {sampleID.trimmed()});
+        if (!run.next())
+            return false;
+        QSqlDatabase db = OpenDb(TypeDb.ExpParam);
+        DbTransaction tx(db);
+        const QString shape = CurSeries.shape.trimmed();
+        do {
+            const QString pos = FieldText(run, QStringLiteral("ParamPosition"));
+            const QVariantList cols{FieldText(run, QStringLiteral("TestStdName")),  FieldText(run, QStringLiteral("ParamType")),
+                                    FieldText(run, QStringLiteral("ParamName")),    FieldText(run, QStringLiteral("ParamValue")),
+                                    FieldText(run, QStringLiteral("ParamUnit")),    FieldText(run, QStringLiteral("ParamSubType1")),
+                                    FieldText(run, QStringLiteral("ParamSubvalue1")), FieldText(run, QStringLiteral("ParamSymbol")),
+                                    FieldText(run, QStringLiteral("ParamSubType2")), FieldText(run, QStringLiteral("ParamSubvalue2")),
+                                    FieldText(run, QStringLiteral("Shape")),        FieldInt(run, QStringLiteral("Flag"), 0),
+                                    FieldText(run, QStringLiteral("equal"))};
+            QSqlQuery match = RunSql(db,
+                                     QStringLiteral("select ID from Exp_Std_Params where ParamType = ? and ParamName = ? "
+                                                    "and (Shape = '无关' or Shape = ?) and ShowSign = 0 order by ID"),
+                                     {cols[1], cols[2], shape});
+            QSqlQuery w(db);
+            if (match.next()) {
+                const QVariant id = match.value(0);
+                match.finish();
+                w.prepare(pos.isEmpty()
+                              ? QStringLiteral("update Exp_Std_Params set TestStdName = ?, ParamType = ?, ParamName = ?, "
+                                               "ParamValue = ?, ParamUnit = ?, ParamSubType1 = ?, ParamSubvalue1 = ?, "
+                                               "ParamSymbol = ?, ParamSubType2 = ?, ParamSubvalue2 = ?, Shape = ?, "
+                                               "Flag = ?, equal = ? where ID = ?")
+                              : QStringLiteral("update Exp_Std_Params set TestStdName = ?, ParamType = ?, ParamName = ?, "
+                                               "ParamValue = ?, ParamUnit = ?, ParamSubType1 = ?, ParamSubvalue1 = ?, "
+                                               "ParamSymbol = ?, ParamSubType2 = ?, ParamSubvalue2 = ?, Shape = ?, "
+                                               "Flag = ?, equal = ?, ParamPosition = ? where ID = ?"));
+                for (const QVariant& v : cols)
+                    w.addBindValue(v);
+                if (!pos.isEmpty())
+                    w.addBindValue(FieldInt(run, QStringLiteral("ParamPosition"), 0));
+                w.addBindValue(id);
+            } else {
+                w.prepare(QStringLiteral("insert into Exp_Std_Params(TestStdName, ParamType, ParamName, ParamValue, "
+                                         "ParamUnit, ParamSubType1, ParamSubvalue1, ParamSymbol, ParamSubType2, "
+                                         "ParamSubvalue2, Shape, Flag, equal, ParamPosition) "
+                                         "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                for (const QVariant& v : cols)
+                    w.addBindValue(v);
+                w.addBindValue(pos.isEmpty() ? QVariant() : QVariant(FieldInt(run, QStringLiteral("ParamPosition"), 0)));
+            }
+            if (!w.exec())
+                throw AppError(w.lastError().text());
+        } while (run.next());
+        tx.Commit();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void ListSeriesSamples(const QString& seriesID, QStringList& list)
+{
+    if (seriesID.isEmpty())
+        return;
+    list.clear();
+    QSqlQuery q = RunSql(TypeDb.ExpsList,
+                         QStringLiteral("select SampleNo, max(SaveTotal) as saveT from SampleInfo where SeriesID = ? "
+                                        "and (DelTotal < 9 or DelTotal is null) group by SampleNo order by SampleNo"),
+                         {seriesID.trimmed()});
+    while (q.next())
+        list << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+}
+
+bool DeleteSeries(const QString& seriesName)
+{
+    if (seriesName.isEmpty())
+        return false;
+    const QString id = SeriesIdOf(seriesName);
+    if (id.isEmpty())
+        return false;
+    QSqlDatabase db = OpenDb(TypeDb.ExpsList);
+    DbTransaction tx(db);
+    RunSql(db, QStringLiteral("update SeriesInfo set DelTotal = 9 where seriesID = ?"), {id});
+    RunSql(db, QStringLiteral("update SampleInfo set DelTotal = 9 where seriesID = ?"), {id});
+    tx.Commit();
+    for (int i = 0; i < WorkbenchSeriesList.size(); ++i) {
+        const int eq = WorkbenchSeriesList[i].indexOf(QLatin1Char('='));
+        if (eq >= 0 && WorkbenchSeriesList[i].left(eq) == seriesName) {
+            WorkbenchSeriesList.removeAt(i);
+            break;
+        }
+    }
+    return id == CurSeries.SeriesID.trimmed();
+}
+
+bool DeleteSamples(const QString& seriesName, const QString& sampleNo)
+{
+    const QString id = SeriesIdOf(seriesName);
+    if (id.isEmpty())
+        return false;
+    RunSql(TypeDb.ExpsList, QStringLiteral("update SampleInfo set DelTotal = 9 where seriesID = ? and SampleNo = ?"),
+           {id, IntOrText(sampleNo)});
+    QSqlQuery left = RunSql(TypeDb.ExpsList,
+                            QStringLiteral("select SampleID from SampleInfo where seriesID = ? "
+                                           "and (DelTotal < 9 or DelTotal is null)"),
+                            {id});
+    if (left.next())
+        return false;
+    left.finish();
+    DeleteSeries(seriesName);
+    return true;
+}
+
+QString IncrementPadded(const QString& text, int width)
+{
+    const auto n = plat::ParseInt(text);
+    if (!n)
+        return QString();
+    QString s = QString::number(static_cast<qulonglong>(*n < 0 ? -*n : *n) + 1);
+    if (*n >= 0)
+        return s.rightJustified(width, QLatin1Char('0'));
+    return QLatin1Char('-') + s.rightJustified(width - 1, QLatin1Char('0'));
+}
+
+QString NextSeriesName()
+{
+    const QString byDate = DbNow().date().toString(QStringLiteral("yyMMdd")) + QStringLiteral("00001");
+    // The number's last five to two characters, incremented with their width kept.
+    auto suffixRule = [&byDate](const QString& number) {
+        for (int k = 5; k >= 2; --k) {
+            if (number.size() < k)
+                continue;
+            const QString tail = number.right(k);
+            if (!plat::IsReal(tail))
+                continue;
+            const QString next = IncrementPadded(tail, k);
+            return next.isEmpty() ? byDate : number.left(number.size() - k) + next;
+        }
+        return byDate;
+    };
+    try {
+        QSqlQuery q = RunSql(TypeDb.ExpsList, QStringLiteral("select seriesName from SeriesInfo order by expdate desc"));
+        if (!q.next())
+            return byDate;
+        const QString number = q.value(0).toString().trimmed();
+        q.finish();
+        if (number.isEmpty())
+            return byDate;
+        if (number.size() >= 15)
+            return suffixRule(number);
+        if (!plat::IsReal(number))
+            return suffixRule(number);
+        const QString candidate = plat::FloatToStr(plat::StrToFloatDef(number, 0) + 1);
+        QSqlQuery taken = RunSql(TypeDb.ExpsList, QStringLiteral("select seriesID from SeriesInfo where seriesName = ?"),
+                                 {candidate});
+        return taken.next() ? byDate : candidate;
+    } catch (const std::exception&) {
+        return byDate;
+    }
+}

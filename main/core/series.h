@@ -1,0 +1,34 @@
+// Rows of a test group and its specimens: the group's own SeriesInfo and parameter
+// rows, the SampleInfo and sampleParam rows of each run of a specimen, the specimen
+// lists, soft deletion, the copy of a run's parameters back into the test type, and
+// the next group number.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Writes the group's SeriesInfo row and its SeriesParam rows (from the type's default
+// template, then the per-specimen result rows the test code asks for) into the
+// current group's database, which becomes TypeDb.Series.
+void CreateSeries();
+// Marks the group started and appends the run's SampleInfo row to the database at `dbPath`.
+void CreateSample(const QString& dbPath);
+// CreateSample in the index and in the group database, resets the type's computed
+// results and copies the type's parameter rows for the group's shape to the run.
+void CreateSampleParams();
+// Copies the run's shown base and user parameters into the type's parameter table;
+// false when the run has none or a write failed.
+bool RefreshSampleParams(const QString& sampleID);
+// One entry "specimen number=highest save count" per specimen of the group not deleted.
+void ListSeriesSamples(const QString& seriesID, QStringList& list);
+// Soft-deletes the group of that number (found in WorkbenchSeriesList) and its
+// specimens; true when it was the current group.
+bool DeleteSeries(const QString& seriesName);
+// Soft-deletes every run of that specimen; when no run of the group is left the
+// group is deleted too and the result is true.
+bool DeleteSamples(const QString& seriesName, const QString& sampleNo);
+// The group number proposed for a new group.
+QString NextSeriesName();
+// The integer text plus one, padded with zeros to `width` (a sign counts); "" for a
+// text that is no integer.
+QString IncrementPadded(const QString& text, int width);

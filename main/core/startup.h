@@ -1,0 +1,72 @@
+// The life cycle of the main program that does not need a window: the data module's
+// creation in its fixed order, the exchange switch, the single-instance rule, the
+// remote-control record and the end of the program. Each step of the start-up is
+// noted in StartupTrace, so the order can be checked as a whole.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <QString>
+#include <QStringList>
+
+class TDM_xov;
+namespace plat { class SharedMemory; }
+
+// Names of the start-up steps in the order they ran (data module, windows, first show).
+extern QStringList StartupTrace;
+void StartupStep(const QString& name);
+
+// What the data module's creation needs of other subsystems. An empty entry is
+// skipped; the core's own routines are the defaults.
+struct StartupHooks {
+    std::function<void()> LoadUploadSettings;   // platform settings (default: ReadExchangeSwitch)
+    std::function<void()> ActivateTestTypesByServer;
+    std::function<void()> DistributeStdParams;
+    std::function<void()> OpenExpType;
+    std::function<void()> ReadCtrlBiaoDing;     // queue the controller's read-back
+    std::function<void()> ReadLocBiaoDing;      // software calibration points
+    std::function<void()> SetReplyDone;         // let the link scheduler send at once
+
+    static StartupHooks CoreDefaults();
+};
+
+// TDM_xov.DataModuleCreate: start values, PathInfo from `folder` (the installation
+// folder when empty), the short date format, setup.ini, the report program's
+// [report] section, the bar-size table, the platform settings, the start-up
+// maintenance when [LinkSet] Initial is 1 (then written back as 0), the current test
+// type and the calibration read-back. A failure to open the test type is told to the
+// operator and start-up goes on.
+void DataModuleCreate(TDM_xov& dm, const QString& folder, const StartupHooks& hooks);
+
+// UploadFlag and ULServer from shangchuan/pz_set.ini ([SC_Param] upload, [SC_Flag]
+// ULServer; 0 when missing). Stands in until the platform settings loader is there.
+void ReadExchangeSwitch();
+QString PzSetIniPath();
+// UploadFlag 1 with ULServer 10.
+bool RemoteControlMode();
+
+// The single-instance rule: processes of "Kalmora.exe" (this one included) counted
+// without regard to case; true when another copy runs.
+bool AnotherInstanceRuns();
+inline const char* kSecondInstanceText = "已经运行一个相同程序";
+
+// The remote-control record: named shared memory created owner-only and preset.
+inline constexpr const char* kRemoteRecordName = "Xov_AutoUMC_Map_record";
+inline constexpr int kRemoteRecordSize = 2980;
+// Creates and presets the record; on failure tells the operator (plain box
+// "不能成功创建通讯！", caption "创建不成功！") and returns null.
+std::unique_ptr<plat::SharedMemory> CreateRemoteRecord();
+// The start values: live values 0, steps 1 to 3 modes 1, 2, 2 and values 1, 10, 25,
+// cross-section 1, the integer after it 0.
+void PresetRemoteRecord(void* record);
+
+// Closing the main window (FormCloseQuery). What belongs to other parts comes in
+// as hooks; false keeps the program running.
+struct CloseHooks {
+    std::function<void()> StopTest;        // btn_stopClick
+    std::function<void()> SavePendingEdits;
+    std::function<void()> StopLinkAndTimers;
+};
+bool CloseQuery(const CloseHooks& hooks);
+// FormDestroy: [SC_Flag] End_Flag = "0" in shangchuan/pz_set.ini for the uploader.
+void WriteEndFlag();

@@ -1,0 +1,15 @@
+// Rounding rules of the current test type: the rule functions of
+// main/results/rounding/rounding.h applied to the type's parameter database.
+#pragma once
+
+#include <QString>
+
+#include "main/results/rounding/rounding.h"
+
+// Refills the rule list of CurExpType from the current type's parameter database.
+void LoadModifyList();
+// The rule of a user or result parameter of the current type for a shape (or for
+// every shape); "(~)0.01" when it has none.
+QString GetRoundRule(const QString& name, const QString& shape);
+// The value rounded by the current type's rule for that parameter and shape.
+QString RoundParamValue(const QString& name, const QString& shape, const QString& value);

@@ -1,0 +1,217 @@
+// The main window (TFrm_main): the frame that carries the pages of the other
+// subsystems. Title row with the system menu, test-type chooser and information
+// icon; the pages (workbench, test management, query and report); the tool bar; the
+// status row with the user, link and platform panels; the system menu with its
+// guards and role visibility; the hidden service controls; window edges and the
+// tray of the remote-control mode. Its life-cycle events (FormCreate, FormShow,
+// FormCloseQuery, FormDestroy) run the start-up and the end of the program.
+//
+// What belongs to other subsystems comes in through MainWindowServices; an empty
+// entry does nothing, so the frame works before those windows exist.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QLineEdit;
+class QPushButton;
+class QSystemTrayIcon;
+class QTabWidget;
+class QToolButton;
+class TUIFrame;
+namespace plat { class SharedMemory; }
+
+struct MainWindowServices {
+    // Windows of other subsystems opened by the menu and the shell's buttons.
+    std::function<void()> CtrlParam;       // TFrm_CtrlParam
+    std::function<void()> CalibPoints;     // TFrm_AD
+    std::function<void()> UploadSettings;  // TFrm_ULParam
+    std::function<void()> LinkSettings;    // TFrm_setLink
+    std::function<void()> UserManagement;  // TFrm_usermag
+    std::function<void()> OtherParams;     // TFrm_Other
+    std::function<void()> ImportData;      // access code, then TFrm_inputData
+    std::function<void()> SelShowTest;     // TFrm_SelShowTest
+    std::function<void()> TestParams;      // TFrm_SetExpParam
+    std::function<void()> SystemSettings;  // TFrm_UniPwd, then TFrm_SystemSet
+    std::function<void()> CalibRun;        // TFrm_SetAD
+    std::function<void()> ToggleTestChooser; // TFrm_slttest (TestChooserShown already set)
+    std::function<void()> TestManagementShow; // TS_testmag page show
+    std::function<bool(const QString&)> AccessCodeMatches; // fixed three-digit code
+    std::function<void()> MdlTable;        // TFrm_MdlTable
+    std::function<void()> SimEndPassword;  // TFrm_pwd
+
+    // Workbench and run.
+    std::function<bool()> SaveSG_Param;    // pending grid edits; false stops the caller
+    std::function<void()> ReleaseCylinderButtons;
+    std::function<void()> StopTest;        // btn_stopClick
+    std::function<void()> SetTestPageControls;
+    std::function<void()> UIFrameRefreash; // default: frames from table UIParam
+    std::function<void()> DisplayTick;     // TM_update
+    std::function<void()> InitialUploadState;
+
+    // Link.
+    std::function<void()> UpDateLinkParam;
+    std::function<void()> OpenLink;        // by LinkStatus.LinkType, with its failure handling
+    std::function<void()> CloseLink;       // timers stop, port or socket closes
+    std::function<void(int reg, float value)> QueueRegisterWrite;
+    std::function<std::pair<float, float>()> HardwareIdentity; // registers 690, 692
+
+    // The splash's tick (50 ms in the program; tests shorten it).
+    int splashTickMs = 50;
+};
+
+class TFrm_main : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrm_main(MainWindowServices services = {});
+    ~TFrm_main() override;
+
+    MainWindowServices& Services() { return svc_; }
+
+    // Life cycle.
+    void FormCreate();
+    void FormShow();   // the first show: login, link, splash, live display
+    bool FormCloseQuery();
+    void FormDestroy();
+
+    // The link label: "联机状态" green, anything else red.
+    void SetLinkLabel(const QString& text, bool online);
+    QString LinkLabelText() const;
+
+    // Login window (start-up and switch of users); true when a user logged in.
+    bool ShowLogin();
+    // After every login: the user panel and the menus that follow the role.
+    void AfterLogin(bool switching);
+    void ApplyRoleMenus();
+
+    // The guard of the entries that must not disturb a running specimen: the message
+    // "试验中不能" + action + "，请先停止试验。" while RunState > 0, else the pending
+    // grid edits are saved. True when the entry may go on.
+    bool Guard(const QString& action);
+
+    // Menu and shell handlers.
+    void Btn_SetSysClick();
+    void N3Click();
+    void N_BDClick();
+    void N_SetLinkClick();
+    void N_usermagClick();
+    void N_changeClick();
+    void Btn_sltTypeClick();
+    void Btn_Exp_BDClick();
+    void Image1Click();
+    void Pnl_typeDblClick();
+    void TB_funcClick();
+
+    // The remote-control tray.
+    void HideToTray();
+    void RestoreFromTray();
+    bool InTray() const { return inTray_; }
+
+    void UIFrameRefreash();
+    std::vector<TUIFrame*> UIFrames() const { return frames_; }
+    QString GetParentName(const QPoint& screenPoint) const;
+
+    plat::SharedMemory* RemoteRecord() const { return record_.get(); }
+    QAction* MenuItem(const char* name) const;
+
+    // Title row.
+    QWidget* Pnl_bar2 = nullptr;
+    QToolButton* Btn_SetSys = nullptr;
+    QToolButton* Btn_sltType = nullptr;
+    QLabel* LB_Title = nullptr;
+    QToolButton* Btn_ViewULData = nullptr;
+    QToolButton* Image1 = nullptr;
+    QToolButton* img_min = nullptr;
+    QToolButton* img_max = nullptr;
+    QToolButton* img_close = nullptr;
+    // Pages.
+    QTabWidget* PC_main = nullptr;
+    QWidget* TS_test = nullptr;
+    QTabWidget* PC_Exp = nullptr;
+    QWidget* TS_Exp_one = nullptr;
+    QWidget* TS_testmag = nullptr;
+    QWidget* TS_query = nullptr;
+    QWidget* Pnl_line = nullptr; // the live value frames
+    QWidget* Pnl_testlist = nullptr;
+    QWidget* Pnl_testparam = nullptr;
+    QWidget* Panel3 = nullptr;
+    // Tool bar.
+    QFrame* TB_func = nullptr;
+    QPushButton* Btn_Exp_select = nullptr;
+    QPushButton* Btn_Exp_exit = nullptr;
+    QPushButton* Btn_mnjs1 = nullptr;
+    QPushButton* Btn_Exp_BD = nullptr;
+    QPushButton* Btn_Exp_print = nullptr;
+    QPushButton* Btn_Exp_report = nullptr;
+    QPushButton* Btn_Exp_DH = nullptr;
+    // Status row.
+    QFrame* Pnl_status = nullptr;
+    QLabel* Pnl_username = nullptr;
+    QLabel* Pnl_auth1 = nullptr;
+    QLabel* Pnl_axis = nullptr;
+    QLabel* Pnl_type = nullptr;
+    QLabel* Pnl_server = nullptr;
+    QLabel* Pnl_motor = nullptr;
+    QLabel* Pnl_Ctrlstate = nullptr;
+    QLabel* Pnl_Prot = nullptr;
+    QLabel* Pnl_TestState = nullptr;
+    QLabel* Pnl_byte = nullptr;
+    QLabel* Lb_com = nullptr;
+    QLabel* img_bord = nullptr;
+    QLabel* Img_cursor = nullptr;
+    // Hidden service controls.
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPlainTextEdit* MM_func = nullptr;
+    QLineEdit* Et_TestLoad = nullptr;
+    QPushButton* BitBtn6 = nullptr;
+    QPushButton* BitBtn7 = nullptr;
+    QPushButton* BitBtn8 = nullptr;
+    QPushButton* BitBtn9 = nullptr;
+    QWidget* Pnl_Params = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QLineEdit* Et_JM = nullptr;
+    QLineEdit* Et_TickTime = nullptr;
+
+    QMenu* Pm_sys = nullptr;
+    QTimer TM_update;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildTitleRow();
+    void BuildPages();
+    void BuildToolBar();
+    void BuildStatusRow();
+    void BuildServiceControls();
+    void BuildMenu();
+    QAction* AddItem(QMenu* menu, const char* name, const QString& caption, void (TFrm_main::*handler)());
+    void Call(const std::function<void()>& f);
+    void RemoteControlStart();
+    void StartLiveDisplay();
+    void RefreshVisiblePage();
+
+    MainWindowServices svc_;
+    std::unique_ptr<plat::SharedMemory> record_;
+    QSystemTrayIcon* tray_ = nullptr;
+    bool inTray_ = false;
+    bool closing_ = false;
+    bool closeAccepted_ = false;
+    bool destroyed_ = false;
+    std::vector<TUIFrame*> frames_;
+};

@@ -1,0 +1,49 @@
+#include "e2e/e2e_support.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "main/core/admin/installation.h"
+#include "platform/ini.h"
+
+void MakeInstallation(const QString& home)
+{
+    CreateInstallation(home);
+}
+
+void PointLinkAt(const QString& home, quint16 port)
+{
+    plat::IniFile setup(home + QStringLiteral("/SystemSet/setup.ini"));
+    setup.writeInteger(QStringLiteral("LinkSet"), QStringLiteral("LinkType"), 2);
+    setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("EQIP"), QStringLiteral("127.0.0.1"));
+    setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("EQPort"), QString::number(port));
+    setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QStringLiteral("20"));
+}
+
+void SetExchange(const QString& home, int upload, int ulServer)
+{
+    QDir().mkpath(home + QStringLiteral("/shangchuan"));
+    plat::IniFile pz(home + QStringLiteral("/shangchuan/pz_set.ini"));
+    pz.writeInteger(QStringLiteral("SC_Param"), QStringLiteral("upload"), upload);
+    pz.writeInteger(QStringLiteral("SC_Flag"), QStringLiteral("ULServer"), ulServer);
+}
+
+ScriptedLogin::ScriptedLogin(QString user, QString password)
+    : user_(std::move(user))
+    , password_(std::move(password))
+{
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || w->objectName() != QLatin1String("TFrm_login"))
+            return;
+        w->findChild<QComboBox*>(QStringLiteral("Cb_user"))->setEditText(user_);
+        w->findChild<QLineEdit*>(QStringLiteral("Et_pwd"))->setText(password_);
+        ++attempts_;
+        w->findChild<QPushButton*>(QStringLiteral("btn_ok"))->click();
+    });
+    timer_.start();
+}

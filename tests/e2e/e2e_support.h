@@ -1,0 +1,31 @@
+// The program against the controller simulator: a fresh starter installation whose
+// link goes over TCP to a running xovsim, and a scripted login through the real
+// login window.
+#pragma once
+
+#include <memory>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "main/link/transport/sim_process.h"
+
+// Makes a fresh installation at `home`.
+void MakeInstallation(const QString& home);
+// Points its [LinkSet] at the simulator on 127.0.0.1:`port` (TCP, 20 ms tick).
+void PointLinkAt(const QString& home, quint16 port);
+// Writes [SC_Param] upload and [SC_Flag] ULServer of shangchuan/pz_set.ini.
+void SetExchange(const QString& home, int upload, int ulServer);
+
+// Answers the login window whenever it is the active modal window: types the user
+// and password and presses OK. Counts the attempts.
+class ScriptedLogin {
+public:
+    ScriptedLogin(QString user, QString password);
+    int Attempts() const { return attempts_; }
+
+private:
+    QString user_, password_;
+    QTimer timer_;
+    int attempts_ = 0;
+};

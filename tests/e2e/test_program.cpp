@@ -1,0 +1,163 @@
+#include <cstring>
+#include <QLabel>
+#include <QTest>
+
+#include "e2e/e2e_support.h"
+#include "main/core/dm_xov.h"
+#include "main/core/entry/kalmora_app.h"
+#include "main/core/login.h"
+#include "main/core/scripted_prompt.h"
+#include "main/core/startup.h"
+#include "main/core/state.h"
+#include "main/core/ui/shell_fixture.h"
+#include "main/core/ui/ut_main.h"
+#include "platform/ini.h"
+#include "platform/shm.h"
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ShellApp();
+        ASSERT_TRUE(dir.isValid());
+        MakeInstallation(dir.path());
+        ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path()})) << sim.errorText().toStdString();
+        PointLinkAt(dir.path(), sim.TcpPort());
+        qputenv("KALMORA_HOME", dir.path().toUtf8());
+        scope = std::make_unique<PromptScope>(&prompt);
+        LoginFailCount = 0;
+    }
+    void TearDown() override
+    {
+        app.reset();
+        scope.reset();
+        sim.Stop();
+        qunsetenv("KALMORA_HOME");
+    }
+    KalmoraApp& App()
+    {
+        KalmoraOptions o;
+        o.home = dir.path();
+        o.singleInstance = false; // several installations run side by side in the tests
+        o.installPrompt = false;
+        o.keyring = &keyring;
+        o.linkTimings.reconnectMs = 200;
+        o.linkTimings.postConnectMs = 50;
+        app = std::make_unique<KalmoraApp>(o);
+        return *app;
+    }
+    QString PzSet(const char* section, const char* key)
+    {
+        return plat::IniFile(dir.path() + "/shangchuan/pz_set.ini").readString(section, key, "<none>");
+    }
+
+    QTemporaryDir dir;
+    SimProcess sim;
+    ScriptedPrompt prompt;
+    MemoryKeyring keyring;
+    std::unique_ptr<PromptScope> scope;
+    std::unique_ptr<KalmoraApp> app;
+};
+
+TEST_F(ProgramTest, StartsLogsInComesOnlineAndEndsCleanly)
+{
+    ScriptedLogin login("admin", "999999");
+    ASSERT_TRUE(App().Start());
+    TFrm_main* w = app->MainWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(login.Attempts(), 1);
+    EXPECT_EQ(CurUser.UserName, "admin");
+    EXPECT_EQ(CurUser.Power, 9);
+    EXPECT_EQ(w->Pnl_username->text(), QStringLiteral("登录用户名： admin"));
+    // The splash waited for the link's post-connect checks, not for its full strip.
+    EXPECT_FALSE(StartupPending);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->LinkLabelText() == QStringLiteral("联机状态"); }, 10000));
+    EXPECT_TRUE(w->TM_update.isActive());
+    EXPECT_FALSE(w->UIFrames().empty());
+
+    // The order of the Overview's start-up: data module (paths, settings, databases,
+    // report section, platform settings, test type, calibration), main window, toast,
+    // wait window, piston-rise prompt, then the first show.
+    EXPECT_EQ(StartupTrace,
+              QStringList({"DataModule", "ProgramState", "PathInfo", "ShortDateFormat", "StartupSettings",
+                           "ClearRecords", "SystemDatabases", "ReportSection", "BarSizeTable", "UploadSettings",
+                           "OpenExpType", "Calibration", "MainWindowCreate", "Toast", "WaitWindow", "MotorUpPrompt",
+                           "Login", "OpenLink", "Splash", "LiveDisplay"}));
+
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    app->Shutdown();
+    EXPECT_EQ(PzSet("SC_Flag", "End_Flag"), "0");
+    EXPECT_EQ(DM_xov, nullptr);
+}
+
+TEST_F(ProgramTest, ThreeWrongPasswordsEndTheProgram)
+{
+    ScriptedLogin login("tester", "wrong");
+    EXPECT_FALSE(App().Start());
+    EXPECT_TRUE(app->EndRequested());
+    EXPECT_EQ(login.Attempts(), 3);
+    EXPECT_TRUE(prompt.ShownTexts().contains(QStringLiteral("密码输入错误超过三次，软件自动关闭 ！")));
+    EXPECT_FALSE(StartupTrace.contains("OpenLink")) << "no link without a login";
+}
+
+TEST_F(ProgramTest, ClosingDuringATestCanBeCancelled)
+{
+    ScriptedLogin login("tester", "111111");
+    ASSERT_TRUE(App().Start());
+    TFrm_main* w = app->MainWindow();
+    RunState = 1;
+    prompt.AnswerBox(7);
+    w->close();
+    EXPECT_TRUE(w->isVisible()) << "Cancel keeps the program running";
+    EXPECT_EQ(RunState, 1);
+    RunState = 0;
+}
+
+TEST_F(ProgramTest, RemoteControlModeStartsWithoutAWindowToAnswer)
+{
+    SetExchange(dir.path(), 1, 10);
+    prompt.SetUnscriptedHandler([](const QString& what) { ADD_FAILURE() << "asked: " << what.toStdString(); });
+    bool modalSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { modalSeen = modalSeen || QApplication::activeModalWidget(); });
+    watch.start(5);
+    ASSERT_TRUE(App().Start());
+    TFrm_main* w = app->MainWindow();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(w->InTray());
+    EXPECT_EQ(CurUser.UserName, "DLL");
+    EXPECT_EQ(CurUser.Power, 9);
+    EXPECT_FALSE(StartupTrace.contains("Login"));
+    EXPECT_TRUE(StartupTrace.contains("RemoteControl"));
+    EXPECT_TRUE(w->TM_update.isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->LinkLabelText() == QStringLiteral("联机状态"); }, 10000));
+    EXPECT_FALSE(modalSeen);
+    EXPECT_TRUE(prompt.Shown().empty());
+
+    plat::SharedMemory other;
+    ASSERT_TRUE(other.open(kRemoteRecordName, kRemoteRecordSize));
+    const auto* rec = static_cast<const unsigned char*>(other.data());
+    auto f = [&](int off) { float v; std::memcpy(&v, rec + off, 4); return v; };
+    auto i = [&](int off) { int32_t v; std::memcpy(&v, rec + off, 4); return v; };
+    EXPECT_EQ(f(56), 1.0f);
+    EXPECT_EQ(i(32), 1);
+    EXPECT_EQ(i(36), 2);
+    EXPECT_EQ(i(40), 2);
+    EXPECT_EQ(f(44), 1.0f);
+    EXPECT_EQ(f(48), 10.0f);
+    EXPECT_EQ(f(52), 25.0f);
+
+    // A confirmed message brings the window back from the tray.
+    Prompt()->SetTitleStr("提  示", "远程", 1);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->InTray());
+    other.close();
+    app->Shutdown();
+    EXPECT_EQ(PzSet("SC_Flag", "End_Flag"), "0");
+}
+
+} // namespace

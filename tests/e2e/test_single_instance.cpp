@@ -1,0 +1,57 @@
+// Runs the real program twice on one installation: the second copy refuses with its
+// message before it makes any window.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include "main/core/admin/installation.h"
+#include "platform/system.h"
+
+namespace {
+
+TEST(SingleInstance, SecondCopyIsRefused)
+{
+    int argc = 1;
+    char name[] = "kalmora_single_instance";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    ASSERT_EQ(plat::CountProcesses("Kalmora.exe"), 0) << "another Kalmora runs on this machine";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CreateInstallation(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KALMORA_HOME", dir.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+
+    QProcess first, second;
+    for (QProcess* p : {&first, &second}) {
+        p->setProcessEnvironment(env);
+        p->setProgram(KALMORA_PATH);
+    }
+    first.start();
+    ASSERT_TRUE(first.waitForStarted(5000));
+    QElapsedTimer t;
+    t.start();
+    while (plat::CountProcesses("Kalmora.exe") < 1 && t.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_EQ(plat::CountProcesses("kalmora.EXE"), 1) << "counted without regard to case";
+
+    second.start();
+    ASSERT_TRUE(second.waitForStarted(5000));
+    QByteArray err;
+    t.restart();
+    while (!err.contains("已经运行一个相同程序") && t.elapsed() < 20000) {
+        second.waitForReadyRead(100);
+        err += second.readAllStandardError();
+    }
+    EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("已经运行一个相同程序"))) << err.toStdString();
+    for (QProcess* p : {&second, &first}) {
+        p->kill();
+        p->waitForFinished(5000);
+    }
+}
+
+} // namespace

@@ -1,0 +1,90 @@
+// The administration of installations: creating one, adding users, listing types,
+// and the command itself.
+#include "installation_fixture.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+
+#include "main/core/admin/installation.h"
+#include "main/core/app_error.h"
+#include "main/core/password.h"
+#include "main/core/type_databases.h"
+#include "platform/db.h"
+
+namespace {
+
+class AdminTest : public InstallationTest {};
+
+TEST_F(AdminTest, CreateRefusesAnExistingInstallationUnlessReplacing)
+{
+    EXPECT_THROW(CreateInstallation(Root()), AppError);
+    RunSql(Root() + "/DataBase/SystemInfo.mdb", "delete from userinfo");
+    plat::CloseAllDatabases();
+    CreateOptions replace;
+    replace.replace = true;
+    CreateInstallation(Root(), replace);
+    EXPECT_FALSE(QFile::exists(Root() + "/DataBase/SystemInfo.mdb-wal")); // complete in its file
+    EXPECT_EQ(Count(Root() + "/DataBase/SystemInfo.mdb", "select count(*) from userinfo"), 3);
+}
+
+TEST_F(AdminTest, AddUserHashesThePasswordAndRefusesBadInput)
+{
+    AddUser(Root(), " 王工 ", 9, "s3cret");
+    QSqlQuery q = RunSql(Root() + "/DataBase/SystemInfo.mdb", "select password, RoleID from userinfo where UserName = '王工'");
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(VerifyPassword("s3cret", q.value(0).toString()));
+    EXPECT_EQ(q.value(1).toInt(), 9);
+    q.finish();
+    EXPECT_THROW(AddUser(Root(), "ADMIN", 1, "x"), AppError); // names compare without case
+    EXPECT_THROW(AddUser(Root(), "new", 15, "x"), AppError);  // no table row for that role
+    EXPECT_THROW(AddUser(Root(), "", 1, "x"), AppError);
+    EXPECT_THROW(AddUser(Root(), "new", 1, ""), AppError);
+}
+
+TEST_F(AdminTest, CommandCreatesAnInstallationAddsAUserAndListsTypes)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/新装";
+    QProcess p;
+    p.start(XOVADMIN_EXE, {"create", home});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFile::exists(home + "/SystemSet/setup.ini"));
+    EXPECT_TRUE(QFile::exists(home + "/Experiments/钢筋原材试验/ExpParam/ExpParam.ini"));
+    EXPECT_TRUE(QDir(home + "/Experiments/钢筋原材试验/ExpData").exists());
+
+    p.start(XOVADMIN_EXE, {"adduser", home, "lab1", "1"});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write("pw-from-stdin\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    {
+        QSqlQuery q = RunSql(home + "/DataBase/SystemInfo.mdb", "select password from userinfo where UserName = 'lab1'");
+        ASSERT_TRUE(q.next());
+        EXPECT_TRUE(VerifyPassword("pw-from-stdin", q.value(0).toString()));
+    }
+    plat::CloseAllDatabases();
+
+    p.start(XOVADMIN_EXE, {"adduser", home, "lab1", "1"});
+    p.write("again\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+
+    p.start(XOVADMIN_EXE, {"types", home});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0], "1\t钢筋原材试验\t拉伸试验\t启用\t钢筋原材试验");
+    EXPECT_EQ(ListTestTypes(home), lines);
+
+    p.start(XOVADMIN_EXE, {"create", home});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1); // an installation is there already
+    p.start(XOVADMIN_EXE, {"bogus"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 2);
+}
+
+} // namespace
