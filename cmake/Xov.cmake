@@ -1,5 +1,9 @@
-# Shared helpers for every target of the tree, so flags, precompiled headers and
-# test registration are decided once.
+# Shared helpers for every target of the tree, so flags and test registration are
+# decided once.
+#
+# No precompiled headers: with one header per target (dozens of test programs) the
+# Qt header images cost far more to write and load than they save; measured on this
+# tree the full build took four times as long with them. ccache does the saving.
 
 set(XOV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
@@ -15,7 +19,6 @@ function(xov_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${XOV_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
-  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
 endfunction()
 
 # xov_program(NAME DEST dir SOURCES ... LIBS ...)
@@ -25,7 +28,6 @@ function(xov_program name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${XOV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
-  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
   if(A_DEST)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${A_DEST}
       BUILD_RPATH "$ORIGIN;$ORIGIN/..;$ORIGIN/lib")
@@ -40,7 +42,6 @@ function(xov_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${XOV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch.h)
   target_compile_definitions(${name} PRIVATE
     XOV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" XOV_BINARY_DIR="${CMAKE_BINARY_DIR}"
     XOV_HOME_DIR="${XOV_HOME}")

@@ -6,6 +6,9 @@
 #include "sim/simregisters.h"
 #include "sim/simslave.h"
 
+#include <QList>
+#include <utility>
+
 namespace xovsim {
 namespace {
 

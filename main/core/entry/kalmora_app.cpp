@@ -3,8 +3,12 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
+#include "main/core/access_gates.h"
+#include "main/core/dm_timers.h"
 #include "main/core/dm_xov.h"
 #include "main/core/entry/keyring_qt.h"
 #include "main/core/login.h"
@@ -12,16 +16,25 @@
 #include "main/core/prompt.h"
 #include "main/core/startup.h"
 #include "main/core/state.h"
+#include "main/core/system_settings.h"
 #include "main/core/ui/prompt_widgets.h"
 #include "main/core/ui/ut_dynproce.h"
 #include "main/core/ui/ut_main.h"
+#include "main/core/ui/ut_other.h"
+#include "main/core/ui/ut_pwd.h"
+#include "main/core/ui/ut_systemset.h"
+#include "main/core/ui/ut_unipwd.h"
+#include "main/core/ui/ut_usermag.h"
 #include "main/link/calib.h"
+#include "main/link/commands.h"
 #include "main/link/link_settings.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
 #include "main/link/ui/motorup_prompt.h"
 #include "main/link/ui/setlink_dialog.h"
+#include "main/testtypes/install.h"
+#include "main/testtypes/ui/install_windows.h"
 #include "platform/db.h"
 #include "platform/paths.h"
 
@@ -63,6 +76,8 @@ bool KalmoraApp::Start()
 
     // 2. The data module: its link components, then its creation in order.
     StartupStep(QStringLiteral("DataModule"));
+    // Opening a test type loads its run-time settings and chart axes through these.
+    InstallTestTypeServices();
     dm_ = std::make_unique<TDM_xov>();
     DM_xov = dm_.get();
     link_ = std::make_unique<ControllerLink>();
@@ -79,6 +94,7 @@ bool KalmoraApp::Start()
     if (prompt_)
         prompt_->SetMainWindow(main_.get());
     main_->FormCreate();
+    timers_->ApplyPlatformState();
     StartupStep(QStringLiteral("Toast"));
     wait_ = std::make_unique<TFrm_DynProce>(main_.get());
     StartupStep(QStringLiteral("WaitWindow"));
@@ -121,6 +137,63 @@ void KalmoraApp::WireMainWindow()
     Neighbours.ShowWait = [this](const QString& text) { wait_->ShowWait(text); };
     Neighbours.SetWaitProgress = [this](int p) { wait_->SetProgress(p); };
     Neighbours.HideWait = [this] { wait_->HideWait(); };
+    WireUsersAndSettings();
+    InstallTestTypeWindows(*w);
+}
+
+void KalmoraApp::WireUsersAndSettings()
+{
+    TFrm_main* w = main_.get();
+    MainWindowServices& s = w->Services();
+    s.UserManagement = [w] {
+        TFrm_usermag dlg(w);
+        dlg.exec();
+    };
+    s.SystemSettings = [w] {
+        TFrm_UniPwd gate(w);
+        gate.SetUniversalType(1);
+        gate.IdentityNumber = [] { return RegValue(692); };
+        if (gate.exec() != kSystemSetGateOpen)
+            return;
+        TFrm_SystemSet dlg(w);
+        dlg.exec();
+    };
+    s.OtherParams = [w] {
+        TFrm_Other dlg(w);
+        dlg.exec();
+    };
+    s.SimEndPassword = [w] {
+        TFrm_pwd dlg(w);
+        dlg.SetSimEndVisible = [w](bool visible) { w->Btn_mnjs1->setVisible(visible); };
+        dlg.exec();
+    };
+    s.AccessCodeMatches = [](const QString& typed) { return AccessCodeMatches(typed); };
+
+    SettingsEffects.SendStopCommand = [] { SendStopCommand(); };
+    SettingsEffects.QueueRegisterWrite = s.QueueRegisterWrite;
+    SettingsEffects.SetManualMode = [](int mode) { LinkRuntime.ManualMode = mode; };
+    SettingsEffects.SetMainCaption = [w](const QString& caption) { w->setWindowTitle(caption); };
+    SettingsEffects.RefreshUIFrames = [w] { w->UIFrameRefreash(); };
+    SettingsEffects.ApplyBackgroundColours = [w](const QStringList& colours) {
+        QWidget* areas[] = {w->TS_test, w->TS_testmag, w->TS_query, w->Pnl_line, w->Pnl_bar2};
+        for (int i = 0; i < 5 && i < colours.size(); ++i) {
+            int r = 255, g = 255, b = 255;
+            if (areas[i] && ParseColourText(colours.at(i), r, g, b))
+                areas[i]->setStyleSheet(QStringLiteral("background-color: rgb(%1,%2,%3);").arg(r).arg(g).arg(b));
+        }
+    };
+
+    timers_ = std::make_unique<DataModuleTimers>();
+    DmTimers = timers_.get();
+    DmTimerHooks& h = timers_->Hooks;
+    h.QueueRegisterWrite = s.QueueRegisterWrite;
+    h.SendRate = [](const QString& kind, int variant, Single rate) { SendRateCommand(kind, variant, rate); };
+    h.StopTest = [w] {
+        if (w->Services().StopTest)
+            w->Services().StopTest();
+    };
+    h.PositionMm = [] { return PosiCodeToValue(RegImage[10]); };
+    h.ShowServerState = [w](const QString& text) { w->Pnl_server->setText(text); };
 }
 
 void KalmoraApp::OpenLinkByType()
@@ -167,6 +240,8 @@ void KalmoraApp::Shutdown()
     started_ = false;
     motorUp_.reset();
     wait_.reset();
+    timers_.reset();
+    SettingsEffects = {};
     if (main_) {
         main_->hide();
         main_->FormDestroy();

@@ -14,6 +14,7 @@ class TFrm_DynProce;
 class TFrm_IniMotorUp;
 class WidgetPrompt;
 class PasswordKeyring;
+class DataModuleTimers;
 
 struct KalmoraOptions {
     QString home;                 // the installation; empty: KALMORA_HOME or the program folder
@@ -43,10 +44,12 @@ public:
     bool EndRequested() const { return endRequested_; }
     TFrm_main* MainWindow() const { return main_.get(); }
     ControllerLink* Link() const { return link_.get(); }
+    DataModuleTimers* Timers() const { return timers_.get(); }
 
 private:
     void WireMainWindow();
     void OpenLinkByType();
+    void WireUsersAndSettings();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;
@@ -55,6 +58,7 @@ private:
     std::unique_ptr<WidgetPrompt> prompt_;
     std::unique_ptr<TDM_xov> dm_;
     std::unique_ptr<ControllerLink> link_;
+    std::unique_ptr<DataModuleTimers> timers_;
     std::unique_ptr<TFrm_main> main_;
     std::unique_ptr<TFrm_DynProce> wait_;
     std::unique_ptr<TFrm_IniMotorUp> motorUp_;

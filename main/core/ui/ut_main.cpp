@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "main/core/access_gates.h"
 #include "main/core/app_error.h"
 #include "main/core/caption_settings.h"
 #include "main/core/hint_text.h"
@@ -29,10 +30,12 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/ui/pnl_uiframe.h"
+#include "main/core/ui/ut_bgcolor.h"
 #include "main/core/ui/ut_info.h"
 #include "main/core/ui/ut_ini.h"
 #include "main/core/ui/ut_login.h"
 #include "main/core/ui/ut_std.h"
+#include "main/core/ui/ut_sysparam.h"
 #include "platform/paths.h"
 #include "platform/shm.h"
 
@@ -293,6 +296,17 @@ void TFrm_main::BuildMenu()
     connect(posi, &QAction::triggered, this, [] { EnterPositionControlSC(); });
     QAction* xtcs1 = AddItem(tools, "N_XTCS1", QStringLiteral("系统参数"), nullptr);
     xtcs1->setVisible(false); // never offered
+    connect(xtcs1, &QAction::triggered, this, [this] {
+        QString typed;
+        if (!Prompt()->InputQuery(QStringLiteral("提示"), QStringLiteral("请输入密码："), typed))
+            return;
+        if (!SysParamCodeMatches(typed)) {
+            Prompt()->SetTitleStr(QStringLiteral("输入错误"), QStringLiteral("密码错误！"), 1);
+            return;
+        }
+        TFrm_SysParam dlg(this);
+        dlg.exec();
+    });
     QAction* gsds = AddItem(tools, "N_GSDS", QStringLiteral("点数设置"), nullptr);
     connect(gsds, &QAction::triggered, this, [] { EnterHoldPointCount(); });
     QAction* other = AddItem(tools, "N_Other", QStringLiteral("其他参数"), nullptr);
@@ -309,6 +323,10 @@ void TFrm_main::BuildMenu()
     connect(params, &QAction::triggered, this, [this] { Call(svc_.TestParams); });
     QAction* bg = AddItem(tools, "N_BGColor", QStringLiteral("界面背景颜色"), nullptr);
     bg->setVisible(false); // never offered
+    connect(bg, &QAction::triggered, this, [this] {
+        TFrm_BGColor dlg(this);
+        dlg.exec();
+    });
     QAction* xtcs = AddItem(tools, "N_XTCS", QStringLiteral("系统参数"), nullptr);
     xtcs->setVisible(false);
     connect(xtcs, &QAction::triggered, this, [this] { Call(svc_.SystemSettings); });

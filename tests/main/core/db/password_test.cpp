@@ -3,6 +3,8 @@
 
 #include "main/core/password.h"
 
+#include <QStringList>
+
 namespace {
 
 TEST(PasswordTest, HashVerifiesOnlyItsPassword)

@@ -1,0 +1,117 @@
+// The data module's timers that finish steps of a running specimen outside the stage
+// routines (extensometer removal and protection prompt, resumption after a hold,
+// position sensor watchdog) and those of the laboratory exchange (platform link
+// status, keep-alive, the MHXC upload, closing the floating hint). All run on the
+// user-interface thread; a one-shot timer stops itself first thing in its event.
+//
+// What the events need of the workbench, the run and the link comes in through
+// DmTimerHooks; an empty entry is skipped. A time-scale factor divides every
+// interval and every wait, so tests run the timers without waiting real seconds.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "main/core/records.h"
+
+class QNetworkAccessManager;
+
+// Program-wide state the timers share with the stage routines of the test run.
+struct FTimerRunState {
+    int ExtnProtectState = 0;   // 2 protection range reached (asked), 3 confirmed, 0 cleared
+    Single ExtnTriggerLoad = 0; // newtons: the load when removal or protection was triggered
+    Single ExtnUseFlag = 1.0f;  // 1.0 extensometer in use, 0.0 off
+    int TickTime = 4000;        // hold time in ms (workbench Et_TickTime, [TXMLParam] TickTime)
+    uint64_t SampleClockStart = 0; // tick at which sampling restarted
+    Single PosiArmed = 0;       // position (mm) stored when the watchdog was armed
+    bool MhxcUploadBusy = false;
+    uint64_t HoldStartTick = 0; // process mode 6
+    double HoldElapsedSec = 0;
+};
+extern FTimerRunState TimerRun;
+
+// The hold time of the workbench edit: 4000 when empty, no integer or below 1.
+int TickTimeFromText(const QString& text);
+// The control step a resumption continues: 2 while RunState is 5, 3 while it is 6, else 1.
+int StepForRunState(int runState);
+
+struct DmTimerHooks {
+    std::function<void(int reg, float value)> QueueRegisterWrite;
+    // Mode text and rate of the workbench's control step 1, 2 or 3 (Et_one/CB_one ...).
+    std::function<std::pair<QString, Single>(int step)> StepSetting;
+    // SendRateCommand(kind, variant, rate) of the control commands.
+    std::function<void(const QString& kind, int variant, Single rate)> SendRate;
+    std::function<void()> StopTest;            // TFrm_main.btn_stopClick
+    std::function<void()> StartSampling;       // enables tm_savedata1
+    std::function<void(int budgetMs)> ArmExtnRemoval; // TM_YSYOut: counters reset, budget 4000 ms
+    std::function<void()> ColourStepTwo;       // CP_two highlighted, CP_one and CP_three plain
+    std::function<Single()> PositionMm;        // position code of RegImage element 10 in mm
+    std::function<void(const QString& text)> ShowServerState; // Pnl_server
+    std::function<void()> UploadPendingTests;  // MHXC upload of pending results
+    std::function<bool()> CloseTitleMsg;       // true when a floating hint was closed
+    std::function<int()> TickoutType;          // default: [BaseParam] TickoutType of the type (1)
+    std::function<void(int ms)> Sleep;         // one wait step; default: message pump for ms / scale
+    std::function<uint64_t()> TickMs;          // default: the data module's clock
+};
+
+class DataModuleTimers : public QObject {
+    Q_OBJECT
+public:
+    explicit DataModuleTimers(QObject* parent = nullptr);
+    ~DataModuleTimers() override;
+
+    DmTimerHooks Hooks;
+    // Every interval and wait is divided by it (1 in the program).
+    void SetTimeScale(double scale);
+    double TimeScale() const { return scale_; }
+
+    // Starts as the run and the platform state start them.
+    void StartTickout();        // 1000 ms
+    void StartPause();          // TimerRun.TickTime
+    void StartPosiProt();       // 3000 ms
+    void StartCheckLinkServer(); // 5000 ms
+    void StartOnline();         // 60000 ms
+    void StartUploadXC();       // 5000 ms
+    void StartShowTitle();      // 1000 ms
+    // The platform state: the link-state timer with the exchange on and a platform
+    // chosen, the keep-alive for platform 4; both stop otherwise.
+    void ApplyPlatformState();
+
+    // The events.
+    void TM_tickoutTimer();
+    void TM_pauseTimer();
+    void TM_PosiProtTimer();
+    void TM_CheckLinkServerTimer();
+    void TM_OnlineTimer();
+    void TM_Upload_XCTimer();
+    void TM_ShowTitleTimer();
+
+    // Resumes control step 1, 2 or 3 with the workbench's mode and rate (variant 4).
+    void ResumeControlStep(int step);
+    // Waits TickTime div 100 + 1 steps of 100 ms, then restarts sampling.
+    void RestartSampling();
+
+    QTimer TM_tickout, TM_pause, TM_PosiProt, TM_CheckLinkServer, TM_Online, TM_Upload_XC, TM_ShowTitle;
+
+private:
+    void Start(QTimer& t, int ms);
+    uint64_t Tick() const;
+    void WaitStep(int ms);
+
+    double scale_ = 1.0;
+    QNetworkAccessManager* http_ = nullptr; // HTTP_online
+};
+
+// The keep-alive request of platform 4: the body as it goes on the wire (the line
+// {"J1":1,"J2":1,"J3":1,"J4":1} encoded the way a form parameter is).
+QByteArray KeepAliveBody();
+// Form encoding of one parameter line: letters, digits and "*-._" stay, a blank
+// becomes "+", every other byte of the UTF-8 text "%XX".
+QByteArray FormEncodeLine(const QString& line);
+
+// The single instance while the program runs (null in tests that make their own).
+extern DataModuleTimers* DmTimers;

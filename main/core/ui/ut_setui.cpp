@@ -1,0 +1,172 @@
+#include "main/core/ui/ut_setui.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+
+#include "main/core/app_error.h"
+#include "main/core/prompt.h"
+
+namespace {
+
+// A pick list laid over a cell while it is edited; the choice goes into the cell.
+class PickListDelegate : public QStyledItemDelegate {
+public:
+    PickListDelegate(QStringList items, QObject* parent)
+        : QStyledItemDelegate(parent), items_(std::move(items)) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* cb = new QComboBox(parent);
+        cb->addItems(items_);
+        return cb;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        auto* cb = static_cast<QComboBox*>(editor);
+        cb->setCurrentIndex(std::max(0, cb->findText(index.data().toString())));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+    }
+
+private:
+    QStringList items_;
+};
+
+const QStringList kUnits = {QStringLiteral("kN"), QStringLiteral("kN/s"), QStringLiteral("mm"), QStringLiteral("mm/s"),
+                            QStringLiteral("Mpa"), QStringLiteral("Mpa/s"), QStringLiteral("%"), QStringLiteral("/"),
+                            QString()};
+const QStringList kDigits = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                             QStringLiteral("4")};
+
+} // namespace
+
+TFrm_setUI::TFrm_setUI(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFrm_setUI"));
+    setWindowTitle(QStringLiteral("设置数据示窗"));
+    auto* g = new QGridLayout(this);
+    LV_all = new QListWidget(this);
+    LV_all->setObjectName(QStringLiteral("LV_all"));
+    LV_all->setToolTip(QStringLiteral("全部示窗"));
+    g->addWidget(LV_all, 0, 0, 4, 1);
+    Btn_add = new QPushButton(QStringLiteral(">>"), this);
+    Btn_add->setObjectName(QStringLiteral("Btn_add"));
+    Btn_delete = new QPushButton(QStringLiteral("<<"), this);
+    Btn_delete->setObjectName(QStringLiteral("Btn_delete"));
+    g->addWidget(Btn_add, 1, 1);
+    g->addWidget(Btn_delete, 2, 1);
+    SG_show = new QTableWidget(0, 4, this);
+    SG_show->setObjectName(QStringLiteral("SG_show"));
+    SG_show->setToolTip(QStringLiteral("显示示窗"));
+    SG_show->setHorizontalHeaderLabels({QStringLiteral("显示序号"), QStringLiteral("数据名称"),
+                                        QStringLiteral("数据单位"), QStringLiteral("小数保留位数")});
+    SG_show->verticalHeader()->hide();
+    SG_show->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SG_show->setSelectionMode(QAbstractItemView::SingleSelection);
+    SG_show->setItemDelegateForColumn(2, new PickListDelegate(kUnits, SG_show));
+    SG_show->setItemDelegateForColumn(3, new PickListDelegate(kDigits, SG_show));
+    g->addWidget(SG_show, 0, 2, 4, 2);
+    // The two lists of the grid's editors, kept as named controls.
+    CB_unit = new QComboBox(this);
+    CB_unit->setObjectName(QStringLiteral("CB_unit"));
+    CB_unit->addItems(kUnits);
+    CB_unit->hide();
+    CB_digit = new QComboBox(this);
+    CB_digit->setObjectName(QStringLiteral("CB_digit"));
+    CB_digit->addItems(kDigits);
+    CB_digit->hide();
+    Btn_ok = new QPushButton(QStringLiteral("确定"), this);
+    Btn_ok->setObjectName(QStringLiteral("Btn_ok"));
+    Btn_close = new QPushButton(QStringLiteral("取消"), this);
+    Btn_close->setObjectName(QStringLiteral("Btn_close"));
+    for (QPushButton* b : {Btn_add, Btn_delete, Btn_ok, Btn_close})
+        b->setAutoDefault(false);
+    g->addWidget(Btn_ok, 4, 2);
+    g->addWidget(Btn_close, 4, 3);
+    connect(Btn_add, &QPushButton::clicked, this, &TFrm_setUI::Btn_addClick);
+    connect(LV_all, &QListWidget::itemDoubleClicked, this, [this] { Btn_addClick(); });
+    connect(Btn_delete, &QPushButton::clicked, this, &TFrm_setUI::Btn_deleteClick);
+    connect(Btn_ok, &QPushButton::clicked, this, &TFrm_setUI::Btn_okClick);
+    connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
+    resize(640, 360);
+    FormShow();
+}
+
+void TFrm_setUI::FormShow()
+{
+    LV_all->clear();
+    try {
+        LV_all->addItems(AllFrameNames());
+        SetRows(LoadShownFrames());
+    } catch (const AppError& e) {
+        Prompt()->SetTitleStr(QStringLiteral("提  示"), e.text(), 1);
+    }
+    LV_all->setFocus();
+}
+
+void TFrm_setUI::SetRows(const std::vector<ShownFrame>& rows)
+{
+    SG_show->setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const QStringList cells = {QString::number(r + 1), rows[r].name, rows[r].unit, rows[r].digit};
+        for (int c = 0; c < 4; ++c) {
+            auto* item = new QTableWidgetItem(cells.at(c));
+            if (c < 2)
+                item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            SG_show->setItem(r, c, item);
+        }
+    }
+}
+
+std::vector<ShownFrame> TFrm_setUI::Rows() const
+{
+    std::vector<ShownFrame> rows;
+    auto text = [this](int r, int c) {
+        const QTableWidgetItem* it = SG_show->item(r, c);
+        return it ? it->text() : QString();
+    };
+    for (int r = 0; r < SG_show->rowCount(); ++r)
+        if (!text(r, 1).trimmed().isEmpty())
+            rows.push_back({text(r, 1), text(r, 2), text(r, 3)});
+    return rows;
+}
+
+void TFrm_setUI::Btn_addClick()
+{
+    const QListWidgetItem* item = LV_all->currentItem();
+    if (!item)
+        return;
+    std::vector<ShownFrame> rows = Rows();
+    try {
+        if (AddShownFrame(rows, item->text()) == AddFrameResult::Added)
+            SetRows(rows);
+    } catch (const AppError& e) {
+        Prompt()->SetTitleStr(QStringLiteral("提  示"), e.text(), 1);
+    }
+}
+
+void TFrm_setUI::Btn_deleteClick()
+{
+    const int r = SG_show->currentRow();
+    std::vector<ShownFrame> rows = Rows();
+    if (r < 0 || r >= int(rows.size()))
+        return;
+    rows.erase(rows.begin() + r);
+    SetRows(rows);
+}
+
+void TFrm_setUI::Btn_okClick()
+{
+    try {
+        SaveShownFrames(Rows());
+    } catch (const AppError& e) {
+        Prompt()->SetTitleStr(QStringLiteral("提  示"), e.text(), 1);
+    }
+}

@@ -1,0 +1,306 @@
+#include "main/testtypes/new_group.h"
+
+#include <QFile>
+
+#include "main/core/dm_xov.h"
+#include "main/core/exptype.h"
+#include "main/core/grid_model.h"
+#include "main/core/grids.h"
+#include "main/core/params.h"
+#include "main/core/prompt.h"
+#include "main/core/series.h"
+#include "main/core/state.h"
+#include "main/core/text_codecs.h"
+#include "main/core/type_databases.h"
+#include "platform/ini.h"
+#include "platform/numtext.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("提  示");
+const QString kBase = QStringLiteral("BaseParam");
+const QString kLastSeries = QStringLiteral("LastSeries");
+const QString kLastSeriesID = QStringLiteral("LastSeriesID");
+
+// A bounded, whole specimen count as the up-down control allows it.
+bool CountInRange(const QString& text, int& count)
+{
+    const auto v = plat::ParseInt(text.trimmed());
+    if (!v || *v < 1 || *v > 255)
+        return false;
+    count = static_cast<int>(*v);
+    return true;
+}
+
+void Reopen(const QString& id, NewGroupHost& host)
+{
+    const QString now = DbDateText(DbNow());
+    RunSql(TypeDb.ExpsList, QStringLiteral("update SeriesInfo set ExpDate = ? where seriesID = ?"), {now, id});
+    RunSql(TypeListDbPath(), QStringLiteral("update ExpsList set ExpDate = ? where ExpID = ?"),
+           {now, CurExpType.ExpID.trimmed()});
+    plat::IniFile(CurExpParamIniPath()).writeString(kLastSeries, kLastSeriesID, id);
+}
+
+// A deleted group of the number gives its number back: rows and database go.
+void Purge(const QString& id)
+{
+    {
+        QSqlDatabase db = OpenDb(TypeDb.ExpsList);
+        DbTransaction tx(db);
+        RunSql(db, QStringLiteral("delete from sampleInfo where SeriesID = ?"), {id});
+        RunSql(db, QStringLiteral("delete from seriesInfo where SeriesID = ?"), {id});
+        tx.Commit();
+    }
+    const QString file = GroupDbPath(CurExpType.DirName.trimmed(), id);
+    if (QFile::exists(file))
+        QFile::remove(file);
+}
+
+void RecordTypeUse()
+{
+    const QString id = CurExpType.ExpID.trimmed();
+    const QString now = DbDateText(DbNow());
+    QSqlQuery q = RunSql(TypeListDbPath(), QStringLiteral("select ExpID from ExpsList where ExpID = ?"), {id});
+    if (q.next())
+        RunSql(TypeListDbPath(), QStringLiteral("update ExpsList set ExpDate = ? where ExpID = ?"), {now, id});
+    else
+        RunSql(TypeListDbPath(), QStringLiteral("insert into ExpsList(ExpID, ExpDate) values(?, ?)"), {id, now});
+}
+
+void PresetStepOne(const QString& shape, const QString& d1, NewGroupHost& host)
+{
+    StepOnePresetFlag = false;
+    const int code = CurExpType.TypeSign1;
+    if (code < 1 || code > 59 || shape != QStringLiteral("圆形") || d1.isEmpty())
+        return;
+    StepOnePresetFlag = true;
+    const bool hot = code == 2 || code == 9 || code == 12;
+    const long long whole = static_cast<long long>(plat::StrToFloatDef(d1, 0));
+    const QString key = (hot ? QStringLiteral("H_") : QStringLiteral("N_")) + QString::number(whole);
+    QString rate = QStringLiteral("1");
+    for (const QString& e : BarSizeTable)
+        if (e.section(QLatin1Char('='), 0, 0).trimmed() == key) {
+            rate = e.section(QLatin1Char('='), 1);
+            break;
+        }
+    host.PresetStepOne(rate);
+}
+
+bool WantsGrids(const NewGroupVariant& v)
+{
+    const int c = CurExpType.TypeSign1;
+    switch (v.grids) {
+    case NewGroupVariant::Grids::ByTestCode:
+        return (c < 61 && c != 51) || c == 150 || c == 151;
+    case NewGroupVariant::Grids::TensileNot51:
+        return CurExpType.ExpType == QStringLiteral("拉伸试验") && c != 51;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+void NewGroupForm::SelectShape(const QString& s)
+{
+    shapeIndex = shapes.indexOf(s);
+    layoutShown = false;
+    if (shapeIndex < 0)
+        return;
+    ShapeFieldLayout l;
+    if (ShowShapeFields(shapes[shapeIndex], l)) {
+        layout = l;
+        layoutShown = true;
+        if (l.fill)
+            dims = l.values;
+    }
+}
+
+NewGroupForm InitNewGroupForm()
+{
+    NewGroupForm f;
+    const plat::IniFile ini(CurExpParamIniPath());
+    const QString next = NextSeriesName();
+    if (!next.isEmpty())
+        f.series = next;
+    f.count = QString::number(ini.readInteger(kBase, QStringLiteral("SampleCount"), 1));
+
+    ShapeParamList.clear();
+    const QStringList keys = ini.readSection(QStringLiteral("shapeParam"));
+    if (keys.isEmpty()) {
+        f.dims = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+    } else {
+        for (const QString& key : keys) {
+            const QString value = ini.readString(QStringLiteral("shapeParam"), key).trimmed();
+            ShapeParamList << key.trimmed() + QLatin1Char('=') + value;
+            ShapeSetting s;
+            StrToChartParam(value, s);
+            if (s.flag == 1)
+                f.shapes << key.trimmed();
+        }
+        const QString passage = ini.readString(kBase, QStringLiteral("Passage")).trimmed();
+        f.passage = passage.isEmpty() ? f.passages.first() : (f.passages.contains(passage) ? passage : QString());
+        const QString def = ini.readString(kBase, QStringLiteral("DefShape")).trimmed();
+        if (!def.isEmpty())
+            f.SelectShape(def);
+        else if (!f.shapes.isEmpty())
+            f.SelectShape(f.shapes.first());
+    }
+    const QString module = CurExpType.DefModule.trimmed();
+    f.moduleCaption = module.isEmpty() ? QStringLiteral("选择试验组模板") : QStringLiteral("试验组模板：") + module;
+    return f;
+}
+
+void ApplyTestCodeLayout(NewGroupForm& form, int c)
+{
+    if (c == 51 || c == 53 || c == 54) {
+        form.shapePanelVisible = false;
+    } else if (c <= 60 || c == 150 || c == 151) {
+        form.shapePanelVisible = true;
+    } else {
+        form.shapePanelVisible = false;
+        if (c == 61 || c == 64 || c == 66 || c == 81 || c == 87)
+            form.count = QStringLiteral("3");
+        else if (c == 62 || c == 63 || c == 69)
+            form.count = QStringLiteral("6");
+        else if (c == 68)
+            form.count = QStringLiteral("9");
+    }
+}
+
+NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, const NewGroupVariant& v)
+{
+    const QString n = form.series.trimmed();
+    const QString s = form.shape().trimmed();
+    const QString d1 = form.dims[0].trimmed(), d2 = form.dims[1].trimmed(), d3 = form.dims[2].trimmed();
+    const QString p = form.passage.trimmed();
+    const QString dir = CurExpType.DirName.trimmed();
+
+    if (n.isEmpty()) {
+        Prompt()->SetTitleStr(kCaption, QStringLiteral("试验组号不能为空，请在左侧列表中选择！"), 1);
+        return NewGroupResult::StayOpen;
+    }
+    int count = 0;
+    if (!CountInRange(form.count, count)) {
+        Prompt()->SetTitleStr(kCaption, QStringLiteral("试件数量必须是1到255之间的整数，请确认！"), 1);
+        return NewGroupResult::StayOpen;
+    }
+
+    {
+        QSqlQuery q = RunSql(TypeDb.ExpsList, QStringLiteral("select seriesID, DelTotal from SeriesInfo where SeriesName = ?"), {n});
+        if (q.next()) {
+            const QString id = FieldText(q, QStringLiteral("seriesID"));
+            if (FieldInt(q, QStringLiteral("DelTotal"), 0) == 0) {
+                q.finish();
+                if (v.askBeforeReopen &&
+                    Prompt()->SetTitleStr(kCaption, QStringLiteral("试验编号【") + n + QStringLiteral("】已经存在，是否要读取？"), 2) != 6)
+                    return NewGroupResult::StayOpen;
+                Reopen(id, host);
+                if (v.askBeforeReopen && host.PreTestGrid())
+                    ShowUserParams(*host.PreTestGrid(), QString(), CurSeries.shape, 2);
+                host.ReopenWorkbench();
+                return NewGroupResult::Reopened;
+            }
+            q.finish();
+            Purge(id);
+        }
+    }
+
+    host.ClearCharts();
+
+    // The group's database comes first: only a group whose file exists is registered.
+    const QString seriesID = DM_xov->gen_guid();
+    const int copied = DM_xov->copyfile1(TypeParamFolder(dir), TypeDataFolder(dir), QStringLiteral("ExpResult.mdb"),
+                                         seriesID + QStringLiteral(".mdb"));
+    if (copied != 1) {
+        QFile::remove(GroupDbPath(dir, seriesID));
+        const QString text = QStringLiteral("新试验的数据库文件创建失败，请检查磁盘空间或者DB文件夹是否可写！");
+        if (v.copyFailureInBox)
+            Prompt()->SetTitleStr(kCaption, text, 1);
+        else
+            Prompt()->PlainMessage(QStringLiteral("提示"), text);
+        return NewGroupResult::StayOpen;
+    }
+
+    plat::IniFile ini(CurExpParamIniPath());
+    try {
+        QSqlDatabase db = OpenDb(TypeDb.ExpsList);
+        DbTransaction tx(db);
+        RunSql(db,
+               QStringLiteral("insert into SeriesInfo(seriesID, seriesName, Username, expdate, SampleTotal, Shape, status) "
+                              "values(?, ?, ?, ?, ?, ?, 0)"),
+               {seriesID, n, CurUser.UserName.trimmed(), DbDateText(DbNow()), count, s});
+        tx.Commit();
+    } catch (...) {
+        QFile::remove(GroupDbPath(dir, seriesID));
+        throw;
+    }
+    RecordTypeUse();
+    CurSeries.SeriesID = seriesID;
+    CurSeries.SampleID.clear();
+    if (v.rememberAsLast) {
+        ini.writeString(kLastSeries, kLastSeriesID, seriesID);
+        if (v.sgEditSign)
+            ini.writeString(kLastSeries, QStringLiteral("SGEditSign"), QStringLiteral("1"));
+    }
+
+    CurSeries.SeriesName = n;
+    CurSeries.SampleCount = count;
+    CurSeries.shape = s;
+    if (v.presetStepOne)
+        PresetStepOne(s, d1, host);
+    CurSeries.Passage = p;
+    if (v.setSysPrimaryKey)
+        CurSeries.sysPrimaryKey = v.sysPrimaryKey.trimmed();
+    ClearSampleState();
+
+    if (!form.count.trimmed().isEmpty())
+        ini.writeString(kBase, QStringLiteral("SampleCount"), form.count.trimmed());
+    if (!s.isEmpty()) {
+        ini.writeString(kBase, QStringLiteral("DefShape"), s);
+        ini.writeString(QStringLiteral("ShapeParam"), s,
+                        QStringLiteral("1{|}") + d1 + QStringLiteral("{|}") + d2 + QStringLiteral("{|}") + d3);
+    }
+    if (!p.isEmpty())
+        ini.writeString(kBase, QStringLiteral("Passage"), p);
+    if (v.resetCanCalc) {
+        ini.writeInteger(kBase, QStringLiteral("KZKY_CanCalc"), 0);
+        PressGroupCanCalc = 0;
+        FlexGroupCanCalc = 0;
+    }
+
+    CreateSeries();
+    CalcOrigArea(s, d1, d2, d3);
+    host.BuildSpecimenTree(v.rootLabel + n, count);
+    CurSeries.SampleIndex = 1;
+    switch (v.nextIndex) {
+    case NewGroupVariant::NextIndex::Two: CurSeries.NextIndex1 = 2; break;
+    case NewGroupVariant::NextIndex::One: CurSeries.NextIndex1 = 1; break;
+    case NewGroupVariant::NextIndex::TwoWhenSeveral: CurSeries.NextIndex1 = count > 1 ? 2 : 1; break;
+    }
+    if (GridModel* g = host.SeriesGrid())
+        ShowSeriesParams(*g, CurSeries.SeriesID, 2);
+    if (WantsGrids(v)) {
+        const bool userAndResultOnly = v.grids == NewGroupVariant::Grids::UserAndResult;
+        if (!userAndResultOnly)
+            host.SavePendingPreTest();
+        if (GridModel* g = host.PreTestGrid())
+            ShowUserParams(*g, QString(), CurSeries.shape, 1);
+        if (GridModel* g = host.PostTestGrid())
+            ShowResultParams(*g, QString(), CurSeries.shape, 1);
+    }
+    if (v.touchEccentricity)
+        EccentricityIndex = 0;
+    host.ClearCharts();
+    host.EnableStart();
+    if (v.showSeriesSheet)
+        host.ShowSeriesSheet();
+    RunSql(TypeDb.ExpParam,
+           QStringLiteral("update Exp_Std_Params set ParamValue = null where paramType = '结果参数' and (shape = ? or shape = '无关')"),
+           {CurSeries.shape});
+    if (v.touchEccentricity) {
+        CurSeries.IsSGEdit = 1;
+        EccentricityIndex = 0;
+    }
+    return NewGroupResult::Created;
+}

@@ -1,0 +1,88 @@
+// Opening a new test group of the current test type: what the new-group dialog
+// shows when it opens (group number, count, offered shapes and their dimensions,
+// extension channel, template caption) and the group-creation procedure that the OK
+// command of every new-group dialog runs. The platform dialogs reuse both and differ
+// only in the variant choices of NewGroupVariant.
+#pragma once
+
+#include <array>
+#include <QString>
+#include <QStringList>
+
+#include "main/testtypes/type_config.h"
+
+class GridModel;
+
+// The controls of a new-group dialog as plain values.
+struct NewGroupForm {
+    QString series;                  // Et_series
+    bool seriesReadOnly = false;
+    QString count = QStringLiteral("2"); // Et_count (UpDown1 1 to 255)
+    QStringList shapes;              // CB_shape: the shapes offered for new groups
+    int shapeIndex = -1;
+    std::array<QString, 3> dims;     // Et_NewGrp_Value1 to 3
+    ShapeFieldLayout layout;         // labels and visibility of the dimension edits
+    bool layoutShown = false;        // a shape's layout has been applied
+    QStringList passages{QStringLiteral("位移"), QStringLiteral("引伸计")};
+    QString passage = QStringLiteral("位移"); // CB_passage
+    QString moduleCaption;           // Btn_module
+    bool shapePanelVisible = true;   // Pnl_LS
+
+    QString shape() const { return shapeIndex >= 0 && shapeIndex < shapes.size() ? shapes[shapeIndex] : QString(); }
+    // Selects `shape` (no selection when it is not offered) and lays out its edits.
+    void SelectShape(const QString& shape);
+};
+
+// The set-up of the plain dialog: the proposed group number, the saved count, the
+// shapes of [ShapeParam] (ShapeParamList is rebuilt), the channel, the default shape
+// with its dimensions and the template caption.
+NewGroupForm InitNewGroupForm();
+// Pnl_LS and the preset count by the test code, as the dialog shows them.
+void ApplyTestCodeLayout(NewGroupForm& form, int testCode);
+
+// Where the dialogs differ (platform dialogs); the defaults are the plain dialog's.
+struct NewGroupVariant {
+    bool askBeforeReopen = true;      // a live group of the number: ask (else reopen at once)
+    bool rememberAsLast = true;       // [LastSeries] LastSeriesID := the new group
+    bool sgEditSign = false;          // also [LastSeries] SGEditSign := "1"
+    bool copyFailureInBox = false;    // the copy failure through SetTitleStr (else the plain box)
+    bool setSysPrimaryKey = false;    // CurSeries.sysPrimaryKey := sysPrimaryKey
+    QString sysPrimaryKey;
+    bool presetStepOne = false;       // control step 1 from the bar size
+    bool resetCanCalc = true;         // KZKY_CanCalc and the group-evaluation flags := 0
+    QString rootLabel = QStringLiteral("试验编号："); // specimen tree root
+    enum class NextIndex { Two, One, TwoWhenSeveral } nextIndex = NextIndex::Two;
+    enum class Grids { ByTestCode, TensileNot51, All, UserAndResult } grids = Grids::ByTestCode;
+    bool touchEccentricity = true;    // EccentricityIndex and IsSGEdit set
+    bool showSeriesSheet = false;     // group sheet shown, post-test sheet disabled
+};
+
+// What the procedure does to the workbench. Every entry has a do-nothing default so
+// the procedure also runs without a workbench.
+class NewGroupHost {
+public:
+    virtual ~NewGroupHost() = default;
+    virtual void ClearCharts() {}
+    // The workbench shown again, which opens the type and its remembered group.
+    virtual void ReopenWorkbench() {}
+    // Root node and "试件1" .. "试件<count>", expanded, the first specimen selected.
+    virtual void BuildSpecimenTree(const QString& rootText, int count) {}
+    virtual GridModel* SeriesGrid() { return nullptr; }
+    virtual GridModel* PreTestGrid() { return nullptr; }
+    virtual GridModel* PostTestGrid() { return nullptr; }
+    // Stores the pre-test grid's edited cell before the grids are refilled.
+    virtual void SavePendingPreTest() {}
+    virtual void EnableStart() {}
+    virtual void ShowSeriesSheet() {}
+    // Control step 1 preset: load-rate control at `rate` (kN/s).
+    virtual void PresetStepOne(const QString& rate) {}
+};
+
+enum class NewGroupResult { StayOpen, Reopened, Created };
+
+// The OK command: checks the number and count, reopens or purges a group of the same
+// number, copies the empty group database and only then registers the group (index
+// row, last group, use of the type), so a failed copy leaves nothing behind; then
+// writes the group's parameters and makes specimen 1 current.
+NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host,
+                               const NewGroupVariant& variant = NewGroupVariant());

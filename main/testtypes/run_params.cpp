@@ -1,0 +1,152 @@
+#include "main/testtypes/run_params.h"
+
+#include "main/core/app_error.h"
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/link/protocol.h"
+#include "main/link/regimage.h"
+#include "main/link/regmap.h"
+#include "main/testtypes/type_config.h"
+#include "platform/ini.h"
+#include "platform/numtext.h"
+#include "platform/paths.h"
+
+TRunParams RunParams;
+QHash<QString, QString> UIDigits;
+int UILoadDigit = 0;
+
+namespace {
+
+const QString kBase = QStringLiteral("BaseParam");
+const QString kExp = QStringLiteral("ExpParam");
+
+Single ToNumber(const QString& key, const QString& text)
+{
+    const auto v = plat::ParseReal(text);
+    if (!v)
+        throw AppError(QStringLiteral("试验参数【") + key + QStringLiteral("】的值“") + text +
+                       QStringLiteral("”不是有效的数字"));
+    return static_cast<Single>(*v);
+}
+
+// Read with a default, an empty text taking the default too, then converted.
+Single ReadNumber(const plat::IniFile& ini, const QString& section, const QString& key, const QString& def)
+{
+    QString t = ini.readString(section, key, def).trimmed();
+    if (t.isEmpty())
+        t = def;
+    return ToNumber(key, t);
+}
+
+// Read with a default; an empty value leaves the setting as it is.
+void ReadNumberKeep(const plat::IniFile& ini, const QString& key, const QString& def, Single& target)
+{
+    const QString t = ini.readString(kBase, key, def).trimmed();
+    if (!t.isEmpty())
+        target = ToNumber(key, t);
+}
+
+// Only the text "1" means yes; an empty value leaves the flag as it is.
+void ReadFlagKeep(const plat::IniFile& ini, const QString& key, bool& target)
+{
+    const QString t = ini.readString(kBase, key, QStringLiteral("0")).trimmed();
+    if (!t.isEmpty())
+        target = t == QStringLiteral("1");
+}
+
+} // namespace
+
+const QStringList& UIDigitNames()
+{
+    static const QStringList names{
+        QStringLiteral("力值"),     QStringLiteral("位移"),       QStringLiteral("引伸计1"),  QStringLiteral("引伸计2"),
+        QStringLiteral("力值速率"), QStringLiteral("位移速率"),   QStringLiteral("引伸计速率"), QStringLiteral("最大力值"),
+        QStringLiteral("最大位移"), QStringLiteral("最大引伸计"), QStringLiteral("应力"),     QStringLiteral("应变"),
+        QStringLiteral("应变速率"), QStringLiteral("应力速率"),   QStringLiteral("最大应变"), QStringLiteral("最大应力")};
+    return names;
+}
+
+void LoadUIParam()
+{
+    QSqlQuery q = RunSql(plat::JoinPath(PathInfo.sDBPath, QStringLiteral("SystemInfo.mdb")),
+                         QStringLiteral("select * from UIParam order by ShowIndex"));
+    while (q.next()) {
+        const QString name = FieldText(q, QStringLiteral("UIName"));
+        if (!UIDigitNames().contains(name))
+            continue;
+        const QString digit = FieldText(q, QStringLiteral("digit"));
+        UIDigits.insert(name, digit);
+        if (name == QStringLiteral("力值"))
+            UILoadDigit = plat::StrToIntDef(digit, UILoadDigit);
+    }
+}
+
+void LoadResultDigits()
+{
+    const plat::IniFile ini(CurExpParamIniPath());
+    const QString def = QStringLiteral("2");
+    RunParams.LoadDigit = ini.readString(kExp, QStringLiteral("LoadDigit"), def).trimmed();
+    RunParams.PosiDigit = ini.readString(kExp, QStringLiteral("PosiDigit"), def).trimmed();
+    RunParams.BXXS = ini.readString(kExp, QStringLiteral("BXXS"), def).trimmed();
+}
+
+void LoadRuntimeParams()
+{
+    TRunParams& p = RunParams;
+    {
+        const plat::IniFile ini(CurExpParamIniPath());
+        p.OverError = ReadNumber(ini, kExp, QStringLiteral("OverError"), QStringLiteral("1000000"));
+        p.CurveCheck = ini.readBool(kExp, QStringLiteral("CurveCheck"), false);
+        // Without a set curve start the curve begins at the machine's own start load.
+        QString curve = p.CurveCheck ? ini.readString(kExp, QStringLiteral("CurveValue"), QStringLiteral("8000")).trimmed()
+                                     : DefaultStartLoadText();
+        if (curve.isEmpty())
+            curve = QStringLiteral("8000");
+        p.CurveValue = ToNumber(QStringLiteral("CurveValue"), curve);
+        p.ValidLoad = ReadNumber(ini, kExp, QStringLiteral("ValidLoad"), QStringLiteral("60"));
+        p.ZeroValue = ReadNumber(ini, kExp, QStringLiteral("ZeroValue"), QStringLiteral("50"));
+        p.BXTX = ReadNumber(ini, kExp, QStringLiteral("BXTX"), QStringLiteral("1"));
+        p.WYQX = ReadNumber(ini, kExp, QStringLiteral("WYQX"), QStringLiteral("2000"));
+        p.Line1 = ReadNumber(ini, kExp, QStringLiteral("Line1"), QStringLiteral("20"));
+        p.Line2 = ReadNumber(ini, kExp, QStringLiteral("Line2"), QStringLiteral("50"));
+        p.PYLXS = ReadNumber(ini, kExp, QStringLiteral("PYLXS"), QStringLiteral("1"));
+        p.kk = ReadNumber(ini, kExp, QStringLiteral("kk"), QStringLiteral("2"));
+
+        p.QMZ = ini.readInteger(kBase, QStringLiteral("QMZ"), 0);
+        CurSeries.Passage = ini.readString(kBase, QStringLiteral("Passage"), QStringLiteral("位移")).trimmed();
+        p.Module2 = ini.readInteger(kBase, QStringLiteral("Module2"), 0);
+        ReadFlagKeep(ini, QStringLiteral("IsExten"), p.IsExten);
+        ReadNumberKeep(ini, QStringLiteral("Tickout"), QStringLiteral("2"), p.tickOut);
+        ReadNumberKeep(ini, QStringLiteral("TickIn"), QStringLiteral("26"), p.tickIn);
+        ReadFlagKeep(ini, QStringLiteral("IsExten2"), p.IsExten2);
+        ReadNumberKeep(ini, QStringLiteral("tickOut2"), QStringLiteral("2"), p.tickOut2);
+        p.TickoutType = ini.readInteger(kBase, QStringLiteral("TickoutType"), 1);
+        const QString cnt = ini.readString(kBase, QStringLiteral("TickOut_ZDLZC_Cnt"), QStringLiteral("10")).trimmed();
+        p.TickOut_ZDLZC_Cnt = plat::IsInt(cnt) ? plat::StrToIntDef(cnt, 10) : 10;
+        const QString down = ini.readString(kBase, QStringLiteral("TickOut_ZDLZC_Down"), QStringLiteral("-5")).trimmed();
+        p.TickOut_ZDLZC_Down = plat::IsReal(down) ? static_cast<Single>(plat::StrToFloatDef(down, -5)) : -5;
+
+        // A missing modulus point means 5 / 10 %, an empty one keeps the 20 / 50 % above.
+        for (auto [key, def, target] : {std::tuple{QStringLiteral("Line1"), QStringLiteral("5"), &p.Line1},
+                                        std::tuple{QStringLiteral("Line2"), QStringLiteral("10"), &p.Line2}}) {
+            const QString t = ini.readString(kExp, key, def).trimmed();
+            if (!t.isEmpty())
+                *target = ToNumber(key, t);
+        }
+        ReadNumberKeep(ini, QStringLiteral("YsjProt"), QStringLiteral("2"), p.YsjProt);
+    }
+
+    // A type always opens with the extensometer off, in the file and in the controller.
+    plat::IniFile(plat::JoinPath(PathInfo.sSysPath, QStringLiteral("ControlParam.ini")))
+        .writeString(QStringLiteral("extnCtrlParam"), QStringLiteral("引伸计使用标志"), QStringLiteral("0"));
+    CommandQueue.append(BuildWriteFloatFrame(quint16(Reg::ExtnInUse), 0.0f));
+    SetRegValue(Reg::ExtnInUse, 0.0f);
+
+    const plat::IniFile setup(plat::JoinPath(PathInfo.sSysPath, QString::fromLatin1(plat::names::SetupIni)));
+    p.XZXS = static_cast<Single>(setup.readFloat(QStringLiteral("XZXS"), QStringLiteral("XZXS"), 0) * 1000);
+    p.WYZHXS = static_cast<Single>(setup.readFloat(QStringLiteral("WYZHXS"), QStringLiteral("WYZHXS"), 1));
+
+    LoadUIParam();
+    LoadResultDigits();
+    ExtnState = 3;
+}

@@ -1,0 +1,58 @@
+// Plain helpers shared by the test-type page, the new-group dialogs, the template
+// dialog, the test chooser, the live value frames and the controller-parameter
+// windows: shape dimension edits, the yield-ratio operand, the default template,
+// the last use of a type, the template dialog's mode, live-value decimals and units,
+// the default start load and the two bulk copies of the controller parameters.
+#pragma once
+
+#include <array>
+#include <QString>
+
+class GridModel;
+
+// How the three dimension edits of a shape are labelled, shown and filled.
+struct ShapeFieldLayout {
+    std::array<QString, 3> labels;   // "name(unit)：" of the shown edits
+    std::array<bool, 3> visible{};   // the shape has an i-th dimension
+    bool fill = false;               // false: the edits keep their texts
+    std::array<QString, 3> values;   // "%.2f" of the dimensions, "0.00" when not set
+};
+// The layout for a shape of the current type (table shapeInfo, ShapeParamList).
+// False and nothing to apply for an empty name; false after the message
+// "系统中不存在该形状参数，请先添加该形状参数。" for a shape the type does not know.
+bool ShowShapeFields(const QString& shape, ShapeFieldLayout& layout);
+
+// Points the yield ratio's formula at the strength of the chosen yield force.
+// Database errors are ignored.
+void SetYieldRatioOperand(const QString& paramName, const QString& choice);
+// The type's default template, in its ExpParam.ini and in the catalogue; "" clears it.
+void SetDefaultModule(const QString& name);
+// Removes a data row of a grid: columns 1 and 2 below move up, the numbering in
+// column 0 stays. Only for 0 < row < row count.
+void DeleteGridRow(GridModel& grid, int row);
+// Records the use of a type (table ExpsList of expInfo.mdb) and makes its ID the
+// current type's ID; opening it is the caller's business.
+void MarkExpTypeUsed(const QString& expID);
+// The template dialog's mode: 1 edit, 2 select.
+void SetMdlMode(int mode);
+int GetMdlMode();
+// The catalogue's default template of a type, "" when none.
+QString GetTypeModuleName(const QString& expID);
+void ShowTitleMsg(const QString& text);
+// Hook for a floating hint window; the system never opens one, so nothing happens.
+void CloseTitleMsg();
+// Decimals and unit of a live value channel in table UIParam and UIParamList.
+void SaveUIDigit(const QString& ctrlName, int digits);
+void SaveUIUnit(const QString& ctrlName, const QString& unit);
+
+// The force in N from which a curve is recorded when the type sets none: from the
+// machine capacity and the start-control force (both kN), as decimal text.
+QString DefaultStartLoadFor(double capacityKN, double startForceKN);
+// The same from the controller's registers (capacity 170, start-control force 174).
+QString DefaultStartLoadText();
+
+// Copies the software's controller parameters (SystemSet/ControlParam.ini) to the
+// controller, and the controller's values back into the file. A failure stops the
+// copy with its message; what was done before stays done.
+void FixAllCtrlBoxParams();
+void FixAllSoftParams();

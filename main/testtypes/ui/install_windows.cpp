@@ -1,0 +1,68 @@
+#include "main/testtypes/ui/install_windows.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTabWidget>
+
+#include "main/core/exptype.h"
+#include "main/core/neighbour_services.h"
+#include "main/core/state.h"
+#include "main/core/ui/ut_main.h"
+#include "main/testtypes/install.h"
+#include "main/testtypes/ui/curve_chart_axes.h"
+#include "main/testtypes/ui/ut_newgroup.h"
+#include "main/testtypes/ui/ut_slttest.h"
+
+namespace {
+
+// The main window as the chooser sees it. Until the workbench and query pages bring
+// their own showing, the visible workbench reopens the type itself.
+class MainWindowChooserHost : public TestChooserHost {
+public:
+    explicit MainWindowChooserHost(TFrm_main& w) : w_(&w) {}
+    void UIFrameRefreash() override { w_->UIFrameRefreash(); }
+    bool WorkbenchVisible() const override { return w_->PC_main->currentWidget() == w_->TS_test; }
+    void TS_testShow() override { OpenExpType(); }
+    bool TestManagementVisible() const override { return w_->PC_main->currentWidget() == w_->TS_testmag; }
+    void TS_testmagShow() override
+    {
+        if (w_->Services().TestManagementShow)
+            w_->Services().TestManagementShow();
+    }
+    bool QueryVisible() const override { return w_->PC_main->currentWidget() == w_->TS_query; }
+    void SetTitle(const QString& t) override { w_->LB_Title->setText(t); }
+
+private:
+    QPointer<TFrm_main> w_;
+};
+
+} // namespace
+
+void InstallTestTypeWindows(TFrm_main& main)
+{
+    InstallTestTypeServices();
+    TFrm_main* w = &main;
+    Neighbours.ApplyCurveAxes = [w] { ApplyCurveAxes(w); };
+    auto host = std::make_shared<MainWindowChooserHost>(main);
+    auto chooser = std::make_shared<QPointer<TFrm_slttest>>();
+    main.Services().ToggleTestChooser = [w, host, chooser] {
+        if (!*chooser)
+            *chooser = new TFrm_slttest(*host, w);
+        TFrm_slttest* c = *chooser;
+        if (!TestChooserShown) {
+            c->hide();
+            return;
+        }
+        // Docked under the tool bar, as high as the live values and the charts.
+        const QPoint top = w->Pnl_bar2->mapToGlobal(QPoint(0, w->Pnl_bar2->height()));
+        c->move(w->mapToGlobal(QPoint(5, 0)).x(), top.y() + 1);
+        c->show();
+        c->activateWindow();
+    };
+}
+
+void OpenNewGroupDialog(QWidget* parent, NewGroupHost& workbench)
+{
+    TFrm_newgroup dlg(workbench, parent);
+    dlg.exec();
+}

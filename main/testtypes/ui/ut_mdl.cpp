@@ -1,0 +1,200 @@
+#include "main/testtypes/ui/ut_mdl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "main/core/prompt.h"
+#include "main/core/state.h"
+#include "main/testtypes/type_config.h"
+#include "main/testtypes/ui/grid_binding.h"
+#include "main/testtypes/ui/ut_setcblist.h"
+
+TFrm_mdl::TFrm_mdl(QWidget* parent, const QString& pageDefault)
+    : TFrm_std(parent)
+    , model_(std::make_unique<TemplateDialogModel>(GetMdlMode(), pageDefault))
+{
+    setObjectName(QStringLiteral("Frm_mdl"));
+    setWindowTitle(model_->Caption());
+    auto* lay = new QHBoxLayout(Pnl_std);
+    TV_module = new QTreeWidget(Pnl_std);
+    TV_module->setObjectName(QStringLiteral("TV_module"));
+    TV_module->setHeaderHidden(true);
+    lay->addWidget(TV_module);
+
+    auto* mid = new QVBoxLayout;
+    Grd_sParam = new QTableWidget(Pnl_std);
+    Grd_sParam->setObjectName(QStringLiteral("Grd_sParam"));
+    mid->addWidget(Grd_sParam);
+    auto* cmds = new QHBoxLayout;
+    auto button = [&](const QString& caption, auto handler) {
+        auto* b = new QPushButton(caption, Pnl_std);
+        cmds->addWidget(b);
+        connect(b, &QPushButton::clicked, this, handler);
+        return b;
+    };
+    button(QStringLiteral("新建模板"), [this] { NewTemplateClick(); });
+    button(QStringLiteral("删除模板"), [this] { DeleteTemplateClick(); });
+    button(QStringLiteral("保存模板"), [this] { SaveTemplateClick(); });
+    button(QStringLiteral("增加参数"), [this] {
+        ToModel();
+        model_->AddParamRow();
+        Refresh();
+    });
+    button(QStringLiteral("插入参数"), [this] {
+        ToModel();
+        model_->InsertParamRow(Grd_sParam->currentRow() + 1);
+        Refresh();
+    });
+    button(QStringLiteral("删除参数"), [this] {
+        ToModel();
+        model_->DeleteParamRow(Grd_sParam->currentRow() + 1);
+        Refresh();
+    });
+    button(QStringLiteral("设置选项"), [this] { OptionListClick(); });
+    button(QStringLiteral("退出"), [this] { accept(); });
+    mid->addLayout(cmds);
+    lay->addLayout(mid);
+
+    GB_base = new QGroupBox(QStringLiteral("试验基本参数"), Pnl_std);
+    auto* base = new QFormLayout(GB_base);
+    Pnl_module = new QLabel(GB_base);
+    base->addRow(Pnl_module);
+    Et_count1 = new QLineEdit(GB_base);
+    Et_count1->setObjectName(QStringLiteral("Et_count1"));
+    base->addRow(QStringLiteral("试件数量："), Et_count1);
+    Pnl_mdl = new QWidget(GB_base);
+    auto* shapeLay = new QFormLayout(Pnl_mdl);
+    CB_shape1 = new QComboBox(Pnl_mdl);
+    CB_shape1->setObjectName(QStringLiteral("CB_shape1"));
+    shapeLay->addRow(QStringLiteral("试件形状："), CB_shape1);
+    for (int i = 0; i < 3; ++i) {
+        Lb_MDL_Value[i] = new QLabel(Pnl_mdl);
+        Et_MDL_Value[i] = new QLineEdit(Pnl_mdl);
+        Et_MDL_Value[i]->setObjectName(QStringLiteral("Et_MDL_Value") + QString::number(i + 1));
+        shapeLay->addRow(Lb_MDL_Value[i], Et_MDL_Value[i]);
+    }
+    base->addRow(Pnl_mdl);
+    CB_defMDL = new QCheckBox(QStringLiteral("     将当前模板设置为默认模板"), GB_base);
+    CB_defMDL->setToolTip(QStringLiteral("将当前选中的试验组模板设置为默认模板，以后新建试验均采用该模板参数生成"));
+    CB_defMDL->setChecked(true);
+    base->addRow(CB_defMDL);
+    Btn_choose = new QPushButton(QStringLiteral("选择该模板"), GB_base);
+    base->addRow(Btn_choose);
+    lay->addWidget(GB_base);
+    GB_base->setVisible(model_->Mode() == 2);
+    Pnl_mdl->setVisible(model_->ShapePanelVisible());
+
+    connect(TV_module, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { OpenNode(item->text(0)); });
+    connect(TV_module, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*) { RenameClick(); });
+    connect(Btn_choose, &QPushButton::clicked, this, &TFrm_mdl::ChooseClick);
+    connect(CB_shape1, qOverload<int>(&QComboBox::activated), this, [this](int) {
+        ToModel();
+        model_->SelectShape(CB_shape1->currentText());
+        Refresh();
+    });
+    Refresh();
+}
+
+TFrm_mdl::~TFrm_mdl() = default;
+
+void TFrm_mdl::Refresh()
+{
+    TV_module->clear();
+    for (const QString& n : model_->Names()) {
+        auto* item = new QTreeWidgetItem(TV_module, {n});
+        if (n == model_->Selected())
+            TV_module->setCurrentItem(item);
+    }
+    GridToTable(model_->grid, *Grd_sParam);
+    Pnl_module->setText(model_->currentCaption);
+    Et_count1->setText(model_->count);
+    CB_shape1->clear();
+    CB_shape1->addItems(model_->shapes);
+    CB_shape1->setCurrentIndex(model_->shapeIndex);
+    for (int i = 0; i < 3; ++i) {
+        Et_MDL_Value[i]->setText(model_->sizes[i]);
+        if (model_->layoutShown) {
+            Lb_MDL_Value[i]->setText(model_->layout.labels[i]);
+            Lb_MDL_Value[i]->setVisible(model_->layout.visible[i]);
+            Et_MDL_Value[i]->setVisible(model_->layout.visible[i]);
+        }
+    }
+}
+
+void TFrm_mdl::ToModel()
+{
+    TableToGrid(*Grd_sParam, model_->grid);
+    model_->count = Et_count1->text().trimmed();
+    for (int i = 0; i < 3; ++i)
+        model_->sizes[i] = Et_MDL_Value[i]->text();
+    model_->makeDefault = CB_defMDL->isChecked();
+}
+
+void TFrm_mdl::OpenNode(const QString& name)
+{
+    model_->Open(name);
+    Refresh();
+}
+
+void TFrm_mdl::NewTemplateClick()
+{
+    ToModel();
+    const QString name = Prompt()->InputBox(QStringLiteral("新建模板"), QStringLiteral("请输入模板名称："), QString());
+    model_->NewTemplate(name);
+    Refresh();
+}
+
+void TFrm_mdl::RenameClick()
+{
+    const QString old = model_->Selected();
+    if (old.isEmpty())
+        return;
+    const QString name = Prompt()->InputBox(QStringLiteral("修改模板名称"), QStringLiteral("当前模板名称："), old);
+    model_->Rename(old, name);
+    Refresh();
+}
+
+void TFrm_mdl::DeleteTemplateClick()
+{
+    model_->DeleteSelected();
+    Refresh();
+}
+
+void TFrm_mdl::SaveTemplateClick()
+{
+    ToModel();
+    model_->SaveSelected();
+    Refresh();
+}
+
+void TFrm_mdl::ChooseClick()
+{
+    ToModel();
+    if (model_->Selected().isEmpty())
+        return;
+    if (handBack_)
+        handBack_(*model_);
+    else
+        model_->Choose(nullptr);
+    accept();
+}
+
+void TFrm_mdl::OptionListClick()
+{
+    const int row = Grd_sParam->currentRow();
+    if (row < 0)
+        return;
+    TFrm_SetCBList dlg(this);
+    const QTableWidgetItem* name = Grd_sParam->item(row, 1);
+    dlg.SetParamName(name ? name->text() : QString());
+    dlg.exec();
+}

@@ -1,0 +1,154 @@
+// The test-type windows offscreen: the chooser, the new-group dialog with the
+// template picker, the option-list editor and the chart axes.
+#include "testtypes_home.h"
+
+#include <qcustomplot.h>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "main/core/state.h"
+#include "main/testtypes/type_config.h"
+#include "main/testtypes/ui/curve_chart_axes.h"
+#include "main/testtypes/ui/ut_mdl.h"
+#include "main/testtypes/ui/ut_newgroup.h"
+#include "main/testtypes/ui/ut_setcblist.h"
+#include "main/testtypes/ui/ut_slttest.h"
+#include "platform/ini.h"
+
+namespace {
+
+class WindowsTest : public TestTypesHome {};
+
+TEST_F(WindowsTest, NewGroupDialogCreatesTheGroupAndCloses)
+{
+    OpenType(kRebarID);
+    NewGroupHost bench;
+    TFrm_newgroup dlg(bench);
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), "新建试验组");
+    EXPECT_EQ(dlg.Et_series->text(), "24030500001");
+    EXPECT_EQ(dlg.CB_shape->currentText(), "圆形");
+    EXPECT_EQ(dlg.Et_NewGrp_Value[0]->text(), "20.00");
+    EXPECT_TRUE(dlg.Pnl_LS->isVisible());
+    EXPECT_EQ(dlg.Btn_module->text(), "试验组模板：HRB400E");
+    dlg.UpDown1->setValue(3);
+    dlg.Et_NewGrp_Value[0]->setText("16");
+    dlg.Btn_ok->click();
+    EXPECT_EQ(dlg.Result(), NewGroupResult::Created);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(CurSeries.SeriesName, "24030500001");
+    EXPECT_EQ(CurSeries.SampleCount, 3);
+    EXPECT_EQ(plat::IniFile(CurExpParamIniPath()).readString("ShapeParam", "圆形"), "1{|}16{|}0.00{|}0.00");
+}
+
+TEST_F(WindowsTest, CompressionTypeHidesShapesAndPresetsTheCount)
+{
+    OpenType(kMortarID); // code 62: six specimens
+    NewGroupHost bench;
+    TFrm_newgroup dlg(bench);
+    dlg.show();
+    EXPECT_FALSE(dlg.Pnl_LS->isVisible());
+    EXPECT_EQ(dlg.UpDown1->value(), 6);
+    dlg.Et_series->clear();
+    dlg.Btn_ok->click();
+    EXPECT_EQ(dlg.Result(), NewGroupResult::StayOpen);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(prompt_.Last()->text, "试验组号不能为空，请在左侧列表中选择！");
+}
+
+TEST_F(WindowsTest, TemplatePickerHandsItsChoiceBackToTheDialog)
+{
+    OpenType(kConcreteID);
+    NewGroupHost bench;
+    TFrm_newgroup dlg(bench);
+    dlg.show();
+    SetMdlMode(2);
+    TFrm_mdl picker(&dlg);
+    NewGroupForm received;
+    picker.SetHandBack([&](TemplateDialogModel& m) {
+        NewGroupForm f = dlg.Form();
+        m.Choose(&f);
+        dlg.SetForm(f);
+    });
+    picker.show();
+    EXPECT_EQ(picker.windowTitle(), "选择试验组模板");
+    ASSERT_GE(picker.TV_module->topLevelItemCount(), 2);
+    const QString other = picker.TV_module->topLevelItem(1)->text(0);
+    picker.OpenNode(other);
+    picker.Et_count1->setText("4");
+    picker.CB_defMDL->setChecked(false);
+    picker.Btn_choose->click();
+    EXPECT_EQ(dlg.Btn_module->text(), "试验组模板：" + other);
+    EXPECT_EQ(dlg.UpDown1->value(), 4);
+    EXPECT_NE(CurExpType.DefModule, other); // not made the default
+}
+
+TEST_F(WindowsTest, OptionListEditorSavesRenumbered)
+{
+    OpenType(kConcreteID);
+    TFrm_SetCBList dlg;
+    dlg.SetParamName("LQ");
+    dlg.show();
+    EXPECT_EQ(dlg.windowTitle(), "【LQ】 设置");
+    ASSERT_EQ(dlg.SG_1->rowCount(), 4);
+    dlg.SG_1->setCurrentCell(0, 1);
+    dlg.Btn_del->click();
+    dlg.Btn_add->click();
+    dlg.SG_1->item(3, 1)->setText("90");
+    dlg.Btn_save->click();
+    EXPECT_EQ(plat::IniFile(CurExpParamIniPath()).readSectionValues("LQ"), (QStringList{"1=7", "2=28", "3=56", "4=90"}));
+}
+
+TEST_F(WindowsTest, ChartsTakeTheTypesAxes)
+{
+    OpenType(kRebarID);
+    QWidget main;
+    auto* tabs = new QTabWidget(&main);
+    QCustomPlot* plots[4];
+    for (int n = 0; n < 4; ++n) {
+        plots[n] = new QCustomPlot;
+        plots[n]->setObjectName(n == 0 ? "CT_Test1" : "CT_test" + QString::number(n + 1));
+        tabs->addTab(plots[n], "sheet");
+    }
+    ApplyCurveAxes(&main);
+    EXPECT_EQ(plots[0]->yAxis->label(), "力值(kN)");
+    EXPECT_EQ(plots[0]->xAxis->label(), "位移(mm)");
+    EXPECT_DOUBLE_EQ(plots[0]->yAxis->range().upper, 100);
+    EXPECT_DOUBLE_EQ(plots[0]->yAxis->range().lower, 0);
+    EXPECT_DOUBLE_EQ(qSharedPointerCast<QCPAxisTickerFixed>(plots[0]->yAxis->ticker())->tickStep(), 10);
+    EXPECT_EQ(tabs->tabText(0), "力值——位移");
+    EXPECT_EQ(tabs->tabText(1), "应力——延伸率");
+}
+
+struct TitleHost : TestChooserHost {
+    QString title;
+    void SetTitle(const QString& t) override { title = t; }
+};
+
+TEST_F(WindowsTest, ChooserBuildsButtonsAndHidesAfterAClick)
+{
+    TitleHost host;
+    TFrm_slttest chooser(host);
+    chooser.show();
+    EXPECT_TRUE(chooser.groups[0]->isHidden()); // nothing recent yet
+    EXPECT_FALSE(chooser.groups[2]->isHidden());
+    const QList<QToolButton*> compression = chooser.Buttons(2);
+    ASSERT_EQ(compression.size(), 3);
+    EXPECT_EQ(compression[0]->toolTip(), kConcreteID);
+    compression[0]->click();
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_EQ(CurExpType.ExpID, kConcreteID);
+    chooser.show();
+    ASSERT_EQ(chooser.Buttons(0).size(), 1);
+    EXPECT_EQ(chooser.Buttons(0)[0]->text(), "普通混凝土抗压");
+    EXPECT_FALSE(chooser.groups[0]->isHidden());
+    EXPECT_TRUE(chooser.groups[2]->isHidden());
+}
+
+} // namespace
