@@ -1,95 +1,17 @@
 #include "testtypes_home.h"
 
 #include <QApplication>
-#include <QDirIterator>
-#include <QFile>
 
-#include "main/core/admin/installation.h"
 #include "main/core/exptype.h"
-#include "main/core/neighbour_services.h"
-#include "main/core/startup_settings.h"
-#include "main/core/state.h"
 #include "main/testtypes/install.h"
 #include "main/testtypes/run_params.h"
-#include "platform/db.h"
 #include "platform/ini.h"
-#include "platform/system.h"
-
-namespace {
-
-QString StarterCopy()
-{
-    static QTemporaryDir dir;
-    static QString source;
-    if (source.isEmpty()) {
-        const QString built = QStringLiteral(XOV_STARTER_DIR);
-        if (QFile::exists(built + "/DataBase/SystemInfo.mdb")) {
-            source = built;
-        } else {
-            CreateInstallation(dir.path());
-            source = dir.path();
-        }
-    }
-    return source;
-}
-
-void CopyTree(const QString& from, const QString& to)
-{
-    QDirIterator dirs(from, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (dirs.hasNext())
-        QDir().mkpath(to + dirs.next().mid(from.size()));
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString src = it.next();
-        QFile::copy(src, to + src.mid(from.size()));
-    }
-}
-
-} // namespace
 
 void TestTypesHome::SetUp()
 {
-    ASSERT_TRUE(dir_.isValid());
-    CopyTree(StarterCopy(), dir_.path());
-    qputenv("KALMORA_HOME", dir_.path().toUtf8());
-    ResetProgramState();
-    FillPathInfo(dir_.path());
-    TypeDb = {};
-    Neighbours = {};
+    StarterHomeTest::SetUp();
     RunParams = TRunParams();
     InstallTestTypeServices();
-    dm_.Clock = ProgramClock{[this] { return now_; }, [] { return plat::TickMs(); }};
-    DM_xov = &dm_;
-    CurUser.UserName = QStringLiteral("tester");
-    CurUser.Power = 1;
-    promptScope_ = std::make_unique<PromptScope>(&prompt_);
-}
-
-void TestTypesHome::TearDown()
-{
-    plat::CloseAllDatabases();
-    promptScope_.reset();
-    DM_xov = nullptr;
-    Neighbours = {};
-    TypeDb = {};
-}
-
-void TestTypesHome::OpenType(const char* expID)
-{
-    CurExpType.ExpID = QString::fromLatin1(expID);
-    OpenExpType();
-    ASSERT_EQ(CurExpType.ExpID, QString::fromLatin1(expID));
-}
-
-QString TestTypesHome::Value(const QString& db, const QString& sql, std::initializer_list<QVariant> binds)
-{
-    QSqlQuery q = RunSql(db, sql, binds);
-    return q.next() ? q.value(0).toString() : QString();
-}
-
-int TestTypesHome::Count(const QString& db, const QString& sql, std::initializer_list<QVariant> binds)
-{
-    return Value(db, sql, binds).toInt();
 }
 
 void TestTypesHome::SetKey(const QString& section, const QString& key, const QString& value, bool deleteKey)

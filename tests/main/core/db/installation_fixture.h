@@ -1,44 +1,16 @@
-// A fresh starter installation in a temporary folder for every test, made once per
-// run from the SQL and INI sources and copied; the program-wide state points at it.
+// A fresh starter installation per test (see support/starter_home.h) with the steps
+// the group dialogs and the test start take, for the database routines' tests.
 #pragma once
 
-#include <gtest/gtest.h>
+#include "support/starter_home.h"
 
-#include <QDateTime>
-#include <QTemporaryDir>
-
-#include "main/core/dm_xov.h"
-#include "main/core/type_databases.h"
-#include "main/core/scripted_prompt.h"
-
-// Starter type IDs as the catalogue holds them.
-inline const char* kRebarID = "AA0A87CA-AB7E-459A-BB50-53EA32DB8459";
-inline const char* kConcreteID = "D6CE2BF7-1530-4852-B265-66D4A09C7BA4";
-inline const char* kMortarID = "E70C1554-484F-496A-B5B7-80334B0A7AA4";
-inline const char* kBeamID = "D55B4996-57A0-4E22-9C44-E36E98A3C30F";
-
-class InstallationTest : public ::testing::Test {
+class InstallationTest : public StarterHomeTest {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
-    QString Root() const { return dir_.path(); }
-    // Opens a starter type by its ID (OpenExpType).
-    void OpenType(const char* expID);
     // What the new-group dialog does before CreateSeries: the index row, the copy of
     // the empty group database and CurSeries; then CreateSeries.
     void NewGroup(const QString& number, int count, const QString& shape = QString());
     // Starts specimen n of the current group (a new run id and CreateSampleParams).
     QString StartSpecimen(int n);
-    // Single value of a query on a database file ("" when there is no row).
-    QString Value(const QString& db, const QString& sql, std::initializer_list<QVariant> binds = {});
-    int Count(const QString& db, const QString& sql, std::initializer_list<QVariant> binds = {});
-
-    QDateTime now_ = QDateTime(QDate(2024, 3, 5), QTime(9, 30, 0));
-    ScriptedPrompt prompt_;
-
-private:
-    QTemporaryDir dir_;
-    TDM_xov dm_;
-    std::unique_ptr<PromptScope> promptScope_;
 };
