@@ -1,4 +1,5 @@
 #include "main/core/access_gates.h"
+#include "main/core/setup_files.h"
 
 #include "main/core/state.h"
 #include "platform/ini.h"
@@ -6,7 +7,7 @@
 
 AccessCodes LoadAccessCodes()
 {
-    const plat::IniFile ini(plat::JoinPath(PathInfo.sSysPath, plat::names::SetupIni));
+    const plat::IniFile ini(SetupIniPath());
     const QString sec = QStringLiteral("LoginCodes");
     AccessCodes c;
     c.ServicePassword = ini.readString(sec, QStringLiteral("ServicePassword"), c.ServicePassword);

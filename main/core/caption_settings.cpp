@@ -1,4 +1,5 @@
 #include "main/core/caption_settings.h"
+#include "main/core/setup_files.h"
 
 #include "main/core/startup_settings.h"
 #include "main/core/state.h"
@@ -32,7 +33,7 @@ int MachineCapacityFromCaption(const QString& caption)
 
 QString LoadCaptionSettings()
 {
-    const plat::IniFile ini(plat::JoinPath(PathInfo.sSysPath, plat::names::SetupIni));
+    const plat::IniFile ini(SetupIniPath());
     const QString sec = QStringLiteral("System");
 
     CaptionText = ini.readString(sec, QStringLiteral("Caption"), ProductTitle()).trimmed();

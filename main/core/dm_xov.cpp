@@ -1,4 +1,5 @@
 #include "main/core/dm_xov.h"
+#include "main/core/setup_files.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -36,7 +37,7 @@ void TDM_xov::CreateCoreState(const QString& folder)
     LoadDiffValue = 0;
 
     // The current test type was just cleared, so the report program starts without one.
-    plat::IniFile report(plat::JoinPath(PathInfo.sBinPath, plat::names::SetupIni));
+    plat::IniFile report(ReportSetupIniPath());
     report.writeString(QStringLiteral("report"), QStringLiteral("ExpPath"), PathInfo.sRootPath.trimmed());
     report.writeString(QStringLiteral("report"), QStringLiteral("ExpPathName"), CurExpType.DirName.trimmed());
 

@@ -1,4 +1,5 @@
 #include "main/core/folders.h"
+#include "main/core/setup_files.h"
 
 #include <QDir>
 
@@ -26,7 +27,7 @@ void ListSubDirs(const QString& folder, QStringList& out)
 void LoadReleReportList(const QString& /*unused*/, QStringList& out)
 {
     out.clear();
-    const plat::IniFile ini(plat::JoinPath(PathInfo.sBinPath, plat::names::SetupIni));
+    const plat::IniFile ini(ReportSetupIniPath());
     const QString sec = QStringLiteral("ReleReport");
     for (const QString& key : ini.readSection(sec))
         out.append(key + QLatin1Char('=') + ini.readString(sec, key).trimmed());

@@ -1,4 +1,5 @@
 #include "main/core/login.h"
+#include "main/core/setup_files.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -67,7 +68,7 @@ QString StoredLoginUser(const QSqlDatabase& db)
 
 LoginCodes LoadLoginCodes()
 {
-    const plat::IniFile ini(plat::JoinPath(PathInfo.sSysPath, plat::names::SetupIni));
+    const plat::IniFile ini(SetupIniPath());
     const QString sec = QStringLiteral("LoginCodes");
     LoginCodes c;
     c.Updater1 = ini.readString(sec, QStringLiteral("Updater1"), c.Updater1);

@@ -1,4 +1,5 @@
 #include "main/core/role_menus.h"
+#include "main/core/setup_files.h"
 
 #include "main/core/login.h"
 #include "main/core/state.h"
@@ -19,6 +20,6 @@ RoleMenuState MenusForRole(int power, int ulServer, bool mnkg)
 
 bool ReadMnkg()
 {
-    const plat::IniFile ini(plat::JoinPath(PathInfo.sSysPath, plat::names::SetupIni));
+    const plat::IniFile ini(SetupIniPath());
     return ini.readBool(QStringLiteral("System"), QStringLiteral("mnkg"), false);
 }

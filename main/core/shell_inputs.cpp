@@ -1,4 +1,5 @@
 #include "main/core/shell_inputs.h"
+#include "main/core/setup_files.h"
 
 #include "main/core/prompt.h"
 #include "main/core/state.h"
@@ -14,7 +15,7 @@ namespace {
 
 plat::IniFile Setup()
 {
-    return plat::IniFile(plat::JoinPath(PathInfo.sSysPath, plat::names::SetupIni));
+    return plat::IniFile(SetupIniPath());
 }
 
 // Asks for a value; the trimmed text when it was confirmed and passes `valid`.

@@ -1,4 +1,5 @@
 #include "main/core/startup.h"
+#include "main/core/setup_files.h"
 
 #include <cstring>
 #include <exception>
@@ -75,7 +76,7 @@ void DataModuleCreate(TDM_xov& dm, const QString& folder, const StartupHooks& ho
     // 8. The system databases are reached by path (SystemInfo.mdb, expInfo.mdb).
     StartupStep(QStringLiteral("SystemDatabases"));
     // 9. The report program starts without a test type.
-    plat::IniFile report(plat::JoinPath(PathInfo.sBinPath, plat::names::SetupIni));
+    plat::IniFile report(ReportSetupIniPath());
     report.writeString(QStringLiteral("report"), QStringLiteral("ExpPath"), PathInfo.sRootPath.trimmed());
     report.writeString(QStringLiteral("report"), QStringLiteral("ExpPathName"), CurExpType.DirName.trimmed());
     StartupStep(QStringLiteral("ReportSection"));
@@ -94,7 +95,7 @@ void DataModuleCreate(TDM_xov& dm, const QString& folder, const StartupHooks& ho
         } catch (const AppError& e) {
             Prompt()->SetTitleStr(Caption(), e.text(), 1);
         }
-        plat::IniFile setup(plat::JoinPath(PathInfo.sSysPath, plat::names::SetupIni));
+        plat::IniFile setup(SetupIniPath());
         setup.writeInteger(QStringLiteral("LinkSet"), QStringLiteral("Initial"), 0);
         StartupStep(QStringLiteral("InitialMaintenance"));
     }

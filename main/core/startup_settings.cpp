@@ -1,4 +1,5 @@
 #include "main/core/startup_settings.h"
+#include "main/core/setup_files.h"
 
 #include "main/core/state.h"
 #include "platform/ini.h"
@@ -28,7 +29,7 @@ int IntFromText(const QString& text, int def)
 
 int LoadStartupSettings()
 {
-    const plat::IniFile ini(plat::JoinPath(PathInfo.sSysPath, plat::names::SetupIni));
+    const plat::IniFile ini(SetupIniPath());
 
     const int linkType = ini.readInteger(QStringLiteral("LinkSet"), QStringLiteral("LinkType"), 1);
     InitialFlag = ini.readInteger(QStringLiteral("LinkSet"), QStringLiteral("Initial"), 0);

@@ -1,4 +1,5 @@
 #include "main/core/system_settings.h"
+#include "main/core/setup_files.h"
 
 #include <QSqlQuery>
 
@@ -24,12 +25,12 @@ const QString kColours = QStringLiteral("BGColor");
 
 plat::IniFile Setup()
 {
-    return plat::IniFile(plat::JoinPath(PathInfo.sSysPath, plat::names::SetupIni));
+    return plat::IniFile(SetupIniPath());
 }
 
 plat::IniFile ReportSetup()
 {
-    return plat::IniFile(plat::JoinPath(PathInfo.sBinPath, plat::names::SetupIni));
+    return plat::IniFile(ReportSetupIniPath());
 }
 
 QString SysDb()

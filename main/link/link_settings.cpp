@@ -1,4 +1,5 @@
 #include "main/link/link_settings.h"
+#include "main/core/setup_files.h"
 
 #include "main/core/state.h"
 #include "platform/ini.h"
@@ -11,7 +12,7 @@ const QString Section = QStringLiteral("LinkSet");
 
 QString LinkSettingsFile()
 {
-    return plat::JoinPath(PathInfo.sSysPath, QString::fromLatin1(plat::names::SetupIni));
+    return SetupIniPath();
 }
 
 void UpDateLinkParam()

@@ -1,4 +1,5 @@
 #include "main/testtypes/run_params.h"
+#include "main/core/setup_files.h"
 
 #include "main/core/app_error.h"
 #include "main/core/state.h"
@@ -142,7 +143,7 @@ void LoadRuntimeParams()
     CommandQueue.append(BuildWriteFloatFrame(quint16(Reg::ExtnInUse), 0.0f));
     SetRegValue(Reg::ExtnInUse, 0.0f);
 
-    const plat::IniFile setup(plat::JoinPath(PathInfo.sSysPath, QString::fromLatin1(plat::names::SetupIni)));
+    const plat::IniFile setup(SetupIniPath());
     p.XZXS = static_cast<Single>(setup.readFloat(QStringLiteral("XZXS"), QStringLiteral("XZXS"), 0) * 1000);
     p.WYZHXS = static_cast<Single>(setup.readFloat(QStringLiteral("WYZHXS"), QStringLiteral("WYZHXS"), 1));
 

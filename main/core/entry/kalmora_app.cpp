@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include "main/core/access_gates.h"
@@ -33,7 +35,10 @@
 #include "main/link/regimage.h"
 #include "main/link/ui/motorup_prompt.h"
 #include "main/link/ui/setlink_dialog.h"
+#include "main/run/test_run.h"
+#include "main/run/ui/run_buttons_binding.h"
 #include "main/testtypes/install.h"
+#include "main/records/ui/workbench_page.h"
 #include "main/testtypes/ui/install_windows.h"
 #include "platform/db.h"
 #include "platform/paths.h"
@@ -100,6 +105,7 @@ bool KalmoraApp::Start()
     StartupStep(QStringLiteral("WaitWindow"));
     motorUp_ = std::make_unique<TFrm_IniMotorUp>(main_.get());
     StartupStep(QStringLiteral("MotorUpPrompt"));
+    WireTestRun();
 
     // 4. The first show (nothing in remote-control mode: the window stays in the tray).
     if (!RemoteControlMode()) {
@@ -139,6 +145,12 @@ void KalmoraApp::WireMainWindow()
     Neighbours.HideWait = [this] { wait_->HideWait(); };
     WireUsersAndSettings();
     InstallTestTypeWindows(*w);
+    // The workbench page takes over the chart axes and the grid save of the window.
+    WorkbenchPage* bench = InstallWorkbenchPage(*w);
+    QObject::connect(w->PC_main, &QTabWidget::currentChanged, bench, [w, bench] {
+        if (w->PC_main->currentWidget() == w->TS_test)
+            bench->TS_testShow();
+    });
 }
 
 void KalmoraApp::WireUsersAndSettings()
@@ -196,6 +208,34 @@ void KalmoraApp::WireUsersAndSettings()
     h.ShowServerState = [w](const QString& text) { w->Pnl_server->setText(text); };
 }
 
+// The test run on the main window: its buttons, the main window's stop, the
+// thresholds of every connect and the data module's position watchdog.
+void KalmoraApp::WireTestRun()
+{
+    TFrm_main* w = main_.get();
+    run_ = std::make_unique<TestRun>();
+    RunHooks& h = run_->Hooks;
+    h.LinkLabelText = [w] { return w->LinkLabelText(); };
+    h.FunctionLog = [w](const QString& line) { w->MM_func->appendPlainText(line); };
+    h.ClearFunctionLog = [w] { w->MM_func->clear(); };
+    h.StartPosiProt = [this] { timers_->StartPosiProt(); };
+    h.StopPosiProt = [this] { timers_->TM_PosiProt.stop(); };
+    h.MotorUpPrompt = [this](const QString& text, int result) {
+        motorUp_->SetLB(text, result);
+        return motorUp_->exec();
+    };
+    h.SetMotorUpLB = [this](const QString& text, int result) { motorUp_->SetLB(text, result); };
+    h.ShowWait = [this](const QString& text) { wait_->ShowWait(text); };
+    h.SetWaitProgress = [this](int p) { wait_->SetProgress(p); };
+    h.HideWait = [this] { wait_->HideWait(); };
+    MainWindowServices& s = w->Services();
+    s.StopTest = [this] { run_->btn_stopClick(); };
+    timers_->Hooks.StopTest = s.StopTest;
+    QObject::connect(link_.get(), &ControllerLink::PostConnectStarted, run_.get(),
+                     [] { TestRun::TakeControllerThresholds(); });
+    BindRunButtons(w, *run_);
+}
+
 void KalmoraApp::OpenLinkByType()
 {
     switch (LinkStatus.LinkType) {
@@ -238,6 +278,7 @@ void KalmoraApp::Shutdown()
     if (!started_)
         return;
     started_ = false;
+    run_.reset();
     motorUp_.reset();
     wait_.reset();
     timers_.reset();

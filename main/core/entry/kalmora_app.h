@@ -15,6 +15,7 @@ class TFrm_IniMotorUp;
 class WidgetPrompt;
 class PasswordKeyring;
 class DataModuleTimers;
+class TestRun;
 
 struct KalmoraOptions {
     QString home;                 // the installation; empty: KALMORA_HOME or the program folder
@@ -45,11 +46,13 @@ public:
     TFrm_main* MainWindow() const { return main_.get(); }
     ControllerLink* Link() const { return link_.get(); }
     DataModuleTimers* Timers() const { return timers_.get(); }
+    TestRun* Run() const { return run_.get(); }
 
 private:
     void WireMainWindow();
     void OpenLinkByType();
     void WireUsersAndSettings();
+    void WireTestRun();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;
@@ -62,4 +65,5 @@ private:
     std::unique_ptr<TFrm_main> main_;
     std::unique_ptr<TFrm_DynProce> wait_;
     std::unique_ptr<TFrm_IniMotorUp> motorUp_;
+    std::unique_ptr<TestRun> run_;
 };

@@ -1,0 +1,212 @@
+#include "main/records/ui/curve_chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <QLocale>
+
+#include "main/core/workbench_model.h"
+
+std::vector<int> ThinForDisplay(const std::vector<double>& y, int maxPoints)
+{
+    const int n = static_cast<int>(y.size());
+    std::vector<int> out;
+    if (n <= maxPoints || maxPoints < 4) {
+        out.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            out[static_cast<size_t>(i)] = i;
+        return out;
+    }
+    const int buckets = maxPoints / 2;
+    out.reserve(static_cast<size_t>(maxPoints) + 2);
+    for (int b = 0; b < buckets; ++b) {
+        const int from = static_cast<int>(static_cast<long long>(n) * b / buckets);
+        const int to = static_cast<int>(static_cast<long long>(n) * (b + 1) / buckets);
+        int lo = from, hi = from;
+        for (int i = from; i < to; ++i) {
+            if (y[static_cast<size_t>(i)] < y[static_cast<size_t>(lo)])
+                lo = i;
+            if (y[static_cast<size_t>(i)] > y[static_cast<size_t>(hi)])
+                hi = i;
+        }
+        out.push_back(std::min(lo, hi));
+        if (lo != hi)
+            out.push_back(std::max(lo, hi));
+    }
+    if (out.back() != n - 1)
+        out.push_back(n - 1); // the last point is the one the operator watches
+    return out;
+}
+
+QString FormatReadOut(double v)
+{
+    QLocale c(QLocale::C);
+    c.setNumberOptions(QLocale::DefaultNumberOptions);
+    QString s = c.toString(v, 'f', 3);
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s;
+}
+
+namespace {
+
+void TenSteps(QCPAxis* axis, double max)
+{
+    QSharedPointer<QCPAxisTickerFixed> ticker(new QCPAxisTickerFixed);
+    ticker->setTickStep(max > 0 ? max / 10 : 1);
+    ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+    axis->setTicker(ticker);
+    axis->setRange(0, max > 0 ? max : 1);
+}
+
+} // namespace
+
+CurveChart::CurveChart(QWidget* parent) : QCustomPlot(parent)
+{
+    curve_ = addGraph();
+    curve_->setPen(QPen(Qt::red));
+    curve_->setAdaptiveSampling(true);
+    marks_ = addGraph();
+    marks_->setLineStyle(QCPGraph::lsNone);
+    marks_->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, Qt::black, Qt::black, 3));
+    aux_ = addGraph();
+    QPen dash(Qt::blue);
+    dash.setStyle(Qt::DashDotLine);
+    aux_->setPen(dash);
+    legend->setVisible(false);
+    setNotAntialiasedElements(QCP::aeAll); // fast lines, as a live chart needs
+    TenSteps(xAxis, 200);
+    TenSteps(yAxis, 1000);
+    setMouseTracking(true);
+}
+
+void CurveChart::SetAxes(const QString& leftTitle, double leftMax, const QString& bottomTitle, double bottomMax)
+{
+    yAxis->setLabel(leftTitle);
+    xAxis->setLabel(bottomTitle);
+    SetAxisMaxima(bottomMax, leftMax);
+}
+
+void CurveChart::SetAxisMaxima(double xMax, double yMax)
+{
+    if (xAxis->range().upper != xMax)
+        TenSteps(xAxis, xMax);
+    if (yAxis->range().upper != yMax)
+        TenSteps(yAxis, yMax);
+}
+
+void CurveChart::ThinFrom(const LiveChart& c)
+{
+    // Whole buckets from `consumed_` on become their lowest and highest point.
+    const size_t n = c.x.size();
+    const size_t b = static_cast<size_t>(bucket_);
+    while (consumed_ + b <= n) {
+        size_t lo = consumed_, hi = consumed_;
+        for (size_t i = consumed_; i < consumed_ + b; ++i) {
+            if (c.y[i] < c.y[lo])
+                lo = i;
+            if (c.y[i] > c.y[hi])
+                hi = i;
+        }
+        const size_t first = std::min(lo, hi), second = std::max(lo, hi);
+        dispX_.push_back(c.x[first]);
+        dispY_.push_back(c.y[first]);
+        if (second != first) {
+            dispX_.push_back(c.x[second]);
+            dispY_.push_back(c.y[second]);
+        }
+        consumed_ += b;
+    }
+}
+
+void CurveChart::ShowChart(const LiveChart& c)
+{
+    if (c.revision == shownRevision_)
+        return;
+    shownRevision_ = c.revision;
+    const size_t n = c.x.size();
+    if (n < shownCount_) { // cleared: start over unthinned
+        bucket_ = 1;
+        consumed_ = 0;
+        dispX_.clear();
+        dispY_.clear();
+    }
+    ThinFrom(c);
+    // Too many points on screen: buckets twice as long, rebuilt once; doubling keeps the
+    // work per added point constant however long the curve gets.
+    while (dispX_.size() > static_cast<size_t>(kChartDisplayPoints)) {
+        bucket_ *= 2;
+        consumed_ = 0;
+        dispX_.clear();
+        dispY_.clear();
+        ThinFrom(c);
+    }
+    // The points of the unfinished bucket are drawn as they are: the newest point is
+    // the one the operator watches.
+    QVector<double> xs(dispX_.begin(), dispX_.end()), ys(dispY_.begin(), dispY_.end());
+    for (size_t i = consumed_; i < n; ++i) {
+        xs.push_back(c.x[i]);
+        ys.push_back(c.y[i]);
+    }
+    curve_->setData(xs, ys, true);
+    shownCount_ = n;
+
+    marks_->setVisible(c.marksActive);
+    marks_->setData(QVector<double>(c.markX.begin(), c.markX.end()), QVector<double>(c.markY.begin(), c.markY.end()));
+    for (QCPAbstractItem* it : labels_)
+        removeItem(it);
+    labels_.clear();
+    for (size_t i = 0; c.marksActive && i < c.markX.size() && i < static_cast<size_t>(c.markLabels.size()); ++i) {
+        auto* t = new QCPItemText(this);
+        t->position->setCoords(c.markX[i], c.markY[i]);
+        t->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        t->setPadding(QMargins(0, 0, 0, 9)); // the label stands off its mark
+        t->setText(c.markLabels[static_cast<int>(i)]);
+        labels_.push_back(t);
+    }
+    aux_->setVisible(c.auxActive);
+    aux_->setData(QVector<double>(c.auxX.begin(), c.auxX.end()), QVector<double>(c.auxY.begin(), c.auxY.end()));
+    SetAxisMaxima(c.xMax, c.yMax);
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+int CurveChart::ShownPoints() const { return curve_->dataCount(); }
+
+QString CurveChart::ReadOut(const QPoint& pixel, const QString& separator) const
+{
+    const double x = xAxis->pixelToCoord(pixel.x());
+    const double y = yAxis->pixelToCoord(pixel.y());
+    return QStringLiteral("x: ") + FormatReadOut(x) + separator + QStringLiteral("y: ") + FormatReadOut(y);
+}
+
+QPixmap CurveChart::RenderImage(int width, int height)
+{
+    return toPixmap(width, height);
+}
+
+void CurveChart::mouseMoveEvent(QMouseEvent* e)
+{
+    QCustomPlot::mouseMoveEvent(e);
+    emit readOutChanged(ReadOut(e->pos()));
+}
+
+ChartRefresher::ChartRefresher(std::vector<CurveChart*> charts, QObject* parent)
+    : QObject(parent), charts_(std::move(charts))
+{
+    // Ten redraws a second at most: the eye follows no faster, and a 2-core machine
+    // keeps its time for sampling.
+    timer.setInterval(100);
+    connect(&timer, &QTimer::timeout, this, &ChartRefresher::Refresh);
+}
+
+void ChartRefresher::Refresh()
+{
+    for (size_t i = 0; i < charts_.size() && i < 4; ++i)
+        if (charts_[i])
+            charts_[i]->ShowChart(Workbench().Chart(static_cast<int>(i) + 1));
+}

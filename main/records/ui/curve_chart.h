@@ -1,0 +1,78 @@
+// The chart layer: every curve chart of the program (workbench, calibration, report,
+// chart images) is a CurveChart, a QCustomPlot with the series layout the charts share
+// (0 the curve, red; 1 the marks, black circles with labels; 2 an auxiliary line, blue
+// dash-dot). It shows a LiveChart of the workbench model, renders offscreen and to an
+// image, and gives the coordinate read-out. A long curve is thinned for the display
+// only; the model keeps every point.
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QTimer>
+#include <vector>
+
+#include <qcustomplot.h>
+
+struct LiveChart;
+
+// At most this many points of a curve are drawn; beyond it each bucket of the curve is
+// drawn by its lowest and highest point, in their order, so peaks stay visible.
+inline constexpr int kChartDisplayPoints = 4000;
+
+// Indexes of the points that stand for a curve of `count` points in the display.
+std::vector<int> ThinForDisplay(const std::vector<double>& y, int maxPoints = kChartDisplayPoints);
+// A read-out number: thousands separators, at most three decimals ("#,##0.###").
+QString FormatReadOut(double v);
+
+class CurveChart : public QCustomPlot {
+    Q_OBJECT
+public:
+    explicit CurveChart(QWidget* parent = nullptr);
+
+    // Axis titles and maxima (minimum 0, ten steps).
+    void SetAxes(const QString& leftTitle, double leftMax, const QString& bottomTitle, double bottomMax);
+    void SetAxisMaxima(double xMax, double yMax);
+    // Shows the chart data: the curve (thinned when long), the marks and the auxiliary
+    // line, the axis maxima; then redraws. Only what changed since the last call is
+    // redone (the model's revision).
+    void ShowChart(const LiveChart& c);
+    // "x: ...; y: ..." for a point of the widget, in axis units.
+    QString ReadOut(const QPoint& pixel, const QString& separator = QStringLiteral("; ")) const;
+    // Offscreen image of the chart.
+    QPixmap RenderImage(int width, int height);
+
+    int ShownPoints() const;
+
+signals:
+    void readOutChanged(const QString& text);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    QCPGraph* curve_;
+    QCPGraph* marks_;
+    QCPGraph* aux_;
+    quint64 shownRevision_ = ~quint64(0);
+    size_t shownCount_ = 0;
+    // Display thinning: buckets of `bucket_` model points, the first `consumed_` of
+    // which are in dispX_/dispY_ as each bucket's lowest and highest point.
+    void ThinFrom(const LiveChart& c);
+    int bucket_ = 1;
+    size_t consumed_ = 0;
+    std::vector<double> dispX_, dispY_;
+    std::vector<QCPAbstractItem*> labels_;
+};
+
+// Redraws a set of charts from the workbench model at most ten times a second, and only
+// those whose data changed.
+class ChartRefresher : public QObject {
+    Q_OBJECT
+public:
+    ChartRefresher(std::vector<CurveChart*> charts, QObject* parent = nullptr);
+    void Refresh(); // one pass now
+    QTimer timer;
+
+private:
+    std::vector<CurveChart*> charts_;
+};

@@ -1,0 +1,71 @@
+// The run values of the specimen in progress: what the start sets, the sampling
+// dispatch and the stage machines read and advance, and the stop and the end of the
+// specimen reset. Program-wide like the rest of the run state (state.h holds RunState,
+// ProcessMode, NewDataFlag and ExtnState, the extensometer phase); touched on the
+// user-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <QDateTime>
+#include <QString>
+
+#include "main/core/records.h"
+
+// Criteria of the yield and strengthening stages, read from the control-step page at
+// every start.
+struct FYieldSettings {
+    Single VaildE = 20;   // slope floor
+    int BaseE = 5;        // drop count
+    Single DownE = 2;     // drop in percent
+    Single StartE = 20;   // slope window start, kN
+    Single VaildL = 20;   // yield search above, kN
+    Single QHRatio = 5;   // percent
+    int BaseC = 2;        // falling points
+    Single kn = 5;        // kN
+    Single downR = 1;     // percent
+    Single Upper = 1;     // kN
+    Single Lower = 0.1f;  // kN
+    int QHMode = 1;       // 1 ratio, 2 kN
+};
+
+struct FRunValues {
+    int PointNo = 1;              // DataNo of the next curve point (the first point has 0)
+    uint64_t SampleStartTick = 0; // tick of the curve start
+    Single TimeOffset = 0;        // s
+    Single PauseTime = 0;         // s spent mounting the extensometer
+    uint64_t MountTick = 0;
+    int ExtnProtState = 0;
+    Single RemovalPosi = 0, RemovalExtn = 0, RemovalLoadkN = 0, RemovalPosiRun = 0;
+    uint64_t RemovalTick = 0;     // tick of the extensometer removal
+    Single RemovalTime = 0;       // curve time at the removal, s
+    Single PosToExtFactor = 1;
+    Single PlateauRef = 0;
+    int PlateauCount = 0;
+    bool PosArmed = false;
+    Single PosiProtRef = 0;
+    Single MaxSlope = 0;
+    int DropCount = 0;
+    bool YieldFound = false;
+    Single SlopeNow = 0;
+    int TareState = 0;            // 0 no tare wait, 1 waiting, 2 asked, 3 done
+    int MotorUpWatch = 0;         // 1 while the piston-rise prompt is up, 2 aborted
+    bool OperatorEnded = false;
+    QDateTime TestStartStamp;
+    QString TestStartDate, TestStartTime;
+    uint64_t TestTick = 0;        // tick at the start of control step 1
+    Single LastPointTime = 0;     // curve time of the last stored point, s
+    FYieldSettings Yield;
+    // Hold and cycle values the start resets for the special process modes.
+    int CycleStep = 0, Cycle130Step = 0, Cycle158Step = 0, HoldPhase = 0;
+    Single HoldElapsed = 0;
+    bool RateCutDone = false;
+    QString CalcLocation;
+};
+extern FRunValues RunVals;
+
+// Load thresholds in N: the break watch starts above ZeroLockLoad (register 182 times
+// 1000), the break is any load below BreakFloor (register 186 times 1000).
+extern Single ZeroLockLoad;
+extern Single BreakFloor;
+
+void ResetRunValues();

@@ -1,0 +1,340 @@
+#include "main/run/tensile_stages.h"
+
+#include <cmath>
+
+#include "main/core/state.h"
+#include "main/core/workbench_model.h"
+#include "main/link/commands.h"
+#include "main/run/run_sink.h"
+#include "main/run/run_values.h"
+#include "main/testtypes/run_params.h"
+#include "platform/numtext.h"
+#include "platform/system.h"
+
+namespace {
+
+int TestCode()
+{
+    return CurExpType.TypeSign1;
+}
+
+// Codes 88 and 155 run to the operator's stop: no break rule, no yield stages.
+bool EndsByStopOnly()
+{
+    return TestCode() == 88 || TestCode() == 155;
+}
+
+Single StepRate(const CtrlStep& s)
+{
+    return Single(plat::StrToFloatDef(s.rate.trimmed(), 0));
+}
+
+Single Round3(double t)
+{
+    return Single(plat::StrToFloatDef(plat::FormatFixed(t, 3), t));
+}
+
+QString F2(Single v)
+{
+    return plat::FormatFixed(double(v), 2);
+}
+
+} // namespace
+
+TensileStages::TensileStages(RunSink& sink, EndOfSpecimen& end)
+    : sink_(sink)
+    , end_(end)
+{
+}
+
+uint64_t TensileStages::Now() const
+{
+    return Hooks.TickMs ? Hooks.TickMs() : plat::TickMs();
+}
+
+Single TensileStages::YieldDropThreshold(Single Load)
+{
+    const FYieldSettings& y = RunVals.Yield;
+    Single v = Load * y.downR / 100;
+    if (v > y.Upper * 1000)
+        v = y.Upper * 1000;
+    if (v < y.Lower * 1000)
+        v = y.Lower * 1000;
+    return v;
+}
+
+Single TensileStages::StartTimeOffset(const CtrlStep& stepOne, Single Load, Single Posi, Single Extn)
+{
+    const Single r = StepRate(stepOne);
+    if (r == 0)
+        return 0.2f;
+    switch (stepOne.mode) {
+    case StepStress:
+        return (CurSeries.area != 0 ? Load / CurSeries.area : 0) / r + 0.2f;
+    case StepForce:
+        return Load / 1000 / r + 0.2f;
+    case StepDisplacement:
+        return Posi / r + 0.2f;
+    case StepExtensometer:
+        return Extn / r + 0.2f;
+    case StepStrain:
+        if (Workbench().useExtensometer && ExtnState == 1)
+            return CurSeries.Le1 > 0 ? Extn / (r * CurSeries.Le1) + 0.2f : 0.2f;
+        return CurSeries.parallel > 0 ? Posi / (r * CurSeries.parallel) + 0.2f : 0.2f;
+    default:
+        return 0.2f;
+    }
+}
+
+void TensileStages::SlopeWindowTest(Single Stress, Single Strain, Single Load)
+{
+    const FYieldSettings& y = RunVals.Yield;
+    if (!(Stress > 0 && Strain > 0 && RunState >= 4 && Load >= y.StartE * 1000 && !RunVals.YieldFound))
+        return;
+    SlopeWindowPoints.append(plat::SingleToStr(Stress) + QLatin1Char('=') + plat::SingleToStr(Strain));
+    if (SlopeWindowPoints.size() < XLJG)
+        return;
+    SlopeWindowPoints.removeFirst();
+    const QString oldest = SlopeWindowPoints.first();
+    const Single stress0 = Single(plat::StrToFloatDef(oldest.section(QLatin1Char('='), 0, 0), 0));
+    const Single strain0 = Single(plat::StrToFloatDef(oldest.section(QLatin1Char('='), 1), 0));
+    if (Strain - strain0 == 0)
+        return;
+    const Single s = (Stress - stress0) / (Strain - strain0);
+    RunVals.SlopeNow = s;
+    if (s >= RunVals.MaxSlope) {
+        RunVals.MaxSlope = s;
+        RunVals.DropCount = 0;
+        return;
+    }
+    if (s < RunVals.MaxSlope * (1 - y.DownE / 100))
+        ++RunVals.DropCount;
+    else
+        RunVals.DropCount = 0;
+    if (RunVals.DropCount >= y.BaseE || s < y.VaildE)
+        RunVals.YieldFound = true;
+}
+
+Single TensileStages::ChannelValueByName(const QString& name) const
+{
+    const QString n = name.trimmed();
+    if (n == QLatin1String("LoadValue"))
+        return load_;
+    if (n == QLatin1String("TickCount"))
+        return t_;
+    if (n == QLatin1String("PosiValue"))
+        return posi_;
+    if (n == QLatin1String("ExtnValue"))
+        return extnValue_;
+    if (n == QLatin1String("ExpdValue"))
+        return strain_;
+    if (n == QLatin1String("PressValue"))
+        return stress_;
+    return 0;
+}
+
+void TensileStages::ChangeStep(int step, bool sendCommand)
+{
+    RunState = step + 3;
+    sink_.PhaseChanged(RunState);
+    sink_.HighlightStep(step);
+    if (!sendCommand)
+        return;
+    const CtrlStep& s = Workbench().steps[size_t(step - 1)];
+    SendRateCommand(s.ModeText(), 4, StepRate(s));
+}
+
+void TensileStages::ProcessMode0(Single Load, Single Posi, Single Extn)
+{
+    Process(Load, Posi, Extn, false);
+}
+
+void TensileStages::ProcessMode23(Single Load, Single Posi, Single Extn)
+{
+    Process(Load, Posi, Extn, true);
+}
+
+void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23)
+{
+    const int code = TestCode();
+    const bool isExten = Workbench().useExtensometer;
+    const FYieldSettings& y = RunVals.Yield;
+
+    // 1. Peak of the specimen, with the raw position.
+    if (Load > CurSeries.MaxLoad) {
+        CurSeries.MaxLoad = Load;
+        CurSeries.maxIndex = RunVals.PointNo;
+        CurSeries.MaxPosi = Posi;
+    }
+    // 2. The position counts from where the load first reached WYQX.
+    if (CurSeries.WYQXZ_PosiV >= 0) {
+        Posi = Posi - CurSeries.WYQXZ_PosiV;
+    } else {
+        if (!mode23 && Hooks.FunctionLog)
+            Hooks.FunctionLog(QStringLiteral("WYQXZ_PosiV:") + F2(CurSeries.WYQXZ_PosiV) + QStringLiteral("WYQX_LoadV:")
+                              + F2(RunParams.WYQX));
+        if (Load >= RunParams.WYQX)
+            CurSeries.WYQXZ_PosiV = Posi;
+        Posi = 0;
+    }
+    if (!mode23 && Hooks.FunctionLog)
+        Hooks.FunctionLog(QStringLiteral("WYQXZ_PosiV:") + F2(CurSeries.WYQXZ_PosiV) + QStringLiteral("PosiV:") + F2(Posi));
+
+    // 3.-5. Waiting for the curve: above ZeroValue the first point (time 0.2 s) is
+    // stored once; nothing more is stored until the load passes CurveValue.
+    if (RunState == 1 && Load > RunParams.ZeroValue) {
+        sink_.StorePoint(RunPoint{0, 0.2f, 0, 0, 0, 0, 0});
+        RunVals.LastPointTime = 0.2f;
+        RunState = 2;
+        sink_.PhaseChanged(RunState);
+    }
+    if (RunState == 2 && Load > RunParams.CurveValue) {
+        RunState = 3;
+        sink_.PhaseChanged(RunState);
+        RunVals.SampleStartTick = Now();
+        RunVals.TimeOffset = StartTimeOffset(Workbench().steps[0], Load, Posi, Extn);
+    }
+    if (RunState == 1 || RunState == 2) {
+        NewDataFlag = false;
+        return;
+    }
+
+    // 6. Position watchdog of code 1 under displacement control.
+    if (RunState == 4 && RunVals.PosArmed && code == 1 && Workbench().steps[0].mode == StepDisplacement) {
+        RunVals.PosiProtRef = Posi;
+        RunVals.PosArmed = false;
+        if (Hooks.StartPosiProt)
+            Hooks.StartPosiProt();
+    }
+    // 7. Extensometer mounting pause.
+    if (ExtnState == 0 && Load / 1000 >= RunParams.tickIn && Hooks.MountExtensometer) {
+        Hooks.MountExtensometer();
+        return;
+    }
+    // 8. Curve time.
+    const uint64_t now = Now();
+    double t;
+    if (ExtnState == 3 || RunVals.ExtnProtState == 3)
+        t = double(now - RunVals.RemovalTick) / 1000 + RunVals.RemovalTime;
+    else
+        t = double(now - RunVals.SampleStartTick) / 1000 + RunVals.TimeOffset - RunVals.PauseTime;
+    t_ = Round3(t);
+
+    // 9. Phases, on the unsmoothed load.
+    const Single L = Load;
+    const bool commands0 = !(code >= 61 && code <= 119);
+    const bool sendSteps = mode23 || commands0;
+    if (RunState == 3 && L > ZeroLockLoad) {
+        RunState = 4;
+        sink_.PhaseChanged(RunState);
+        if (Hooks.EnableSimEnd)
+            Hooks.EnableSimEnd();
+        if (code >= 1 && code <= 59)
+            RunVals.PosArmed = true;
+    }
+    if (RunState >= 4 && !EndsByStopOnly()
+        && (L < BreakFloor || L < (1 - RunParams.ValidLoad / 100) * CurSeries.MaxLoad)) {
+        if (Hooks.StopPosiProt)
+            Hooks.StopPosiProt();
+        RunState = 0;
+        sink_.PhaseChanged(RunState);
+        sink_.HighlightStep(0);
+        end_.FinishSample();
+        return;
+    }
+    if (RunState == 4) {
+        if (mode23) {
+            if (RunVals.YieldFound && !EndsByStopOnly()) {
+                ChangeStep(2, true);
+                if (L > RunVals.PlateauRef)
+                    RunVals.PlateauRef = L;
+            }
+        } else if (L / 1000 > y.VaildL) {
+            if (RunParams.Module2 == 1) {
+                if (!EndsByStopOnly()) {
+                    ChangeStep(2, sendSteps);
+                    RunVals.PlateauRef = y.VaildL * 1000;
+                }
+            } else if (L > RunVals.PlateauRef) {
+                RunVals.PlateauRef = L;
+                RunVals.PlateauCount = 0;
+            } else {
+                ++RunVals.PlateauCount;
+                if (RunVals.PlateauCount >= y.BaseC && std::fabs(RunVals.PlateauRef - L) >= YieldDropThreshold(L)
+                    && !EndsByStopOnly())
+                    ChangeStep(2, sendSteps);
+            }
+        }
+    } else if (RunState == 5) {
+        const bool left = y.QHMode == 2 ? L > RunVals.PlateauRef + y.kn * 1000
+                                        : L > (1 + y.QHRatio / 100) * RunVals.PlateauRef;
+        if (left && !EndsByStopOnly()) {
+            if (!isExten || ExtnState == 3)
+                ChangeStep(3, sendSteps);
+            else if (ExtnState == 1 && RunParams.TickoutType == 2 && Hooks.RemoveAtStrengthening)
+                Hooks.RemoveAtStrengthening();
+        }
+    }
+
+    // 10. Extension value and strain.
+    Single extnValue = Posi;
+    Single strain = CurSeries.parallel != 0 ? Posi / CurSeries.parallel * 100 : 0;
+    if (isExten) {
+        extnValue = ExtnState == 1 ? Extn : Posi * RunVals.PosToExtFactor;
+        strain = CurSeries.Le1 > 0 ? extnValue / CurSeries.Le1 * 100 : 0;
+    }
+    // 11. Load smoothing towards the load the step-1 rate predicts.
+    Single stored = L;
+    if (code != 4 && code != 7 && code != 14 && code != 17 && (RunState == 3 || RunState == 4)
+        && RunParams.XZXS > 0) {
+        const CtrlStep& one = Workbench().steps[0];
+        Single e = L;
+        if (one.mode == StepStress && CurSeries.area != 0)
+            e = StepRate(one) * CurSeries.area * t_;
+        else if (one.mode == StepForce)
+            e = StepRate(one) * t_ * 1000;
+        if (std::fabs(L - e) > RunParams.XZXS)
+            stored = L > e ? L - RunParams.XZXS : L + RunParams.XZXS;
+        else
+            stored = e;
+    }
+    // 12. Store.
+    posi_ = Posi;
+    load_ = stored;
+    extnValue_ = extnValue;
+    strain_ = strain;
+    stress_ = CurSeries.area != 0 ? stored / CurSeries.area : 0;
+    sink_.StorePoint(RunPoint{RunVals.PointNo, t_, posi_, load_, extnValue_, strain_, stress_});
+    RunVals.LastPointTime = t_;
+    ++RunVals.PointNo;
+    if (mode23)
+        SlopeWindowTest(stress_, strain_, L);
+    // 13. Charts.
+    if (!ChartAxisList.isEmpty() && stored > 0)
+        Charts();
+    // 14.
+    NewDataFlag = false;
+    if (Hooks.CheckExtnProtection)
+        Hooks.CheckExtnProtection();
+}
+
+void TensileStages::Charts()
+{
+    auto entry = [](const QString& key) {
+        for (const QString& line : ChartAxisList) {
+            const int eq = line.indexOf(QLatin1Char('='));
+            if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+                return line.mid(eq + 1).trimmed();
+        }
+        return QString();
+    };
+    for (int n = 1; n <= 4; ++n) {
+        const QString ct = QStringLiteral("CT") + QString::number(n);
+        const double bRatio = plat::StrToFloatDef(entry(ct + QStringLiteral("_Bratio")), 1);
+        const double lRatio = plat::StrToFloatDef(entry(ct + QStringLiteral("_Lratio")), 1);
+        // A divisor of 0 would plot at infinity; such an axis shows the plain value.
+        const double x = double(ChannelValueByName(entry(ct + QStringLiteral("_BParam")))) / (bRatio != 0 ? bRatio : 1);
+        const double y = double(ChannelValueByName(entry(ct + QStringLiteral("_LParam")))) / (lRatio != 0 ? lRatio : 1);
+        sink_.ChartPoint(n, x, y);
+    }
+}

@@ -1,0 +1,64 @@
+// The stage machines of the ordinary tensile tests. Each sample of the controller
+// channels advances the specimen's phase (RunState 1 to 6), switches the controller
+// between the workbench's three control steps, stores the curve point and plots it,
+// and at the break hands over to the end of the specimen.
+//   ProcessMode 0: the yield is a load plateau (a drop after a peak).
+//   ProcessMode 23: continuous yielding, found by a falling slope in a sliding window.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <QString>
+
+#include "main/core/records.h"
+
+class RunSink;
+class EndOfSpecimen;
+struct CtrlStep;
+
+// What the machines need of the rest of the program; an empty entry is skipped.
+struct StageHooks {
+    std::function<uint64_t()> TickMs;              // the run's clock (ms)
+    std::function<void(const QString&)> FunctionLog; // MM_func
+    std::function<void()> StartPosiProt;           // TM_PosiProt on (3000 ms, one shot)
+    std::function<void()> StopPosiProt;
+    std::function<void()> EnableSimEnd;            // Btn_mnjs1 available from phase 4
+    // Extensometer steps of the running specimen: the mounting pause at tickIn (the
+    // sample ends there), the removal at strengthening, and the protection check
+    // after each stored point.
+    std::function<void()> MountExtensometer;
+    std::function<void()> RemoveAtStrengthening;
+    std::function<void()> CheckExtnProtection;
+};
+
+class TensileStages {
+public:
+    TensileStages(RunSink& sink, EndOfSpecimen& end);
+    StageHooks Hooks;
+
+    // One sample: load in N, position and extension in mm.
+    void ProcessMode0(Single Load, Single Posi, Single Extn);
+    void ProcessMode23(Single Load, Single Posi, Single Extn);
+
+    // Drop of the load that counts as the end of a plateau: the load times downR
+    // percent, kept within Lower and Upper (kN).
+    static Single YieldDropThreshold(Single Load);
+    // TimeOffset from the step-1 control mode and rate, for the sample at the curve start.
+    static Single StartTimeOffset(const CtrlStep& stepOne, Single Load, Single Posi, Single Extn);
+    // The sliding-window slope test of mode 23 on the point just stored.
+    static void SlopeWindowTest(Single Stress, Single Strain, Single Load);
+
+    // The value of the current point for a DataList field name; 0 for any other name.
+    Single ChannelValueByName(const QString& name) const;
+
+private:
+    void Process(Single Load, Single Posi, Single Extn, bool mode23);
+    void ChangeStep(int step, bool sendCommand);
+    void Charts();
+    uint64_t Now() const;
+
+    RunSink& sink_;
+    EndOfSpecimen& end_;
+    // The current point.
+    Single t_ = 0, posi_ = 0, load_ = 0, extnValue_ = 0, strain_ = 0, stress_ = 0;
+};

@@ -1,0 +1,743 @@
+#include "main/run/test_run.h"
+
+#include <QSqlQuery>
+
+#include "main/core/app_error.h"
+#include "main/core/dm_xov.h"
+#include "main/core/exptype.h"
+#include "main/core/params.h"
+#include "main/core/prompt.h"
+#include "main/core/series.h"
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/core/workbench_model.h"
+#include "main/link/calib.h"
+#include "main/link/commands.h"
+#include "main/link/linkruntime.h"
+#include "main/link/protocol.h"
+#include "main/link/regimage.h"
+#include "main/link/regmap.h"
+#include "main/run/run_values.h"
+#include "main/run/start_rules.h"
+#include "main/testtypes/run_params.h"
+#include "main/testtypes/type_config.h"
+#include "platform/numtext.h"
+#include "platform/system.h"
+
+// The control kinds of the workbench's steps for the stop and rate commands.
+class WorkbenchStepSource : public StepSettingsSource {
+public:
+    bool UsesExtensometer() const override { return Workbench().useExtensometer; }
+    int StepControlKind(int step) const override
+    {
+        return step >= 1 && step <= 3 ? Workbench().steps[size_t(step - 1)].mode : -1;
+    }
+};
+
+namespace {
+
+const QString kCaption = QStringLiteral("提  示");
+const QString kOffline = QStringLiteral("脱机状态");
+const QString kOnline = QStringLiteral("联机状态");
+
+void QueueWrite(int reg, Single value)
+{
+    CommandQueue.append(BuildWriteFloatFrame(quint16(reg), value));
+}
+
+bool RemoteControl()
+{
+    return UploadFlag == 1 && ULServer == 10;
+}
+
+// ParamValue of a parameter of the current specimen in the group database; "0" when absent.
+QString SampleParamValue(const QString& name)
+{
+    QSqlQuery q = RunSql(TypeDb.Series,
+                         QStringLiteral("select ParamValue from sampleParam where sampleID = ? and ParamName = ?"),
+                         {CurSeries.SampleID, name});
+    return q.next() ? FieldText(q, QStringLiteral("ParamValue")) : QStringLiteral("0");
+}
+
+CtrlStepSettings SettingsFromWorkbench()
+{
+    const WorkbenchModel& w = Workbench();
+    CtrlStepSettings s;
+    s.methodA = w.methodA;
+    s.oneMode = w.steps[0].mode;
+    s.twoMode = w.steps[1].mode;
+    s.threeMode = w.steps[2].mode;
+    s.oneParam = w.steps[0].rate;
+    s.twoParam = w.steps[1].rate;
+    s.threeParam = w.steps[2].rate;
+    const CtrlCriteria& c = w.criteria;
+    s.StartVaild = c.StartVaild;
+    s.Ratio = c.Ratio;
+    s.BaseCount = c.BaseCount;
+    s.BaseValue = c.BaseValue;
+    s.downValue = c.downValue;
+    s.Upper = c.Upper;
+    s.Lower = c.Lower;
+    s.VaildE = c.VaildE;
+    s.BaseE = c.BaseE;
+    s.DownE = c.DownE;
+    s.StartE = c.StartE;
+    s.selTypeRatio = c.SelType == 1;
+    return s;
+}
+
+QString AxisEntry(const QString& key)
+{
+    for (const QString& line : ChartAxisList) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+TestRun::TestRun(QObject* parent)
+    : QObject(parent)
+{
+    clock_.start();
+    SetSink(nullptr);
+    SetEnd(nullptr);
+    if (!CurrentStepSettingsSource()) {
+        stepSource_ = std::make_unique<WorkbenchStepSource>();
+        SetStepSettingsSource(stepSource_.get());
+    }
+    tm_savedata1.setInterval(100);
+    TM_QMZ.setSingleShot(true);
+    TM_IniMotorUp.setInterval(50);
+    connect(&tm_savedata1, &QTimer::timeout, this, [this] {
+        try {
+            tm_savedata1Timer();
+        } catch (const AppError& e) {
+            // A stored point that failed stays unprocessed; the next tick tries again.
+            qWarning("sampling: %s", qPrintable(e.text()));
+        }
+    });
+    connect(&TM_QMZ, &QTimer::timeout, this, &TestRun::TM_QMZTimer);
+    connect(&TM_IniMotorUp, &QTimer::timeout, this, &TestRun::TM_IniMotorUpTimer);
+}
+
+TestRun::~TestRun()
+{
+    if (stepSource_ && CurrentStepSettingsSource() == stepSource_.get())
+        SetStepSettingsSource(nullptr);
+}
+
+void TestRun::SetSink(RunSink* sink)
+{
+    if (!sink && !ownSink_)
+        ownSink_ = std::make_unique<StoringRunSink>();
+    sink_ = sink ? sink : ownSink_.get();
+    StageHooks keep = stages_ ? stages_->Hooks : StageHooks();
+    if (end_) {
+        stages_ = std::make_unique<TensileStages>(*sink_, *end_);
+        stages_->Hooks = keep;
+    }
+}
+
+void TestRun::SetEnd(EndOfSpecimen* end)
+{
+    if (!end && !ownEnd_)
+        ownEnd_ = std::make_unique<StoreEndState>();
+    end_ = end ? end : ownEnd_.get();
+    StageHooks keep = stages_ ? stages_->Hooks : StageHooks();
+    stages_ = std::make_unique<TensileStages>(*sink_, *end_);
+    if (!keep.TickMs)
+        keep.TickMs = [this] { return TickMs(); };
+    keep.FunctionLog = [this](const QString& line) {
+        if (Hooks.FunctionLog)
+            Hooks.FunctionLog(line);
+    };
+    keep.StartPosiProt = [this] {
+        if (Hooks.StartPosiProt)
+            Hooks.StartPosiProt();
+    };
+    keep.StopPosiProt = [this] {
+        if (Hooks.StopPosiProt)
+            Hooks.StopPosiProt();
+    };
+    keep.EnableSimEnd = [this] {
+        Buttons.simEnd = true;
+        emit buttonsChanged();
+    };
+    stages_->Hooks = keep;
+}
+
+void TestRun::SetTimeScale(double scale)
+{
+    clockBase_ = TickMs();
+    clock_.restart();
+    scale_ = scale > 0 ? scale : 1.0;
+    tm_savedata1.setInterval(std::max(1, int(100 / scale_)));
+    TM_IniMotorUp.setInterval(std::max(1, int(50 / scale_)));
+}
+
+uint64_t TestRun::TickMs() const
+{
+    return clockBase_ + uint64_t(double(clock_.elapsed()) * scale_);
+}
+
+void TestRun::StartTimer(QTimer& t, int ms)
+{
+    t.start(std::max(1, int(ms / scale_)));
+}
+
+void TestRun::TakeControllerThresholds()
+{
+    ZeroLockLoad = RegValue(Reg::BreakWatch) * 1000;
+    BreakFloor = RegValue(Reg::BreakFloor) * 1000;
+}
+
+Single TestRun::InitialLoad() const
+{
+    return ZeroMode == 2 ? LoadCodeToValue(RegValue(Reg::LoadCode)) - LoadDiffValue : LoadValue;
+}
+
+void TestRun::Refuse(const QString& text, const QString& caption)
+{
+    if (!text.isEmpty())
+        Prompt()->SetTitleStr(caption, text, 1);
+    RunState = 0;
+    SetExpBtn(false);
+}
+
+void TestRun::Highlight(int step)
+{
+    sink_->HighlightStep(step);
+}
+
+void TestRun::SendStep(int step, int variant)
+{
+    const CtrlStep& s = Workbench().steps[size_t(step - 1)];
+    SendRateCommand(s.ModeText(), variant, Single(plat::StrToFloatDef(s.rate.trimmed(), 0)));
+}
+
+// ---------------------------------------------------------------- start
+
+void TestRun::Btn_start1Click()
+{
+    // 1.-2.
+    if (!Workbench().SaveSG_Param(-1, -1))
+        return;
+    const int code = CurExpType.TypeSign1;
+    if (code >= 152 && code <= 154) {
+        if (Hooks.ConstLoadStart)
+            Hooks.ConstLoadStart();
+        return;
+    }
+    int specimenNo = 0;
+    if (!StartChecks(specimenNo))
+        return;
+    StartSpecimen(specimenNo);
+}
+
+bool TestRun::StartChecks(int& specimenNo)
+{
+    const int code = CurExpType.TypeSign1;
+    // 3.
+    if (Hooks.ResetExtnStopDetect)
+        Hooks.ResetExtnStopDetect();
+    ReleaseButtons();
+    RunVals.CycleStep = RunVals.Cycle130Step = RunVals.Cycle158Step = 0;
+    RunVals.RateCutDone = false;
+    RunVals.PauseTime = RunVals.TimeOffset = 0;
+    SlopeWindowPoints.clear();
+    RunVals.MaxSlope = 0;
+    RunVals.DropCount = 0;
+    RunVals.YieldFound = false;
+    RunVals.SlopeNow = 0;
+    RunVals.CalcLocation.clear();
+    // 4. A break watch at or below the start-control force would end every curve at once.
+    if (!(ZeroLockLoad / 1000 > RegValue(Reg::StartCtrlLoad)))
+        ZeroLockLoad = Single(plat::StrToFloatDef(DefaultStartLoadText(), 0));
+    // 5.
+    if (!(UploadFlag == 1 || ULServer == 10)) {
+        const QString msg = CheckPrevParam(&Workbench().prevGrid, code, Workbench().useExtensometer);
+        if (!msg.isEmpty()) {
+            Refuse(msg);
+            return false;
+        }
+    }
+    // 6. Run state and buttons stay as they are.
+    if (CurSeries.SeriesID.trimmed().isEmpty()) {
+        Prompt()->SetTitleStr(kCaption, QStringLiteral("试验编号不能为空，请先点击“新建试验编号”按钮创建试验组！"), 1);
+        return false;
+    }
+    // 8.
+    if (Hooks.CheckTXMLParam && !Hooks.CheckTXMLParam())
+        return false;
+    SetExpBtn(true);
+    // 9.
+    const QString label = Hooks.LinkLabelText ? Hooks.LinkLabelText().trimmed() : kOnline;
+    if (label == kOffline) {
+        Refuse(QStringLiteral("软件与万能机控制器连接异常，请确认！"));
+        return false;
+    }
+    // 10.
+    if (code == 72) {
+        const QString size = GetGridParam(&Workbench().seriesGrid, QStringLiteral("试件规格(mm)"));
+        if (size.isEmpty() || !size.contains(QLatin1Char('*'))) {
+            Refuse(QStringLiteral("试件规格(mm)参数设置错误，请确认。"));
+            return false;
+        }
+    }
+    // 11.
+    specimenNo = Workbench().SelectedSpecimen();
+    if (!RemoteControl()) {
+        try {
+            QSqlQuery q = RunSql(TypeDb.ExpsList,
+                                 QStringLiteral("select * from sampleInfo where sampleNO = ? and seriesID = ? order by EndDate"),
+                                 {specimenNo, CurSeries.SeriesID});
+            bool any = false;
+            QString lastDel;
+            while (q.next()) {
+                any = true;
+                lastDel = FieldText(q, QStringLiteral("delTotal"));
+            }
+            if (any && lastDel != QLatin1String("9")) {
+                const QString n = QString::number(specimenNo);
+                if (UploadFlag == 1 && ULServer == 4) {
+                    Refuse(QStringLiteral("组号") + CurSeries.SeriesName + QStringLiteral("中第") + n
+                               + QStringLiteral("次试验已经存在，不能再次试验"),
+                           QStringLiteral("提示"));
+                    return false;
+                }
+                const QString question = UploadFlag == 1 && ULServer == 2
+                    ? QStringLiteral("组号") + CurSeries.SeriesName + QStringLiteral("中第") + n
+                        + QStringLiteral("次试验已经存在，是否申请作废？")
+                    : QStringLiteral("试件序号【") + n
+                        + QStringLiteral("】已经采集过，如果再次采集，则原试验数据将丢失，请确认是否要继续采集？");
+                if (Prompt()->SetTitleStr(kCaption, question, 2) != 6) {
+                    Refuse(QString());
+                    return false;
+                }
+            }
+        } catch (const AppError&) {
+            Refuse(QStringLiteral("选择的试件编号未读取。"));
+            return false;
+        }
+    }
+    // 12.
+    TypeDb.Series = CurGroupDbPath();
+    // 13.
+    if (InitialLoad() / 1000 > RegValue(Reg::BreakWatch)) {
+        Refuse(QStringLiteral("初始力值过大！"));
+        return false;
+    }
+    // 14. Position and extensometers count from here.
+    QueueWrite(224, 0);
+    QueueWrite(Reg::PosiCode, 0);
+    SetRegValue(Reg::PosiCode, RegValue(224));
+    if (Workbench().useExtensometer) {
+        ExtnZero1 = ExtnCodeToValue(RegValue(Reg::ExtnCode));
+        QueueWrite(Reg::ExtnZero, ExtnZero1);
+    }
+    if (RunParams.IsExten2)
+        ExtnZero2 = Extn2CodeToValue(RegValue(Reg::Extn2Code));
+    // 15.
+    if (Hooks.ShowMaxFramesZero)
+        Hooks.ShowMaxFramesZero();
+    // 16.
+    if (!(UploadFlag == 1 || ULServer == 10) && Workbench().selectedNode <= 0) {
+        Refuse(QStringLiteral("请先选择试件序号！"));
+        return false;
+    }
+    // 17.
+    if (UploadFlag == 1 && Hooks.PlatformStartChecks && !Hooks.PlatformStartChecks()) {
+        Refuse(QString());
+        return false;
+    }
+    // 18.
+    if (Hooks.ClearFunctionLog)
+        Hooks.ClearFunctionLog();
+    Buttons.stop = false;
+    Buttons.simEnd = false;
+    emit buttonsChanged();
+    return true;
+}
+
+void TestRun::StartSpecimen(int specimenNo)
+{
+    const int code = CurExpType.TypeSign1;
+    WorkbenchModel& w = Workbench();
+    // 20.
+    RunVals.PointNo = 1;
+    try {
+        // 21.
+        LoadCtrlParams(SettingsFromWorkbench(), w.useExtensometer);
+        QueueWrite(Reg::ControlModeWord, 2);
+        if (code <= 50 || code == 150 || code == 151) {
+            if (LinkRuntime.ManualMode == 0)
+                Highlight(1);
+            RunVals.PlateauRef = 0;
+            RunVals.PlateauCount = 0;
+        }
+        // 22.
+        if (Hooks.ShowMaxFramesZero)
+            Hooks.ShowMaxFramesZero();
+        // 23.
+        CurSeries.SampleIndex = specimenNo;
+        CurSeries.SampleID = (DM_xov ? DM_xov->gen_guid() : plat::NewGuid()).trimmed();
+        ClearSampleState();
+        CreateSampleParams();
+        // 24.
+        w.ClearCharts();
+        for (int n = 1; n <= 4; ++n) {
+            const QString ct = QStringLiteral("CT") + QString::number(n);
+            w.SetChartMaxima(n, plat::StrToIntDef(AxisEntry(ct + QStringLiteral("_BMax")), 0),
+                             plat::StrToIntDef(AxisEntry(ct + QStringLiteral("_LMax")), 0));
+            w.AddChartPoint(n, 0, 0);
+        }
+        // 25.
+        const QDateTime now = DbNow();
+        RunVals.TestStartStamp = now;
+        RunVals.TestStartDate = now.toString(QStringLiteral("yyyy-MM-dd"));
+        RunVals.TestStartTime = now.toString(QStringLiteral("HH:mm:ss"));
+        if (w.useExtensometer)
+            ExtnState = RunParams.tickIn > 0 ? 0 : 1;
+        else
+            ExtnState = -1;
+        RunVals.ExtnProtState = w.useExtensometer ? ExtnState : 0;
+        RunVals.Yield = ReadYieldSettings(w.criteria);
+        CurSeries.Le1 = Single(plat::StrToFloatDef(SampleParamValue(QStringLiteral("引伸计标距")), 0));
+        if (CurSeries.Le1 > 0)
+            RunVals.PosToExtFactor = CurSeries.parallel / CurSeries.Le1 * RunParams.WYZHXS;
+        RunVals.OperatorEnded = false;
+        RunVals.RemovalPosi = RunVals.RemovalExtn = RunVals.RemovalLoadkN = RunVals.RemovalPosiRun = 0;
+        RunVals.RemovalTick = 0;
+        RunVals.RemovalTime = 0;
+        RunVals.SampleStartTick = 0;
+        RunVals.TimeOffset = RunVals.PauseTime = 0;
+        RunVals.MountTick = 0;
+        RunVals.PosArmed = false;
+        RunVals.LastPointTime = 0;
+        CurSeries.WYQXZ_PosiV = -1;
+        // 26.
+        ProcessMode = ProcessModeForCode(code, w.continuousYield);
+        switch (code) {
+        case 22:
+        case 53:
+        case 54:
+            RunVals.RateCutDone = false;
+            RunVals.HoldPhase = 1;
+            RunVals.HoldElapsed = 1;
+            break;
+        case 120:
+        case 158:
+            RunVals.CycleStep = 1;
+            RunVals.HoldPhase = 0;
+            break;
+        case 130:
+            RunVals.Cycle130Step = 0;
+            RunVals.HoldPhase = 0;
+            break;
+        case 157:
+            if (GetGridParam(&w.seriesGrid, QStringLiteral("持荷时间(s)")).isEmpty()) {
+                Refuse(QStringLiteral("持荷时间(s)不能为空，请确认！"));
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        // 27.
+        Buttons.stop = true;
+        emit buttonsChanged();
+        RunState = 1;
+        sink_->PhaseChanged(RunState);
+        // 28.
+        if (RunParams.QMZ < 1) {
+            if (code >= 61 && code <= 119 && (!Hooks.MotorUpEnabled || Hooks.MotorUpEnabled())) {
+                RunVals.MotorUpWatch = 1;
+                QueueWrite(Reg::Command, 601);
+                StartTimer(TM_IniMotorUp, 50);
+                const int result = Hooks.MotorUpPrompt
+                    ? Hooks.MotorUpPrompt(QStringLiteral("看到活塞上升请按确定，软件将自动清零！"), 1)
+                    : 1;
+                if (result == 99 || RunVals.MotorUpWatch == 2)
+                    return; // the watch has already stopped the test
+                if (Hooks.ZeroAllChannels)
+                    Hooks.ZeroAllChannels();
+                TM_IniMotorUp.stop();
+                RunVals.MotorUpWatch = 0;
+            }
+            StartStepOne();
+            tm_savedata1.start();
+        } else {
+            RunVals.TareState = 1;
+            QueueWrite(Reg::Command, 601);
+            StartTimer(TM_QMZ, RunParams.QMZ * 1000);
+        }
+    } catch (const std::exception& e) {
+        // 29.
+        const auto* app = dynamic_cast<const AppError*>(&e);
+        Prompt()->SetTitleStr(kCaption, app ? app->text() : QString::fromLocal8Bit(e.what()), 1);
+        Buttons.stop = true;
+        btn_stopClick();
+        SetExpBtn(false);
+    }
+}
+
+void TestRun::StartStepOne()
+{
+    SendStep(1, 1);
+    if (Workbench().useExtensometer && RunParams.tickIn > 0)
+        QueueWrite(Reg::HoldLoad, RunParams.tickIn);
+    RunVals.TestTick = TickMs();
+}
+
+void TestRun::TM_QMZTimer()
+{
+    TM_QMZ.stop();
+    if (RunParams.QMZ != 0) {
+        QueueWrite(Reg::Command, 603);
+        if (Prompt()->SetTitleStr(kCaption, QStringLiteral("按【确定】键则去除台板毛重，按【取消】键则不去除台板毛重。"), 2)
+                == 6
+            && Hooks.ZeroAllChannels)
+            Hooks.ZeroAllChannels();
+        RunVals.TareState = 2;
+    }
+    if (RunVals.TareState == 2) {
+        RunVals.TareState = 3;
+        StartStepOne();
+        RunState = 1;
+        tm_savedata1.start();
+    }
+}
+
+void TestRun::TM_IniMotorUpTimer()
+{
+    if (RunVals.MotorUpWatch != 1)
+        return;
+    if (InitialLoad() / 1000 > RegValue(Reg::StartCtrlLoad)) {
+        if (Hooks.SetMotorUpLB)
+            Hooks.SetMotorUpLB(QStringLiteral("超过起控力值未清零，试验自动终止！"), 99);
+        RunVals.MotorUpWatch = 2;
+        TM_IniMotorUp.stop();
+        Buttons.stop = true;
+        btn_stopClick();
+        SetExpBtn(false);
+    }
+}
+
+// ---------------------------------------------------------------- sampling
+
+void TestRun::tm_savedata1Timer()
+{
+    if (!NewDataFlag)
+        return;
+    const Single load = InitialLoad();
+    const Single posi = PosiCodeToValue(RegValue(Reg::PosiCode));
+    Single extn = ExtnCodeToValue(RegValue(Reg::ExtnCode)) - ExtnZero1;
+    if (CurExpType.TypeSign1 == 51)
+        extn = (extn + Extn2CodeToValue(RegValue(Reg::Extn2Code)) - ExtnZero2) / 2;
+    const bool kind3 = Workbench().useExtensometer && RunParams.TickoutType == 3;
+    switch (ProcessMode) {
+    case 0:
+    case 23: {
+        const int variant = ProcessMode == 0 ? 1000 : 1023; // the tick-out type 3 variants
+        auto other = OtherModes.find(variant);
+        if (kind3 && other != OtherModes.end() && other->second)
+            other->second(load, posi, extn);
+        else if (ProcessMode == 0)
+            stages_->ProcessMode0(load, posi, extn);
+        else
+            stages_->ProcessMode23(load, posi, extn);
+        break;
+    }
+    default: {
+        auto it = OtherModes.find(ProcessMode);
+        if (it != OtherModes.end() && it->second)
+            it->second(load, posi, extn);
+        break;
+    }
+    }
+    // The specimen ended in its stage routine: no further sample belongs to it.
+    if (RunState == 0 && tm_savedata1.isActive()) {
+        Buttons.simEnd = false;
+        SetExpBtn(false);
+    }
+}
+
+// ---------------------------------------------------------------- stop
+
+void TestRun::btn_stopClick()
+{
+    const int code = CurExpType.TypeSign1;
+    SendStopCommand();
+    RunVals.OperatorEnded = true;
+    tm_savedata1.stop();
+    Buttons.simEnd = false;
+    TM_QMZ.stop();
+    if (Hooks.StopHoldTimers)
+        Hooks.StopHoldTimers();
+    ReleaseButtons();
+    RunVals.CycleStep = RunVals.Cycle130Step = RunVals.HoldPhase = 0;
+    RunVals.RateCutDone = false;
+    if (RunState > 0) {
+        if ((code == 53 && Hooks.ProofLoadStop) || (code == 54 && Hooks.SlipStop)) {
+            if (Hooks.StopPosiProt)
+                Hooks.StopPosiProt();
+            RunState = 0;
+            sink_->PhaseChanged(RunState);
+            if (code == 53)
+                Hooks.ProofLoadStop();
+            else
+                Hooks.SlipStop();
+            CurSeries.WYQXZ_PosiV = -1;
+            emit buttonsChanged();
+            return;
+        }
+        if (code == 88 || code == 155) {
+            if (Hooks.StopPosiProt)
+                Hooks.StopPosiProt();
+            RunState = 0;
+            sink_->PhaseChanged(RunState);
+            Highlight(0);
+            end_->FinishSample();
+            SetExpBtn(false);
+            CurSeries.WYQXZ_PosiV = -1;
+            return;
+        }
+        // The unfinished specimen is discarded; its curve points stay in the group database.
+        RunSql(TypeDb.Series, QStringLiteral("delete from sampleParam where sampleID = ?"), {CurSeries.SampleID});
+        RunSql(TypeDb.Series, QStringLiteral("delete from sampleInfo where seriesID = ? and sampleID = ?"),
+               {CurSeries.SeriesID, CurSeries.SampleID});
+        RunSql(TypeDb.ExpsList, QStringLiteral("delete from sampleInfo where seriesID = ? and sampleID = ?"),
+               {CurSeries.SeriesID, CurSeries.SampleID});
+    }
+    Highlight(0);
+    SetExpBtn(false);
+    RunState = 0;
+    sink_->PhaseChanged(RunState);
+    CurSeries.WYQXZ_PosiV = -1;
+    TM_QMZ.stop();
+    tm_savedata1.stop();
+}
+
+void TestRun::Btn_mnjs1Click()
+{
+    SendStopCommand();
+    RunVals.OperatorEnded = true;
+    TM_QMZ.stop();
+    ReleaseButtons();
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TestRun::ReleaseButtons()
+{
+    ReleaseCylinderButtons();
+    Buttons.pressedCylinder = 0;
+    emit buttonsChanged();
+}
+
+void TestRun::SetExpBtn(bool running)
+{
+    Buttons.start1 = !running;
+    Buttons.stop = true;
+    Buttons.workbench = !running;
+    if (running)
+        Buttons.calib = false;
+    else if (CurUser.Power > 1)
+        Buttons.calib = true;
+    Buttons.holdCountdownVisible = false;
+    if (!running)
+        tm_savedata1.stop();
+    emit buttonsChanged();
+}
+
+void TestRun::CylinderClick(int code)
+{
+    static const struct {
+        int code;
+        const char* link;
+        const char* running;
+    } texts[] = {
+        {601, "当前软件与控制器连接异常，油缸无法正常上升！", "试验中不能手动上升油缸，请先停止试验。"},
+        {602, "当前软件与控制器连接异常，油缸无法正常下降！", "试验中不能手动下降油缸，请先停止试验。"},
+        {603, "当前软件与控制器连接异常，油缸无法正常暂停！", "试验中不能暂停油缸，请先停止试验。"},
+        {604, "当前软件与控制器连接异常，油缸无法正常返回！", "试验中不能操作油缸返回，请先停止试验。"},
+    };
+    const auto* t = &texts[0];
+    for (const auto& e : texts)
+        if (e.code == code)
+            t = &e;
+    Workbench().SaveSG_Param(-1, -1);
+    const QString label = Hooks.LinkLabelText ? Hooks.LinkLabelText().trimmed() : QString();
+    if (label != kOnline) {
+        Prompt()->SetTitleStr(kCaption, QString::fromUtf8(t->link), 1);
+        return;
+    }
+    if (RunState > 0) {
+        Prompt()->SetTitleStr(kCaption, QString::fromUtf8(t->running), 1);
+        return;
+    }
+    QueueWrite(Reg::Command, Single(code));
+    ReleaseButtons();
+    Buttons.pressedCylinder = code;
+    if (code == 604)
+        Buttons.start1 = true;
+    emit buttonsChanged();
+}
+
+void TestRun::Btn_AMClick()
+{
+    if (Hooks.ShowWait)
+        Hooks.ShowWait(QStringLiteral("模式切换中，请稍候。。。"));
+    try {
+        if (Hooks.SetWaitProgress)
+            Hooks.SetWaitProgress(0);
+        CommandQueue.clear();
+        SendStopCommand();
+        int progress = 0;
+        for (int i = 0; i < 31; ++i) {
+            plat::PumpWait(std::max(1, int(100 / scale_)));
+            progress += 3;
+            if (Hooks.SetWaitProgress)
+                Hooks.SetWaitProgress(progress);
+        }
+        if (Buttons.amCaption.trimmed() == QStringLiteral("自动模式")) {
+            QueueWrite(Reg::Command, 603);
+            Buttons.amCaption = QStringLiteral("手动模式");
+            LinkRuntime.ManualMode = 2;
+            Buttons.manualHidden = true;
+        } else {
+            Buttons.amCaption = QStringLiteral("自动模式");
+            LinkRuntime.ManualMode = 0;
+            Buttons.manualHidden = false;
+        }
+    } catch (...) {
+        if (Hooks.HideWait)
+            Hooks.HideWait();
+        emit buttonsChanged();
+        throw;
+    }
+    if (Hooks.HideWait)
+        Hooks.HideWait();
+    emit buttonsChanged();
+}
+
+void TestRun::BitBtn7Click()
+{
+    const int step = RunState >= 4 && RunState <= 6 ? RunState - 3 : 1;
+    SendStep(step, 4);
+}
+
+void TestRun::BitBtn9Click()
+{
+    if (RunState >= 1 && RunState <= 5) {
+        ++RunState;
+        sink_->PhaseChanged(RunState);
+    }
+    if (RunState >= 4 && RunState <= 6) {
+        SendStep(RunState - 3, 4);
+        Highlight(RunState - 3);
+    }
+}

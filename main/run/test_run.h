@@ -1,0 +1,130 @@
+// The test run of one specimen on the workbench: the start with its checks in their
+// fixed order, the first control step, the tare wait and the piston-rise watch, the
+// 100 ms sampling dispatch to the stage routine of the process mode, the operator's
+// stop, the simulated end, the cylinder jog commands and the run-button states.
+//
+// Logic only: it reads the workbench model and the program-wide state, queues frames
+// on CommandQueue, writes points through a RunSink and shows its states in
+// RunButtons; the windows bind to it. What belongs to other subsystems or windows
+// comes in through RunHooks; an empty entry is skipped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "main/core/records.h"
+#include "main/run/run_sink.h"
+#include "main/run/tensile_stages.h"
+
+// The run's controls as the window shows them (SetExpBtn and the cylinder buttons).
+struct RunButtons {
+    bool start1 = true;     // Btn_start1
+    bool stop = true;       // Btn_stop
+    bool simEnd = false;    // Btn_mnjs1
+    bool workbench = true;  // the tool buttons, step edits, tree ... of SetExpBtn
+    bool calib = true;      // Btn_Exp_BD
+    int pressedCylinder = 0; // 601 up, 602 down, 603 pause, 604 return; 0 none pressed
+    bool holdCountdownVisible = false; // LB_DH
+    QString amCaption = QStringLiteral("自动模式");
+    bool manualHidden = false; // cylinder buttons, step page and hold button hidden
+};
+
+struct RunHooks {
+    std::function<QString()> LinkLabelText;            // Lb_com
+    std::function<void()> ClearFunctionLog;            // MM_func emptied
+    std::function<void(const QString&)> FunctionLog;
+    std::function<void()> ShowMaxFramesZero;           // the "max" value frames show 0
+    // The piston-rise prompt: shown modally with its text and result; returns the
+    // modal result (99: abandoned by the watch). SetMotorUpLB changes the open prompt.
+    std::function<int(const QString& text, int result)> MotorUpPrompt;
+    std::function<void(const QString& text, int result)> SetMotorUpLB;
+    std::function<bool()> MotorUpEnabled;              // setup.ini [System] MotorUp (default true)
+    std::function<void()> ZeroAllChannels;             // Btn_Exp_zeroClick
+    std::function<void()> StartPosiProt, StopPosiProt; // the data module's TM_PosiProt
+    std::function<void()> ResetExtnStopDetect;
+    // Laboratory platform checks of the start (only with the exchange on): false refuses
+    // (the check has shown its own message).
+    std::function<bool()> PlatformStartChecks;
+    std::function<bool()> CheckTXMLParam;              // cyclic-test settings; false ends the start
+    std::function<void()> ConstLoadStart;              // codes 152 to 154 start there
+    std::function<void()> StopHoldTimers;              // TM_DHCXSJ and TM_TXML off
+    std::function<bool()> ProofLoadStop, SlipStop;     // the stop hooks of codes 53 and 54
+    // Wait window of the mode switch.
+    std::function<void(const QString&)> ShowWait;
+    std::function<void(int)> SetWaitProgress;
+    std::function<void()> HideWait;
+};
+
+class TestRun : public QObject {
+    Q_OBJECT
+public:
+    // `sink` and `end` default to the stored points and the stored end state.
+    explicit TestRun(QObject* parent = nullptr);
+    ~TestRun() override;
+
+    RunHooks Hooks;
+    RunButtons Buttons;
+    void SetSink(RunSink* sink);       // nullptr: the storing sink
+    void SetEnd(EndOfSpecimen* end);   // nullptr: StoreEndState
+    RunSink& Sink() const { return *sink_; }
+    TensileStages& Stages() { return *stages_; }
+    // Process modes of other subsystems (hold, cycles, special tests) by number.
+    std::map<int, std::function<void(Single, Single, Single)>> OtherModes;
+
+    // Every interval and the run's clock go `scale` times faster (1 in the program).
+    void SetTimeScale(double scale);
+    double TimeScale() const { return scale_; }
+    uint64_t TickMs() const; // the run's clock, ms
+
+    // ZeroLockLoad and BreakFloor from the controller's registers 182 and 186 (kN).
+    static void TakeControllerThresholds();
+
+    // Handlers.
+    void Btn_start1Click();
+    void btn_stopClick();
+    void tm_savedata1Timer();
+    void TM_QMZTimer();
+    void TM_IniMotorUpTimer();
+    void Btn_mnjs1Click();
+    void Btn_Exp_upClick() { CylinderClick(601); }
+    void Btn_Exp_downClick() { CylinderClick(602); }
+    void Btn_Exp_pauseClick() { CylinderClick(603); }
+    void Btn_Exp_return1Click() { CylinderClick(604); }
+    void Btn_AMClick();
+    void BitBtn7Click();
+    void BitBtn9Click();
+    void SetExpBtn(bool running);
+    void ReleaseButtons();
+
+    QTimer tm_savedata1, TM_QMZ, TM_IniMotorUp;
+
+signals:
+    void buttonsChanged();
+
+private:
+    void CylinderClick(int code);
+    bool StartChecks(int& specimenNo);
+    void StartSpecimen(int specimenNo);
+    void StartStepOne();
+    void Refuse(const QString& text, const QString& caption = QStringLiteral("提  示"));
+    void StartTimer(QTimer& t, int ms);
+    void SendStep(int step, int variant);
+    void Highlight(int step);
+    Single InitialLoad() const;
+
+    std::unique_ptr<RunSink> ownSink_;
+    std::unique_ptr<EndOfSpecimen> ownEnd_;
+    RunSink* sink_ = nullptr;
+    EndOfSpecimen* end_ = nullptr;
+    std::unique_ptr<TensileStages> stages_;
+    std::unique_ptr<class WorkbenchStepSource> stepSource_;
+    double scale_ = 1.0;
+    QElapsedTimer clock_;
+    uint64_t clockBase_ = 0;
+};

@@ -1,0 +1,67 @@
+#include "main/run/ui/run_buttons_binding.h"
+
+#include <functional>
+#include <QAbstractButton>
+#include <QWidget>
+
+#include "main/run/test_run.h"
+
+namespace {
+
+QAbstractButton* Find(QWidget* root, const char* name)
+{
+    return root ? root->findChild<QAbstractButton*>(QString::fromLatin1(name)) : nullptr;
+}
+
+} // namespace
+
+void BindRunButtons(QWidget* root, TestRun& run)
+{
+    const std::pair<const char*, std::function<void()>> clicks[] = {
+        {"Btn_start1", [&run] { run.Btn_start1Click(); }},
+        {"Btn_stop", [&run] { run.btn_stopClick(); }},
+        {"Btn_mnjs1", [&run] { run.Btn_mnjs1Click(); }},
+        {"Btn_Exp_up", [&run] { run.Btn_Exp_upClick(); }},
+        {"Btn_Exp_down", [&run] { run.Btn_Exp_downClick(); }},
+        {"Btn_Exp_pause", [&run] { run.Btn_Exp_pauseClick(); }},
+        {"Btn_Exp_return1", [&run] { run.Btn_Exp_return1Click(); }},
+        {"Btn_AM", [&run] { run.Btn_AMClick(); }},
+        {"BitBtn7", [&run] { run.BitBtn7Click(); }},
+        {"BitBtn9", [&run] { run.BitBtn9Click(); }},
+    };
+    for (const auto& [name, handler] : clicks) {
+        if (QAbstractButton* b = Find(root, name))
+            QObject::connect(b, &QAbstractButton::clicked, &run, handler);
+    }
+    QObject::connect(&run, &TestRun::buttonsChanged, root, [root, &run] { ShowRunButtons(root, run); });
+    ShowRunButtons(root, run);
+}
+
+void ShowRunButtons(QWidget* root, const TestRun& run)
+{
+    const RunButtons& b = run.Buttons;
+    auto enable = [root](const char* name, bool on) {
+        if (QAbstractButton* w = Find(root, name))
+            w->setEnabled(on);
+    };
+    enable("Btn_start1", b.start1);
+    enable("Btn_stop", b.stop);
+    enable("Btn_mnjs1", b.simEnd);
+    enable("Btn_Exp_BD", b.calib);
+    for (const char* name : {"Btn_sltType", "Btn_SetSys", "Btn_setUI", "Btn_Exp_select", "Btn_Exp_add",
+                             "Btn_Exp_report", "Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_pause", "Btn_Exp_return1",
+                             "Btn_Exp_zero", "Btn_Exp_exit", "Btn_Exp_add1", "Btn_Exp_print", "Btn_Exp_DH",
+                             "Btn_Exp_SetParam", "Btn_Exp_revise", "Btn_AM"})
+        enable(name, b.workbench);
+    const std::pair<const char*, int> cylinders[] = {
+        {"Btn_Exp_up", 601}, {"Btn_Exp_down", 602}, {"Btn_Exp_pause", 603}, {"Btn_Exp_return1", 604}};
+    for (const auto& [name, code] : cylinders) {
+        if (QAbstractButton* w = Find(root, name)) {
+            if (w->isCheckable())
+                w->setChecked(b.pressedCylinder == code);
+            w->setVisible(!b.manualHidden);
+        }
+    }
+    if (QAbstractButton* am = Find(root, "Btn_AM"))
+        am->setText(b.amCaption);
+}

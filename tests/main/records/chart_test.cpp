@@ -1,0 +1,146 @@
+// The chart layer and the workbench page, offscreen.
+#include "records_home.h"
+
+#include <cmath>
+#include <QImage>
+#include <QTreeWidget>
+#include <QTableWidget>
+#include <QComboBox>
+
+#include "main/core/state.h"
+#include "main/core/workbench_model.h"
+#include "main/records/ui/curve_chart.h"
+#include "main/records/ui/workbench_page.h"
+#include "main/records/workbench.h"
+#include "main/testtypes/curve_axes.h"
+
+namespace {
+
+bool Reddish(QRgb c) { return qRed(c) > 180 && qGreen(c) < 120 && qBlue(c) < 120; }
+
+// Any red pixel within `r` pixels of (x, y) (lines are one pixel wide).
+bool RedNear(const QImage& img, QPointF p, int r = 2)
+{
+    for (int dx = -r; dx <= r; ++dx)
+        for (int dy = -r; dy <= r; ++dy) {
+            const int x = int(std::lround(p.x())) + dx, y = int(std::lround(p.y())) + dy;
+            if (img.rect().contains(x, y) && Reddish(img.pixel(x, y)))
+                return true;
+        }
+    return false;
+}
+
+TEST(ChartLayer, ThinningKeepsPeaksAndTheLastPoint)
+{
+    std::vector<double> y(100000);
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] = std::sin(double(i) / 500.0);
+    y[54321] = 50; // a spike the eye must see
+    y[70001] = -50;
+    const std::vector<int> idx = ThinForDisplay(y);
+    EXPECT_LE(idx.size(), size_t(kChartDisplayPoints) + 2);
+    EXPECT_NE(std::find(idx.begin(), idx.end(), 54321), idx.end());
+    EXPECT_NE(std::find(idx.begin(), idx.end(), 70001), idx.end());
+    EXPECT_EQ(idx.back(), 99999);
+    EXPECT_TRUE(std::is_sorted(idx.begin(), idx.end()));
+    // A short curve is drawn whole.
+    EXPECT_EQ(ThinForDisplay(std::vector<double>(10, 1.0)).size(), 10u);
+}
+
+TEST(ChartLayer, ReadOutFormat)
+{
+    struct Case { double v; const char* text; };
+    for (const Case c : {Case{1234.5678, "1,234.568"}, Case{0.5, "0.5"}, Case{12, "12"}, Case{-0.0001, "0"},
+                         Case{-2500.25, "-2,500.25"}, Case{1000000, "1,000,000"}})
+        EXPECT_EQ(FormatReadOut(c.v), c.text) << c.v;
+}
+
+class ChartRender : public RecordsHome {};
+
+TEST_F(ChartRender, CurveIsDrawnAndAxesFollowTheModel)
+{
+    WorkbenchModel& m = Workbench();
+    m.SetChartMaxima(1, 200, 1000);
+    for (int i = 0; i <= 100; ++i)
+        m.AddChartPoint(1, i, 5.0 * i); // (0,0) .. (100,500)
+    CurveChart chart;
+    chart.resize(400, 250);
+    chart.ShowChart(m.Chart(1));
+    chart.replot();
+    const QImage img = chart.RenderImage(400, 250).toImage();
+    EXPECT_TRUE(RedNear(img, {chart.xAxis->coordToPixel(50), chart.yAxis->coordToPixel(250)}));
+    EXPECT_TRUE(RedNear(img, {chart.xAxis->coordToPixel(90), chart.yAxis->coordToPixel(450)}));
+    EXPECT_FALSE(RedNear(img, {chart.xAxis->coordToPixel(150), chart.yAxis->coordToPixel(900)}, 4));
+    EXPECT_FALSE(RedNear(img, {chart.xAxis->coordToPixel(50), chart.yAxis->coordToPixel(800)}, 4));
+
+    // A point beyond both maxima grows each axis to 1.2 times it.
+    m.AddChartPoint(1, 250, 2000);
+    chart.ShowChart(m.Chart(1));
+    EXPECT_DOUBLE_EQ(chart.xAxis->range().upper, 300);
+    EXPECT_DOUBLE_EQ(chart.yAxis->range().upper, 2400);
+    EXPECT_EQ(chart.ShownPoints(), 102);
+
+    // The read-out gives axis units.
+    const QPoint px(int(chart.xAxis->coordToPixel(150)), int(chart.yAxis->coordToPixel(1200)));
+    const QString text = chart.ReadOut(px);
+    ASSERT_TRUE(text.startsWith("x: ")) << text.toStdString();
+    const QStringList parts = text.mid(3).split("; y: ");
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_NEAR(QString(parts[0]).remove(',').toDouble(), 150, 2);
+    EXPECT_NEAR(QString(parts[1]).remove(',').toDouble(), 1200, 20);
+
+    // A cleared chart shows nothing again.
+    m.ClearChart(1);
+    chart.ShowChart(m.Chart(1));
+    EXPECT_EQ(chart.ShownPoints(), 0);
+}
+
+TEST_F(ChartRender, MarksAndLongCurvesThinOnlyOnScreen)
+{
+    WorkbenchModel& m = Workbench();
+    m.SetChartMaxima(2, 200, 1000);
+    for (int i = 0; i < 20000; ++i)
+        m.AddChartPoint(2, i / 100.0, 400 + (i % 7));
+    m.AddChartMark(2, 50, 403, "Fm");
+    CurveChart chart;
+    chart.resize(400, 250);
+    chart.ShowChart(m.Chart(2));
+    EXPECT_LE(chart.ShownPoints(), kChartDisplayPoints + 2);
+    EXPECT_EQ(m.Chart(2).x.size(), 20000u); // the model keeps every point
+    EXPECT_TRUE(chart.graph(1)->visible());
+    EXPECT_EQ(chart.graph(1)->dataCount(), 1);
+    EXPECT_EQ(chart.itemCount(), 1);
+}
+
+TEST_F(ChartRender, PageShowsTheGroupAndTheTypeAxes)
+{
+    OpenType(kConcreteID);
+    MakeGroup("G-020", 3);
+    QWidget params, chartsPlace;
+    WorkbenchPage page(&params, &chartsPlace);
+    page.TS_testShow();
+    ASSERT_EQ(page.TV_test->topLevelItemCount(), 1);
+    EXPECT_EQ(page.TV_test->topLevelItem(0)->text(0), "试验编号：G-020");
+    EXPECT_EQ(page.TV_test->topLevelItem(0)->childCount(), 3);
+    EXPECT_EQ(page.SG_Exp_series1->rowCount(), Workbench().seriesGrid.rowCount() - 1);
+    EXPECT_EQ(page.CB_steps[0]->currentIndex(), Workbench().steps[0].mode);
+
+    // Clicking specimen 2 in the tree selects it in the model.
+    QTreeWidgetItem* second = page.TV_test->topLevelItem(0)->child(1);
+    emit page.TV_test->itemClicked(second, 0);
+    EXPECT_EQ(Workbench().SelectedSpecimen(), 2);
+    EXPECT_EQ(CurSeries.NextIndex1, 3);
+
+    // The chart settings of the type reach the model and the charts.
+    page.ApplyCurveAxes();
+    const std::vector<ChartAxes> axes = CurveAxesFromList();
+    ASSERT_FALSE(axes.empty());
+    const ChartAxes& a = axes.front();
+    CurveChart* c = page.charts[size_t(a.chart - 1)];
+    EXPECT_EQ(c->yAxis->label(), a.leftTitle);
+    EXPECT_DOUBLE_EQ(c->yAxis->range().upper, a.leftMax);
+    EXPECT_DOUBLE_EQ(Workbench().Chart(a.chart).yMax, a.leftMax);
+    EXPECT_EQ(page.PC_Exp_chart->tabText(a.chart - 1), a.sheetCaption);
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+// The start, the operator's stop and the cylinder controls on a fresh starter
+// installation with a new tensile group.
+#include "support/starter_home.h"
+
+#include <QApplication>
+
+#include "main/core/exptype.h"
+#include "main/core/neighbour_services.h"
+#include "main/core/state.h"
+#include "main/core/workbench_model.h"
+#include "main/link/linkruntime.h"
+#include "main/link/protocol.h"
+#include "main/link/regimage.h"
+#include "main/run/run_values.h"
+#include "main/run/test_run.h"
+#include "main/testtypes/install.h"
+#include "main/testtypes/new_group.h"
+#include "main/testtypes/run_params.h"
+
+void LinkValueOverride();
+
+namespace {
+
+struct BenchHost : NewGroupHost {
+    GridModel* SeriesGrid() override { return &Workbench().seriesGrid; }
+    GridModel* PreTestGrid() override { return &Workbench().prevGrid; }
+    GridModel* PostTestGrid() override { return &Workbench().lastGrid; }
+    void BuildSpecimenTree(const QString&, int count) override { Workbench().BuildTree("G-1", count, {}); }
+};
+
+QString W(int reg, Single v)
+{
+    return BuildWriteFloatFrame(quint16(reg), v);
+}
+
+class TestRunTest : public StarterHomeTest {
+public:
+    void SetUp() override
+    {
+        StarterHomeTest::SetUp();
+        RunParams = TRunParams();
+        InstallTestTypeServices();
+        ResetLinkState();
+        ResetRunValues();
+        Neighbours.QueueRegisterWrite = [](int reg, float v) { CommandQueue << W(reg, v); };
+        OpenType(kRebarID);
+        Workbench().ResetGrids();
+        BenchHost host;
+        NewGroupForm f = InitNewGroupForm();
+        f.series = "G-1";
+        f.count = "2";
+        ASSERT_EQ(CreateTestGroup(f, host), NewGroupResult::Created);
+        Workbench().ReadCtrlSteps(CurExpParamIniPath(), CurExpType.TypeSign1);
+        Workbench().SelectNode(1);
+        SetGridParam(&Workbench().prevGrid, "原始标距", "100");
+        SetRegValue(174, 12);
+        SetRegValue(182, 15);
+        SetRegValue(186, 1.5f);
+        TestRun::TakeControllerThresholds();
+        run = std::make_unique<TestRun>();
+        run->Hooks.LinkLabelText = [this] { return label; };
+        CommandQueue.clear();
+    }
+    void TearDown() override
+    {
+        run.reset();
+        Neighbours.QueueRegisterWrite = nullptr;
+        StarterHomeTest::TearDown();
+    }
+    int SampleRows(const QString& db)
+    {
+        return Count(db, "select count(*) from sampleInfo where SampleID = ?", {CurSeries.SampleID});
+    }
+
+    QString label = QStringLiteral("联机状态");
+    std::unique_ptr<TestRun> run;
+};
+
+TEST_F(TestRunTest, StartRefusalsInTheirOrder)
+{
+    // Each case breaks one check and keeps every earlier one passing.
+    struct Case {
+        const char* what;
+        std::function<void(TestRunTest&)> arrange;
+        QString message;
+    } cases[] = {
+        {"pre-test", [](TestRunTest&) { SetGridParam(&Workbench().prevGrid, "原始标距", "0"); },
+         "试验前参数中【原始标距】输入错误。\r提示：试件如果打点，则请在原始标距中输入打点的长度，如果未打点，请输入夹具间距离。"},
+        {"group", [](TestRunTest&) { CurSeries.SeriesID = " "; },
+         "试验编号不能为空，请先点击“新建试验编号”按钮创建试验组！"},
+        {"offline", [](TestRunTest& t) { t.label = "脱机状态"; }, "软件与万能机控制器连接异常，请确认！"},
+        {"initial load", [](TestRunTest&) { LinkValueOverride(); }, "初始力值过大！"},
+        {"no specimen", [](TestRunTest&) { Workbench().SelectNode(0); }, "请先选择试件序号！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString keepId = CurSeries.SeriesID;
+        const QString keepLabel = label;
+        prompt_.ClearShown();
+        c.arrange(*this);
+        run->Btn_start1Click();
+        ASSERT_NE(prompt_.Last(), nullptr);
+        EXPECT_EQ(prompt_.Last()->text, c.message.trimmed());
+        EXPECT_EQ(RunState, 0);
+        EXPECT_FALSE(run->tm_savedata1.isActive());
+        EXPECT_FALSE(CommandQueue.contains(W(28, 101))) << "no control step after a refusal";
+        EXPECT_EQ(Count(TypeDb.ExpsList, "select count(*) from sampleInfo"), 0);
+        // Put the case back.
+        SetGridParam(&Workbench().prevGrid, "原始标距", "100");
+        CurSeries.SeriesID = keepId;
+        label = keepLabel;
+        ZeroMode = 2;
+        LoadDiffValue = 0;
+        Workbench().SelectNode(1);
+    }
+}
+
+TEST_F(TestRunTest, TensileStartQueuesZeroingAndStepOne)
+{
+    run->Btn_start1Click();
+    ASSERT_EQ(RunState, 1) << (prompt_.Last() ? prompt_.Last()->text.toStdString() : "");
+    EXPECT_EQ(ProcessMode, 0);
+    EXPECT_TRUE(run->tm_savedata1.isActive());
+    EXPECT_FALSE(run->Buttons.start1);
+    EXPECT_TRUE(run->Buttons.stop);
+    // Starter rebar type: step 1 force 1.88 kN/s.
+    EXPECT_EQ(CommandQueue, QStringList({W(224, 0), W(20, 0), W(686, 0), W(188, 2), W(52, 1.88f), W(28, 101)}));
+    EXPECT_EQ(SampleRows(TypeDb.ExpsList), 1);
+    EXPECT_EQ(SampleRows(TypeDb.Series), 1);
+    EXPECT_EQ(CurSeries.SampleIndex, 1);
+    EXPECT_EQ(CurSeries.WYQXZ_PosiV, -1);
+}
+
+TEST_F(TestRunTest, OperatorStopDiscardsTheUnfinishedSpecimen)
+{
+    run->Btn_start1Click();
+    ASSERT_EQ(RunState, 1);
+    const QString id = CurSeries.SampleID;
+    ASSERT_GT(Count(TypeDb.Series, "select count(*) from sampleParam where sampleID = ?", {id}), 0);
+    CommandQueue.clear();
+    run->btn_stopClick();
+    EXPECT_EQ(CommandQueue, QStringList({W(28, 121)})) << "force control step stops with 121";
+    EXPECT_EQ(RunState, 0);
+    EXPECT_TRUE(RunVals.OperatorEnded);
+    EXPECT_FALSE(run->tm_savedata1.isActive());
+    EXPECT_TRUE(run->Buttons.start1);
+    EXPECT_EQ(SampleRows(TypeDb.ExpsList), 0);
+    EXPECT_EQ(SampleRows(TypeDb.Series), 0);
+    EXPECT_EQ(Count(TypeDb.Series, "select count(*) from sampleParam where sampleID = ?", {id}), 0);
+    // The specimen starts again without the "already tested" question.
+    prompt_.ClearShown();
+    run->Btn_start1Click();
+    EXPECT_EQ(RunState, 1);
+    EXPECT_TRUE(prompt_.Shown().empty());
+}
+
+TEST_F(TestRunTest, StopWhileIdleOnlyStopsAndResets)
+{
+    run->btn_stopClick();
+    EXPECT_EQ(CommandQueue, QStringList({W(28, 121)}));
+    EXPECT_EQ(RunState, 0);
+    EXPECT_TRUE(run->Buttons.start1);
+}
+
+TEST_F(TestRunTest, RetestAsksAndCancelRefuses)
+{
+    run->Btn_start1Click();
+    ASSERT_EQ(RunState, 1);
+    RunState = 0; // as after a finished specimen
+    run->SetExpBtn(false);
+    prompt_.AnswerBox(7);
+    run->Btn_start1Click();
+    EXPECT_EQ(RunState, 0);
+    ASSERT_NE(prompt_.Last(), nullptr);
+    EXPECT_EQ(prompt_.Last()->text,
+              "试件序号【1】已经采集过，如果再次采集，则原试验数据将丢失，请确认是否要继续采集？");
+}
+
+TEST_F(TestRunTest, CylinderButtonsFollowLinkAndRun)
+{
+    struct Case {
+        void (TestRun::*click)();
+        int code;
+        const char* offline;
+        const char* running;
+    } cases[] = {
+        {&TestRun::Btn_Exp_upClick, 601, "当前软件与控制器连接异常，油缸无法正常上升！", "试验中不能手动上升油缸，请先停止试验。"},
+        {&TestRun::Btn_Exp_downClick, 602, "当前软件与控制器连接异常，油缸无法正常下降！", "试验中不能手动下降油缸，请先停止试验。"},
+        {&TestRun::Btn_Exp_pauseClick, 603, "当前软件与控制器连接异常，油缸无法正常暂停！", "试验中不能暂停油缸，请先停止试验。"},
+        {&TestRun::Btn_Exp_return1Click, 604, "当前软件与控制器连接异常，油缸无法正常返回！", "试验中不能操作油缸返回，请先停止试验。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        CommandQueue.clear();
+        run->Buttons.pressedCylinder = 0;
+        label = "脱机状态";
+        (run.get()->*c.click)();
+        EXPECT_EQ(prompt_.Last()->text, c.offline);
+        EXPECT_TRUE(CommandQueue.isEmpty());
+        EXPECT_EQ(run->Buttons.pressedCylinder, 0);
+        label = "联机状态";
+        RunState = 3;
+        (run.get()->*c.click)();
+        EXPECT_EQ(prompt_.Last()->text, c.running);
+        EXPECT_TRUE(CommandQueue.isEmpty());
+        RunState = 0;
+        run->Buttons.start1 = false;
+        (run.get()->*c.click)();
+        EXPECT_EQ(CommandQueue, QStringList({W(28, Single(c.code))}));
+        EXPECT_EQ(run->Buttons.pressedCylinder, c.code);
+        EXPECT_EQ(run->Buttons.start1, c.code == 604) << "only the return enables the start";
+    }
+}
+
+TEST_F(TestRunTest, ButtonStatesFollowTheRun)
+{
+    CurUser.Power = 1;
+    run->Buttons.calib = false;
+    run->SetExpBtn(false);
+    EXPECT_FALSE(run->Buttons.calib) << "a tester does not get the calibration back";
+    CurUser.Power = 9;
+    run->Btn_start1Click();
+    ASSERT_EQ(RunState, 1);
+    EXPECT_FALSE(run->Buttons.start1);
+    EXPECT_FALSE(run->Buttons.workbench);
+    EXPECT_FALSE(run->Buttons.calib);
+    EXPECT_TRUE(run->Buttons.stop);
+    run->Buttons.pressedCylinder = 601;
+    CommandQueue.clear();
+    run->Btn_mnjs1Click();
+    EXPECT_EQ(CommandQueue, QStringList({W(28, 121)}));
+    EXPECT_TRUE(RunVals.OperatorEnded);
+    EXPECT_TRUE(run->tm_savedata1.isActive()) << "the simulated end keeps sampling";
+    EXPECT_EQ(run->Buttons.pressedCylinder, 0);
+    run->btn_stopClick();
+    EXPECT_TRUE(run->Buttons.start1);
+    EXPECT_TRUE(run->Buttons.workbench);
+    EXPECT_TRUE(run->Buttons.calib);
+}
+
+TEST_F(TestRunTest, ForcedNextPhaseResendsTheStep)
+{
+    RunState = 6;
+    run->BitBtn9Click();
+    EXPECT_EQ(RunState, 6);
+    EXPECT_EQ(CommandQueue, QStringList({W(54, Single(25.0 / 60)), W(28, 204)}));
+}
+
+} // namespace
+
+// Breaks the initial-load check: a software zero far below the present load.
+void LinkValueOverride()
+{
+    LoadDiffValue = -20000;
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
