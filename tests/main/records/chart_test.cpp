@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QComboBox>
 
+#include "main/core/grid_model.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
 #include "main/records/ui/curve_chart.h"
@@ -130,6 +131,22 @@ TEST_F(ChartRender, PageShowsTheGroupAndTheTypeAxes)
     emit page.TV_test->itemClicked(second, 0);
     EXPECT_EQ(Workbench().SelectedSpecimen(), 2);
     EXPECT_EQ(CurSeries.NextIndex1, 3);
+
+    // A press on the size cell drops the pick list; choosing an item stores it.
+    const int sizeRow = FindGridRow(&Workbench().seriesGrid, "试件规格(mm)");
+    ASSERT_GE(sizeRow, 1);
+    CurSeries.IsSGEdit = 1;
+    emit page.SG_Exp_series1->cellPressed(sizeRow - 1, 2);
+    ASSERT_EQ(page.CB_Param_list->count(), 3);
+    EXPECT_FALSE(page.CB_Param_list->isHidden());
+    page.CB_Param_list->setCurrentIndex(2);
+    emit page.CB_Param_list->activated(2);
+    EXPECT_TRUE(page.CB_Param_list->isHidden());
+    EXPECT_EQ(Value(CurGroupDbPath(), "select PValue from SeriesParam where Pname = '试件规格(mm)'"), "200*200*200");
+    EXPECT_EQ(page.SG_Exp_series1->item(sizeRow - 1, 2)->text(), "200*200*200");
+    CurSeries.IsSGEdit = 0; // a locked group offers nothing
+    emit page.SG_Exp_series1->cellPressed(sizeRow - 1, 2);
+    EXPECT_TRUE(page.CB_Param_list->isHidden());
 
     // The chart settings of the type reach the model and the charts.
     page.ApplyCurveAxes();
