@@ -10,6 +10,7 @@
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
 #include "main/core/series.h"
+#include "main/core/setup_files.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
@@ -36,11 +37,6 @@ public:
         return step >= 1 && step <= 3 ? Workbench().steps[static_cast<size_t>(step - 1)].mode : -1;
     }
 };
-
-QString WorkbenchSetupIni()
-{
-    return plat::JoinPath(PathInfo.sSysPath, QString::fromLatin1(plat::names::SetupIni));
-}
 
 bool ContainsAny(const QString& name, std::initializer_list<const char*> parts)
 {
@@ -234,7 +230,7 @@ void ReadWorkbenchSettings()
         FlexGroupCanCalc = canCalc;
     RunParams.iFeValueState = type.readInteger(QStringLiteral("ExpParam"), QStringLiteral("iFeValueState"), 0);
 
-    const plat::IniFile setup(WorkbenchSetupIni());
+    const plat::IniFile setup(SetupIniPath());
     auto nonZero = [&](const char* key, const QString& def, const QString& zero) {
         const QString v = setup.readString(QStringLiteral("TXMLParam"), QString::fromLatin1(key), def).trimmed();
         return plat::StrToFloatDef(v, 0) == 0 ? zero : v;
@@ -533,7 +529,7 @@ void StepModeChanged(int step, int mode)
 void MethodAClick()
 {
     WorkbenchModel& m = Workbench();
-    plat::IniFile(WorkbenchSetupIni()).writeString(QStringLiteral("VarnockParams"), QStringLiteral("Func"), QStringLiteral("1"));
+    plat::IniFile(SetupIniPath()).writeString(QStringLiteral("VarnockParams"), QStringLiteral("Func"), QStringLiteral("1"));
     m.methodA = true;
     m.methodB = false;
     SetAllSteps({StepStrain, StepStrain, StepStrain});
@@ -543,7 +539,7 @@ void MethodAClick()
 void MethodBClick()
 {
     WorkbenchModel& m = Workbench();
-    plat::IniFile(WorkbenchSetupIni()).writeString(QStringLiteral("VarnockParams"), QStringLiteral("Func"), QStringLiteral("2"));
+    plat::IniFile(SetupIniPath()).writeString(QStringLiteral("VarnockParams"), QStringLiteral("Func"), QStringLiteral("2"));
     m.methodA = false;
     m.methodB = true;
     SetAllSteps({StepStress, StepStrain, StepStrain});

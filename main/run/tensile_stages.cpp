@@ -272,7 +272,7 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23)
             if (!isExten || ExtnState == 3)
                 ChangeStep(3, sendSteps);
             else if (ExtnState == 1 && RunParams.TickoutType == 2 && Hooks.RemoveAtStrengthening)
-                Hooks.RemoveAtStrengthening();
+                Hooks.RemoveAtStrengthening(Load, Posi, Extn, t_);
         }
     }
 
@@ -280,7 +280,21 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23)
     Single extnValue = Posi;
     Single strain = CurSeries.parallel != 0 ? Posi / CurSeries.parallel * 100 : 0;
     if (isExten) {
-        extnValue = ExtnState == 1 ? Extn : Posi * RunVals.PosToExtFactor;
+        if (ExtnState == 1) {
+            extnValue = Extn;
+            if (RunParams.TickoutType == 1 && Extn >= RunParams.tickOut && Hooks.RemoveAtExtension)
+                Hooks.RemoveAtExtension(Load, Posi, Extn, t_);
+        } else if (ExtnState == 3) {
+            // After the removal the extension goes on from the position travel.
+            extnValue = RunVals.PosToExtFactor > 0
+                            ? (Posi - RunVals.RemovalPosi) / RunVals.PosToExtFactor + RunVals.RemovalExtn
+                            : 0;
+        } else if (ExtnState == 0) {
+            extnValue = 0;
+            RunVals.RemovalExtn = 0;
+        } else {
+            extnValue = Extn;
+        }
         strain = CurSeries.Le1 > 0 ? extnValue / CurSeries.Le1 * 100 : 0;
     }
     // 11. Load smoothing towards the load the step-1 rate predicts.
@@ -315,7 +329,7 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23)
     // 14.
     NewDataFlag = false;
     if (Hooks.CheckExtnProtection)
-        Hooks.CheckExtnProtection();
+        Hooks.CheckExtnProtection(Load, Posi, Extn, t_);
 }
 
 void TensileStages::Charts()

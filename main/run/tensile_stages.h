@@ -24,11 +24,14 @@ struct StageHooks {
     std::function<void()> StopPosiProt;
     std::function<void()> EnableSimEnd;            // Btn_mnjs1 available from phase 4
     // Extensometer steps of the running specimen: the mounting pause at tickIn (the
-    // sample ends there), the removal at strengthening, and the protection check
-    // after each stored point.
+    // sample ends there), the removal at an extension of tickOut (type 1) or at
+    // strengthening (type 2), and the protection check after each stored point. The
+    // removals take the sample's load (N), position, extension (mm) and curve time (s).
+    using ExtnSample = std::function<void(Single Load, Single Posi, Single Extn, Single t)>;
     std::function<void()> MountExtensometer;
-    std::function<void()> RemoveAtStrengthening;
-    std::function<void()> CheckExtnProtection;
+    ExtnSample RemoveAtExtension;
+    ExtnSample RemoveAtStrengthening;
+    ExtnSample CheckExtnProtection;
 };
 
 class TensileStages {

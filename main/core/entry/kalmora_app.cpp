@@ -36,8 +36,10 @@
 #include "main/link/ui/motorup_prompt.h"
 #include "main/link/ui/setlink_dialog.h"
 #include "main/run/test_run.h"
+#include "main/run/ui/live_display_binding.h"
 #include "main/run/ui/run_buttons_binding.h"
 #include "main/testtypes/install.h"
+#include "main/results/end_of_specimen.h"
 #include "main/records/ui/workbench_page.h"
 #include "main/testtypes/ui/install_windows.h"
 #include "platform/db.h"
@@ -106,6 +108,7 @@ bool KalmoraApp::Start()
     motorUp_ = std::make_unique<TFrm_IniMotorUp>(main_.get());
     StartupStep(QStringLiteral("MotorUpPrompt"));
     WireTestRun();
+    WireResults();
 
     // 4. The first show (nothing in remote-control mode: the window stays in the tray).
     if (!RemoteControlMode()) {
@@ -234,6 +237,20 @@ void KalmoraApp::WireTestRun()
     QObject::connect(link_.get(), &ControllerLink::PostConnectStarted, run_.get(),
                      [] { TestRun::TakeControllerThresholds(); });
     BindRunButtons(w, *run_);
+    // The display timer, zeroing and extensometer steps; protection is armed again
+    // and the capacity copied after every connect.
+    LiveDisplayBinding* display = BindLiveDisplay(w, *run_, timers_.get());
+    QObject::connect(link_.get(), &ControllerLink::PostConnectStarted, display, [display] {
+        ProtectArmed = 1;
+        display->Display.StartProtectTimer();
+    });
+}
+
+// The end of every specimen: its end state, results and the move to the next one.
+void KalmoraApp::WireResults()
+{
+    results_ = std::make_unique<ResultsEndOfSpecimen>();
+    ::WireResults(*run_, *results_);
 }
 
 void KalmoraApp::OpenLinkByType()
@@ -279,6 +296,7 @@ void KalmoraApp::Shutdown()
         return;
     started_ = false;
     run_.reset();
+    results_.reset();
     motorUp_.reset();
     wait_.reset();
     timers_.reset();

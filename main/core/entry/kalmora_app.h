@@ -16,6 +16,7 @@ class WidgetPrompt;
 class PasswordKeyring;
 class DataModuleTimers;
 class TestRun;
+class ResultsEndOfSpecimen;
 
 struct KalmoraOptions {
     QString home;                 // the installation; empty: KALMORA_HOME or the program folder
@@ -53,6 +54,7 @@ private:
     void OpenLinkByType();
     void WireUsersAndSettings();
     void WireTestRun();
+    void WireResults();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;
@@ -65,5 +67,6 @@ private:
     std::unique_ptr<TFrm_main> main_;
     std::unique_ptr<TFrm_DynProce> wait_;
     std::unique_ptr<TFrm_IniMotorUp> motorUp_;
+    std::unique_ptr<ResultsEndOfSpecimen> results_; // outlives run_, which calls it
     std::unique_ptr<TestRun> run_;
 };

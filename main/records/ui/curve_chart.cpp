@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <QLocale>
+#include <QPainter>
+#include <QPen>
 
 #include "main/core/workbench_model.h"
 
@@ -68,6 +70,11 @@ void TenSteps(QCPAxis* axis, double max)
 
 CurveChart::CurveChart(QWidget* parent) : QCustomPlot(parent)
 {
+    // A replot draws the plot afresh: the XOR lines are gone with the old picture.
+    connect(this, &QCustomPlot::afterReplot, this, [this] {
+        pickLines_.clear();
+        emit pickLinesWiped();
+    });
     curve_ = addGraph();
     curve_->setPen(QPen(Qt::red));
     curve_->setAdaptiveSampling(true);
@@ -193,6 +200,41 @@ void CurveChart::mouseMoveEvent(QMouseEvent* e)
 {
     QCustomPlot::mouseMoveEvent(e);
     emit readOutChanged(ReadOut(e->pos()));
+}
+
+void CurveChart::DrawPickLine(int x)
+{
+    const auto it = std::find(pickLines_.begin(), pickLines_.end(), x);
+    if (it != pickLines_.end())
+        pickLines_.erase(it);
+    else
+        pickLines_.push_back(x);
+    update(); // the buffered plot is only blitted again, not replotted
+}
+
+QRect CurveChart::PlotRect() const
+{
+    return axisRect()->rect();
+}
+
+QPointF CurveChart::ValueAt(const QPoint& pixel) const
+{
+    return {xAxis->pixelToCoord(pixel.x()), yAxis->pixelToCoord(pixel.y())};
+}
+
+void CurveChart::paintEvent(QPaintEvent* e)
+{
+    QCustomPlot::paintEvent(e);
+    if (pickLines_.empty())
+        return;
+    QPainter p(this);
+    // White in difference mode is white XOR the pixel (255 - c == 255 ^ c), and the
+    // raster engine does it on every backing store.
+    p.setCompositionMode(QPainter::CompositionMode_Difference);
+    p.setPen(QPen(Qt::white, 1, Qt::SolidLine));
+    const QRect r = PlotRect();
+    for (int x : pickLines_)
+        p.drawLine(x, r.top(), x, r.bottom());
 }
 
 ChartRefresher::ChartRefresher(std::vector<CurveChart*> charts, QObject* parent)

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QPixmap>
+#include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 #include <vector>
@@ -43,11 +45,23 @@ public:
 
     int ShownPoints() const;
 
+    // Pick lines: vertical lines at pixel columns drawn over the chart in XOR with a
+    // white pen, so drawing one twice removes it. The chart is not replotted for them;
+    // a replot wipes them all (and emits pickLinesWiped).
+    void DrawPickLine(int x);
+    const std::vector<int>& PickLines() const { return pickLines_; }
+    // The plotting rectangle of the curve's axes, in widget pixels.
+    QRect PlotRect() const;
+    // The chart values under a pixel (cursor values of the curve's axes).
+    QPointF ValueAt(const QPoint& pixel) const;
+
 signals:
     void readOutChanged(const QString& text);
+    void pickLinesWiped();
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     QCPGraph* curve_;
@@ -62,6 +76,7 @@ private:
     size_t consumed_ = 0;
     std::vector<double> dispX_, dispY_;
     std::vector<QCPAbstractItem*> labels_;
+    std::vector<int> pickLines_;
 };
 
 // Redraws a set of charts from the workbench model at most ten times a second, and only

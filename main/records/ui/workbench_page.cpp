@@ -4,9 +4,21 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QColor>
+#include <QFont>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QValidator>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QAction>
+#include <QFrame>
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -16,17 +28,27 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <functional>
+#include <utility>
 
 #include "main/core/app_error.h"
 #include "main/core/grid_model.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
+#include "main/core/records.h"
+#include "main/core/role_menus.h"
+#include "main/core/setup_files.h"
+#include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/ui/ut_main.h"
 #include "main/core/workbench_model.h"
+#include "main/link/linkruntime.h"
+#include "main/records/chart_pick.h"
+#include "main/records/grid_looks.h"
+#include "main/records/page_controls.h"
 #include "main/records/pick_lists.h"
 #include "main/records/workbench.h"
 #include "main/testtypes/curve_axes.h"
+#include "platform/ini.h"
 
 namespace {
 
@@ -87,6 +109,56 @@ QTableWidget* MakeGrid(const char* name, QWidget* parent)
     return t;
 }
 
+// The criteria edits: object name and the model field each one edits.
+struct CriteriaField {
+    const char* name;
+    QString CtrlCriteria::*field;
+};
+const CriteriaField kCriteriaFields[11] = {
+    {"Et_VaildL", &CtrlCriteria::StartVaild}, {"Et_BaseC", &CtrlCriteria::BaseCount},
+    {"Et_downR", &CtrlCriteria::downValue},   {"Et_Upper", &CtrlCriteria::Upper},
+    {"Et_Lower", &CtrlCriteria::Lower},       {"Et_QHRatio", &CtrlCriteria::Ratio},
+    {"Et_kn", &CtrlCriteria::BaseValue},      {"Et_StartE", &CtrlCriteria::StartE},
+    {"Et_VaildE", &CtrlCriteria::VaildE},     {"Et_BaseE", &CtrlCriteria::BaseE},
+    {"Et_DownE", &CtrlCriteria::DownE},
+};
+
+// Digits and one "." only: no rate or criterion can be negative or written with an
+// exponent.
+QValidator* RateValidator(QObject* parent)
+{
+    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), parent);
+}
+
+void PaintCell(QTableWidgetItem* item, CellLook look)
+{
+    if (look == CellLook::Shaded) {
+        item->setBackground(QColor(223, 255, 223));
+        item->setForeground(Qt::black);
+    } else if (look == CellLook::Highlighted) {
+        item->setBackground(Qt::yellow);
+        item->setForeground(Qt::blue);
+        QFont f = item->font();
+        f.setBold(true);
+        f.setPointSize(10);
+        item->setFont(f);
+    }
+}
+
+// The tree's node images: a filled disc for a specimen that has a stored run, an empty
+// ring for one that has none.
+QIcon SpecimenIcon(bool tested)
+{
+    QPixmap px(12, 12);
+    px.fill(Qt::transparent);
+    QPainter p(&px);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(tested ? QColor(0, 128, 0) : QColor(128, 128, 128), 1.5));
+    p.setBrush(tested ? QBrush(QColor(0, 170, 0)) : QBrush(Qt::NoBrush));
+    p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+    return QIcon(px);
+}
+
 } // namespace
 
 WorkbenchPage::WorkbenchPage(QWidget* paramPlace, QWidget* chartPlace) : QObject(paramPlace)
@@ -102,6 +174,8 @@ void WorkbenchPage::BuildParams(QWidget* place)
     if (!lay)
         lay = new QVBoxLayout(place);
     place->setMinimumWidth(370);
+    Btn_Exp_add1 = Named(new QPushButton(QStringLiteral("新建试验编号"), place), "Btn_Exp_add1");
+    lay->addWidget(Btn_Exp_add1);
     TV_test = Named(new QTreeWidget(place), "TV_test");
     TV_test->setHeaderHidden(true);
     TV_test->setItemsExpandable(false); // collapsing is refused: every specimen stays in view
@@ -152,7 +226,14 @@ void WorkbenchPage::BuildParams(QWidget* place)
         ShowModel();
     });
 
+    // The strip under the tabs.
+    Pnl_Exp_select = Named(new QWidget(place), "Pnl_Exp_select");
+    auto* strip = new QHBoxLayout(Pnl_Exp_select);
+    strip->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(Pnl_Exp_select);
+
     auto* ctrl = Named(new QWidget(PC_set), "TS_Ctrl");
+    TS_Ctrl = ctrl;
     auto* form = new QGridLayout(ctrl);
     const char* captions[3] = {"第一步：弹性阶段", "第二步：屈服阶段", "第三步：强化阶段"};
     const char* combos[3] = {"CB_one", "CB_two", "CB_three"};
@@ -169,20 +250,76 @@ void WorkbenchPage::BuildParams(QWidget* place)
         form->addWidget(Lb_steps[i], i * 2 + 1, 2);
         connect(CB_steps[i], &QComboBox::activated, this, [i](int mode) { StepModeChanged(i, mode); });
         connect(Et_steps[i], &QLineEdit::textEdited, this, [i](const QString& t) { Workbench().steps[i].rate = t; });
-        // Digits and one "." only: no rate can be negative or written with an exponent.
-        Et_steps[i]->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), Et_steps[i]));
+        Et_steps[i]->setValidator(RateValidator(Et_steps[i]));
     }
     RB_Exp_A = Named(new QRadioButton(QStringLiteral("  方法A"), ctrl), "RB_Exp_A");
     RB_Exp_B = Named(new QRadioButton(QStringLiteral("  方法B"), ctrl), "RB_Exp_B");
     CB_Exp_Extn = Named(new QCheckBox(QStringLiteral(" 使用引伸计  "), ctrl), "CB_Exp_Extn");
-    form->addWidget(RB_Exp_A, 6, 0);
-    form->addWidget(RB_Exp_B, 6, 1);
-    form->addWidget(CB_Exp_Extn, 7, 0);
-    form->setRowStretch(8, 1);
+    Pnl_Exp_func = Named(new QWidget(ctrl), "Pnl_Exp_func");
+    auto* func = new QHBoxLayout(Pnl_Exp_func);
+    func->setContentsMargins(0, 0, 0, 0);
+    func->addWidget(RB_Exp_A);
+    func->addWidget(RB_Exp_B);
+    form->addWidget(Pnl_Exp_func, 6, 0, 1, 3);
+    strip->addWidget(CB_Exp_Extn);
+    strip->addStretch(1);
+    BuildCriteria(form, 8, ctrl);
+    form->setRowStretch(11, 1);
     connect(RB_Exp_A, &QRadioButton::clicked, this, [] { MethodAClick(); });
     connect(RB_Exp_B, &QRadioButton::clicked, this, [] { MethodBClick(); });
     connect(CB_Exp_Extn, &QCheckBox::clicked, this, [](bool on) { ExtensometerClick(on); });
     PC_set->addTab(ctrl, QStringLiteral("试验步骤控制"));
+}
+
+void WorkbenchPage::BuildCriteria(QGridLayout* form, int row, QWidget* ctrl)
+{
+    for (int i = 0; i < 11; ++i) {
+        Et_criteria[size_t(i)] = Named(new QLineEdit(ctrl), kCriteriaFields[i].name);
+        Et_criteria[size_t(i)]->setValidator(RateValidator(Et_criteria[size_t(i)]));
+        Et_criteria[size_t(i)]->setMaximumWidth(60);
+        connect(Et_criteria[size_t(i)], &QLineEdit::textEdited, this,
+                [i](const QString& t) { Workbench().criteria.*(kCriteriaFields[i].field) = t; });
+    }
+    // A line reads as labels with the edits between them; -1 ends a line.
+    auto box = [&](const char* name, const char* title, std::initializer_list<std::pair<const char*, int>> items) {
+        auto* gb = Named(new QGroupBox(QString::fromUtf8(title), ctrl), name);
+        auto* v = new QVBoxLayout(gb);
+        auto* line = new QHBoxLayout;
+        v->addLayout(line);
+        for (const auto& [text, edit] : items) {
+            if (text)
+                line->addWidget(new QLabel(QString::fromUtf8(text), gb));
+            if (edit >= 0)
+                line->addWidget(Et_criteria[size_t(edit)]);
+            else if (edit == -1) {
+                line->addStretch(1);
+                line = new QHBoxLayout;
+                v->addLayout(line);
+            }
+        }
+        line->addStretch(1);
+        return gb;
+    };
+    GB_Ctrl1 = box("GB_Ctrl1", "屈服阶段判断条件1",
+                   {{"当前力值 >", 0}, {"kN", -2}, {"力值连续下降了", 1}, {"个点", -1},
+                    {"力值的", 2}, {"%   （上限：", 3}, {"kN；下限：", 4}, {"kN）", -2}});
+    form->addWidget(GB_Ctrl1, row, 0, 1, 3);
+    auto* gb2 = Named(new QGroupBox(QStringLiteral("强化阶段判断条件"), ctrl), "GB_Ctrl2");
+    auto* g2 = new QGridLayout(gb2);
+    RB_ratio = Named(new QRadioButton(QStringLiteral("    大于屈服点的"), gb2), "RB_ratio");
+    RB_kn = Named(new QRadioButton(QStringLiteral("     大于屈服点"), gb2), "RB_kn");
+    g2->addWidget(RB_ratio, 0, 0);
+    g2->addWidget(Et_criteria[5], 0, 1);
+    g2->addWidget(new QLabel(QStringLiteral(" %"), gb2), 0, 2);
+    g2->addWidget(RB_kn, 1, 0);
+    g2->addWidget(Et_criteria[6], 1, 1);
+    g2->addWidget(new QLabel(QStringLiteral(" kN"), gb2), 1, 2);
+    connect(RB_ratio, &QRadioButton::clicked, this, [] { Workbench().criteria.SelType = 1; });
+    connect(RB_kn, &QRadioButton::clicked, this, [] { Workbench().criteria.SelType = 2; });
+    form->addWidget(gb2, row + 1, 0, 1, 3);
+    QGroupBox* gb3 = box("GB_Ctrl_GYGJ", "屈服阶段判断条件2",
+                         {{"当前力值 >", 7}, {"kN 时：", -1}, {"当前值<", 8}, {"或者连续", 9}, {"次下降了", 10}, {"%", -2}});
+    form->addWidget(gb3, row + 2, 0, 1, 3);
 }
 
 void WorkbenchPage::BuildCharts(QWidget* place)
@@ -196,6 +333,10 @@ void WorkbenchPage::BuildCharts(QWidget* place)
     const char* captions[4] = {"图表栏一", "图表栏二", "图表栏三", "图表栏四"};
     const char* names[4] = {"CT_Test1", "CT_test2", "CT_test3", "CT_test4"};
     Pnl_axis = Named(new QLabel(place), "Pnl_axis");
+    // A new read-out must not resize the charts: that would replot them on every mouse
+    // move and wipe the pick lines.
+    Pnl_axis->setFixedHeight(Pnl_axis->fontMetrics().height() + 4);
+    Pnl_axis->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     for (int i = 0; i < 4; ++i) {
         auto* sheet = Named(new QWidget, sheets[i]);
         auto* sl = new QVBoxLayout(sheet);
@@ -205,8 +346,24 @@ void WorkbenchPage::BuildCharts(QWidget* place)
         PC_Exp_chart->addTab(sheet, QString::fromUtf8(captions[i]));
         connect(charts[i], &CurveChart::readOutChanged, Pnl_axis, &QLabel::setText);
         // A click on a chart first saves pending grid edits.
-        connect(charts[i], &QCustomPlot::mousePress, this, [] { Workbench().SaveSG_Param(-1, -1); });
+        connect(charts[i], &QCustomPlot::mousePress, this, [this, i](QMouseEvent* e) { ChartPressed(i + 1, e); });
+        connect(charts[i], &QCustomPlot::mouseDoubleClick, this, [i] {
+            if (i > 0)
+                Workbench().SaveSG_Param(-1, -1);
+        });
+        connect(charts[i], &QCustomPlot::mouseMove, this, [this, i](QMouseEvent* e) { ChartMoved(i + 1, e); });
+        connect(charts[i], &CurveChart::pickLinesWiped, this, [] { ChartRepainted(); });
     }
+    // The yield button and the upload button sit on a chart's left edge, hidden until a
+    // platform asks for them.
+    Btn_QF = Named(new QPushButton(QStringLiteral("屈服"), charts[1]), "Btn_QF");
+    Btn_save_upload = Named(new QPushButton(charts[1]), "Btn_save_upload");
+    for (QPushButton* b : {Btn_QF, Btn_save_upload}) {
+        b->resize(40, 18);
+        b->hide();
+    }
+    connect(Btn_QF, &QPushButton::clicked, this, &WorkbenchPage::Btn_QFClick);
+    connect(PC_Exp_chart, &QTabWidget::currentChanged, this, &WorkbenchPage::PC_Exp_chartChange);
     lay->addWidget(Pnl_axis);
     refresher = new ChartRefresher({charts[0], charts[1], charts[2], charts[3]}, this);
     refresher->timer.start();
@@ -220,11 +377,15 @@ void WorkbenchPage::ShowGrid(QTableWidget* t, const GridModel& g)
     for (int c = 0; c < g.colCount(); ++c)
         head << g.cell(c, 0);
     t->setHorizontalHeaderLabels(head);
+    const WorkbenchGrid kind = t == SG_Exp_series1 ? WorkbenchGrid::Series
+                               : t == SG_Exp_Prev   ? WorkbenchGrid::Prev
+                                                    : WorkbenchGrid::Last;
     for (int r = 1; r < g.rowCount(); ++r)
         for (int c = 0; c < g.colCount(); ++c) {
             auto* item = new QTableWidgetItem(g.cell(c, r));
             if (c != 2)
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            PaintCell(item, GridCellLook(kind, r, g.cell(1, r), CurExpType.TypeSign1));
             t->setItem(r - 1, c, item);
         }
 }
@@ -245,6 +406,7 @@ void WorkbenchPage::ShowModel()
         for (const SpecimenNode& s : m.specimens) {
             auto* child = new QTreeWidgetItem(root, {QStringLiteral("试件") + QString::number(s.number)});
             child->setData(0, Qt::UserRole, s.tested ? 1 : 0); // image index
+            child->setIcon(0, SpecimenIcon(s.tested));
         }
         root->setExpanded(true);
         QTreeWidgetItem* sel = m.selectedNode <= 0 ? root : root->child(m.selectedNode - 1);
@@ -256,6 +418,10 @@ void WorkbenchPage::ShowModel()
         Et_steps[i]->setText(m.steps[i].rate);
         Lb_steps[i]->setText(m.steps[i].unit);
     }
+    for (int i = 0; i < 11; ++i)
+        Et_criteria[size_t(i)]->setText(m.criteria.*(kCriteriaFields[i].field));
+    RB_ratio->setChecked(m.criteria.SelType != 2);
+    RB_kn->setChecked(m.criteria.SelType == 2);
     RB_Exp_A->setChecked(m.methodA);
     RB_Exp_B->setChecked(m.methodB);
     CB_Exp_Extn->setVisible(m.extensometerShown);
@@ -300,6 +466,157 @@ void WorkbenchPage::TS_testShow()
     }
     ShowModel();
     refresher->Refresh();
+    SetTestPageControls();
+    PC_Exp_chartChange();
+}
+
+void WorkbenchPage::ShowTab(QTabWidget* tabs, QWidget* page, bool shown)
+{
+    const int i = tabs->indexOf(page);
+    if (i >= 0)
+        tabs->setTabVisible(i, shown);
+}
+
+void WorkbenchPage::SetTestPageControls()
+{
+    const PageControlInputs in{CurExpType.TypeSign1, LinkRuntime.ManualMode, UploadFlag, ULServer, CurUser.Power,
+                               ReadMnkg()};
+    const PageControls c = TestPageControls(in);
+    ShowTab(PC_set, TS_Ctrl, c.ctrlTab);
+    ShowTab(PC_set, SG_Exp_Prev, c.prevLastTabs);
+    ShowTab(PC_set, SG_Exp_Last, c.prevLastTabs);
+    for (int i = 1; i < 4; ++i)
+        PC_Exp_chart->setTabVisible(i, c.chartTabs);
+    Pnl_Exp_select->setVisible(c.selectStrip);
+    Pnl_Exp_func->setVisible(c.funcPanel);
+    GB_Ctrl1->setVisible(c.yieldCriteria1);
+    Btn_Exp_add1->setText(c.addCaption);
+    if (!main_)
+        return;
+    main_->Btn_mnjs1->setVisible(c.simEndShown);
+    main_->Btn_ViewULData->setVisible(c.viewUploadShown);
+    if (Btn_EXP_WY)
+        Btn_EXP_WY->setVisible(c.stabiliseButton);
+    if (QAction* a = main_->MenuItem("N_XTCS"))
+        a->setVisible(c.systemParamsMenu);
+    if (QAction* a = main_->MenuItem("N_CtrlParam"))
+        a->setEnabled(true);
+    for (const char* name : {"Btn_Exp_DH", "Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_pause", "Btn_Exp_return1"})
+        if (auto* b = main_->findChild<QPushButton*>(QString::fromLatin1(name))) {
+            b->show();
+            b->setEnabled(true);
+        }
+    if (auto* am = main_->findChild<QPushButton*>(QStringLiteral("Btn_AM")))
+        am->setVisible(plat::IniFile(SetupIniPath()).readInteger(QStringLiteral("System"), QStringLiteral("AM"), 0) == 1);
+    if (TB_split)
+        TB_split->setMaximumWidth(ToolBarSplitWidth(main_->width(), CurExpType.TypeSign1, CurUser.Power,
+                                                    !main_->Btn_mnjs1->isHidden()));
+}
+
+void WorkbenchPage::PC_Exp_chartChange()
+{
+    const bool uploadSwitch =
+        plat::IniFile(PzSetIniPath()).readBool(QStringLiteral("SC_Param"), QStringLiteral("TY_UploadFlag"), false);
+    if (!YieldButtonOffered(ULServer, uploadSwitch, CurExpType.ExpType, CurExpType.TypeSign1) ||
+        PC_Exp_chart->currentIndex() + 1 != LoadTimeChartIdx) {
+        Btn_QF->hide();
+        Btn_save_upload->hide();
+        return;
+    }
+    CurveChart* chart = charts[size_t(LoadTimeChartIdx - 1)];
+    Btn_QF->setParent(chart);
+    Btn_save_upload->setParent(chart);
+    Btn_QF->move(3, chart->height() - 21);
+    Btn_save_upload->move(Btn_QF->x() + Btn_QF->width() + 1, Btn_QF->y());
+    Btn_save_upload->setEnabled(ULServer != 5);
+    Btn_QF->show();
+    Btn_save_upload->show();
+}
+
+void WorkbenchPage::Btn_QFClick()
+{
+    const int n = Btn_QF->parentWidget() == charts[0]   ? 1
+                  : Btn_QF->parentWidget() == charts[2] ? 3
+                  : Btn_QF->parentWidget() == charts[3] ? 4
+                                                        : 2;
+    if (YieldButtonToggles(int(Workbench().Chart(n).x.size()), RunState))
+        Btn_QF->setFlat(!Btn_QF->isFlat());
+}
+
+bool WorkbenchPage::PickingOn(int chart) const
+{
+    return Btn_QF->isFlat() && Btn_QF->isVisible() && chart == LoadTimeChartIdx;
+}
+
+void WorkbenchPage::ChartPressed(int chart, QMouseEvent* e)
+{
+    Workbench().SaveSG_Param(-1, -1);
+    if (!PickingOn(chart))
+        return;
+    CurveChart* c = charts[size_t(chart - 1)];
+    const WorkbenchPickStep step = WorkbenchPickClick(e->pos(), c->ValueAt(e->pos()));
+    for (int x : step.lines)
+        c->DrawPickLine(x);
+    if (!step.finished)
+        return;
+    Btn_QF->setFlat(false);
+    if (!step.recalc)
+        return;
+    try {
+        FinishWorkbenchYieldPick(step.startX, step.endX);
+    } catch (const AppError& err) {
+        Prompt()->SetTitleStr(QStringLiteral("提  示"), err.text(), 1);
+    }
+}
+
+void WorkbenchPage::ChartMoved(int chart, QMouseEvent* e)
+{
+    if (!PickingOn(chart))
+        return;
+    CurveChart* c = charts[size_t(chart - 1)];
+    for (int x : WorkbenchPickMove(e->pos(), c->PlotRect().contains(e->pos()), e->buttons() & Qt::LeftButton))
+        c->DrawPickLine(x);
+}
+
+void WorkbenchPage::BuildToolBar(TFrm_main& main)
+{
+    main_ = &main;
+    auto* row = qobject_cast<QHBoxLayout*>(main.TB_func->layout());
+    if (!row)
+        return;
+    auto make = [&main](const char* name, const QString& text, bool checkable = false) {
+        auto* b = Named(new QPushButton(text, main.TB_func), name);
+        b->setFlat(true);
+        b->setCheckable(checkable);
+        return b;
+    };
+    // In the tool bar's order: the group button after the calibration, the cylinder
+    // buttons and the zeroing after the hold button, the run buttons at the end.
+    row->insertWidget(row->indexOf(main.Btn_Exp_BD) + 1, make("Btn_Exp_add", QStringLiteral("新建试验编号")));
+    int at = row->indexOf(main.Btn_Exp_DH) + 1;
+    for (const auto& [name, text] : {std::pair{"Btn_Exp_up", "油缸上升"}, std::pair{"Btn_Exp_down", "油缸下降"},
+                                     std::pair{"Btn_Exp_pause", "油缸暂停"}, std::pair{"Btn_Exp_return1", "油缸返回"}})
+        row->insertWidget(at++, make(name, QString::fromUtf8(text), true));
+    auto* sep = Named(new QFrame(main.TB_func), "ToolButton10");
+    sep->setFrameShape(QFrame::VLine);
+    row->insertWidget(at++, sep);
+    row->insertWidget(at++, make("Btn_Exp_zero", QStringLiteral("全部清零")));
+    // The spacer never forces the window wider: it only caps how far it stretches.
+    TB_split = Named(new QWidget(main.TB_func), "TB_split");
+    TB_split->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(TB_split);
+    QPushButton* am = make("Btn_AM", QStringLiteral("自动模式"));
+    am->hide();
+    row->addWidget(am);
+    Btn_EXP_WY = make("Btn_EXP_WY", QStringLiteral(" 开始稳压 "));
+    Btn_EXP_WY->hide();
+    row->addWidget(Btn_EXP_WY);
+    Btn_start1 = make("Btn_start1", QStringLiteral(" 开始采集 "));
+    row->addWidget(Btn_start1);
+    Btn_stop = make("Btn_stop", QStringLiteral("  停  止  "));
+    row->addWidget(Btn_stop);
+    row->removeWidget(main.Btn_mnjs1);
+    row->addWidget(main.Btn_mnjs1);
 }
 
 void WorkbenchPage::ApplyCurveAxes()
@@ -320,10 +637,15 @@ WorkbenchPage* InstallWorkbenchPage(TFrm_main& main)
 {
     InstallWorkbenchLogic();
     auto* page = new WorkbenchPage(main.Pnl_testparam, main.Panel3);
+    page->BuildToolBar(main);
     main.Pnl_testparam->show();
     main.Panel3->show();
     main.Services().SaveSG_Param = [] { return Workbench().SaveSG_Param(-1, -1); };
     QPointer<WorkbenchPage> p(page);
+    main.Services().SetTestPageControls = [p] {
+        if (p)
+            p->SetTestPageControls();
+    };
     Neighbours.ApplyCurveAxes = [p] {
         if (p)
             p->ApplyCurveAxes();

@@ -12,7 +12,9 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMouseEvent;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class QTableWidget;
 class QTabWidget;
@@ -32,7 +34,19 @@ public:
     void ShowModel();
     // The current type's chart settings on the model and the charts.
     void ApplyCurveAxes();
+    // Tabs, strips and tool-bar buttons by test code, user level and platform; the
+    // tool-bar part only once the page is installed in the main window.
+    void SetTestPageControls();
+    // PC_Exp_chartChange: the yield button and the upload button on the force-time
+    // chart when it is the shown tab and the platform offers them; hidden otherwise.
+    void PC_Exp_chartChange();
+    // Btn_QF: its flat look is its down state (the yield-interval pick is on).
+    void Btn_QFClick();
+    // The run buttons of the tool bar (Btn_start1, Btn_stop, the cylinder buttons ...)
+    // added to the main window's tool bar; the test run binds them by name.
+    void BuildToolBar(TFrm_main& main);
 
+    QPushButton* Btn_Exp_add1 = nullptr;
     QTreeWidget* TV_test = nullptr;
     QTabWidget* PC_set = nullptr;
     QTableWidget* SG_Exp_series1 = nullptr;
@@ -49,12 +63,32 @@ public:
     std::array<CurveChart*, 4> charts{};
     QLabel* Pnl_axis = nullptr;
     ChartRefresher* refresher = nullptr;
+    QPushButton* Btn_QF = nullptr;
+    QPushButton* Btn_save_upload = nullptr;
+    // The criteria edits of the stage machine, in the order of kCriteriaFields.
+    std::array<QLineEdit*, 11> Et_criteria{};
+    QRadioButton* RB_ratio = nullptr;
+    QRadioButton* RB_kn = nullptr;
+    QWidget* GB_Ctrl1 = nullptr;
+    QWidget* TS_Ctrl = nullptr;
+    QWidget* Pnl_Exp_select = nullptr;
+    QWidget* Pnl_Exp_func = nullptr;
+    QWidget* TB_split = nullptr;
+    QPushButton* Btn_EXP_WY = nullptr;
+    QPushButton* Btn_start1 = nullptr;
+    QPushButton* Btn_stop = nullptr;
 
 private:
     void BuildParams(QWidget* place);
     void BuildCharts(QWidget* place);
+    void BuildCriteria(class QGridLayout* form, int row, QWidget* ctrl);
     void ShowGrid(QTableWidget* t, const class GridModel& g);
     void CellEdited(int grid, int row, int col);
+    void ShowTab(QTabWidget* tabs, QWidget* page, bool shown);
+    void ChartPressed(int chart, QMouseEvent* e);
+    void ChartMoved(int chart, QMouseEvent* e);
+    bool PickingOn(int chart) const;
+    TFrm_main* main_ = nullptr;
     bool showing_ = false;
     int pickRow_ = -1;
 };

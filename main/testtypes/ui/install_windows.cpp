@@ -9,7 +9,6 @@
 #include "main/core/state.h"
 #include "main/core/ui/ut_main.h"
 #include "main/testtypes/install.h"
-#include "main/testtypes/ui/curve_chart_axes.h"
 #include "main/testtypes/ui/ut_newgroup.h"
 #include "main/testtypes/ui/ut_slttest.h"
 
@@ -42,7 +41,6 @@ void InstallTestTypeWindows(TFrm_main& main)
 {
     InstallTestTypeServices();
     TFrm_main* w = &main;
-    Neighbours.ApplyCurveAxes = [w] { ApplyCurveAxes(w); };
     auto host = std::make_shared<MainWindowChooserHost>(main);
     auto chooser = std::make_shared<QPointer<TFrm_slttest>>();
     main.Services().ToggleTestChooser = [w, host, chooser] {

@@ -160,4 +160,22 @@ TEST_F(ChartRender, PageShowsTheGroupAndTheTypeAxes)
     EXPECT_EQ(page.PC_Exp_chart->tabText(a.chart - 1), a.sheetCaption);
 }
 
+// The rebar type's chart settings: titles, 0 to the maximum
+// in ten steps, and the sheet captions.
+TEST_F(ChartRender, ChartsTakeTheRebarTypesAxes)
+{
+    OpenType(kRebarID);
+    QWidget params, chartsPlace;
+    WorkbenchPage page(&params, &chartsPlace);
+    page.ApplyCurveAxes();
+    CurveChart* first = page.charts[0];
+    EXPECT_EQ(first->yAxis->label(), "力值(kN)");
+    EXPECT_EQ(first->xAxis->label(), "位移(mm)");
+    EXPECT_DOUBLE_EQ(first->yAxis->range().upper, 100);
+    EXPECT_DOUBLE_EQ(first->yAxis->range().lower, 0);
+    EXPECT_DOUBLE_EQ(qSharedPointerCast<QCPAxisTickerFixed>(first->yAxis->ticker())->tickStep(), 10);
+    EXPECT_EQ(page.PC_Exp_chart->tabText(0), "力值——位移");
+    EXPECT_EQ(page.PC_Exp_chart->tabText(1), "应力——延伸率");
+}
+
 } // namespace

@@ -14,7 +14,6 @@
 
 #include "main/core/state.h"
 #include "main/testtypes/type_config.h"
-#include "main/testtypes/ui/curve_chart_axes.h"
 #include "main/testtypes/ui/ut_mdl.h"
 #include "main/testtypes/ui/ut_newgroup.h"
 #include "main/testtypes/ui/ut_setcblist.h"
@@ -103,27 +102,6 @@ TEST_F(WindowsTest, OptionListEditorSavesRenumbered)
     dlg.SG_1->item(3, 1)->setText("90");
     dlg.Btn_save->click();
     EXPECT_EQ(plat::IniFile(CurExpParamIniPath()).readSectionValues("LQ"), (QStringList{"1=7", "2=28", "3=56", "4=90"}));
-}
-
-TEST_F(WindowsTest, ChartsTakeTheTypesAxes)
-{
-    OpenType(kRebarID);
-    QWidget main;
-    auto* tabs = new QTabWidget(&main);
-    QCustomPlot* plots[4];
-    for (int n = 0; n < 4; ++n) {
-        plots[n] = new QCustomPlot;
-        plots[n]->setObjectName(n == 0 ? "CT_Test1" : "CT_test" + QString::number(n + 1));
-        tabs->addTab(plots[n], "sheet");
-    }
-    ApplyCurveAxes(&main);
-    EXPECT_EQ(plots[0]->yAxis->label(), "力值(kN)");
-    EXPECT_EQ(plots[0]->xAxis->label(), "位移(mm)");
-    EXPECT_DOUBLE_EQ(plots[0]->yAxis->range().upper, 100);
-    EXPECT_DOUBLE_EQ(plots[0]->yAxis->range().lower, 0);
-    EXPECT_DOUBLE_EQ(qSharedPointerCast<QCPAxisTickerFixed>(plots[0]->yAxis->ticker())->tickStep(), 10);
-    EXPECT_EQ(tabs->tabText(0), "力值——位移");
-    EXPECT_EQ(tabs->tabText(1), "应力——延伸率");
 }
 
 struct TitleHost : TestChooserHost {

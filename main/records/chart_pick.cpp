@@ -1,0 +1,87 @@
+#include "main/records/chart_pick.h"
+
+#include "main/core/grids.h"
+#include "main/core/records.h"
+#include "main/core/state.h"
+#include "main/core/workbench_model.h"
+#include "main/results/tensile_engine.h"
+
+ChartPickState ChartPick;
+YieldPickHooks YieldPick;
+
+bool YieldButtonToggles(int curvePoints, int runState)
+{
+    return curvePoints > 10 && runState < 1;
+}
+
+bool YieldButtonOffered(int ulServer, bool uploadSwitch, const QString& expType, int testCode)
+{
+    const bool platform = ulServer == 5 || ulServer == 8 || ulServer == 9 || ulServer == 16;
+    return platform && uploadSwitch && expType.trimmed() == QStringLiteral("拉伸试验") && testCode != 51;
+}
+
+WorkbenchPickStep WorkbenchPickClick(QPoint pixel, QPointF value)
+{
+    ChartPickState& s = ChartPick;
+    WorkbenchPickStep step;
+    if (!s.FirstPointPicked) {
+        s.PickPixel = pixel;
+        s.PickStart = value;
+        s.FirstPointPicked = true;
+        step.lines = {pixel.x()};
+        return step;
+    }
+    s.PickEnd = value;
+    // The line of the first click and the one under the pointer both vanish.
+    step.lines = {s.PickPixel.x(), pixel.x()};
+    s.CursorLine.setX(-1);
+    s.FirstPointPicked = false;
+    step.finished = true;
+    step.startX = s.PickStart.x();
+    step.endX = s.PickEnd.x();
+    step.recalc = step.startX > 0 && step.endX > 0;
+    return step;
+}
+
+std::vector<int> WorkbenchPickMove(QPoint pixel, bool insidePlot, bool leftButtonDown)
+{
+    ChartPickState& s = ChartPick;
+    std::vector<int> lines;
+    if (!s.FirstPointPicked || leftButtonDown)
+        return lines;
+    if (s.CursorLine.x() != -1) {
+        lines.push_back(s.CursorLine.x());
+        s.CursorLine.setX(-1);
+    }
+    if (insidePlot) {
+        lines.push_back(pixel.x());
+        s.CursorLine = pixel;
+    }
+    return lines;
+}
+
+void FinishWorkbenchYieldPick(double startX, double endX)
+{
+    const int start = FindIndexByExtension(LoadCurve, startX);
+    const int end = FindIndexByExtension(LoadCurve, endX);
+    if (YieldPick.CalcYieldByModeLive)
+        YieldPick.CalcYieldByModeLive(LoadTimeChartIdx, CurSeries.SampleID, start, end, CurSeries.maxIndex);
+    WorkbenchModel& m = Workbench();
+    ShowResultParams(m.lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
+    m.LastParamEdited = false;
+    m.NotifyChanged();
+}
+
+std::vector<int> HighlightSeriesForCaption(const QString& caption)
+{
+    const QString c = caption.trimmed();
+    std::vector<int> series;
+    if (c.isEmpty())
+        return series;
+    const std::pair<const char*, int> keys[] = {
+        {"弹性", 2}, {"规定塑性延伸", 3}, {"规定总延伸", 4}, {"最大力塑性延伸", 5}, {"最大力总延伸", 6}};
+    for (const auto& [key, n] : keys)
+        if (c.contains(QString::fromUtf8(key)))
+            series.push_back(n);
+    return series;
+}

@@ -1,0 +1,61 @@
+// Picking on the curve charts with the mouse: the program-wide pick state, the yield
+// interval picked on the workbench's force-time chart with its recalculation, the
+// yield button's rules, and which auxiliary line a marks-list caption highlights.
+// No window here: the charts feed clicks and moves in and draw the lines asked for.
+#pragma once
+
+#include <functional>
+#include <vector>
+#include <QPoint>
+#include <QPointF>
+#include <QString>
+
+struct ChartPickState {
+    bool YieldPickMode = false;    // the query page's yield-interval pick is on
+    bool ModulusPickMode = false;  // the query page's modulus-line pick is on
+    bool FirstPointPicked = false; // the first click of a pick has been taken
+    QPoint PickPixel;              // pixel of the first click
+    QPointF PickStart, PickEnd;    // chart values under the first and second click
+    QPoint CursorLine{-1, -1};     // where a pick line is on screen; x = -1 none
+};
+// Shared by both chart sets; it outlives page and tab changes.
+extern ChartPickState ChartPick;
+
+// Btn_QF click: the button's down state changes only when the chart's curve holds more
+// than 10 points and no test runs.
+bool YieldButtonToggles(int curvePoints, int runState);
+
+// Whether Btn_QF and Btn_save_upload are placed on a chart at all: only on the
+// platforms 5, 8, 9 and 16 with their upload switch on, for a tensile type other than
+// code 51.
+bool YieldButtonOffered(int ulServer, bool uploadSwitch, const QString& expType, int testCode);
+
+// A vertical pick line at a pixel column, drawn in XOR: drawing it twice removes it.
+struct WorkbenchPickStep {
+    std::vector<int> lines;    // pixel x of each line to draw, in order
+    bool finished = false;     // the second click: the button goes up
+    bool recalc = false;       // the two values give a window
+    double startX = 0, endX = 0;
+};
+
+// A click on the force-time chart while Btn_QF is down.
+WorkbenchPickStep WorkbenchPickClick(QPoint pixel, QPointF value);
+// The mouse moved while Btn_QF is down and shown: the previous line is removed and a
+// new one drawn where the pointer is, when it lies inside the plotting rectangle. Only
+// between the two clicks and with the left button up.
+std::vector<int> WorkbenchPickMove(QPoint pixel, bool insidePlot, bool leftButtonDown);
+// A repaint wiped every line.
+inline void ChartRepainted() { ChartPick.CursorLine = {-1, -1}; }
+
+// The results after a workbench pick: the hook of the yield evaluation gets the
+// indexes of the two times on LoadCurve, then the post-test grid is evaluated again.
+struct YieldPickHooks {
+    std::function<void(int chartNo, const QString& sampleId, int start, int end, int maxIndex)> CalcYieldByModeLive;
+};
+extern YieldPickHooks YieldPick;
+void FinishWorkbenchYieldPick(double startX, double endX);
+
+// The auxiliary series of the stress chart a marks-list caption stands for, in the
+// order the keywords are tried (2 modulus, 3 specified plastic extension, 4 specified
+// total extension, 5 plastic and 6 total extension at maximum force).
+std::vector<int> HighlightSeriesForCaption(const QString& caption);

@@ -1,0 +1,63 @@
+// Yield determination of a metal tensile specimen: the upper and lower yield point
+// (force, strength and extension) found on the force curve by the configured search
+// mode, and the yield point extension from the start of yielding to the start of
+// uniform work hardening. Where the curve shows no yield point, the proof strength
+// Rp may stand in as configured; a value that is neither found nor configured to
+// come from Rp is stored as not determined, never estimated.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "main/results/tensile_engine.h"
+
+struct YieldSettings {
+    int QFFS = 0;      // search mode 0..5 (setup.ini [BaseParam])
+    int QFStage1 = 5, QFStage2 = 10, QFStage3 = 20, QFGet = 2;
+    double FeStart = 0, FeEnd = 100; // yield window, percent of the maximum force
+    int iFeValueState = 0;           // 0 Rp gives the lower, 1 the upper, 2 both
+    double area = 0;                 // mm²
+};
+// setup.ini [BaseParam] QFFS.., the type's [ExpParam] FeStart, FeEnd, iFeValueState
+// (0 outside 0..2), CurSeries.area. A stage count that is empty or 0 takes its default.
+YieldSettings ReadYieldSearchSettings();
+
+struct YieldPair {
+    int FeH = -1;
+    int FeL = -1;
+};
+using PeakTroughList = std::vector<std::pair<int, int>>; // (peak, trough) in the order found
+
+// The five-state scan (modes 0, 1, 5): a peak and the lowest trough that follows it
+// before the force passes the peak again, the first, transient trough left out
+// when several follow. Scans start..min(end, fmIdx).
+PeakTroughList ScanPeakTroughs(const Tarr2& load, int start, int end, int fmIdx);
+// The two-state scan (mode 4): every peak with the trough right after it.
+PeakTroughList ScanPeakTroughsSimple(const Tarr2& load, int start, int end, int fmIdx);
+// The pair selection of modes 0, 1, 4 and 5 on a scanned list.
+YieldPair SelectYieldPair(int mode, const PeakTroughList& pairs, const Tarr2& load);
+// Modes 2 and 3: the upper yield where the least-squares slope of force over time
+// falls most between neighbouring segments, voted over three segmentations (mode 2)
+// or refined in a second pass (mode 3); the lower yield is the lowest force after it.
+// The upper yield of mode 2 from the candidates of the three segmentations: one that
+// agrees (within 3 points) with another, else the one `qfGet` names (2 otherwise).
+int VoteStageCandidates(int c1, int c2, int c3, int qfGet);
+YieldPair FindYieldStaged(const Tarr2& load, int start, int end, const YieldSettings& s);
+YieldPair FindYieldStagedFeH1(const Tarr2& load, int start, int end, const YieldSettings& s);
+// The search of s.QFFS; (-1, -1) when nothing is found.
+YieldPair FindYield(const Tarr2& load, int start, int end, int fmIdx, const YieldSettings& s);
+// The index where uniform work hardening starts after the upper yield at feH: the
+// last force minimum before the force first rises above the upper yield force (or
+// reaches fmIdx). -1 when there is none.
+int WorkHardeningStart(const Tarr2& load, int feH, int fmIdx);
+
+// Which routine evaluates: the search with the Rp stand-in, the search alone, or
+// Rp alone.
+enum class YieldEntry { ByMode, Raw, FromRp };
+
+// Writes 上屈服力, 上屈服强度, 上屈服点延伸率 / 上屈服延伸率, 下屈服力, 下屈服强度,
+// 下屈服延伸率 and 屈服点延伸率 into `out`; start and end bound the search (indices
+// where the force first reaches the window's bounds). `rpText` is the proof strength
+// of this specimen ("0" when none). Returns the pair used (-1 where none).
+YieldPair CalcYield(YieldEntry entry, const TensileCurves& c, int start, int end, int fmIdx, const YieldSettings& s,
+                    const QString& rpText, ResultList& out);

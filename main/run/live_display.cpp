@@ -1,0 +1,297 @@
+#include "main/run/live_display.h"
+
+#include <cmath>
+
+#include "main/core/prompt.h"
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/core/workbench_model.h"
+#include "main/link/calib.h"
+#include "main/link/commands.h"
+#include "main/link/linkruntime.h"
+#include "main/link/regimage.h"
+#include "main/run/protection.h"
+#include "main/run/run_values.h"
+#include "main/testtypes/run_params.h"
+#include "platform/ini.h"
+#include "platform/numtext.h"
+
+Single LoadCapacity = 0;
+Single PeakLoadRate = 0;
+Single TestRate = 0;
+
+namespace {
+
+void Call(const std::function<void()>& f)
+{
+    if (f)
+        f();
+}
+
+QString Fmt(const QString& decimals, double v)
+{
+    return QString::asprintf(("%." + decimals.trimmed().toStdString() + "f").c_str(), v);
+}
+
+// The active control step: RunState 4, 5 and 6 select steps 1 to 3; -1 otherwise.
+int ActiveStep()
+{
+    return RunState >= 4 && RunState <= 6 ? RunState - 4 : -1;
+}
+
+bool ActiveStepMode(int mode, Single& setValue)
+{
+    const int i = ActiveStep();
+    if (i < 0 || Workbench().steps[i].mode != mode)
+        return false;
+    setValue = Single(plat::StrToFloatDef(Workbench().steps[i].rate.trimmed(), 0));
+    return true;
+}
+
+Single Div(Single a, Single b)
+{
+    return b != 0 ? a / b : 0;
+}
+
+} // namespace
+
+LiveDisplay::LiveDisplay(QObject* parent)
+    : QObject(parent)
+{
+    TM_protect1.setSingleShot(false);
+    connect(&TM_protect1, &QTimer::timeout, this, [this] { TM_protect1Timer(); });
+}
+
+void LiveDisplay::StartProtectTimer()
+{
+    TM_protect1.start(std::max(1, int(5000 / scale_)));
+}
+
+void LiveDisplay::TM_protect1Timer()
+{
+    ProtectArmed = 1;
+    LoadCapacity = RegValue(170);
+    if (LoadCapacity > 0)
+        TM_protect1.stop();
+}
+
+DisplayValues LiveDisplay::Measure()
+{
+    DisplayValues v;
+    v.L = ZeroMode == 2 ? LoadCodeToValue(RegValue(16)) - LoadDiffValue : LoadValue;
+    v.P = PosiCodeToValue(RegValue(20));
+    v.E1 = ExtnCodeToValue(RegValue(24)) - ExtnZero1;
+    v.E2 = Extn2CodeToValue(RegValue(36)) - ExtnZero2;
+    const Single posiDiv = Single(UIValuePosi.iCntXS != 0 ? UIValuePosi.iCntXS : 1);
+    const Single extnDiv = Single(UIValueExtn1.iCntXS != 0 ? UIValueExtn1.iCntXS : 1);
+    if (RunState == 0)
+        v.PD = v.P / posiDiv;
+    else
+        v.PD = CurSeries.WYQXZ_PosiV < 0 ? 0 : (v.P - CurSeries.WYQXZ_PosiV) / posiDiv;
+    v.E1D = v.E1 / extnDiv;
+    v.S = ExtnState == 1 ? Div(v.E1D, CurSeries.Le1) : Div(v.PD, CurSeries.parallel);
+    return v;
+}
+
+void LiveDisplay::TM_updateTimer()
+{
+    // 1. The quick zero.
+    Call(Hooks.ZeroClearing);
+    // 2. and 3. Status panels.
+    DisplayValues v = Measure();
+    if (Hooks.ShowPanels) {
+        using plat::SingleToStr;
+        DisplayPanels p;
+        p.auth1 = QStringLiteral(" 码值：") + SingleToStr(RegValue(16)) + QLatin1Char('_') + SingleToStr(RegValue(20))
+                  + QLatin1Char('_') + SingleToStr(RegValue(24));
+        p.motor = QStringLiteral("电机：") + SingleToStr(RegValue(12));
+        p.ctrlState = QStringLiteral("状态：") + SingleToStr(RegValue(28)) + QLatin1Char('_')
+                      + QString::number(LinkRuntime.ManualMode) + QLatin1Char('_') + QString::number(RunState)
+                      + QLatin1Char('_') + QString::number(ZeroMode);
+        p.prot = RegValue(32) == 0 ? QStringLiteral("保护：正常") : QStringLiteral("保护：") + SingleToStr(RegValue(32));
+        p.testState = QStringLiteral("值：") + QString::asprintf("%.2f", double(LoadCodeToValue(RegValue(16))))
+                      + QStringLiteral("_相对：") + QString::asprintf("%.0f", double(LoadDiffValue));
+        Hooks.ShowPanels(p);
+    }
+    // 4. The remote-control record gets the load before the dead band.
+    if (UploadFlag == 1 && ULServer == 10 && Hooks.RemoteRecord) {
+        RemoteRecord rec(Hooks.RemoteRecord());
+        if (rec.valid())
+            ServeRemoteRecord(rec, v.L, v.P, v.E1, Remote);
+    }
+    // 6. Dead band.
+    if (std::fabs(v.L) <= RunParams.ZeroValue)
+        v.L = 0;
+    last_ = v;
+    // 7. to 9.
+    Frames(v);
+    CheckLimits(v);
+}
+
+QString LiveDisplay::FrameTextFor(const QString& entry, const DisplayValues& v, const QString& current,
+                                  Single& loadShown, bool& loadUpdated)
+{
+    const int eq = entry.indexOf(QLatin1Char('='));
+    const QString name = entry.left(eq).trimmed().toLower();
+    const QStringList items = plat::SplitStr(entry.mid(eq + 1), QStringLiteral("{|}"));
+    if (eq < 0 || items.isEmpty() || items.first().isEmpty())
+        return QStringLiteral("0.00");
+    const QString unit = items.value(2).trimmed();
+    const QString dec = items.value(3).trimmed().isEmpty() ? QStringLiteral("2") : items.value(3).trimmed();
+    const bool zeroLoad = std::fabs(v.L) <= RunParams.ZeroValue;
+    const auto kept = [&](Single floor) {
+        const std::optional<double> now = plat::ParseReal(current);
+        return now && *now > floor ? Fmt(dec, *now) : Fmt(dec, floor);
+    };
+    if (name == QLatin1String("uiyali")) {
+        if (!PostConnectDone)
+            return current;
+        const Single div = Single(UIValueLoad.iCntXS != 0 ? UIValueLoad.iCntXS : 1);
+        const Single LD = v.L == 0 ? 0 : (unit == QLatin1String("kN") ? v.L / div : v.L);
+        loadShown = LD;
+        loadUpdated = true;
+        return Fmt(dec, LD);
+    }
+    if (name == QLatin1String("uiweiyi"))
+        return Fmt(dec, v.PD);
+    if (name == QLatin1String("uiyinshen"))
+        return Fmt(dec, RunParams.IsExten ? v.E1D : 0);
+    if (name == QLatin1String("uiyinshen2"))
+        return Fmt(dec, RunParams.IsExten ? v.E2 / Single(UIValueExtn2.iCntXS != 0 ? UIValueExtn2.iCntXS : 1) : 0);
+    if (name == QLatin1String("uiyingbian"))
+        return Fmt(dec, v.S);
+    if (name == QLatin1String("uiyingli"))
+        return Fmt(dec, Div(v.L, CurSeries.area));
+    if (name == QLatin1String("uildspeed")) {
+        const Single R = RegValue(18) / 1000;
+        QString text = Fmt(dec, 0);
+        if (!zeroLoad) {
+            Single set = 0;
+            text = ActiveStepMode(StepForce, set) ? EaseDisplayValue(dec, set, R) : Fmt(dec, R);
+            if (RunVals.HoldPhase > 0)
+                text = EaseDisplayValue(dec, TestRate, R);
+        }
+        const Single shown = Single(plat::StrToFloatDef(text, 0));
+        if (shown > PeakLoadRate)
+            PeakLoadRate = shown;
+        return text;
+    }
+    if (name == QLatin1String("uipsspeed")) {
+        const Single V = RegValue(22);
+        if (!(std::fabs(V) < 200))
+            return current;
+        if (RunState == 0)
+            return Fmt(dec, V);
+        if (CurSeries.WYQXZ_PosiV < 0)
+            return Fmt(dec, 0);
+        Single set = 0;
+        return ActiveStepMode(StepDisplacement, set) ? EaseDisplayValue(dec, set / 60, V) : Fmt(dec, V);
+    }
+    if (name == QLatin1String("uiysjspeed")) {
+        if (!RunParams.IsExten)
+            return Fmt(dec, 0);
+        Single set = 0;
+        return ActiveStepMode(StepExtensometer, set) ? EaseDisplayValue(dec, set / 60, RegValue(26))
+                                                     : Fmt(dec, RegValue(26));
+    }
+    if (name == QLatin1String("uiylspeed"))
+        return Fmt(dec, Div(RegValue(18), CurSeries.area));
+    if (name == QLatin1String("uiybspeed")) {
+        if (v.S == 0)
+            return Fmt(dec, 0);
+        if (ExtnState == 1) {
+            if (CurSeries.Le1 == 0)
+                return Fmt(dec, 0);
+            const Single r = RegValue(26) / CurSeries.Le1;
+            Single set = 0;
+            return ActiveStepMode(StepStrain, set) ? EaseDisplayValue(dec, set, r) : Fmt(dec, r);
+        }
+        return Fmt(dec, Div(RegValue(22), CurSeries.parallel));
+    }
+    if (name == QLatin1String("uimaxload"))
+        return zeroLoad ? current : kept(loadUpdated ? loadShown : 0);
+    if (name == QLatin1String("uimaxposi"))
+        return kept(v.PD);
+    if (name == QLatin1String("uimaxexten"))
+        return RunParams.IsExten ? kept(v.E1D) : QStringLiteral("0.00");
+    if (name == QLatin1String("uimaxyl"))
+        return CurSeries.area == 0 ? Fmt(dec, 0) : kept(v.L / CurSeries.area);
+    if (name == QLatin1String("uimaxyb")) {
+        const std::optional<double> now = plat::ParseReal(current);
+        return now && *now >= v.S ? Fmt(dec, *now) : Fmt(dec, v.S);
+    }
+    return current;
+}
+
+void LiveDisplay::Frames(const DisplayValues& v)
+{
+    Single loadShown = 0;
+    bool loadUpdated = false;
+    for (int i = 0; i < UIParamList.size(); ++i) {
+        const QString& entry = UIParamList.at(i);
+        const QString current = Hooks.FrameText ? Hooks.FrameText(i) : QString();
+        const QString text = FrameTextFor(entry, v, current, loadShown, loadUpdated);
+        if (Hooks.SetFrameText && text != current)
+            Hooks.SetFrameText(i, text);
+        if (entry.section(QLatin1Char('='), 0, 0).trimmed().toLower() == QLatin1String("uiyali") && ZeroLockLoad > 0
+            && Hooks.SetZeroCaption)
+            Hooks.SetZeroCaption(i, LoadValue >= ZeroLockLoad ? QString() : QStringLiteral("清 零"));
+    }
+}
+
+void LiveDisplay::FatalStop(const QString& message)
+{
+    if (RunState > 0)
+        Call(Hooks.ClearStepHighlight);
+    RunState = 0;
+    Call(Hooks.StopSampling);
+    if (ProtectArmed) {
+        // Cleared before the box opens: the ticks that run under it show no second box.
+        ProtectArmed = 0;
+        Prompt()->SetTitleStr(QString::fromUtf8(kFatalCaption), message.trimmed(), 1);
+        if (Hooks.QueueRegisterWrite)
+            Hooks.QueueRegisterWrite(32, 0);
+        SetRegValue(32, 0);
+    }
+    Call(Hooks.SetIdleButtons);
+}
+
+void LiveDisplay::RemoveExtensometer()
+{
+    ExtnState = 0;
+    if (Hooks.QueueRegisterWrite)
+        Hooks.QueueRegisterWrite(686, 0);
+    SetRegValue(686, 0);
+    if (!CurExpType.DirName.trimmed().isEmpty())
+        plat::IniFile(CurExpParamIniPath()).writeString(QStringLiteral("extnCtrlParam"), QStringLiteral("引伸计使用标志"),
+                                       QStringLiteral("0"));
+}
+
+void LiveDisplay::CheckLimits(const DisplayValues& v)
+{
+    // 8. Capacity: the only limit that also stops the controller.
+    if (OverCapacity(v.L, LoadCapacity, ProtectArmed != 0, CalibMode)) {
+        SendStopCommand();
+        FatalStop(QString::fromUtf8(kOverCapacityText));
+        StartProtectTimer();
+        Call(Hooks.StopSampling);
+        RunState = 0;
+    }
+    // 9. Protection word.
+    ProtectionContext c;
+    c.ManualMode = LinkRuntime.ManualMode;
+    c.RunState = RunState;
+    c.CalibMode = CalibMode;
+    c.IsExten = RunParams.IsExten;
+    c.ExtPhase = ExtnState;
+    c.LoadCode = RegValue(16);
+    if (const std::optional<ProtectionStop> stop = ProtectionFor(RegValue(32), c)) {
+        FatalStop(stop->message);
+        if (stop->removesExtensometer)
+            RemoveExtensometer();
+        SetRegValue(32, 0);
+        StartProtectTimer();
+        Call(Hooks.StopSampling);
+        RunState = 0;
+    }
+}

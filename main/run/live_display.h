@@ -1,0 +1,87 @@
+// The display timer TM_update (100 ms): converts the newest controller values into
+// load, position and extension, writes the status panels, serves the remote-control
+// record, fills the live value frames, and stops the running specimen on the
+// machine's capacity or on a protection code the controller reports (FatalStop).
+// It runs whether or not a specimen runs and never starts one itself (the remote
+// start command excepted).
+//
+// Logic only: the frames, panels and buttons are reached through DisplayHooks; an
+// empty entry is skipped.
+#pragma once
+
+#include <functional>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "main/core/records.h"
+#include "main/run/remote_record.h"
+
+// Machine capacity in kN, copied from register 170 by TM_protect1; 0 until known
+// (the capacity check is off until then).
+extern Single LoadCapacity;
+// Largest load rate shown during the specimen (kN/s); the start resets it.
+extern Single PeakLoadRate;
+// Rate of the hold routines (kN/s); the load-rate frame eases toward it while a hold runs.
+extern Single TestRate;
+
+struct DisplayPanels {
+    QString auth1, motor, ctrlState, prot, testState;
+};
+
+struct DisplayHooks {
+    std::function<void(const DisplayPanels&)> ShowPanels;
+    // Frame i of UIParamList: its shown text, and the caption of its zero button.
+    std::function<QString(int index)> FrameText;
+    std::function<void(int index, const QString& text)> SetFrameText;
+    std::function<void(int index, const QString& caption)> SetZeroCaption;
+    std::function<void()> ZeroClearing;        // the quick zero, first thing each tick
+    std::function<void()> StopSampling;        // tm_savedata1 and TM_QMZ off
+    std::function<void()> ClearStepHighlight;  // CP_one to CP_three plain
+    std::function<void()> SetIdleButtons;      // SetExpBtn(false)
+    std::function<void(int reg, float value)> QueueRegisterWrite;
+    std::function<void*()> RemoteRecord;       // the mapped record, null when absent
+};
+
+// The values of one tick, kept for tests and for the frames.
+struct DisplayValues {
+    Single L = 0, P = 0, E1 = 0, E2 = 0, PD = 0, E1D = 0, S = 0;
+};
+
+class LiveDisplay : public QObject {
+    Q_OBJECT
+public:
+    explicit LiveDisplay(QObject* parent = nullptr);
+
+    DisplayHooks Hooks;
+    RemoteCommandHooks Remote;
+    // Divides the 5 s of TM_protect1 (1 in the program).
+    void SetTimeScale(double scale) { scale_ = scale > 0 ? scale : 1; }
+
+    void TM_updateTimer();
+    // The common stop of a limit or protection fault.
+    void FatalStop(const QString& message);
+    // TM_protect1 (5000 ms): arms the protection again and copies the capacity; it
+    // stops itself once the capacity is above 0. Also started after every connect.
+    void StartProtectTimer();
+    void TM_protect1Timer();
+
+    // The values the tick computes from RegImage, before the dead band.
+    static DisplayValues Measure();
+    // The text of one frame entry of UIParamList for the values of the tick; `current`
+    // is what the frame shows now, `loadShown` the number the load frame produced
+    // earlier in the tick (0 when none).
+    static QString FrameTextFor(const QString& entry, const DisplayValues& v, const QString& current,
+                                Single& loadShown, bool& loadUpdated);
+
+    const DisplayValues& Last() const { return last_; }
+    QTimer TM_protect1;
+
+private:
+    void Frames(const DisplayValues& v);
+    void CheckLimits(const DisplayValues& v);
+    void RemoveExtensometer();
+
+    DisplayValues last_;
+    double scale_ = 1;
+};

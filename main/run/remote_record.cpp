@@ -1,0 +1,203 @@
+#include "main/run/remote_record.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "main/core/state.h"
+#include "main/core/workbench_model.h"
+#include "platform/codec.h"
+#include "platform/numtext.h"
+
+void* ActiveRemoteRecord = nullptr;
+
+// The record is little-endian by definition; the machines this runs on are too, so
+// the bytes are copied as they are.
+static_assert(sizeof(float) == 4 && sizeof(int32_t) == 4);
+
+int32_t RemoteRecord::Int(int offset) const
+{
+    int32_t v;
+    std::memcpy(&v, base_ + offset, sizeof v);
+    return v;
+}
+
+float RemoteRecord::Float(int offset) const
+{
+    float v;
+    std::memcpy(&v, base_ + offset, sizeof v);
+    return v;
+}
+
+void RemoteRecord::SetInt(int offset, int32_t value)
+{
+    std::memcpy(base_ + offset, &value, sizeof value);
+}
+
+void RemoteRecord::SetFloat(int offset, float value)
+{
+    std::memcpy(base_ + offset, &value, sizeof value);
+}
+
+QByteArray RemoteRecord::ResultBytes() const
+{
+    const int n = base_[remote::ResultText];
+    return QByteArray(reinterpret_cast<const char*>(base_ + remote::ResultText + 1), n);
+}
+
+void RemoteRecord::SetResultBytes(const QByteArray& bytes)
+{
+    const int n = int(std::min<qsizetype>(bytes.size(), remote::ResultTextMax));
+    std::memcpy(base_ + remote::ResultText + 1, bytes.constData(), size_t(n));
+    base_[remote::ResultText] = static_cast<unsigned char>(n);
+}
+
+namespace {
+
+void Call(const std::function<void()>& f)
+{
+    if (f)
+        f();
+}
+
+// Tests the word in the fixed order, reading it again before each test; the first
+// code found is served and resets the word, so one command runs per tick.
+void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
+{
+    using namespace remote;
+    if (rec.Int(Command) == Start) {
+        if (RunState == 0) {
+            RunState = 1;
+            Call(h.Start);
+        }
+        rec.SetInt(Command, 0);
+        rec.SetResultBytes({});
+        return;
+    }
+    if (rec.Int(Command) == Stop) {
+        rec.SetInt(Command, 0);
+        Call(h.Stop);
+        return;
+    }
+    const std::pair<int, const std::function<void()>*> cylinder[] = {
+        {CylinderUp, &h.CylinderUp}, {CylinderDown, &h.CylinderDown},
+        {CylinderPause, &h.CylinderPause}, {CylinderReturn, &h.CylinderReturn}};
+    for (const auto& [code, hook] : cylinder) {
+        if (rec.Int(Command) == code) {
+            if (RunState == 0)
+                Call(*hook);
+            rec.SetInt(Command, 0);
+            return;
+        }
+    }
+    if (rec.Int(Command) == SimulatedEnd) {
+        rec.SetInt(Command, 0);
+        Call(h.SimulatedEnd);
+        return;
+    }
+    if (rec.Int(Command) == ZeroAll) {
+        rec.SetInt(Command, 0);
+        Call(h.ZeroAll);
+        return;
+    }
+    if (rec.Int(Command) == Quit) {
+        rec.SetInt(Command, 0);
+        Call(h.Quit);
+    }
+}
+
+} // namespace
+
+void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks)
+{
+    if (!rec.valid())
+        return;
+    rec.SetFloat(remote::Load, L / 1000);
+    rec.SetFloat(remote::Position, P);
+    rec.SetFloat(remote::Extension, E1);
+    ServeCommand(rec, hooks);
+
+    WorkbenchModel& wb = Workbench();
+    for (int i = 0; i < 3; ++i) {
+        const int mode = rec.Int(remote::StepMode + 4 * i);
+        if (wb.steps[i].mode != mode) {
+            wb.steps[i].mode = mode;
+            wb.SetCtrlStepDefaults(i, CurExpType.TypeSign1);
+        }
+    }
+    // After a mode change the record's speed overwrites the mode's default at once.
+    for (int i = 0; i < 3; ++i) {
+        const float speed = rec.Float(remote::StepSpeed + 4 * i);
+        if (Single(plat::StrToFloatDef(wb.steps[i].rate.trimmed(), 0)) != speed)
+            wb.steps[i].rate = QString::asprintf("%.5f", double(speed));
+    }
+    const float area = rec.Float(remote::Area);
+    if (area != CurSeries.area)
+        CurSeries.area = area;
+}
+
+namespace {
+
+bool ForceOf(const QString& text, double& value)
+{
+    const std::optional<double> v = plat::ParseReal(text);
+    if (!v)
+        return false;
+    value = *v;
+    return true;
+}
+
+} // namespace
+
+QString RemoteResultJson(const RemoteResults& r, float area)
+{
+    QJsonObject o;
+    const std::pair<const char*, const QString*> forces[] = {{"FeL", &r.FeL}, {"FeH", &r.FeH}, {"Fm", &r.Fm}};
+    for (const auto& [key, text] : forces) {
+        double f = 0;
+        if (!ForceOf(*text, f))
+            continue;
+        o.insert(QLatin1String(key), text->trimmed());
+        // A cross-section of 0 would give an infinite strength; the key is left out.
+        if (area <= 0)
+            continue;
+        const QString sKey = QLatin1String(key) == QLatin1String("Fm") ? QStringLiteral("Rm")
+                                                                        : QStringLiteral("R") + QLatin1String(key).mid(1);
+        const double s = f * 1000 / area;
+        o.insert(sKey, r.RoundStrength ? r.RoundStrength(sKey, s) : plat::FloatToStr(s));
+    }
+    o.insert(QStringLiteral("results"), QStringLiteral("成功"));
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+void WriteRemoteResults(RemoteRecord& rec, const RemoteResults& r)
+{
+    if (!rec.valid())
+        return;
+    const float area = rec.Float(remote::Area);
+    double f = 0;
+    if (ForceOf(r.Fm, f))
+        rec.SetFloat(remote::Fm, float(f));
+    if (ForceOf(r.FeH, f)) {
+        rec.SetFloat(remote::FeH, float(f));
+        if (area > 0)
+            rec.SetFloat(remote::ReH, float(f * 1000 / area));
+    }
+    if (ForceOf(r.FeL, f)) {
+        rec.SetFloat(remote::FeL, float(f));
+        if (area > 0)
+            rec.SetFloat(remote::ReL, float(f * 1000 / area));
+    }
+    rec.SetResultBytes(plat::EncodeGbk(RemoteResultJson(r, area)));
+}
+
+bool PublishRemoteResults(const RemoteResults& results)
+{
+    if (!ActiveRemoteRecord)
+        return false;
+    RemoteRecord rec(ActiveRemoteRecord);
+    WriteRemoteResults(rec, results);
+    return true;
+}

@@ -1,0 +1,97 @@
+// The remote-control record: 2,980 bytes of shared memory through which another
+// program on the same computer drives the main program. Little-endian; the other
+// side writes the command word, the control-step presets and the cross-section, this
+// side writes the live values every display tick and the results after each specimen.
+// The record is read and written on the user-interface thread only; there is no lock,
+// the other side takes the reset of the command word as its acknowledgement.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <QByteArray>
+#include <QString>
+
+#include "main/core/records.h"
+
+namespace remote {
+inline constexpr int Command = 0;      // int32
+inline constexpr int Load = 20;        // float32, kN
+inline constexpr int Position = 24;    // float32, mm
+inline constexpr int Extension = 28;   // float32, mm
+inline constexpr int StepMode = 32;    // int32 x 3
+inline constexpr int StepSpeed = 44;   // float32 x 3
+inline constexpr int Area = 56;        // float32, mm²
+inline constexpr int Fm = 64;          // float32, kN
+inline constexpr int FeH = 332;
+inline constexpr int FeL = 336;
+inline constexpr int ReH = 340;        // MPa
+inline constexpr int ReL = 344;
+inline constexpr int ResultText = 676; // length byte, then up to 255 bytes
+inline constexpr int ResultTextMax = 255;
+inline constexpr int RecordSize = 2980;
+
+// Command codes of the word at offset 0.
+enum Code : int32_t {
+    CylinderUp = 1, CylinderDown = 2, CylinderPause = 3, CylinderReturn = 4,
+    ZeroAll = 8, Stop = 9, Start = 10, SimulatedEnd = 11, Quit = 40,
+};
+} // namespace remote
+
+// A view on the mapped bytes; the mapping itself belongs to whoever created it.
+class RemoteRecord {
+public:
+    explicit RemoteRecord(void* base) : base_(static_cast<unsigned char*>(base)) {}
+    bool valid() const { return base_ != nullptr; }
+
+    int32_t Int(int offset) const;
+    float Float(int offset) const;
+    void SetInt(int offset, int32_t value);
+    void SetFloat(int offset, float value);
+    // The result text as stored (code-page bytes, without the length byte).
+    QByteArray ResultBytes() const;
+    // Stores the bytes, cut at 255, behind their length byte.
+    void SetResultBytes(const QByteArray& bytes);
+
+private:
+    unsigned char* base_;
+};
+
+// What the commands click. Each is the button's handler with its own checks and
+// messages; an empty entry is skipped (the word is still reset).
+struct RemoteCommandHooks {
+    std::function<void()> Start;            // Btn_start1Click (RunState is already 1)
+    std::function<void()> Stop;             // btn_stopClick
+    std::function<void()> CylinderUp, CylinderDown, CylinderPause, CylinderReturn;
+    std::function<void()> SimulatedEnd;     // Btn_mnjs1Click
+    std::function<void()> ZeroAll;          // Btn_Exp_zeroClick
+    std::function<void()> Quit;             // the application terminates
+};
+
+// One display tick: the live values (load L in N before the dead band, position P and
+// extension E1 in mm), at most one command, then the step presets and the
+// cross-section into the workbench and the current group. A word outside the known
+// codes stays as it is.
+void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks);
+
+// The results of the last evaluated specimen, in the units of the record.
+struct RemoteResults {
+    // Force texts in kN as the result grid shows them; empty when the group has none.
+    QString Fm, FeH, FeL;
+    // Rounds a strength (key "Rm", "ReH" or "ReL", value in MPa) by the test type's
+    // rules; empty: shortest form.
+    std::function<QString(const QString& key, double value)> RoundStrength;
+};
+
+// Writes the forces at 64, 332 and 336, the yield strengths at 340 and 344 (each only
+// when its force is present, over the record's cross-section) and the result text at
+// 676: a JSON object with the force texts, the rounded strengths and "results" =
+// "成功", in the GBK code page, cut at 255 bytes.
+void WriteRemoteResults(RemoteRecord& rec, const RemoteResults& results);
+// The JSON text alone (for the record and for tests).
+QString RemoteResultJson(const RemoteResults& results, float area);
+
+// The record of the running program: set by the remote-control start-up, null
+// otherwise. The end of a specimen publishes its results through it.
+extern void* ActiveRemoteRecord;
+// WriteRemoteResults into ActiveRemoteRecord; false (nothing written) without one.
+bool PublishRemoteResults(const RemoteResults& results);

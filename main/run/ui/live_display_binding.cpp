@@ -1,0 +1,156 @@
+#include "main/run/ui/live_display_binding.h"
+
+#include <algorithm>
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+
+#include "main/core/dm_timers.h"
+#include "main/core/state.h"
+#include "main/core/ui/pnl_uiframe.h"
+#include "main/core/ui/ut_main.h"
+#include "main/core/workbench_model.h"
+#include "main/link/commands.h"
+#include "main/link/linkruntime.h"
+#include "main/link/protocol.h"
+#include "main/run/test_run.h"
+#include "platform/numtext.h"
+#include "platform/shm.h"
+
+LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTimers* timers)
+    : QObject(&run)
+    , w_(w)
+    , run_(run)
+{
+    MainWindowServices& s = w->Services();
+    auto queue = [](int reg, float value) { CommandQueue << BuildWriteFloatFrame(quint16(reg), value); };
+
+    DisplayHooks& d = Display.Hooks;
+    d.ShowPanels = [w](const DisplayPanels& p) {
+        w->Pnl_auth1->setText(p.auth1);
+        w->Pnl_motor->setText(p.motor);
+        w->Pnl_Ctrlstate->setText(p.ctrlState);
+        w->Pnl_Prot->setText(p.prot);
+        w->Pnl_TestState->setText(p.testState);
+    };
+    d.FrameText = [w](int i) {
+        const auto frames = w->UIFrames();
+        return i < int(frames.size()) ? frames[size_t(i)]->DataText() : QString();
+    };
+    d.SetFrameText = [w](int i, const QString& text) {
+        const auto frames = w->UIFrames();
+        if (i < int(frames.size()))
+            frames[size_t(i)]->SetDataText(text);
+    };
+    d.SetZeroCaption = [w](int i, const QString& caption) {
+        const auto frames = w->UIFrames();
+        if (i < int(frames.size()))
+            frames[size_t(i)]->SetBtnCaption(caption);
+    };
+    d.ZeroClearing = [this] { Zero.ZeroClearing(); };
+    d.StopSampling = [&run] {
+        run.tm_savedata1.stop();
+        run.TM_QMZ.stop();
+    };
+    d.ClearStepHighlight = [&run] { run.Sink().HighlightStep(0); };
+    d.SetIdleButtons = [&run] { run.SetExpBtn(false); };
+    d.QueueRegisterWrite = queue;
+    d.RemoteRecord = [w]() -> void* { return w->RemoteRecord() ? w->RemoteRecord()->data() : nullptr; };
+
+    RemoteCommandHooks& r = Display.Remote;
+    r.Start = [&run] { run.Btn_start1Click(); };
+    r.Stop = [&run] { run.btn_stopClick(); };
+    r.CylinderUp = [&run] { run.Btn_Exp_upClick(); };
+    r.CylinderDown = [&run] { run.Btn_Exp_downClick(); };
+    r.CylinderPause = [&run] { run.Btn_Exp_pauseClick(); };
+    r.CylinderReturn = [&run] { run.Btn_Exp_return1Click(); };
+    r.SimulatedEnd = [&run] { run.Btn_mnjs1Click(); };
+    r.ZeroAll = [this] { Zero.ZeroAll(); };
+    r.Quit = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
+    ActiveRemoteRecord = d.RemoteRecord();
+
+    ZeroHooks& z = Zero.Hooks;
+    z.LinkLabelText = [w] { return w->LinkLabelText(); };
+    z.QueueRegisterWrite = queue;
+    z.SaveSGParam = [w] {
+        if (w->Services().SaveSG_Param)
+            w->Services().SaveSG_Param();
+    };
+    z.ReleaseCylinderButtons = [&run] { run.ReleaseButtons(); };
+    z.ShowMaxFramesZero = [w] {
+        const auto frames = w->UIFrames();
+        for (int i = 0; i < UIParamList.size() && i < int(frames.size()); ++i)
+            if (UIParamList.at(i).section(QLatin1Char('='), 0, 0).contains(QLatin1String("max")))
+                frames[size_t(i)]->SetDataText(QStringLiteral("0.00"));
+    };
+    run.Hooks.ZeroAllChannels = [this] { Zero.ZeroAll(); };
+    run.Hooks.ShowMaxFramesZero = z.ShowMaxFramesZero;
+    if (auto* zero = w->findChild<QAbstractButton*>(QStringLiteral("Btn_Exp_zero")))
+        connect(zero, &QAbstractButton::clicked, this, [this] { Zero.ZeroAll(); });
+    if (auto* pause = w->findChild<QAbstractButton*>(QStringLiteral("Btn_Exp_pause")))
+        connect(pause, &QAbstractButton::released, this, [this] { Zero.PauseMouseUp(); });
+
+    ExtnHooks& e = Extn.Hooks;
+    e.StopSampling = [&run] { run.tm_savedata1.stop(); };
+    e.StartSampling = [&run] { run.tm_savedata1.start(); };
+    e.QueueRegisterWrite = queue;
+    e.SendStep = [](int step, int kind) {
+        const CtrlStep& st = Workbench().steps[size_t(std::clamp(step, 1, 3) - 1)];
+        SendRateCommand(st.ModeText(), kind, Single(plat::StrToFloatDef(st.rate.trimmed(), 0)));
+    };
+    e.TickMs = [&run] { return run.TickMs(); };
+    if (timers) {
+        e.StartTickout = [timers] { timers->StartTickout(); };
+        timers->Hooks.StartSampling = [this, &run] {
+            Extn.Resume();
+            run.tm_savedata1.start();
+        };
+    }
+    Extn.Bind(run.Stages());
+
+    QPointer<LiveDisplayBinding> self(this);
+    s.DisplayTick = [self] {
+        if (self)
+            self->Tick();
+    };
+}
+
+LiveDisplayBinding::~LiveDisplayBinding()
+{
+    ActiveRemoteRecord = nullptr;
+    w_->Services().DisplayTick = {};
+}
+
+void LiveDisplayBinding::SetTimeScale(double scale)
+{
+    Display.SetTimeScale(scale);
+    Extn.SetTimeScale(scale);
+}
+
+void LiveDisplayBinding::BindFrameButtons()
+{
+    // The window rebuilds its frames at any time; a new frame gets its zero handler
+    // on the next tick.
+    for (TUIFrame* f : w_->UIFrames()) {
+        if (f->OnZeroClick)
+            continue;
+        const QString caption = f->LbCaption().trimmed();
+        if (caption == QStringLiteral("力值") || caption == QStringLiteral("位移") || caption == QStringLiteral("引伸计1")
+            || caption == QStringLiteral("引伸计2"))
+            f->OnZeroClick = [this](TUIFrame* sender) { Zero.UIZeroClick(sender->objectName()); };
+    }
+}
+
+void LiveDisplayBinding::Tick()
+{
+    BindFrameButtons();
+    if (!ActiveRemoteRecord && Display.Hooks.RemoteRecord)
+        ActiveRemoteRecord = Display.Hooks.RemoteRecord();
+    Display.TM_updateTimer();
+}
+
+LiveDisplayBinding* BindLiveDisplay(TFrm_main* w, TestRun& run, DataModuleTimers* timers)
+{
+    return new LiveDisplayBinding(w, run, timers);
+}

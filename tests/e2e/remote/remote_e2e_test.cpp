@@ -1,0 +1,125 @@
+// The remote-control record end to end: the program runs in remote-control mode
+// against xovsim, and a second process (this test binary again, in its child role)
+// maps the record, presets the control steps and the cross-section, starts a
+// specimen and follows the live load through the break.
+#include <QProcess>
+#include <QTest>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "e2e/remote/bench_setup.h"
+#include "main/core/startup.h"
+#include "main/core/state.h"
+#include "main/core/workbench_model.h"
+#include "main/core/ui/ut_main.h"
+#include "main/run/remote_record.h"
+#include "main/run/test_run.h"
+#include "platform/codec.h"
+#include "platform/shm.h"
+
+namespace {
+
+const char* kChildEnv = "XOV_REMOTE_RECORD_CHILD";
+
+void Say(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+template <typename F>
+bool Poll(F done, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 5) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// The controlling program's side: it only sees the shared memory.
+TEST(RemoteRecordChild, DrivesTheProgramThroughTheRecord)
+{
+    if (qEnvironmentVariableIsEmpty(kChildEnv))
+        GTEST_SKIP() << "runs as the second process of RemoteE2e";
+    plat::SharedMemory shm;
+    ASSERT_TRUE(shm.open(QString::fromLatin1(kRemoteRecordName), kRemoteRecordSize)) << shm.errorText().toStdString();
+    RemoteRecord rec(shm.data());
+    Say(QStringLiteral("PRESET %1 %2 %3 %4").arg(rec.Int(remote::StepMode)).arg(rec.Int(remote::StepMode + 4))
+            .arg(double(rec.Float(remote::StepSpeed + 8))).arg(double(rec.Float(remote::Area))));
+    rec.SetInt(remote::StepMode, 1); // force, 2 kN/s
+    rec.SetFloat(remote::StepSpeed, 2.0f);
+    rec.SetInt(remote::StepMode + 4, 2);
+    rec.SetFloat(remote::StepSpeed + 4, 10.0f);
+    rec.SetInt(remote::StepMode + 8, 2);
+    rec.SetFloat(remote::StepSpeed + 8, 30.0f);
+    rec.SetFloat(remote::Area, 314.16f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // presets taken before the start
+    rec.SetInt(remote::Command, remote::Start);
+    ASSERT_TRUE(Poll([&] { return rec.Int(remote::Command) == 0; }, 5000));
+    Say(QStringLiteral("RESET"));
+    float peak = 0;
+    ASSERT_TRUE(Poll([&] {
+        peak = std::max(peak, rec.Float(remote::Load));
+        return peak > 20;
+    }, 30000)) << "load stayed at " << peak;
+    Say(QStringLiteral("RISING %1").arg(double(peak)));
+    // The break: the load falls far below its peak.
+    ASSERT_TRUE(Poll([&] {
+        const float now = rec.Float(remote::Load);
+        peak = std::max(peak, now);
+        return peak > 100 && now < peak / 3;
+    }, 60000)) << "peak " << peak;
+    Say(QStringLiteral("BREAK %1").arg(double(peak)));
+    // Results, when the end of the specimen publishes them.
+    Poll([&] { return rec.ResultBytes().size() > 0; }, 2000);
+    Say(QStringLiteral("RESULT %1 %2").arg(double(rec.Float(remote::Fm))).arg(plat::DecodeGbk(rec.ResultBytes())));
+    shm.close();
+}
+
+TEST(RemoteE2e, SecondProcessStartsAndFollowsASpecimen)
+{
+    if (!qEnvironmentVariableIsEmpty(kChildEnv))
+        GTEST_SKIP();
+    SteelBench bench;
+    QString error;
+    ASSERT_TRUE(bench.Start(true, error)) << error.toStdString();
+    TFrm_main* w = bench.app->MainWindow();
+    ASSERT_NE(w->RemoteRecord(), nullptr);
+    ASSERT_EQ(CurUser.UserName, QStringLiteral("DLL"));
+    ASSERT_TRUE(bench.NewRebarGroup(error)) << error.toStdString();
+    bench.app->Run()->SetTimeScale(kBenchScale);
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildEnv), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    int maxRunState = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { maxRunState = std::max(maxRunState, RunState); });
+    watch.start(20);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RemoteRecordChild.*"});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("PRESET 1 2 25 1")) << out.toStdString();
+    EXPECT_TRUE(out.contains("RESET")) << out.toStdString();
+    EXPECT_TRUE(out.contains("RISING")) << out.toStdString();
+    EXPECT_TRUE(out.contains("BREAK")) << out.toStdString();
+    EXPECT_GE(maxRunState, 4);
+    EXPECT_TRUE(QTest::qWaitFor([] { return RunState == 0; }, 30000)) << "phase " << RunState;
+    // The presets reach the workbench and the group on the display timer's next tick
+    // (the end of the specimen reloads both from the test type first).
+    EXPECT_TRUE(QTest::qWaitFor([] {
+        return Workbench().steps[0].mode == StepForce && Workbench().steps[2].rate == QStringLiteral("30.00000")
+            && CurSeries.area == 314.16f;
+    }, 5000)) << "step 3 rate " << Workbench().steps[2].rate.toStdString() << ", area " << CurSeries.area;
+    bench.Stop();
+}
+
+} // namespace

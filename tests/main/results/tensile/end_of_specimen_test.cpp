@@ -1,0 +1,215 @@
+// The end of a specimen on a fresh starter installation: a rebar group of two
+// specimens, the first run's curve written as if the run had stored it.
+#include "support/starter_home.h"
+
+#include <QApplication>
+
+#include "main/core/datapoints.h"
+#include "main/core/exptype.h"
+#include "main/core/series.h"
+#include "main/core/state.h"
+#include "main/core/workbench_model.h"
+#include "main/link/protocol.h"
+#include "main/results/end_of_specimen.h"
+#include "main/results/tensile_engine.h"
+#include "main/run/run_values.h"
+#include "main/testtypes/install.h"
+#include "main/testtypes/new_group.h"
+#include "main/testtypes/run_params.h"
+#include "platform/numtext.h"
+#include "main/results/tensile/curves.h"
+
+namespace {
+
+struct BenchHost : NewGroupHost {
+    GridModel* SeriesGrid() override { return &Workbench().seriesGrid; }
+    GridModel* PreTestGrid() override { return &Workbench().prevGrid; }
+    GridModel* PostTestGrid() override { return &Workbench().lastGrid; }
+    void BuildSpecimenTree(const QString&, int count) override { Workbench().BuildTree("G-1", count, {}); }
+};
+
+class EndOfSpecimenTest : public StarterHomeTest {
+public:
+    void SetUp() override
+    {
+        StarterHomeTest::SetUp();
+        RunParams = TRunParams();
+        InstallTestTypeServices();
+        ResetRunValues();
+        OpenType(kRebarID);
+        Workbench().ResetGrids();
+        BenchHost host;
+        NewGroupForm f = InitNewGroupForm();
+        f.series = "G-1";
+        f.count = "2";
+        ASSERT_EQ(CreateTestGroup(f, host), NewGroupResult::Created);
+        CommandQueue.clear();
+    }
+    void TearDown() override
+    {
+        CloseDataPointWriter();
+        StarterHomeTest::TearDown();
+    }
+
+    // What the start and the run leave for specimen n: its rows and its curve.
+    void RunSpecimen(int n, const TensileCurves& c)
+    {
+        Workbench().SelectNode(n);
+        CurSeries.SampleIndex = n;
+        CurSeries.NextIndex1 = n;
+        CurSeries.SampleID = QStringLiteral("RUN-%1-%2").arg(n).arg(++runs_);
+        CreateSampleParams();
+        CurSeries.area = 100;
+        CurSeries.parallel = 200;
+        CurSeries.MaxLoad = 0;
+        {
+            DataPointBatch batch;
+            for (int i = 0; i < c.Size(); ++i) {
+                InsertDataPoint(CurSeries.SampleID, i, c.load[i].y, c.posi[i], c.load[i].x, 0, c.stress[i].y, 0, 0,
+                                c.stress[i].x, 0, 0);
+                CurSeries.MaxLoad = std::max(CurSeries.MaxLoad, c.load[i].x);
+            }
+            batch.Commit();
+        }
+        RunState = 0;
+    }
+
+    QString Param(const char* name)
+    {
+        return Value(TypeDb.Series,
+                     "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' and ParamName = ?",
+                     {CurSeries.SampleID, QString::fromUtf8(name)});
+    }
+
+    ResultsEndOfSpecimen end;
+    int runs_ = 0;
+};
+
+TEST_F(EndOfSpecimenTest, TensileSpecimenGetsItsEndStateStopAndRoundedResults)
+{
+    RunSpecimen(1, ContinuousYieldCurve());
+    end.FinishSample();
+
+    // The stop of a code up to 60 comes first.
+    ASSERT_FALSE(CommandQueue.isEmpty());
+    EXPECT_EQ(CommandQueue.first(), BuildWriteFloatFrame(28, 603.0f));
+    for (const QString& db : {TypeDb.ExpsList, TypeDb.Series}) {
+        EXPECT_EQ(Value(db, "select status from sampleInfo where SampleID = ?", {CurSeries.SampleID}), "2");
+        EXPECT_EQ(Value(db, "select SaveTotal from sampleInfo where SampleID = ?", {CurSeries.SampleID}), "1");
+        EXPECT_NE(Value(db, "select EndDate from sampleInfo where SampleID = ?", {CurSeries.SampleID}), "");
+        EXPECT_EQ(Value(db, "select status from seriesInfo where SeriesID = ?", {CurSeries.SeriesID}), "2");
+    }
+    EXPECT_DOUBLE_EQ(Value(TypeDb.ExpsList, "select maxload from sampleInfo where SampleID = ?", {CurSeries.SampleID})
+                         .toDouble(),
+                     49);
+
+    // Rounded by the starter rules: strengths to 5 MPa between 200 and 1000, the rest to 0.01.
+    EXPECT_EQ(Param("最大力"), "49.00");
+    EXPECT_EQ(Param("抗拉强度"), "490");
+    EXPECT_EQ(Param("规定塑性延伸强度"), "410"); // 411 to 5 MPa
+    EXPECT_EQ(Param("下屈服强度"), "410");       // Rp0.2 stands in
+    EXPECT_EQ(Param("上屈服强度"), "");          // not determined
+    EXPECT_EQ(Param("弹性模量"), "200000.00");
+    EXPECT_EQ(Param("最大力塑性延伸"), "3.51");
+    EXPECT_EQ(Value(TypeDb.Series,
+                    "select ParamSubvalue1 from sampleParam where sampleID = ? and ParamType = '基本参数' and "
+                    "ParamName = '最大力'",
+                    {CurSeries.SampleID}),
+              "100");
+    EXPECT_EQ(Value(TypeDb.Series,
+                    "select ParamValue from sampleParam where sampleID = ? and ParamName = '弹性模量端点'",
+                    {CurSeries.SampleID}),
+              "240.000");
+    EXPECT_EQ(prompt_.Shown().size(), 0u) << prompt_.Last()->text.toStdString();
+
+    // The workbench moved on to specimen 2.
+    EXPECT_EQ(Workbench().selectedNode, 2);
+    EXPECT_EQ(CurSeries.SampleIndex, 2);
+}
+
+TEST_F(EndOfSpecimenTest, StopFrameAndEndStateForEveryKind)
+{
+    struct Case {
+        const char* kind;
+        int code;
+        float stop;
+    } cases[] = {{"拉伸试验", 60, 603}, {"拉伸试验", 61, 121}, {"抗压试验", 130, 121}, {"其它试验", 5, 603}};
+    int n = 0;
+    for (const Case& k : cases) {
+        RunSpecimen(1, ContinuousYieldCurve());
+        CurExpType.ExpType = QString::fromUtf8(k.kind);
+        CurExpType.TypeSign1 = k.code;
+        CommandQueue.clear();
+        end.FinishSample();
+        ++n;
+        ASSERT_FALSE(CommandQueue.isEmpty()) << k.kind << k.code;
+        EXPECT_EQ(CommandQueue.first(), BuildWriteFloatFrame(28, k.stop)) << k.code;
+        EXPECT_EQ(Value(TypeDb.Series, "select status from sampleInfo where SampleID = ?", {CurSeries.SampleID}), "2")
+            << k.kind;
+        // The group's highest save count plus one, every time.
+        EXPECT_EQ(Value(TypeDb.ExpsList, "select SaveTotal from sampleInfo where SampleID = ?", {CurSeries.SampleID}),
+                  QString::number(n))
+            << k.kind;
+    }
+}
+
+TEST_F(EndOfSpecimenTest, NoStaleRpFromTheSpecimenBefore)
+{
+    // A specimen without extension: no modulus, so no Rp of its own. An Rp left over
+    // from elsewhere must not become its lower yield.
+    TensileCurves c = ContinuousYieldCurve();
+    for (TArr& p : c.stress)
+        p.y = 0;
+    RunSpecimen(1, c);
+    RpText = "999";
+    end.FinishSample();
+    EXPECT_EQ(Param("下屈服强度"), "");
+    EXPECT_EQ(Param("规定塑性延伸强度"), "0");
+    EXPECT_EQ(RpText, "0");
+}
+
+TEST_F(EndOfSpecimenTest, AMissingResultRowIsReportedOnce)
+{
+    RunSpecimen(1, ContinuousYieldCurve());
+    RunSql(TypeDb.Series, "delete from sampleParam where sampleID = ? and ParamName = '最大力塑性延伸'",
+           {CurSeries.SampleID});
+    end.FinishSample();
+    ASSERT_EQ(prompt_.Shown().size(), 1u);
+    EXPECT_TRUE(prompt_.Last()->text.contains(QStringLiteral("最大力塑性延伸")));
+    // The other results are stored all the same.
+    EXPECT_EQ(Param("抗拉强度"), "490");
+
+    RunSpecimen(2, ContinuousYieldCurve());
+    RunSql(TypeDb.Series, "delete from sampleParam where sampleID = ? and ParamName = '最大力塑性延伸'",
+           {CurSeries.SampleID});
+    end.FinishSample();
+    EXPECT_EQ(prompt_.Shown().size(), 1u);
+}
+
+TEST_F(EndOfSpecimenTest, ATypedRpPercentageIsAppliedWheneverAModulusLineExists)
+{
+    const TensileCurves c = ContinuousYieldCurve();
+    RunSpecimen(1, c);
+    end.FinishSample();
+    SltSeries.sampleID = CurSeries.SampleID;
+    SltSeries.k = 2000;
+    SltSeries.kX = -0.01f; // the line meets zero stress just before the origin
+    ASSERT_TRUE(RecalcRpFromInput("0.5", c));
+    // Offset -0.01 + 0.5: the line (e - 0.49) × 2000 crosses the curve between 0.68 %
+    // (line 380 < 424) and 0.70 % (line 420 < 425) and 0.72 % (line 460 > 426): index 36.
+    EXPECT_EQ(Value(TypeDb.Series,
+                    "select ParamSubvalue1 from sampleParam where sampleID = ? and ParamType = '基本参数' and "
+                    "ParamName = '规定塑性延伸强度'",
+                    {CurSeries.SampleID}),
+              "36");
+    EXPECT_EQ(Value(TypeDb.Series,
+                    "select ParamValue from sampleParam where sampleID = ? and ParamType = '用户参数' and "
+                    "ParamName = '规定塑性延伸率'",
+                    {CurSeries.SampleID}),
+              "0.5");
+    SltSeries.k = 0; // no modulus line: nothing to apply
+    EXPECT_FALSE(RecalcRpFromInput("0.6", c));
+    EXPECT_FALSE(RecalcRpFromInput("abc", c));
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The whole tensile calculation of one specimen on hand-made curves.
+#include <gtest/gtest.h>
+
+#include "main/results/generic_tensile.h"
+#include "platform/numtext.h"
+#include "main/results/tensile/curves.h"
+
+namespace {
+
+QString V(const ResultList& l, const char* name)
+{
+    const ResultValue* v = l.Find(name);
+    return v ? v->value : QStringLiteral("<none>");
+}
+
+double N(const ResultList& l, const char* name)
+{
+    return plat::StrToFloatDef(V(l, name), -999);
+}
+
+TensileSettings Rebar()
+{
+    TensileSettings s;
+    s.Line1 = 30;
+    s.Line2 = 50;
+    s.area = 100;
+    s.parallel = 200;
+    s.yield.area = 100;
+    s.yield.FeStart = 65;
+    s.yield.FeEnd = 85;
+    return s;
+}
+
+TEST(TensileCalc, ContinuousYieldingWithABreak)
+{
+    const TensileCurves c = ContinuousYieldCurve();
+    ResultList out;
+    const TensileOutcome o = CalcTensileValues(c, Rebar(), out);
+    // Fm is the last point before the break: 490 MPa × 100 mm² = 49 kN at index 100.
+    EXPECT_EQ(o.fmIdx, 100);
+    EXPECT_EQ(V(out, "最大力"), "49");
+    EXPECT_EQ(out.Find("最大力")->index, "100");
+    EXPECT_EQ(V(out, "抗拉强度"), "490");
+    // Secant between 30 % and 50 % of 490 MPa: the nearest points are 160 MPa at
+    // 0.08 % and 240 MPa at 0.12 %: k = 80 / 0.04 = 2000 MPa per %, E = 200000 MPa.
+    EXPECT_NEAR(o.modulus.k, 2000, 0.01);
+    EXPECT_EQ(V(out, "弹性模量"), "200000");
+    EXPECT_FALSE(o.modulus.outOfBand);
+    EXPECT_EQ(V(out, "规定塑性延伸强度"), "411");
+    EXPECT_EQ(V(out, "规定总延伸强度"), "415.00");
+    // Agt = 2 %, over the parallel length 200 mm: 4 mm. Ag = 2 - 490/2000 = 1.755 %,
+    // and the plastic extension at maximum force Ag × 200 / 100 = 3.51 mm.
+    EXPECT_EQ(V(out, "最大力总延伸率"), "2");
+    EXPECT_NEAR(N(out, "最大力总延伸"), 4, 1e-5);
+    EXPECT_NEAR(N(out, "最大力塑性延伸"), 3.51, 1e-4);
+    // No yield point: the lower yield is Rp0.2 (the type's setting 0), the upper is
+    // not determined, nor is the yield point extension.
+    EXPECT_EQ(V(out, "下屈服强度"), "411");
+    EXPECT_NEAR(N(out, "下屈服力"), 41.1, 1e-4);
+    EXPECT_FALSE(out.Find("上屈服强度")->determined);
+    EXPECT_FALSE(out.Find("屈服点延伸率")->determined);
+}
+
+TEST(TensileCalc, TheExpectedModulusOnlyChoosesTheSegmentAndMarksAnOutlier)
+{
+    const TensileCurves c = ContinuousYieldCurve();
+    struct Case {
+        double inter, range;
+        const char* modulus;
+        bool outOfBand;
+    } cases[] = {
+        {200, 5, "200000", false},
+        // No secant of the curve reaches 255..265 GPa: the measured 200 GPa stands, marked.
+        {260, 5, "200000", true},
+        // 145..155 GPa: the first secant in the band forward from 0.08 % (160 MPa) runs
+        // to 0.24 % (402 MPa): 242 / 0.16 = 1512.5 MPa per %, measured on that segment.
+        {150, 5, "151250", false},
+    };
+    for (const Case& k : cases) {
+        TensileSettings s = Rebar();
+        s.Inter = k.inter;
+        s.Range = k.range;
+        ResultList out;
+        const TensileOutcome o = CalcTensileValues(c, s, out);
+        // Always a measured line, never a value pulled towards Inter.
+        EXPECT_EQ(V(out, "弹性模量"), k.modulus) << k.inter;
+        EXPECT_EQ(o.modulus.outOfBand, k.outOfBand) << k.inter;
+    }
+}
+
+TEST(TensileCalc, ModulusNeedsPositiveExtensionsInTheBandMethod)
+{
+    TensileCurves c = ContinuousYieldCurve();
+    for (TArr& p : c.stress)
+        p.y = 0; // no extension measured
+    TensileSettings s = Rebar();
+    s.Inter = 200;
+    ResultList out;
+    const TensileOutcome o = CalcTensileValues(c, s, out);
+    EXPECT_EQ(o.modulus.k, 0);
+    EXPECT_EQ(V(out, "弹性模量"), "0.00");
+    EXPECT_EQ(out.Find("规定塑性延伸强度"), nullptr);
+    EXPECT_EQ(out.Find("最大力塑性延伸"), nullptr);
+}
+
+TEST(TensileCalc, PlateauAndRemovalCodes)
+{
+    // The yield plateau of the yield tests, then hardening to Fm 65 kN.
+    const TensileCurves c =
+        ForceCurve({0, 10, 20, 30, 40, 50, 44, 42, 45, 46, 43, 41, 44, 47, 43, 42.5, 46, 48, 55, 60, 65});
+    TensileSettings s = Rebar();
+    s.yield.FeStart = 0;
+    s.yield.FeEnd = 100;
+    ResultList out;
+    CalcTensileValues(c, s, out);
+    EXPECT_EQ(V(out, "上屈服强度"), "500");
+    EXPECT_EQ(V(out, "下屈服强度"), "410");
+    EXPECT_EQ(V(out, "屈服点延伸率"), "1");
+    EXPECT_EQ(V(out, "抗拉强度"), "650");
+    // Codes 4 and 7: elongations from the position, no yield search.
+    s.code = 4;
+    s.removalPosi = 1;
+    s.removalLoadkN = 30;
+    ResultList removal;
+    CalcTensileValues(c, s, removal);
+    EXPECT_EQ(removal.Find("上屈服强度"), nullptr);
+    EXPECT_EQ(removal.Find("最大力总延伸率"), nullptr);
+    EXPECT_EQ(V(removal, "最大力总伸长"), "4");            // position at index 20
+    EXPECT_NEAR(N(removal, "最大力总伸长率"), 1.5, 1e-5);  // (4 - 1) / 200 × 100
+    EXPECT_EQ(V(removal, "0.2%屈服力"), "30");
+}
+
+} // namespace

@@ -1,0 +1,206 @@
+// One display tick after another on the program-wide state: the protection stop with
+// its single message and the clear of register 32 after it closes, the capacity
+// check, the dead band and the value frames.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "main/core/scripted_prompt.h"
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/core/workbench_model.h"
+#include "main/link/commands.h"
+#include "main/link/linkruntime.h"
+#include "main/link/protocol.h"
+#include "main/link/regimage.h"
+#include "main/run/live_display.h"
+#include "main/run/run_values.h"
+#include "main/testtypes/run_params.h"
+#include "platform/ini.h"
+
+namespace {
+
+// The capacity stop asks for the control kind of the running step.
+struct BenchSteps : StepSettingsSource {
+    bool UsesExtensometer() const override { return Workbench().useExtensometer; }
+    int StepControlKind(int step) const override { return Workbench().steps[size_t(step - 1)].mode; }
+};
+
+class LiveDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetProgramState();
+        ResetLinkState();
+        ResetRunValues();
+        RunParams = TRunParams();
+        RunParams.ZeroValue = 50;
+        Workbench().steps[0] = {StepForce, "2", "kN/s"};
+        Workbench().useExtensometer = false;
+        CurSeries = FSeriesInfo();
+        CurSeries.area = 100;
+        CurSeries.WYQXZ_PosiV = -1;
+        UIValueLoad.iCntXS = 1000;
+        UIValuePosi.iCntXS = 1;
+        UIValueExtn1.iCntXS = 1;
+        PostConnectDone = true;
+        LoadCapacity = 0;
+        ZeroMode = 0;
+        SetPromptService(&prompt);
+        SetStepSettingsSource(&steps);
+        UIParamList = {QStringLiteral("Uimaxload=1{|}最大力值{|}kN{|}2{|}0{|}1000"),
+                       QStringLiteral("Uiyali=2{|}力值{|}kN{|}2{|}0{|}1000"),
+                       QStringLiteral("Uiyingli=3{|}应力{|}MPa{|}1{|}0{|}1"),
+                       QStringLiteral("uimaxload=4{|}最大力值{|}kN{|}2{|}0{|}1000")};
+        texts = QStringList(UIParamList.size(), QStringLiteral("0.00"));
+        DisplayHooks& h = display.Hooks;
+        h.FrameText = [this](int i) { return texts.value(i); };
+        h.SetFrameText = [this](int i, const QString& t) { texts[i] = t; };
+        h.StopSampling = [this] { ++stops; };
+        h.SetIdleButtons = [this] { ++idles; };
+        h.QueueRegisterWrite = [](int reg, float v) { CommandQueue << BuildWriteFloatFrame(quint16(reg), v); };
+    }
+    void TearDown() override
+    {
+        SetPromptService(nullptr);
+        SetStepSettingsSource(nullptr);
+    }
+    int Writes(int reg, float v) const { return int(CommandQueue.count(BuildWriteFloatFrame(quint16(reg), v))); }
+
+    ScriptedPrompt prompt;
+    BenchSteps steps;
+    LiveDisplay display;
+    QStringList texts;
+    int stops = 0, idles = 0;
+};
+
+} // namespace
+
+TEST_F(LiveDisplayTest, ProtectionCodeStopsTheRunWithOneMessageAndClearsRegister32AfterIt)
+{
+    RunState = 5;
+    SetRegValue(32, 85);
+    int ticksUnderBox = 0;
+    prompt.SetWhileOpen([&](const PromptRecord&) {
+        // The controller still reports the code while the box is open: the ticks that
+        // run under it stop again silently, and nothing is cleared yet.
+        EXPECT_EQ(Writes(32, 0), 0);
+        SetRegValue(32, 85);
+        RunState = 4;
+        display.TM_updateTimer();
+        ++ticksUnderBox;
+        EXPECT_EQ(RunState, 0);
+    });
+    display.TM_updateTimer();
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_EQ(prompt.Shown()[0].caption, QStringLiteral("严重错误"));
+    EXPECT_EQ(prompt.Shown()[0].text, QStringLiteral("位移AD值超限！"));
+    EXPECT_EQ(ticksUnderBox, 1);
+    EXPECT_EQ(RunState, 0);
+    EXPECT_EQ(Writes(32, 0), 1);
+    EXPECT_EQ(RegValue(32), 0);
+    EXPECT_GE(stops, 2);
+    EXPECT_GE(idles, 1);
+    EXPECT_TRUE(display.TM_protect1.isActive());
+    EXPECT_EQ(Writes(28, 121), 0); // protection codes queue no stop command
+
+    // Within the re-arming window a second fault stops again without a box.
+    prompt.SetWhileOpen({});
+    RunState = 4;
+    SetRegValue(32, 69);
+    display.TM_updateTimer();
+    EXPECT_EQ(RunState, 0);
+    EXPECT_EQ(prompt.Shown().size(), 1u);
+    // Once TM_protect1 has armed it again, the message comes back.
+    SetRegValue(170, 300);
+    display.TM_protect1Timer();
+    EXPECT_FLOAT_EQ(LoadCapacity, 300);
+    EXPECT_FALSE(display.TM_protect1.isActive());
+    SetRegValue(32, 69);
+    display.TM_updateTimer();
+    ASSERT_EQ(prompt.Shown().size(), 2u);
+    EXPECT_EQ(prompt.Shown()[1].text, QStringLiteral("位移速率超限！"));
+}
+
+TEST_F(LiveDisplayTest, IgnoredCodeLeavesTheRunGoing)
+{
+    RunState = 6;
+    SetRegValue(32, 68); // load rate during step 3
+    display.TM_updateTimer();
+    EXPECT_EQ(RunState, 6);
+    EXPECT_TRUE(prompt.Shown().empty());
+    EXPECT_EQ(RegValue(32), 68);
+}
+
+TEST_F(LiveDisplayTest, CapacityCheckQueuesTheStopAndRespectsTheDeadBand)
+{
+    LoadCapacity = 100;
+    RunState = 4;
+    LoadValue = 100000; // exactly the capacity
+    display.TM_updateTimer();
+    EXPECT_EQ(RunState, 4);
+    LoadValue = 100001;
+    display.TM_updateTimer();
+    EXPECT_EQ(RunState, 0);
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_EQ(prompt.Shown()[0].text, QStringLiteral("力值超限！"));
+    EXPECT_EQ(Writes(28, 121), 1);
+
+    // 49.9 N lies in the dead band: no stop even with a tiny capacity.
+    SetUp();
+    LoadCapacity = 0.01f;
+    RunState = 4;
+    LoadValue = 49.9f;
+    display.TM_updateTimer();
+    EXPECT_EQ(RunState, 4);
+    EXPECT_EQ(display.Last().L, 0);
+    EXPECT_EQ(texts[1], QStringLiteral("0.00"));
+    EXPECT_EQ(texts[2], QStringLiteral("0.0"));
+}
+
+TEST_F(LiveDisplayTest, FramesShowLoadStressAndMaximaInListOrder)
+{
+    RunState = 4;
+    LoadValue = 12350;
+    display.TM_updateTimer();
+    EXPECT_EQ(texts[1], QStringLiteral("12.35"));  // kN: divided by the unit divisor
+    EXPECT_EQ(texts[2], QStringLiteral("123.5"));  // N / mm²
+    EXPECT_EQ(texts[0], QStringLiteral("0.00"));   // before the load frame: never rises
+    EXPECT_EQ(texts[3], QStringLiteral("12.35"));
+    LoadValue = 8000;
+    display.TM_updateTimer();
+    EXPECT_EQ(texts[1], QStringLiteral("8.00"));
+    EXPECT_EQ(texts[3], QStringLiteral("12.35")); // kept
+    // Without the post-connect checks the load frame is left alone.
+    PostConnectDone = false;
+    LoadValue = 20000;
+    display.TM_updateTimer();
+    EXPECT_EQ(texts[1], QStringLiteral("8.00"));
+}
+
+TEST_F(LiveDisplayTest, ExtensometerCodeRemovesTheExtensometer)
+{
+    QTemporaryDir home;
+    PathInfo.sExpPath = home.path() + QStringLiteral("/Experiments/");
+    CurExpType.DirName = QStringLiteral("拉伸");
+    QDir().mkpath(QFileInfo(CurExpParamIniPath()).path());
+    plat::IniFile(CurExpParamIniPath()).writeString(QStringLiteral("extnCtrlParam"), QStringLiteral("引伸计使用标志"),
+                                                    QStringLiteral("1"));
+    RunParams.IsExten = true;
+    RunState = 4;
+    ExtnState = 0; // not mounted: code 102 does nothing
+    SetRegValue(32, 102);
+    display.TM_updateTimer();
+    EXPECT_EQ(RunState, 4);
+    ExtnState = 1;
+    SetRegValue(686, 1);
+    display.TM_updateTimer();
+    EXPECT_EQ(RunState, 0);
+    EXPECT_EQ(ExtnState, 0);
+    EXPECT_EQ(RegValue(686), 0);
+    EXPECT_EQ(Writes(686, 0), 1);
+    EXPECT_EQ(plat::IniFile(CurExpParamIniPath())
+                  .readString(QStringLiteral("extnCtrlParam"), QStringLiteral("引伸计使用标志")),
+              QStringLiteral("0"));
+}

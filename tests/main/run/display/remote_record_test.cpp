@@ -1,0 +1,165 @@
+// The remote-control record served on a display tick: live values, the command word
+// with its order and reset rules, the step and cross-section presets, and the results.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "main/core/startup.h"
+#include "main/core/state.h"
+#include "main/core/workbench_model.h"
+#include "main/run/remote_record.h"
+#include "platform/codec.h"
+
+namespace {
+
+class RemoteRecordTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetProgramState();
+        Workbench().steps[0] = {StepForce, "1", "kN/s"};
+        Workbench().steps[1] = {StepDisplacement, "10", "mm/min"};
+        Workbench().steps[2] = {StepDisplacement, "25", "mm/min"};
+        CurSeries = FSeriesInfo();
+        CurSeries.area = 1;
+        PresetRemoteRecord(bytes.data());
+        hooks.Start = [this] { calls.push_back("start"); };
+        hooks.Stop = [this] { calls.push_back("stop"); };
+        hooks.CylinderUp = [this] { calls.push_back("up"); };
+        hooks.CylinderDown = [this] { calls.push_back("down"); };
+        hooks.CylinderPause = [this] { calls.push_back("pause"); };
+        hooks.CylinderReturn = [this] { calls.push_back("return"); };
+        hooks.SimulatedEnd = [this] { calls.push_back("simend"); };
+        hooks.ZeroAll = [this] { calls.push_back("zero"); };
+        hooks.Quit = [this] { calls.push_back("quit"); };
+    }
+    void Tick(Single L = 0, Single P = 0, Single E1 = 0) { ServeRemoteRecord(rec, L, P, E1, hooks); }
+
+    std::vector<unsigned char> bytes = std::vector<unsigned char>(remote::RecordSize, 0);
+    RemoteRecord rec{bytes.data()};
+    RemoteCommandHooks hooks;
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+TEST_F(RemoteRecordTest, LiveValuesAreWrittenAtTheirOffsetsLittleEndian)
+{
+    Tick(49.9f, 12.5f, 0.75f);
+    EXPECT_FLOAT_EQ(rec.Float(remote::Load), 0.0499f); // before any dead band
+    EXPECT_FLOAT_EQ(rec.Float(remote::Position), 12.5f);
+    EXPECT_FLOAT_EQ(rec.Float(remote::Extension), 0.75f);
+    // 12.5f is 0x41480000: the low byte comes first.
+    EXPECT_EQ(bytes[24], 0x00);
+    EXPECT_EQ(bytes[26], 0x48);
+    EXPECT_EQ(bytes[27], 0x41);
+}
+
+TEST_F(RemoteRecordTest, CommandsRunTheirButtonAndResetTheWord)
+{
+    struct Case {
+        int code, runState;
+        const char* call; // nullptr: nothing runs
+        int wordAfter;
+    } cases[] = {
+        {1, 0, "up", 0},       {2, 0, "down", 0},    {3, 0, "pause", 0}, {4, 0, "return", 0},
+        {1, 3, nullptr, 0},    {4, 5, nullptr, 0},   // cylinders ignored while a specimen runs
+        {8, 4, "zero", 0},     {9, 4, "stop", 0},    {11, 4, "simend", 0}, {40, 4, "quit", 0},
+        {10, 0, "start", 0},   {10, 2, nullptr, 0},  // a start while running is dropped
+        {7, 0, nullptr, 7},    {0, 0, nullptr, 0},   {-3, 0, nullptr, -3},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        calls.clear();
+        RunState = c.runState;
+        rec.SetInt(remote::Command, c.code);
+        Tick();
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " run " << c.runState);
+        EXPECT_EQ(rec.Int(remote::Command), c.wordAfter);
+        if (c.call)
+            EXPECT_EQ(calls, std::vector<std::string>{c.call});
+        else
+            EXPECT_TRUE(calls.empty());
+    }
+}
+
+TEST_F(RemoteRecordTest, StartSetsTheRunStateFirstAndEmptiesTheResultText)
+{
+    rec.SetResultBytes("{\"Fm\":\"1\"}");
+    int runStateSeen = -1;
+    hooks.Start = [&] { runStateSeen = RunState; };
+    rec.SetInt(remote::Command, remote::Start);
+    Tick();
+    EXPECT_EQ(runStateSeen, 1);
+    EXPECT_EQ(bytes[remote::ResultText], 0);
+    // The second start arrives while the specimen runs: reset, no second start, text emptied again.
+    rec.SetResultBytes("x");
+    runStateSeen = -1;
+    rec.SetInt(remote::Command, remote::Start);
+    Tick();
+    EXPECT_EQ(runStateSeen, -1);
+    EXPECT_EQ(rec.Int(remote::Command), 0);
+    EXPECT_EQ(bytes[remote::ResultText], 0);
+}
+
+TEST_F(RemoteRecordTest, StepPresetsAndAreaReachTheWorkbenchAndGroup)
+{
+    rec.SetInt(remote::StepMode + 4, StepStrain);
+    rec.SetFloat(remote::StepSpeed + 4, 0.00025f);
+    rec.SetFloat(remote::Area, 78.5f);
+    Tick();
+    EXPECT_EQ(Workbench().steps[1].mode, StepStrain);
+    EXPECT_EQ(Workbench().steps[1].rate, QStringLiteral("0.00025"));
+    EXPECT_EQ(Workbench().steps[0].mode, StepForce); // preset 1 as it was
+    EXPECT_EQ(Workbench().steps[0].rate, QStringLiteral("1"));
+    EXPECT_EQ(Workbench().steps[2].rate, QStringLiteral("25")); // equal: left as typed
+    EXPECT_FLOAT_EQ(CurSeries.area, 78.5f);
+}
+
+TEST_F(RemoteRecordTest, ResultsGoToTheirOffsetsAndTheLengthPrefixedText)
+{
+    rec.SetFloat(remote::Area, 200);
+    RemoteResults r;
+    r.Fm = "80.6";
+    r.FeH = "60";
+    r.RoundStrength = [](const QString& key, double v) { return key + QString::number(v, 'f', 0); };
+    WriteRemoteResults(rec, r);
+    EXPECT_FLOAT_EQ(rec.Float(remote::Fm), 80.6f);
+    EXPECT_FLOAT_EQ(rec.Float(remote::FeH), 60);
+    EXPECT_FLOAT_EQ(rec.Float(remote::ReH), 300);
+    EXPECT_FLOAT_EQ(rec.Float(remote::FeL), 0); // no lower yield force: untouched
+    EXPECT_FLOAT_EQ(rec.Float(remote::ReL), 0);
+    const QString text = plat::DecodeGbk(rec.ResultBytes());
+    EXPECT_EQ(text, QStringLiteral("{\"FeH\":\"60\",\"Fm\":\"80.6\",\"ReH\":\"ReH300\",\"Rm\":\"Rm403\",\"results\":\"成功\"}"));
+    EXPECT_EQ(bytes[remote::ResultText], rec.ResultBytes().size());
+    EXPECT_EQ(rec.ResultBytes(), plat::EncodeGbk(text)); // code-page bytes, not UTF-8
+}
+
+TEST_F(RemoteRecordTest, ZeroAreaLeavesTheStrengthsOut)
+{
+    rec.SetFloat(remote::Area, 0);
+    RemoteResults r;
+    r.FeL = "10";
+    WriteRemoteResults(rec, r);
+    EXPECT_FLOAT_EQ(rec.Float(remote::FeL), 10);
+    EXPECT_FLOAT_EQ(rec.Float(remote::ReL), 0);
+    EXPECT_EQ(plat::DecodeGbk(rec.ResultBytes()), QStringLiteral("{\"FeL\":\"10\",\"results\":\"成功\"}"));
+}
+
+TEST_F(RemoteRecordTest, LongTextIsCutAt255Bytes)
+{
+    rec.SetResultBytes(QByteArray(300, 'a'));
+    EXPECT_EQ(bytes[remote::ResultText], 255);
+    EXPECT_EQ(rec.ResultBytes(), QByteArray(255, 'a'));
+    EXPECT_EQ(bytes[remote::ResultText + 256], 0); // nothing beyond the field
+}
+
+TEST_F(RemoteRecordTest, PublishNeedsAMappedRecord)
+{
+    ActiveRemoteRecord = nullptr;
+    EXPECT_FALSE(PublishRemoteResults({"1", "", "", {}}));
+    ActiveRemoteRecord = bytes.data();
+    EXPECT_TRUE(PublishRemoteResults({"1", "", "", {}}));
+    EXPECT_FLOAT_EQ(rec.Float(remote::Fm), 1);
+    ActiveRemoteRecord = nullptr;
+}
