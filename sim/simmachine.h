@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "sim/simregisters.h"
-#include "sim/simspecimen.h"
+#include "sim/simpiece.h"
 
 namespace xovsim {
 

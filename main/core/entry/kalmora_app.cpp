@@ -39,7 +39,7 @@
 #include "main/run/ui/live_display_binding.h"
 #include "main/run/ui/run_buttons_binding.h"
 #include "main/testtypes/install.h"
-#include "main/results/end_of_specimen.h"
+#include "main/results/finish_sample.h"
 #include "main/records/ui/workbench_page.h"
 #include "main/testtypes/ui/install_windows.h"
 #include "platform/db.h"

@@ -10,7 +10,7 @@
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
 #include "main/link/protocol.h"
-#include "main/results/end_of_specimen.h"
+#include "main/results/finish_sample.h"
 #include "main/results/tensile_engine.h"
 #include "main/run/run_values.h"
 #include "main/testtypes/install.h"

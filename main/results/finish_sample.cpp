@@ -1,4 +1,4 @@
-#include "main/results/end_of_specimen.h"
+#include "main/results/finish_sample.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "sim/simspecimen.h"
+#include "sim/simpiece.h"
 
 #include <algorithm>
 #include <cmath>
