@@ -127,8 +127,7 @@ void TUIFrame::ChooseDigit(int index)
         return;
     digitCount_ = index;
     update();
-    if (OnFDigitClick)
-        OnFDigitClick(this);
+    Report(OnFDigitClick, true);
 }
 
 void TUIFrame::ChooseSign(int index)
@@ -138,8 +137,40 @@ void TUIFrame::ChooseSign(int index)
         return;
     signText_ = items.at(index)->text();
     update();
-    if (OnFSignClick)
-        OnFSignClick(this);
+    Report(OnFSignClick, true);
+}
+
+void TUIFrame::Report(const Handler& h, bool menuChoice)
+{
+    if (!h)
+        return;
+    menuChoice_ = menuChoice;
+    h(this);
+    menuChoice_ = false;
+}
+
+namespace {
+QString EditStyle(const QColor& c)
+{
+    return QString::fromLatin1(kMoneyGreen) + QStringLiteral(" color: %1;").arg(c.name());
+}
+} // namespace
+
+void TUIFrame::SetDataColor(const QColor& c)
+{
+    FEt_data->setStyleSheet(EditStyle(c));
+}
+
+void TUIFrame::SetSignColor(const QColor& c)
+{
+    FEt_Sign->setStyleSheet(EditStyle(c));
+}
+
+void TUIFrame::SetLbColor(const QColor& c)
+{
+    QPalette p = FLb_Name->palette();
+    p.setColor(QPalette::WindowText, c);
+    FLb_Name->setPalette(p);
 }
 
 bool TUIFrame::eventFilter(QObject* watched, QEvent* event)
@@ -159,10 +190,7 @@ bool TUIFrame::eventFilter(QObject* watched, QEvent* event)
         }
         return true;
     }
-    if (me->button() == Qt::LeftButton) {
-        const Handler& h = onValue ? OnFDigitClick : OnFSignClick;
-        if (h)
-            h(this);
-    }
+    if (me->button() == Qt::LeftButton)
+        Report(onValue ? OnFDigitClick : OnFSignClick, false);
     return QFrame::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <QColor>
 #include <QFont>
 #include <QFrame>
 #include <QStringList>
@@ -40,6 +41,10 @@ public:
     void SetSignFont(const QFont& f) { signFont_ = f; update(); }
     void SetLbFont(const QFont& f) { lbFont_ = f; update(); }
     void SetBtnFont(const QFont& f) { btnFont_ = f; update(); }
+    // Text colours of the value, the unit and the caption.
+    void SetDataColor(const QColor& c);
+    void SetSignColor(const QColor& c);
+    void SetLbColor(const QColor& c);
 
     // The menu items, one per entry, trimmed, in list order.
     QStringList DigitList() const { return digitList_; }
@@ -57,6 +62,9 @@ public:
     // The menus' choices, as a click on an item does them.
     void ChooseDigit(int index);
     void ChooseSign(int index);
+    // True while OnFDigitClick / OnFSignClick report a menu choice; false while they
+    // report a plain click on the value or the unit.
+    bool MenuChoice() const { return menuChoice_; }
 
     QMenu* DigitMenu() const { return FPm_digit; }
     QMenu* SignMenu() const { return FPm_Sign; }
@@ -75,6 +83,7 @@ protected:
 private:
     void Place(int topHeight, int funcOffset, int nameWidth);
     void Refresh();
+    void Report(const Handler& h, bool menuChoice);
     static void Rebuild(QMenu* menu, const QStringList& items);
 
     QString dataText_ = QStringLiteral("0.00");
@@ -82,6 +91,7 @@ private:
     QString lbCaption_;
     QString btnCaption_;
     int digitCount_ = 0;
+    bool menuChoice_ = false;
     QFont dataFont_, signFont_, lbFont_, btnFont_;
     QStringList digitList_, signList_;
 

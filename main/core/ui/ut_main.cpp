@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -29,11 +30,13 @@
 #include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/core/value_frames.h"
 #include "main/core/ui/pnl_uiframe.h"
 #include "main/core/ui/ut_bgcolor.h"
 #include "main/core/ui/ut_info.h"
 #include "main/core/ui/ut_ini.h"
 #include "main/core/ui/ut_login.h"
+#include "main/core/ui/ut_setui.h"
 #include "main/core/ui/ut_std.h"
 #include "main/core/ui/ut_sysparam.h"
 #include "platform/paths.h"
@@ -114,6 +117,7 @@ void TFrm_main::BuildTitleRow()
     };
     Btn_SetSys = tool("Btn_SetSys", QStringLiteral("系统设置"));
     Btn_sltType = tool("Btn_sltType", QStringLiteral("选择试验类型"));
+    Btn_setUI = tool("Btn_setUI", QStringLiteral("设置示窗"));
     LB_Title = Named(new QLabel(Pnl_bar2), "LB_Title");
     LB_Title->setAlignment(Qt::AlignCenter);
     LB_Title->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
@@ -126,6 +130,7 @@ void TFrm_main::BuildTitleRow()
     img_close = tool("img_close", QStringLiteral("×"));
     row->addWidget(Btn_SetSys);
     row->addWidget(Btn_sltType);
+    row->addWidget(Btn_setUI);
     row->addWidget(LB_Title, 1);
     row->addWidget(Btn_ViewULData);
     row->addWidget(Image1);
@@ -134,6 +139,7 @@ void TFrm_main::BuildTitleRow()
     row->addWidget(img_close);
     connect(Btn_SetSys, &QToolButton::clicked, this, &TFrm_main::Btn_SetSysClick);
     connect(Btn_sltType, &QToolButton::clicked, this, &TFrm_main::Btn_sltTypeClick);
+    connect(Btn_setUI, &QToolButton::clicked, this, &TFrm_main::Btn_setUIClick);
     connect(Image1, &QToolButton::clicked, this, &TFrm_main::Image1Click);
     connect(img_min, &QToolButton::clicked, this, &QWidget::showMinimized);
     connect(img_max, &QToolButton::clicked, this, [this] { isMaximized() ? showNormal() : showMaximized(); });
@@ -718,7 +724,7 @@ bool TFrm_main::eventFilter(QObject* watched, QEvent* event)
     if (t == QEvent::Enter) {
         static const std::pair<const char*, const char*> hints[] = {
             {"Btn_Exp_BD", "BtnSetExpMag"}, {"Pnl_auth1", "Pnlauth1"}, {"Pnl_username", "PnlUserName"},
-            {"Btn_Exp_exit", "BtnExit"}};
+            {"Btn_Exp_exit", "BtnExit"}, {"Btn_Exp_zero", "BtnAllZero"}};
         for (const auto& h : hints)
             if (watched->objectName() == QLatin1String(h.first))
                 static_cast<QWidget*>(watched)->setToolTip(ReadHintText(QString::fromLatin1(h.second)));
@@ -778,35 +784,91 @@ void TFrm_main::UIFrameRefreash()
         return;
     }
     Pnl_line->setUpdatesEnabled(false);
-    for (TUIFrame* f : frames_)
-        delete f;
+    destoryUIFrame();
+    InitialUIFrame();
+    Pnl_line->setUpdatesEnabled(true);
+    Pnl_line->update();
+}
+
+void TFrm_main::destoryUIFrame()
+{
+    for (auto it = frames_.rbegin(); it != frames_.rend(); ++it)
+        delete *it;
     frames_.clear();
     UIParamList.clear();
+}
+
+void TFrm_main::InitialUIFrame()
+{
+    std::vector<ValueFrameSpec> specs;
     try {
-        QSqlQuery q = RunSql(plat::JoinPath(PathInfo.sDBPath, QStringLiteral("SystemInfo.mdb")),
-                             QStringLiteral("Select * from UIParam where showIndex > 0 order by ShowIndex"));
-        while (q.next()) {
-            const QString name = FieldText(q, QStringLiteral("UI_CtrlName"));
-            const QStringList fields = {FieldText(q, QStringLiteral("ShowIndex")), FieldText(q, QStringLiteral("UIName")),
-                                        FieldText(q, QStringLiteral("UnitSign")), FieldText(q, QStringLiteral("digit")),
-                                        FieldText(q, QStringLiteral("ValueParam")), FieldText(q, QStringLiteral("JSXS"))};
-            UIParamList << name + QLatin1Char('=') + fields.join(QStringLiteral("{|}"));
-            auto* f = new TUIFrame(Pnl_line, 240, 80);
-            f->setObjectName(name);
-            f->SetLbCaption(fields.at(1));
-            f->SetSignText(fields.at(2));
-            f->SetBtnCaption(QStringLiteral("清 零"));
-            f->SetDigitList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                             QStringLiteral("4"), QStringLiteral("5")});
-            f->SetDigitCount(fields.at(3).toInt());
-            f->SetSignList(FieldText(q, QStringLiteral("UIList")).split(QStringLiteral("(|)"), Qt::SkipEmptyParts));
-            Pnl_line->layout()->addWidget(f);
-            frames_.push_back(f);
-        }
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        specs = InitialValueFrames(LoadValueFrameRows(), screen ? screen->geometry().width() : 1024);
     } catch (const AppError& e) {
         Prompt()->SetTitleStr(kCaption, e.text(), 1);
     }
-    Pnl_line->setUpdatesEnabled(true);
+    frames_.assign(specs.size(), nullptr);
+    for (const ValueFrameSpec& spec : specs)
+        CreateValueFrame(spec);
+}
+
+void TFrm_main::CreateValueFrame(const ValueFrameSpec& spec)
+{
+    if (findChild<QObject*>(spec.name))
+        return;
+    auto* f = new TUIFrame(Pnl_line, spec.width, 80);
+    f->setObjectName(spec.name);
+    f->setFixedWidth(spec.width);
+    f->SetDigitCount(spec.digits);
+    f->SetDataText(QStringLiteral("0.00"));
+    f->SetLbCaption(spec.caption);
+    f->SetSignText(spec.unit);
+    f->SetDigitList(spec.digitList);
+    if (!spec.signList.isEmpty())
+        f->SetSignList(spec.signList);
+    auto font = [](int size) {
+        QFont ft(QStringLiteral("宋体"), size);
+        ft.setBold(true);
+        return ft;
+    };
+    const QColor grey(0x80, 0x80, 0x80);
+    f->SetDataFont(font(spec.secondary ? 20 : 26));
+    f->SetSignFont(font(15));
+    f->SetLbFont(font(11));
+    f->SetDataColor(spec.secondary ? grey : QColor(Qt::blue));
+    f->SetSignColor(spec.secondary ? grey : QColor(Qt::blue));
+    f->SetLbColor(spec.secondary ? grey : QColor(Qt::black));
+    if (spec.zeroButton) {
+        f->SetBtnCaption(QStringLiteral("清 零"));
+        f->OnZeroClick = [this](TUIFrame* sender) {
+            if (svc_.UIZeroClick)
+                svc_.UIZeroClick(sender->objectName());
+        };
+    }
+    f->OnFDigitClick = [this](TUIFrame* sender) { UIDigitClick(sender); };
+    f->OnFSignClick = [this](TUIFrame* sender) { UISignClick(sender); };
+    Pnl_line->layout()->addWidget(f);
+    frames_[size_t(spec.index)] = f;
+}
+
+void TFrm_main::UIDigitClick(TUIFrame* frame)
+{
+    if (frame && frame->MenuChoice() && svc_.SaveUIDigit)
+        svc_.SaveUIDigit(frame->objectName(), frame->DigitCount());
+}
+
+void TFrm_main::UISignClick(TUIFrame* frame)
+{
+    if (frame && frame->MenuChoice() && svc_.SaveUIUnit)
+        svc_.SaveUIUnit(frame->objectName(), frame->SignText());
+}
+
+void TFrm_main::Btn_setUIClick()
+{
+    if (!Guard(QStringLiteral("进行示窗设置")))
+        return;
+    TFrm_setUI dlg(isVisible() ? this : nullptr);
+    dlg.exec();
 }
 
 QString TFrm_main::GetParentName(const QPoint& screenPoint) const

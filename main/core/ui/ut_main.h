@@ -29,6 +29,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QToolButton;
 class TUIFrame;
+struct ValueFrameSpec;
 namespace plat { class SharedMemory; }
 
 struct MainWindowServices {
@@ -56,6 +57,9 @@ struct MainWindowServices {
     std::function<void()> StopTest;        // btn_stopClick
     std::function<void()> SetTestPageControls;
     std::function<void()> UIFrameRefreash; // default: frames from table UIParam
+    std::function<void(const QString& frame, int digits)> SaveUIDigit;       // a frame's decimals
+    std::function<void(const QString& frame, const QString& unit)> SaveUIUnit; // a frame's unit
+    std::function<void(const QString& frame)> UIZeroClick;                    // a frame's zero button
     std::function<void()> DisplayTick;     // TM_update
     std::function<void()> InitialUploadState;
 
@@ -107,6 +111,7 @@ public:
     void N_usermagClick();
     void N_changeClick();
     void Btn_sltTypeClick();
+    void Btn_setUIClick();
     void Btn_Exp_BDClick();
     void Image1Click();
     void Pnl_typeDblClick();
@@ -117,8 +122,13 @@ public:
     void RestoreFromTray();
     bool InTray() const { return inTray_; }
 
+    // The live value frames: rebuilt as a whole from table UIParam. Slot i belongs to
+    // entry i of UIParamList; a slot is null when no frame could be made for it.
     void UIFrameRefreash();
     std::vector<TUIFrame*> UIFrames() const { return frames_; }
+    // Only a choice from a frame's menu is stored, not a plain click on it.
+    void UIDigitClick(TUIFrame* frame);
+    void UISignClick(TUIFrame* frame);
     QString GetParentName(const QPoint& screenPoint) const;
 
     plat::SharedMemory* RemoteRecord() const { return record_.get(); }
@@ -128,6 +138,7 @@ public:
     QWidget* Pnl_bar2 = nullptr;
     QToolButton* Btn_SetSys = nullptr;
     QToolButton* Btn_sltType = nullptr;
+    QToolButton* Btn_setUI = nullptr;
     QLabel* LB_Title = nullptr;
     QToolButton* Btn_ViewULData = nullptr;
     QToolButton* Image1 = nullptr;
@@ -205,6 +216,9 @@ private:
     void RemoteControlStart();
     void StartLiveDisplay();
     void RefreshVisiblePage();
+    void destoryUIFrame();
+    void InitialUIFrame();
+    void CreateValueFrame(const ValueFrameSpec& spec);
 
     MainWindowServices svc_;
     std::unique_ptr<plat::SharedMemory> record_;

@@ -600,7 +600,9 @@ void WorkbenchPage::BuildToolBar(TFrm_main& main)
     auto* sep = Named(new QFrame(main.TB_func), "ToolButton10");
     sep->setFrameShape(QFrame::VLine);
     row->insertWidget(at++, sep);
-    row->insertWidget(at++, make("Btn_Exp_zero", QStringLiteral("全部清零")));
+    QPushButton* zero = make("Btn_Exp_zero", QStringLiteral("全部清零"));
+    zero->installEventFilter(&main); // its hint comes from the main window
+    row->insertWidget(at++, zero);
     // The spacer never forces the window wider: it only caps how far it stretches.
     TB_split = Named(new QWidget(main.TB_func), "TB_split");
     TB_split->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

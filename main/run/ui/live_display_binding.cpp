@@ -18,6 +18,15 @@
 #include "platform/numtext.h"
 #include "platform/shm.h"
 
+namespace {
+// Frame i of the row, or null (out of range, or a slot without a frame).
+TUIFrame* FrameAt(TFrm_main* w, int i)
+{
+    const auto frames = w->UIFrames();
+    return i >= 0 && i < int(frames.size()) ? frames[size_t(i)] : nullptr;
+}
+} // namespace
+
 LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTimers* timers)
     : QObject(&run)
     , w_(w)
@@ -35,18 +44,16 @@ LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTim
         w->Pnl_TestState->setText(p.testState);
     };
     d.FrameText = [w](int i) {
-        const auto frames = w->UIFrames();
-        return i < int(frames.size()) ? frames[size_t(i)]->DataText() : QString();
+        TUIFrame* f = FrameAt(w, i);
+        return f ? f->DataText() : QString();
     };
     d.SetFrameText = [w](int i, const QString& text) {
-        const auto frames = w->UIFrames();
-        if (i < int(frames.size()))
-            frames[size_t(i)]->SetDataText(text);
+        if (TUIFrame* f = FrameAt(w, i))
+            f->SetDataText(text);
     };
     d.SetZeroCaption = [w](int i, const QString& caption) {
-        const auto frames = w->UIFrames();
-        if (i < int(frames.size()))
-            frames[size_t(i)]->SetBtnCaption(caption);
+        if (TUIFrame* f = FrameAt(w, i))
+            f->SetBtnCaption(caption);
     };
     d.ZeroClearing = [this] { Zero.ZeroClearing(); };
     d.StopSampling = [&run] {
@@ -70,6 +77,7 @@ LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTim
     r.Quit = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
     ActiveRemoteRecord = d.RemoteRecord();
 
+    s.UIZeroClick = [this](const QString& frame) { Zero.UIZeroClick(frame); };
     ZeroHooks& z = Zero.Hooks;
     z.LinkLabelText = [w] { return w->LinkLabelText(); };
     z.QueueRegisterWrite = queue;
@@ -79,10 +87,10 @@ LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTim
     };
     z.ReleaseCylinderButtons = [&run] { run.ReleaseButtons(); };
     z.ShowMaxFramesZero = [w] {
-        const auto frames = w->UIFrames();
-        for (int i = 0; i < UIParamList.size() && i < int(frames.size()); ++i)
+        for (int i = 0; i < UIParamList.size(); ++i)
             if (UIParamList.at(i).section(QLatin1Char('='), 0, 0).contains(QLatin1String("max")))
-                frames[size_t(i)]->SetDataText(QStringLiteral("0.00"));
+                if (TUIFrame* f = FrameAt(w, i))
+                    f->SetDataText(QStringLiteral("0.00"));
     };
     run.Hooks.ZeroAllChannels = [this] { Zero.ZeroAll(); };
     run.Hooks.ShowMaxFramesZero = z.ShowMaxFramesZero;
@@ -120,6 +128,7 @@ LiveDisplayBinding::~LiveDisplayBinding()
 {
     ActiveRemoteRecord = nullptr;
     w_->Services().DisplayTick = {};
+    w_->Services().UIZeroClick = {};
 }
 
 void LiveDisplayBinding::SetTimeScale(double scale)
@@ -128,23 +137,8 @@ void LiveDisplayBinding::SetTimeScale(double scale)
     Extn.SetTimeScale(scale);
 }
 
-void LiveDisplayBinding::BindFrameButtons()
-{
-    // The window rebuilds its frames at any time; a new frame gets its zero handler
-    // on the next tick.
-    for (TUIFrame* f : w_->UIFrames()) {
-        if (f->OnZeroClick)
-            continue;
-        const QString caption = f->LbCaption().trimmed();
-        if (caption == QStringLiteral("力值") || caption == QStringLiteral("位移") || caption == QStringLiteral("引伸计1")
-            || caption == QStringLiteral("引伸计2"))
-            f->OnZeroClick = [this](TUIFrame* sender) { Zero.UIZeroClick(sender->objectName()); };
-    }
-}
-
 void LiveDisplayBinding::Tick()
 {
-    BindFrameButtons();
     if (!ActiveRemoteRecord && Display.Hooks.RemoteRecord)
         ActiveRemoteRecord = Display.Hooks.RemoteRecord();
     Display.TM_updateTimer();

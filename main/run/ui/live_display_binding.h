@@ -31,7 +31,6 @@ public:
     void Tick();
 
 private:
-    void BindFrameButtons();
     TFrm_main* w_;
     TestRun& run_;
 };

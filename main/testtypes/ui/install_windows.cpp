@@ -9,6 +9,7 @@
 #include "main/core/state.h"
 #include "main/core/ui/ut_main.h"
 #include "main/testtypes/install.h"
+#include "main/testtypes/type_config.h"
 #include "main/testtypes/ui/ut_newgroup.h"
 #include "main/testtypes/ui/ut_slttest.h"
 
@@ -41,6 +42,8 @@ void InstallTestTypeWindows(TFrm_main& main)
 {
     InstallTestTypeServices();
     TFrm_main* w = &main;
+    main.Services().SaveUIDigit = [](const QString& frame, int digits) { SaveUIDigit(frame, digits); };
+    main.Services().SaveUIUnit = [](const QString& frame, const QString& unit) { SaveUIUnit(frame, unit); };
     auto host = std::make_shared<MainWindowChooserHost>(main);
     auto chooser = std::make_shared<QPointer<TFrm_slttest>>();
     main.Services().ToggleTestChooser = [w, host, chooser] {

@@ -7,12 +7,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 
 #include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/core/ui/pnl_uiframe.h"
+#include "main/core/ui/ut_main.h"
+#include "main/testtypes/ui/install_windows.h"
 #include "main/testtypes/type_config.h"
 #include "main/testtypes/ui/ut_mdl.h"
 #include "main/testtypes/ui/ut_newgroup.h"
@@ -127,6 +132,29 @@ TEST_F(WindowsTest, ChooserBuildsButtonsAndHidesAfterAClick)
     EXPECT_EQ(chooser.Buttons(0)[0]->text(), "普通混凝土抗压");
     EXPECT_FALSE(chooser.groups[0]->isHidden());
     EXPECT_TRUE(chooser.groups[2]->isHidden());
+}
+
+TEST_F(WindowsTest, AFrameMenuChoiceIsKeptInTheTableAndTheList)
+{
+    TFrm_main main;
+    InstallTestTypeWindows(main);
+    main.UIFrameRefreash();
+    auto* load = main.findChild<TUIFrame*>("Uiyali");
+    ASSERT_NE(load, nullptr);
+    load->ChooseDigit(4);
+    load->ChooseSign(1);
+    QSqlQuery q = RunSql(Path("DataBase/SystemInfo.mdb"), "select digit, UnitSign from UIParam where UI_CtrlName = 'Uiyali'");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 4);
+    EXPECT_EQ(q.value(1).toString(), "N");
+    const QStringList item = UIParamList.at(0).section('=', 1).split("{|}");
+    EXPECT_EQ(item.at(2), "N");
+    EXPECT_EQ(item.at(3), "4");
+    // The next rebuild shows the stored choice.
+    main.UIFrameRefreash();
+    load = main.findChild<TUIFrame*>("Uiyali");
+    EXPECT_EQ(load->DigitCount(), 4);
+    EXPECT_EQ(load->SignText(), "N");
 }
 
 } // namespace
