@@ -297,6 +297,17 @@ void WorkbenchModel::SetChartAux(int n, std::vector<double> x, std::vector<doubl
     Touch(c);
 }
 
+void WorkbenchModel::ClearChartMarks(int n)
+{
+    if (n < 1 || n > 4)
+        return;
+    LiveChart& c = Chart(n);
+    c.markX.clear();
+    c.markY.clear();
+    c.markLabels.clear();
+    Touch(c);
+}
+
 void WorkbenchModel::SetChartMaxima(int n, double xMax, double yMax)
 {
     if (n < 1 || n > 4)

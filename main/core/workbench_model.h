@@ -147,6 +147,8 @@ public:
     void AddChartPoint(int n, double x, double y);
     void AddChartMark(int n, double x, double y, const QString& label);
     void SetChartAux(int n, std::vector<double> x, std::vector<double> y);
+    // Empties the marks series only: the curve and the auxiliary line stay.
+    void ClearChartMarks(int n);
     void SetChartMaxima(int n, double xMax, double yMax);
     // Every series emptied, marks and auxiliary line inactive (the page's chart reset).
     void ClearCharts();

@@ -108,7 +108,8 @@ ModulusResult DetermineModulus(const TensileCurves& c, const TensileSettings& s,
     return m;
 }
 
-TensileOutcome CalcTensileValues(const TensileCurves& c, const TensileSettings& s, ResultList& out)
+TensileOutcome CalcTensileValues(const TensileCurves& c, const TensileSettings& s, ResultList& out,
+                                 const TensileCharts& charts)
 {
     TensileOutcome o;
     const int n = c.Size();
@@ -129,7 +130,7 @@ TensileOutcome CalcTensileValues(const TensileCurves& c, const TensileSettings& 
     o.modulus = DetermineModulus(c, s, fm, startIdx);
     const double k = o.modulus.k;
     if (k != 0) {
-        o.e0 = CalcRpRt(c.stress, o.modulus.start, k, fm, o.modulus.startIndex, s.rpRt, out);
+        o.e0 = CalcRpRt(c.stress, o.modulus.start, k, fm, o.modulus.startIndex, s.rpRt, out, charts.stress);
         out.Set(QStringLiteral("弹性模量"), plat::FormatFixed(k * 100, 0));
     } else
         out.Set(QStringLiteral("弹性模量"), QStringLiteral("0.00"));
@@ -143,7 +144,7 @@ TensileOutcome CalcTensileValues(const TensileCurves& c, const TensileSettings& 
             entry = YieldEntry::FromRp;
         else if (!s.fixedYieldEntry && s.iFeMode == 2)
             entry = YieldEntry::Raw;
-        o.yield = CalcYield(entry, c, i1, i2, fm, s.yield, RpText, out);
+        o.yield = CalcYield(entry, c, i1, i2, fm, s.yield, RpText, out, charts.loadTime);
     }
 
     out.Set(QStringLiteral("最大力"), plat::SingleToStr(Single(double(o.maxLoad) / 1000)), fm);
@@ -220,7 +221,8 @@ void CalcTensileSpecimen(bool fixedYieldEntry, bool traceFile)
     s.rpRt.loadDigit = s.loadDigit;
     RunVals.CalcLocation = QStringLiteral("计算弹模异常");
     ResultList out;
-    const TensileOutcome o = CalcTensileValues(curves, s, out);
+    const TensileOutcome o = CalcTensileValues(
+        curves, s, out, {WorkbenchResultChart(StressStrainChartIdx), WorkbenchResultChart(LoadTimeChartIdx)});
     CurSeries.MaxLoad = o.maxLoad;
     if (o.modulus.k != 0)
         CurSeries.kx = Single(o.e0);

@@ -42,17 +42,26 @@ struct TensileOutcome {
     YieldPair yield;
 };
 
+// The charts the results are drawn on: the Rp line on the stress-extension chart, the
+// marks of the maximum force and the yield point on the force-time chart. None by
+// default.
+struct TensileCharts {
+    ResultChartRef stress, loadTime;
+};
+
 // The modulus line of the stress curve (see TensileSettings).
 ModulusResult DetermineModulus(const TensileCurves& c, const TensileSettings& s, int fmIdx, int startIdx);
 // Every result of one specimen into `out`. Sets RpText.
-TensileOutcome CalcTensileValues(const TensileCurves& c, const TensileSettings& s, ResultList& out);
+TensileOutcome CalcTensileValues(const TensileCurves& c, const TensileSettings& s, ResultList& out,
+                                 const TensileCharts& charts = {});
 
 // The settings of the current test type and specimen; a zero Line1 or Line2 becomes
 // 30 or 50, also in the run-time settings.
 TensileSettings ReadTensileSettings();
 // The end-of-specimen calculation of the current specimen (CurSeries): reads its
 // curve, computes, stores the results and the modulus start point, reports result
-// names without a row. A specimen without points gets no results. `traceFile` writes
+// names without a row, and draws on the workbench's stress-extension and force-time
+// charts when the type has them. A specimen without points gets no results. `traceFile` writes
 // the modulus decisions to "Log.ini" in the program folder.
 void CalcTensileSpecimen(bool fixedYieldEntry, bool traceFile);
 // The generic tensile types.

@@ -119,7 +119,7 @@ std::pair<int, int> FindModulusSegment(const Tarr2& curve, int index, int direct
 }
 
 double CalcRpRt(const Tarr2& stress, CurvePoint start, double k, int fmIdx, int startIndex, const RpRtSettings& s,
-                ResultList& out)
+                ResultList& out, const ResultChartRef& stressChart)
 {
     if (k == 0)
         return 0;
@@ -132,6 +132,7 @@ double CalcRpRt(const Tarr2& stress, CurvePoint start, double k, int fmIdx, int 
     if (i > 0 && i < n) {
         RpText = plat::SingleToStr(stress[i].x);
         out.Set(QStringLiteral("规定塑性延伸强度"), RpText, i);
+        stressChart.Aux({e0 + sxys, double(stress[i].y)}, {0.0, double(stress[i].x)});
     }
     i = FindIndexByExtension(stress, e0 + zys);
     if (i > 0 && i < n)

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "main/core/records.h"
+#include "main/results/result_chart.h"
 
 // The proof strength Rp of the specimen evaluated last as text, "0" when none was
 // found. Every evaluation starts it afresh (BeginSpecimenResults), so a specimen
@@ -82,9 +83,10 @@ struct RpRtSettings {
 
 // Rp, Rt and the plastic extension at maximum force from the modulus line of slope
 // k (MPa per percent) through `start`; returns e0, where that line meets zero stress
-// (0 and nothing computed when k is 0). Sets RpText.
+// (0 and nothing computed when k is 0). Sets RpText. With a stress chart, a found Rp
+// gets its offset line from (e0 + SXYS, 0) to the Rp point as the auxiliary line.
 double CalcRpRt(const Tarr2& stress, CurvePoint start, double k, int fmIdx, int startIndex, const RpRtSettings& s,
-                ResultList& out);
+                ResultList& out, const ResultChartRef& stressChart = {});
 
 // --- Storage in the current group database -------------------------------------
 

@@ -8,6 +8,8 @@
 #include "platform/ini.h"
 #include "platform/numtext.h"
 
+bool ShowYieldStages = false;
+
 YieldSettings ReadYieldSearchSettings()
 {
     YieldSettings s;
@@ -28,6 +30,7 @@ YieldSettings ReadYieldSearchSettings()
     if (s.iFeValueState < 0 || s.iFeValueState > 2)
         s.iFeValueState = 0;
     s.area = CurSeries.area;
+    s.showStages = ShowYieldStages;
     return s;
 }
 
@@ -282,7 +285,17 @@ int VoteStageCandidates(int c1, int c2, int c3, int qfGet)
     return qfGet == 1 ? c1 : qfGet == 3 ? c3 : c2;
 }
 
-YieldPair FindYieldStaged(const Tarr2& load, int start, int end, const YieldSettings& s)
+namespace {
+
+void AddStageMark(StageMarks* stages, int candidate, const QString& label)
+{
+    if (stages && candidate > 0)
+        stages->emplace_back(candidate, label);
+}
+
+} // namespace
+
+YieldPair FindYieldStaged(const Tarr2& load, int start, int end, const YieldSettings& s, StageMarks* stages)
 {
     const int n = int(load.size());
     if (start < 0 || end >= n || end <= start)
@@ -290,6 +303,9 @@ YieldPair FindYieldStaged(const Tarr2& load, int start, int end, const YieldSett
     const int c1 = StageCandidate(load, start, end, s.QFStage1).candidate;
     const int c2 = StageCandidate(load, start, end, s.QFStage2).candidate;
     const int c3 = StageCandidate(load, start, end, s.QFStage3).candidate;
+    AddStageMark(stages, c1, QStringLiteral("FeH") + QString::number(s.QFStage1));
+    AddStageMark(stages, c2, QStringLiteral("FeH") + QString::number(s.QFStage2));
+    AddStageMark(stages, c3, QStringLiteral("FeH") + QString::number(s.QFStage3));
     const int feH = VoteStageCandidates(c1, c2, c3, s.QFGet);
     YieldPair p;
     p.FeH = feH;
@@ -298,12 +314,13 @@ YieldPair FindYieldStaged(const Tarr2& load, int start, int end, const YieldSett
     return p;
 }
 
-YieldPair FindYieldStagedFeH1(const Tarr2& load, int start, int end, const YieldSettings& s)
+YieldPair FindYieldStagedFeH1(const Tarr2& load, int start, int end, const YieldSettings& s, StageMarks* stages)
 {
     const int n = int(load.size());
     if (start < 0 || end >= n || end <= start || s.QFStage1 <= 0 || (end - start) / s.QFStage1 == 0)
         return {};
     const StageResult first = StageCandidate(load, start, end, s.QFStage1);
+    AddStageMark(stages, first.candidate, QStringLiteral("FeH1"));
     int second = -1;
     const int span = first.spanLast - first.spanFirst;
     const int M = s.QFStage3 > 0 ? span / s.QFStage3 : 0;
@@ -316,7 +333,7 @@ YieldPair FindYieldStagedFeH1(const Tarr2& load, int start, int end, const Yield
     return p;
 }
 
-YieldPair FindYield(const Tarr2& load, int start, int end, int fmIdx, const YieldSettings& s)
+YieldPair FindYield(const Tarr2& load, int start, int end, int fmIdx, const YieldSettings& s, StageMarks* stages)
 {
     switch (s.QFFS) {
     case 0:
@@ -326,9 +343,9 @@ YieldPair FindYield(const Tarr2& load, int start, int end, int fmIdx, const Yiel
     case 4:
         return SelectYieldPair(4, ScanPeakTroughsSimple(load, start, end, fmIdx), load);
     case 2:
-        return FindYieldStaged(load, start, end, s);
+        return FindYieldStaged(load, start, end, s, stages);
     case 3:
-        return FindYieldStagedFeH1(load, start, end, s);
+        return FindYieldStagedFeH1(load, start, end, s, stages);
     default:
         return {};
     }
@@ -403,15 +420,25 @@ void FromRp(const TensileCurves& c, double rp, double area, bool upper, ResultLi
 } // namespace
 
 YieldPair CalcYield(YieldEntry entry, const TensileCurves& c, int start, int end, int fmIdx, const YieldSettings& s,
-                    const QString& rpText, ResultList& out)
+                    const QString& rpText, ResultList& out, const ResultChartRef& loadTimeChart)
 {
     const int n = c.Size();
+    // A mark sits on the force-time curve: (time, force) of its point.
+    auto mark = [&](int i, const QString& label) {
+        if (i >= 0 && i < n)
+            loadTimeChart.Mark(c.load[i].y, c.load[i].x, label);
+    };
+    loadTimeChart.ClearMarks();
+    mark(fmIdx, QStringLiteral("Fm"));
     AllNotDetermined(out);
     YieldPair pair;
     if (entry != YieldEntry::FromRp) {
         if (start < 0 || end < 0 || start >= n || end >= n)
             return {};
-        pair = FindYield(c.load, start, end, fmIdx, s);
+        StageMarks stages;
+        pair = FindYield(c.load, start, end, fmIdx, s, s.showStages ? &stages : nullptr);
+        for (const auto& [i, label] : stages)
+            mark(i, label);
         const bool valid = pair.FeH > 0 && pair.FeH <= end && pair.FeL > 0 && pair.FeL <= end &&
                            pair.FeH < pair.FeL && F(c.load, pair.FeH) >= F(c.load, pair.FeL);
         if (valid) {
@@ -427,6 +454,8 @@ YieldPair CalcYield(YieldEntry entry, const TensileCurves& c, int start, int end
             const int hs = WorkHardeningStart(c.load, pair.FeH, fmIdx);
             if (hs > 0)
                 out.Set(kAe, Num(double(c.stress[hs].y) - double(c.stress[pair.FeH].y)), hs);
+            mark(pair.FeH, QStringLiteral("FeH"));
+            mark(pair.FeL, QStringLiteral("FeL"));
             return pair;
         }
         if (entry == YieldEntry::Raw)

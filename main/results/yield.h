@@ -9,7 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "main/results/result_chart.h"
 #include "main/results/tensile_engine.h"
+
+// Whether the staged searches (modes 2 and 3) also mark each stage's candidate on the
+// chart; the operator toggles it where the curves are examined. Off at start.
+extern bool ShowYieldStages;
 
 struct YieldSettings {
     int QFFS = 0;      // search mode 0..5 (setup.ini [BaseParam])
@@ -17,6 +22,7 @@ struct YieldSettings {
     double FeStart = 0, FeEnd = 100; // yield window, percent of the maximum force
     int iFeValueState = 0;           // 0 Rp gives the lower, 1 the upper, 2 both
     double area = 0;                 // mm²
+    bool showStages = false;         // ShowYieldStages when the settings were read
 };
 // setup.ini [BaseParam] QFFS.., the type's [ExpParam] FeStart, FeEnd, iFeValueState
 // (0 outside 0..2), CurSeries.area. A stage count that is empty or 0 takes its default.
@@ -27,6 +33,8 @@ struct YieldPair {
     int FeL = -1;
 };
 using PeakTroughList = std::vector<std::pair<int, int>>; // (peak, trough) in the order found
+// Candidates of the staged searches: curve index and label ("FeH5", "FeH1" ...).
+using StageMarks = std::vector<std::pair<int, QString>>;
 
 // The five-state scan (modes 0, 1, 5): a peak and the lowest trough that follows it
 // before the force passes the peak again, the first, transient trough left out
@@ -42,10 +50,14 @@ YieldPair SelectYieldPair(int mode, const PeakTroughList& pairs, const Tarr2& lo
 // The upper yield of mode 2 from the candidates of the three segmentations: one that
 // agrees (within 3 points) with another, else the one `qfGet` names (2 otherwise).
 int VoteStageCandidates(int c1, int c2, int c3, int qfGet);
-YieldPair FindYieldStaged(const Tarr2& load, int start, int end, const YieldSettings& s);
-YieldPair FindYieldStagedFeH1(const Tarr2& load, int start, int end, const YieldSettings& s);
+// Each stage's positive candidate goes to `stages` when given: "FeH" + the segment
+// count (mode 2), "FeH1" for the first pass (mode 3).
+YieldPair FindYieldStaged(const Tarr2& load, int start, int end, const YieldSettings& s, StageMarks* stages = nullptr);
+YieldPair FindYieldStagedFeH1(const Tarr2& load, int start, int end, const YieldSettings& s,
+                              StageMarks* stages = nullptr);
 // The search of s.QFFS; (-1, -1) when nothing is found.
-YieldPair FindYield(const Tarr2& load, int start, int end, int fmIdx, const YieldSettings& s);
+YieldPair FindYield(const Tarr2& load, int start, int end, int fmIdx, const YieldSettings& s,
+                    StageMarks* stages = nullptr);
 // The index where uniform work hardening starts after the upper yield at feH: the
 // last force minimum before the force first rises above the upper yield force (or
 // reaches fmIdx). -1 when there is none.
@@ -59,5 +71,8 @@ enum class YieldEntry { ByMode, Raw, FromRp };
 // 下屈服延伸率 and 屈服点延伸率 into `out`; start and end bound the search (indices
 // where the force first reaches the window's bounds). `rpText` is the proof strength
 // of this specimen ("0" when none). Returns the pair used (-1 where none).
+// With a force-time chart, its marks are replaced by "Fm" at the maximum force and,
+// when the curve gives a yield pair, "FeH" and "FeL" (with s.showStages also the
+// candidates of the staged searches); values taken from Rp are not marked.
 YieldPair CalcYield(YieldEntry entry, const TensileCurves& c, int start, int end, int fmIdx, const YieldSettings& s,
-                    const QString& rpText, ResultList& out);
+                    const QString& rpText, ResultList& out, const ResultChartRef& loadTimeChart = {});

@@ -13,6 +13,16 @@
 #include "main/run/tensile_stages.h"
 #include "main/testtypes/run_params.h"
 #include "platform/ini.h"
+#include "platform/numtext.h"
+
+Single ExtnPeak = 0;
+int ExtnDropCount = 0;
+
+void ResetExtnStopDetect()
+{
+    ExtnPeak = 0;
+    ExtnDropCount = 0;
+}
 
 namespace {
 
@@ -38,26 +48,37 @@ uint64_t Extensometer::Now() const
 
 void Extensometer::Bind(TensileStages& stages)
 {
-    stages.Hooks.MountExtensometer = [this] { Mount(); };
+    stages.Hooks.MountExtensometer = [this](bool afterMax) { Mount(afterMax); };
     stages.Hooks.RemoveAtExtension = [this](Single L, Single P, Single E, Single t) { Remove(L, P, E, t); };
     stages.Hooks.RemoveAtStrengthening = [this](Single L, Single P, Single E, Single t) { Remove(L, P, E, t); };
+    stages.Hooks.TickOutAfterMax = [this](Single L, Single P, Single E, Single t) {
+        TickOutAfterMax(L, P, E, t);
+    };
     stages.Hooks.CheckExtnProtection = [this](Single L, Single P, Single E, Single t) { CheckProtection(L, P, E, t); };
 }
 
-void Extensometer::Mount()
+void Extensometer::Queue(int reg, float value)
+{
+    if (Hooks.QueueRegisterWrite)
+        Hooks.QueueRegisterWrite(reg, value);
+}
+
+void Extensometer::Mount(bool afterMax)
 {
     RunVals.MountTick = Now();
     Call(Hooks.StopSampling);
     // The controller holds at register 62, which the start set to tickIn.
-    if (Hooks.QueueRegisterWrite)
-        Hooks.QueueRegisterWrite(28, 134);
+    Queue(28, 134);
     Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("请先装载好引伸计后再按【确定】键。"), 1);
     const int code = CurExpType.TypeSign1;
-    if (!(ProcessMode == 0 && code >= 61 && code <= 119) && Hooks.SendStep)
+    if ((afterMax || !(ProcessMode == 0 && code >= 61 && code <= 119)) && Hooks.SendStep)
         Hooks.SendStep(RunState == 5 ? 2 : RunState == 6 ? 3 : 1, 4);
+    if (afterMax) {
+        Queue(686, 1);
+        SetRegValue(686, 1);
+    }
     ExtnZero1 = ExtnCodeToValue(RegValue(24));
-    if (Hooks.QueueRegisterWrite)
-        Hooks.QueueRegisterWrite(66, ExtnZero1);
+    Queue(66, ExtnZero1);
     const int tick = TimerRun.TickTime > 0 ? TimerRun.TickTime : 4000;
     TM_TickIn.start(std::max(1, int(tick / scale_)));
 }
@@ -71,18 +92,23 @@ void Extensometer::TM_TickInTimer()
     RunVals.ExtnProtState = 1;
 }
 
-void Extensometer::CommonRemoval(Single Load, Single Posi, Single Extn, Single t)
+// The removal sample's values, the controller's extensometer off and the type's flag cleared.
+void Extensometer::TakeRemovalSample(Single Load, Single Posi, Single Extn, Single t)
 {
     TimerRun.ExtnTriggerLoad = Load;
     RunVals.RemovalPosi = Posi;
     RunVals.RemovalExtn = Extn;
     RunVals.RemovalTime = t;
-    if (Hooks.QueueRegisterWrite)
-        Hooks.QueueRegisterWrite(686, 0);
+    Queue(686, 0);
     SetRegValue(686, 0);
     if (!CurExpType.DirName.trimmed().isEmpty())
         plat::IniFile(CurExpParamIniPath())
             .writeString(QStringLiteral("extnCtrlParam"), QStringLiteral("引伸计使用标志"), QStringLiteral("0"));
+}
+
+void Extensometer::CommonRemoval(Single Load, Single Posi, Single Extn, Single t)
+{
+    TakeRemovalSample(Load, Posi, Extn, t);
     TimerRun.ExtnProtectState = RunVals.ExtnProtState;
     removalPending_ = true;
     Call(Hooks.StartTickout);
@@ -95,6 +121,41 @@ void Extensometer::Remove(Single Load, Single Posi, Single Extn, Single t)
 {
     ExtnState = 2;
     CommonRemoval(Load, Posi, Extn, t);
+}
+
+void Extensometer::TickOutAfterMax(Single Load, Single Posi, Single Extn, Single t)
+{
+    if (Load >= ExtnPeak) {
+        ExtnPeak = Load;
+        ExtnDropCount = 0;
+        return;
+    }
+    if (ExtnDropCount <= RunParams.TickOut_ZDLZC_Cnt) {
+        ++ExtnDropCount;
+        return;
+    }
+    ExtnState = 2;
+    TakeRemovalSample(Load, Posi, Extn, t);
+    const bool crackAfterMax = RunParams.iCrackAfterMaxLoad == 1;
+    RunVals.HoldPhase = 3;
+    Call(Hooks.StopSampling);
+    // This rule asks for the removal itself; the curve time runs on from here.
+    RunVals.RemovalTick = Now();
+    if (crackAfterMax) {
+        const QString text = Et_PauseFunc.trimmed();
+        Queue(28, plat::IsInt(text) ? plat::StrToIntDef(text, 603) : 603);
+    } else {
+        Queue(28, 221);
+        Queue(28, 603);
+    }
+    Queue(686, 0);
+    Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("请先摘除引伸计后再按【确定】键。"), 1);
+    if (crackAfterMax && Hooks.SendStep)
+        Hooks.SendStep(3, 4);
+    ExtnState = 3;
+    RunVals.RemovalLoadkN = Load / 1000;
+    RunVals.RemovalPosiRun = Posi;
+    Call(Hooks.StartSampling);
 }
 
 void Extensometer::CheckProtection(Single Load, Single Posi, Single Extn, Single t)

@@ -146,19 +146,30 @@ void TensileStages::ChangeStep(int step, bool sendCommand)
 
 void TensileStages::ProcessMode0(Single Load, Single Posi, Single Extn)
 {
-    Process(Load, Posi, Extn, false);
+    Process(Load, Posi, Extn, false, false);
 }
 
 void TensileStages::ProcessMode23(Single Load, Single Posi, Single Extn)
 {
-    Process(Load, Posi, Extn, true);
+    Process(Load, Posi, Extn, true, false);
 }
 
-void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23)
+void TensileStages::SaveDataExtnKind0(Single Load, Single Posi, Single Extn)
+{
+    Process(Load, Posi, Extn, false, true);
+}
+
+void TensileStages::SaveDataExtnKind23(Single Load, Single Posi, Single Extn)
+{
+    Process(Load, Posi, Extn, true, true);
+}
+
+void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23, bool afterMax)
 {
     const int code = TestCode();
     const bool isExten = Workbench().useExtensometer;
     const FYieldSettings& y = RunVals.Yield;
+    const bool functionLog = !mode23 && !afterMax && Hooks.FunctionLog;
 
     // 1. Peak of the specimen, with the raw position.
     if (Load > CurSeries.MaxLoad) {
@@ -170,14 +181,14 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23)
     if (CurSeries.WYQXZ_PosiV >= 0) {
         Posi = Posi - CurSeries.WYQXZ_PosiV;
     } else {
-        if (!mode23 && Hooks.FunctionLog)
+        if (functionLog)
             Hooks.FunctionLog(QStringLiteral("WYQXZ_PosiV:") + F2(CurSeries.WYQXZ_PosiV) + QStringLiteral("WYQX_LoadV:")
                               + F2(RunParams.WYQX));
         if (Load >= RunParams.WYQX)
             CurSeries.WYQXZ_PosiV = Posi;
         Posi = 0;
     }
-    if (!mode23 && Hooks.FunctionLog)
+    if (functionLog)
         Hooks.FunctionLog(QStringLiteral("WYQXZ_PosiV:") + F2(CurSeries.WYQXZ_PosiV) + QStringLiteral("PosiV:") + F2(Posi));
 
     // 3.-5. Waiting for the curve: above ZeroValue the first point (time 0.2 s) is
@@ -208,7 +219,7 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23)
     }
     // 7. Extensometer mounting pause.
     if (ExtnState == 0 && Load / 1000 >= RunParams.tickIn && Hooks.MountExtensometer) {
-        Hooks.MountExtensometer();
+        Hooks.MountExtensometer(afterMax);
         return;
     }
     // 8. Curve time.
@@ -223,7 +234,7 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23)
     // 9. Phases, on the unsmoothed load.
     const Single L = Load;
     const bool commands0 = !(code >= 61 && code <= 119);
-    const bool sendSteps = mode23 || commands0;
+    const bool sendSteps = mode23 || afterMax || commands0;
     if (RunState == 3 && L > ZeroLockLoad) {
         RunState = 4;
         sink_.PhaseChanged(RunState);
@@ -269,12 +280,17 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23)
         const bool left = y.QHMode == 2 ? L > RunVals.PlateauRef + y.kn * 1000
                                         : L > (1 + y.QHRatio / 100) * RunVals.PlateauRef;
         if (left && !EndsByStopOnly()) {
-            if (!isExten || ExtnState == 3)
+            // The type-3 machines keep the extensometer on through the strengthening.
+            if (!isExten || afterMax || ExtnState == 3)
                 ChangeStep(3, sendSteps);
             else if (ExtnState == 1 && RunParams.TickoutType == 2 && Hooks.RemoveAtStrengthening)
                 Hooks.RemoveAtStrengthening(Load, Posi, Extn, t_);
         }
     }
+
+    // Type 3: the extensometer comes off once the load has fallen after its maximum.
+    if (afterMax && RunState == 6 && ExtnState == 1 && Hooks.TickOutAfterMax)
+        Hooks.TickOutAfterMax(Load, Posi, Extn, t_);
 
     // 10. Extension value and strain.
     Single extnValue = Posi;
@@ -282,7 +298,7 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23)
     if (isExten) {
         if (ExtnState == 1) {
             extnValue = Extn;
-            if (RunParams.TickoutType == 1 && Extn >= RunParams.tickOut && Hooks.RemoveAtExtension)
+            if (!afterMax && RunParams.TickoutType == 1 && Extn >= RunParams.tickOut && Hooks.RemoveAtExtension)
                 Hooks.RemoveAtExtension(Load, Posi, Extn, t_);
         } else if (ExtnState == 3) {
             // After the removal the extension goes on from the position travel.
@@ -324,7 +340,9 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23)
     if (mode23)
         SlopeWindowTest(stress_, strain_, L);
     // 13. Charts.
-    if (!ChartAxisList.isEmpty() && stored > 0)
+    // The type-3 form of mode 23 stores but no longer plots once the extensometer is off.
+    const bool plot = !(afterMax && mode23 && ExtnState == 3);
+    if (plot && !ChartAxisList.isEmpty() && stored > 0)
         Charts();
     // 14.
     NewDataFlag = false;

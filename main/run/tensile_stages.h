@@ -4,6 +4,10 @@
 // and at the break hands over to the end of the specimen.
 //   ProcessMode 0: the yield is a load plateau (a drop after a peak).
 //   ProcessMode 23: continuous yielding, found by a falling slope in a sliding window.
+// With the extensometer on and tick-out type 3 the same machines run in their
+// after-the-maximum form (SaveDataExtnKind0 / SaveDataExtnKind23): the extensometer
+// stays on through the strengthening and comes off once the load has fallen after
+// its maximum.
 #pragma once
 
 #include <cstdint>
@@ -24,13 +28,16 @@ struct StageHooks {
     std::function<void()> StopPosiProt;
     std::function<void()> EnableSimEnd;            // Btn_mnjs1 available from phase 4
     // Extensometer steps of the running specimen: the mounting pause at tickIn (the
-    // sample ends there), the removal at an extension of tickOut (type 1) or at
-    // strengthening (type 2), and the protection check after each stored point. The
-    // removals take the sample's load (N), position, extension (mm) and curve time (s).
+    // sample ends there; `afterMax` for the type-3 machines), the removal at an
+    // extension of tickOut (type 1), at strengthening (type 2) or after the maximum
+    // load (type 3, every sample of phase 6 while measuring), and the protection check
+    // after each stored point. The removals take the sample's load (N), position,
+    // extension (mm) and curve time (s).
     using ExtnSample = std::function<void(Single Load, Single Posi, Single Extn, Single t)>;
-    std::function<void()> MountExtensometer;
+    std::function<void(bool afterMax)> MountExtensometer;
     ExtnSample RemoveAtExtension;
     ExtnSample RemoveAtStrengthening;
+    ExtnSample TickOutAfterMax;
     ExtnSample CheckExtnProtection;
 };
 
@@ -42,6 +49,12 @@ public:
     // One sample: load in N, position and extension in mm.
     void ProcessMode0(Single Load, Single Posi, Single Extn);
     void ProcessMode23(Single Load, Single Posi, Single Extn);
+    // The tick-out type 3 forms of the two machines: no function log, every step change
+    // sent, register 686 switched on at the mounting, the strengthening not held back
+    // for the extensometer, TickOutAfterMax in phase 6; mode 23 stops plotting once
+    // the extensometer is off.
+    void SaveDataExtnKind0(Single Load, Single Posi, Single Extn);
+    void SaveDataExtnKind23(Single Load, Single Posi, Single Extn);
 
     // Drop of the load that counts as the end of a plateau: the load times downR
     // percent, kept within Lower and Upper (kN).
@@ -55,7 +68,7 @@ public:
     Single ChannelValueByName(const QString& name) const;
 
 private:
-    void Process(Single Load, Single Posi, Single Extn, bool mode23);
+    void Process(Single Load, Single Posi, Single Extn, bool mode23, bool afterMax);
     void ChangeStep(int step, bool sendCommand);
     void Charts();
     uint64_t Now() const;

@@ -1,5 +1,7 @@
 #include "main/run/test_run.h"
 
+#include "main/run/extensometer.h"
+
 #include <QSqlQuery>
 
 #include "main/core/app_error.h"
@@ -17,6 +19,7 @@
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
+#include "main/run/extensometer.h"
 #include "main/run/run_values.h"
 #include "main/run/start_rules.h"
 #include "main/testtypes/run_params.h"
@@ -108,6 +111,7 @@ TestRun::TestRun(QObject* parent)
         stepSource_ = std::make_unique<WorkbenchStepSource>();
         SetStepSettingsSource(stepSource_.get());
     }
+    Hooks.ResetExtnStopDetect = ResetExtnStopDetect;
     tm_savedata1.setInterval(100);
     TM_QMZ.setSingleShot(true);
     TM_IniMotorUp.setInterval(50);
@@ -537,20 +541,21 @@ void TestRun::tm_savedata1Timer()
     Single extn = ExtnCodeToValue(RegValue(Reg::ExtnCode)) - ExtnZero1;
     if (CurExpType.TypeSign1 == 51)
         extn = (extn + Extn2CodeToValue(RegValue(Reg::Extn2Code)) - ExtnZero2) / 2;
-    const bool kind3 = Workbench().useExtensometer && RunParams.TickoutType == 3;
+    // With tick-out type 3 the extensometer comes off after the maximum load.
+    const bool afterMax = Workbench().useExtensometer && RunParams.TickoutType == 3;
     switch (ProcessMode) {
     case 0:
-    case 23: {
-        const int variant = ProcessMode == 0 ? 1000 : 1023; // the tick-out type 3 variants
-        auto other = OtherModes.find(variant);
-        if (kind3 && other != OtherModes.end() && other->second)
-            other->second(load, posi, extn);
-        else if (ProcessMode == 0)
+        if (afterMax)
+            stages_->SaveDataExtnKind0(load, posi, extn);
+        else
             stages_->ProcessMode0(load, posi, extn);
+        break;
+    case 23:
+        if (afterMax)
+            stages_->SaveDataExtnKind23(load, posi, extn);
         else
             stages_->ProcessMode23(load, posi, extn);
         break;
-    }
     default: {
         auto it = OtherModes.find(ProcessMode);
         if (it != OtherModes.end() && it->second)

@@ -112,6 +112,9 @@ void LoadRuntimeParams()
         p.Line2 = ReadNumber(ini, kExp, QStringLiteral("Line2"), QStringLiteral("50"));
         p.PYLXS = ReadNumber(ini, kExp, QStringLiteral("PYLXS"), QStringLiteral("1"));
         p.kk = ReadNumber(ini, kExp, QStringLiteral("kk"), QStringLiteral("2"));
+        // Cracks are looked at after the maximum only with "1"; anything else means no.
+        const QString crack = ini.readString(kExp, QStringLiteral("iCrackAfterMaxLoad"), QStringLiteral("0")).trimmed();
+        p.iCrackAfterMaxLoad = crack == QStringLiteral("1") ? 1 : 0;
 
         p.QMZ = ini.readInteger(kBase, QStringLiteral("QMZ"), 0);
         CurSeries.Passage = ini.readString(kBase, QStringLiteral("Passage"), QStringLiteral("位移")).trimmed();

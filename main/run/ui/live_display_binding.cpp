@@ -110,6 +110,12 @@ LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTim
     e.TickMs = [&run] { return run.TickMs(); };
     if (timers) {
         e.StartTickout = [timers] { timers->StartTickout(); };
+        // After a removal TM_tickout sends the current step again: without it the
+        // controller would stay on the hold at the removal load.
+        timers->Hooks.StepSetting = [](int step) {
+            const CtrlStep& st = Workbench().steps[size_t(std::clamp(step, 1, 3) - 1)];
+            return std::pair<QString, Single>(st.ModeText(), Single(plat::StrToFloatDef(st.rate.trimmed(), 0)));
+        };
         timers->Hooks.StartSampling = [this, &run] {
             Extn.Resume();
             run.tm_savedata1.start();

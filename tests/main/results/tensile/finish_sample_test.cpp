@@ -127,6 +127,56 @@ TEST_F(EndOfSpecimenTest, TensileSpecimenGetsItsEndStateStopAndRoundedResults)
     EXPECT_EQ(CurSeries.SampleIndex, 2);
 }
 
+TEST_F(EndOfSpecimenTest, ResultsAreMarkedOnTheWorkbenchCharts)
+{
+    // The rebar type plots stress over extension on chart 2 and force in kN over time
+    // on chart 3.
+    ASSERT_EQ(StressStrainChartIdx, 2);
+    ASSERT_EQ(LoadTimeChartIdx, 3);
+    Workbench().ClearCharts();
+    Workbench().AddChartMark(3, 1, 1, "Fm"); // the specimen before's mark
+    // A yield plateau (upper 50 kN at 0.5 s, lowest trough 41 kN at 1.1 s) and Fm 65 kN at 2 s.
+    RunSpecimen(1, ForceCurve({0, 10, 20, 30, 40, 50, 44, 42, 45, 46, 43, 41, 44, 47, 43, 42.5, 46, 48, 55, 60, 65}));
+    end.FinishSample();
+    EXPECT_EQ(Param("上屈服强度"), "500");
+    EXPECT_EQ(Param("下屈服强度"), "410");
+
+    const LiveChart& ft = Workbench().Chart(3);
+    EXPECT_TRUE(ft.marksActive);
+    EXPECT_EQ(ft.markLabels, QStringList({"Fm", "FeH", "FeL"}));
+    const std::vector<double> t{2.0, 0.5, 1.1}, kN{65, 50, 41};
+    ASSERT_EQ(ft.markX.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(ft.markX[i], t[i], 1e-6) << i;
+        EXPECT_NEAR(ft.markY[i], kN[i], 1e-6) << i;
+    }
+    // Rp: the modulus line of 1000 MPa per % through the origin, offset to 0.2 %,
+    // meets the curve at 440 MPa, 0.6 %.
+    EXPECT_EQ(Param("规定塑性延伸强度"), "440");
+    const LiveChart& se = Workbench().Chart(2);
+    EXPECT_TRUE(se.auxActive);
+    ASSERT_EQ(se.auxX.size(), 2u);
+    EXPECT_NEAR(se.auxX[0], 0.2, 1e-5);
+    EXPECT_EQ(se.auxY[0], 0);
+    EXPECT_NEAR(se.auxX[1], 0.6, 1e-6);
+    EXPECT_NEAR(se.auxY[1], 440, 1e-4);
+    EXPECT_TRUE(se.markX.empty());
+}
+
+TEST_F(EndOfSpecimenTest, ATypeWithoutChartsGetsItsResultsAndNoMarks)
+{
+    StressStrainChartIdx = LoadTimeChartIdx = -1;
+    Workbench().ClearCharts();
+    RunSpecimen(1, ForceCurve({0, 10, 20, 30, 40, 50, 44, 42, 45, 46, 43, 41, 44, 47, 43, 42.5, 46, 48, 55, 60, 65}));
+    end.FinishSample();
+    EXPECT_EQ(Param("上屈服强度"), "500");
+    EXPECT_EQ(Param("规定塑性延伸强度"), "440");
+    for (int n = 1; n <= 4; ++n) {
+        EXPECT_TRUE(Workbench().Chart(n).markX.empty()) << n;
+        EXPECT_FALSE(Workbench().Chart(n).auxActive) << n;
+    }
+}
+
 TEST_F(EndOfSpecimenTest, StopFrameAndEndStateForEveryKind)
 {
     struct Case {

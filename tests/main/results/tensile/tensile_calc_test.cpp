@@ -4,6 +4,7 @@
 #include "main/results/generic_tensile.h"
 #include "platform/numtext.h"
 #include "main/results/tensile/curves.h"
+#include "main/results/tensile/recording_chart.h"
 
 namespace {
 
@@ -128,6 +129,84 @@ TEST(TensileCalc, PlateauAndRemovalCodes)
     EXPECT_EQ(V(removal, "最大力总伸长"), "4");            // position at index 20
     EXPECT_NEAR(N(removal, "最大力总伸长率"), 1.5, 1e-5);  // (4 - 1) / 200 × 100
     EXPECT_EQ(V(removal, "0.2%屈服力"), "30");
+}
+
+// The yield plateau of the yield tests, then hardening to Fm 65 kN at index 20.
+TensileCurves PlateauCurve()
+{
+    return ForceCurve({0, 10, 20, 30, 40, 50, 44, 42, 45, 46, 43, 41, 44, 47, 43, 42.5, 46, 48, 55, 60, 65});
+}
+
+TEST(TensileCalc, MarksSitOnTheForceTimeCurveAndRpGetsItsOffsetLine)
+{
+    RecordingChart rec;
+    rec.AddMark(2, 9, 9, "old"); // the specimen before's marks go
+    // Stress chart 1 plotted as it is; force-time chart 2 in kN over s.
+    const TensileCharts charts{{&rec, 1, 1, 1}, {&rec, 2, 1, 1000}};
+    TensileSettings s = Rebar();
+    s.yield.FeStart = 0;
+    s.yield.FeEnd = 100;
+    ResultList out;
+    const TensileOutcome o = CalcTensileValues(PlateauCurve(), s, out, charts);
+
+    struct Mark { const char* label; double t, kN; };
+    const Mark want[] = {{"Fm", 2.0, 65}, {"FeH", 0.5, 50}, {"FeL", 1.1, 41}};
+    const std::vector<RecordedMark>& marks = rec.charts[2].marks;
+    ASSERT_EQ(marks.size(), std::size(want)) << rec.Labels(2).join(',').toStdString();
+    for (size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_EQ(marks[i].label, want[i].label);
+        EXPECT_NEAR(marks[i].x, want[i].t, 1e-6) << want[i].label;
+        EXPECT_NEAR(marks[i].y, want[i].kN, 1e-6) << want[i].label;
+    }
+    EXPECT_TRUE(rec.charts[2].auxX.empty());
+
+    // Secant 200..300 MPa at 0.2..0.3 %: k = 1000 MPa per %, e0 = 0. The offset line
+    // from 0.2 % meets the curve at 440 MPa, 0.6 % (index 6): Rp and the line's end.
+    EXPECT_EQ(V(out, "规定塑性延伸强度"), "440");
+    EXPECT_EQ(out.Find("规定塑性延伸强度")->index, "6");
+    const RecordedChart& stress = rec.charts[1];
+    EXPECT_TRUE(stress.marks.empty());
+    ASSERT_EQ(stress.auxX.size(), 2u);
+    ASSERT_EQ(stress.auxY.size(), 2u);
+    EXPECT_NEAR(stress.auxX[0], o.e0 + 0.2, 1e-6);
+    EXPECT_NEAR(o.e0, 0, 1e-5);
+    EXPECT_EQ(stress.auxY[0], 0);
+    EXPECT_NEAR(stress.auxX[1], 0.6, 1e-6);
+    EXPECT_NEAR(stress.auxY[1], 440, 1e-4);
+}
+
+TEST(TensileCalc, WithoutAYieldPointOnlyFmIsMarked)
+{
+    RecordingChart rec;
+    ResultList out;
+    CalcTensileValues(ContinuousYieldCurve(), Rebar(), out, {{&rec, 1, 1, 1}, {&rec, 2, 1, 1}});
+    // Rp0.2 stands in for the lower yield, but an Rp value is no point found on the
+    // force curve: no FeH or FeL mark.
+    EXPECT_EQ(V(out, "下屈服强度"), "411");
+    ASSERT_EQ(rec.Labels(2), QStringList{"Fm"});
+    EXPECT_NEAR(rec.charts[2].marks[0].x, 10.0, 1e-5); // index 100 at 0.1 s per point
+    EXPECT_NEAR(rec.charts[2].marks[0].y, 49000, 0.01);
+    EXPECT_EQ(rec.charts[1].auxX.size(), 2u);
+}
+
+TEST(TensileCalc, WithoutAChartNothingIsDrawnAndTheResultsStayTheSame)
+{
+    ResultList plain;
+    CalcTensileValues(PlateauCurve(), Rebar(), plain);
+    RecordingChart rec;
+    // No sink, or a type without such a chart (-1; 0 is no chart number either).
+    const ResultChartRef none[] = {{nullptr, 2, 1, 1}, {&rec, -1, 1, 1}, {&rec, 0, 1, 1}};
+    for (const ResultChartRef& ref : none) {
+        ResultList out;
+        CalcTensileValues(PlateauCurve(), Rebar(), out, {ref, ref});
+        EXPECT_TRUE(rec.charts.empty()) << ref.no;
+        ASSERT_EQ(out.Items().size(), plain.Items().size());
+        for (size_t i = 0; i < out.Items().size(); ++i) {
+            EXPECT_EQ(out.Items()[i].name, plain.Items()[i].name);
+            EXPECT_EQ(out.Items()[i].value, plain.Items()[i].value) << out.Items()[i].name.toStdString();
+        }
+    }
+    EXPECT_EQ(V(plain, "上屈服强度"), "500");
 }
 
 } // namespace

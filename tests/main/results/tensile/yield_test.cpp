@@ -3,6 +3,7 @@
 
 #include "main/results/yield.h"
 #include "main/results/tensile/curves.h"
+#include "main/results/tensile/recording_chart.h"
 
 namespace {
 
@@ -93,6 +94,47 @@ TEST(Yield, StagedSearchFindsTheKneeOfTheForceCurve)
                  {100, 150, 200, 3, 200}, {100, 150, 200, 7, 150}, {100, 300, 98, 2, 100}};
     for (const Vote& v : votes)
         EXPECT_EQ(VoteStageCandidates(v.c1, v.c2, v.c3, v.get), v.feH) << v.c1 << " " << v.c2 << " " << v.c3;
+}
+
+TEST(Yield, StagedSearchesMarkTheirCandidatesOnlyWhenAsked)
+{
+    // The knee curve: 1 kN per point to 40 kN at index 40 (4 s), then flat.
+    TensileCurves c;
+    for (int i = 0; i < 100; ++i) {
+        const double kN = i <= 40 ? i : 40;
+        c.load.push_back({Single(kN * 1000), Single(i * 0.1)});
+        c.stress.push_back({Single(kN * 10), Single(i * 0.1)});
+    }
+    struct Case {
+        int mode;
+        bool show;
+        QStringList labels;
+    } cases[] = {
+        {2, false, {"Fm", "FeH", "FeL"}},
+        {2, true, {"Fm", "FeH5", "FeH10", "FeH20", "FeH", "FeL"}},
+        {3, true, {"Fm", "FeH1", "FeH", "FeL"}},
+        {0, true, {"Fm"}}, // the scan modes have no stages, and a flat top is no yield pair
+    };
+    for (const Case& k : cases) {
+        YieldSettings s;
+        s.area = 100;
+        s.QFFS = k.mode;
+        s.showStages = k.show;
+        RecordingChart rec;
+        ResultList out;
+        CalcYield(YieldEntry::Raw, c, 0, 99, 40, s, "0", out, {&rec, 3, 1, 1000});
+        EXPECT_EQ(rec.Labels(3), k.labels) << k.mode << " " << k.show;
+        // Every mark sits on the curve: the candidates and FeH at the knee, FeL just after.
+        for (const RecordedMark& m : rec.charts[3].marks) {
+            EXPECT_NEAR(m.y, 40, 1e-6) << m.label.toStdString();
+            EXPECT_NEAR(m.x, m.label == "FeL" ? 4.1 : 4.0, 1e-5) << m.label.toStdString();
+        }
+    }
+    // The settings take the program-wide switch.
+    ShowYieldStages = true;
+    EXPECT_TRUE(ReadYieldSearchSettings().showStages);
+    ShowYieldStages = false;
+    EXPECT_FALSE(ReadYieldSearchSettings().showStages);
 }
 
 TEST(Yield, PlateauGivesUpperLowerAndYieldPointExtension)

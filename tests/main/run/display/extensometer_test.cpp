@@ -1,6 +1,7 @@
 // The extensometer on the tensile stage machine: mounting pause, removal at tickOut
 // with the extension continued from the position travel, removal at strengthening,
-// and the protection range handed to the data module's TM_tickout.
+// the protection range handed to the data module's TM_tickout, and the type-3 removal
+// after the maximum load of the SaveDataExtnKind machines.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -40,9 +41,10 @@ private:
 
 struct Recorder : RunSink, EndOfSpecimen {
     std::vector<RunPoint> points;
+    int chartPoints = 0;
     void StorePoint(const RunPoint& p) override { points.push_back(p); }
     void PhaseChanged(int) override {}
-    void ChartPoint(int, double, double) override {}
+    void ChartPoint(int, double, double) override { ++chartPoints; }
     void HighlightStep(int) override {}
     void FinishSample() override {}
 };
@@ -102,6 +104,26 @@ protected:
         stages.ProcessMode0(load, posi, e);
     }
     int Writes(int reg, float v) const { return int(CommandQueue.count(BuildWriteFloatFrame(quint16(reg), v))); }
+    // A sample through the type-3 form of mode 0 or 23.
+    void SampleAfterMax(Single load, Single posi, Single e, bool mode23 = false)
+    {
+        tick += 100;
+        NewDataFlag = true;
+        if (mode23)
+            stages.SaveDataExtnKind23(load, posi, e);
+        else
+            stages.SaveDataExtnKind0(load, posi, e);
+    }
+    // The specimen in its strengthening phase with the extensometer measuring, type 3.
+    void EnterStrengthening()
+    {
+        RunParams.TickoutType = 3;
+        RunParams.TickOut_ZDLZC_Cnt = 10;
+        RunParams.YsjProt = 100;
+        ResetExtnStopDetect();
+        RunState = 6;
+        CommandQueue.clear();
+    }
 
     ScriptedPrompt prompt;
     Recorder rec;
@@ -215,4 +237,119 @@ TEST_F(ExtensometerTest, ProtectionRangeAsksAndGoesOnOrStops)
             EXPECT_FALSE(sampling);
         }
     }
+}
+
+TEST_F(ExtensometerTest, AfterMaxRemovesAtTheTwelfthSampleBelowThePeakAndANewPeakRestartsTheCount)
+{
+    EnterStrengthening();
+    SampleAfterMax(20000, 10.0f, 3.0f); // the peak
+    for (int i = 0; i < 8; ++i)
+        SampleAfterMax(19900, 10.1f, 3.1f);
+    SampleAfterMax(20000, 10.2f, 3.2f); // equal to the peak: the count starts again
+    for (int i = 1; i <= 11; ++i) {
+        SampleAfterMax(19800, 10.2f + 0.1f * i, 3.2f + 0.05f * i);
+        ASSERT_EQ(ExtnState, 1) << "sample " << i << " below the peak";
+    }
+    EXPECT_TRUE(prompt.Shown().empty());
+    const uint64_t removalTick = tick + 100;
+    SampleAfterMax(19700, 11.4f, 3.8f); // the twelfth in a row
+    EXPECT_EQ(ExtnState, 3);
+    EXPECT_EQ(RunVals.HoldPhase, 3);
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_EQ(prompt.Shown()[0].caption, QStringLiteral("提  示"));
+    EXPECT_EQ(prompt.Shown()[0].text, QStringLiteral("请先摘除引伸计后再按【确定】键。"));
+    EXPECT_TRUE(sampling);   // back on at once
+    EXPECT_EQ(tickouts, 0);  // the data module's TM_tickout plays no part
+    EXPECT_EQ(RunVals.RemovalTick, removalTick);
+    EXPECT_FLOAT_EQ(TimerRun.ExtnTriggerLoad, 19700);
+    EXPECT_FLOAT_EQ(RunVals.RemovalPosi, 11.4f);
+    EXPECT_FLOAT_EQ(RunVals.RemovalExtn, 3.8f);
+    EXPECT_FLOAT_EQ(RunVals.RemovalLoadkN, 19.7f);
+    EXPECT_FLOAT_EQ(RunVals.RemovalPosiRun, 11.4f);
+    EXPECT_FLOAT_EQ(RegValue(686), 0);
+
+    // The removal sample keeps its measured extension; the next ones go on from the
+    // position travel (2 mm of travel per mm), the curve time from the removal.
+    const RunPoint removal = rec.points.back();
+    EXPECT_FLOAT_EQ(removal.ExtnValue, 3.8f);
+    SampleAfterMax(19500, 12.4f, 0);
+    EXPECT_FLOAT_EQ(rec.points.back().ExtnValue, 4.3f);
+    EXPECT_NEAR(rec.points.back().TickCount, removal.TickCount + 0.1f, 0.002f);
+    EXPECT_EQ(prompt.Shown().size(), 1u); // asked once
+}
+
+TEST_F(ExtensometerTest, AfterMaxRemovalHoldsTheMachineAsCrackTestingRequires)
+{
+    auto W = [](int reg, float v) { return BuildWriteFloatFrame(quint16(reg), v); };
+    struct Case {
+        int crack;
+        QString pauseFunc;
+        QStringList frames;
+        std::vector<int> steps;
+    };
+    const Case cases[] = {
+        {0, "264", {W(686, 0), W(28, 221), W(28, 603), W(686, 0)}, {}},
+        {1, "264", {W(686, 0), W(28, 264), W(686, 0)}, {34}}, // step 3 again
+        {1, " 301 ", {W(686, 0), W(28, 301), W(686, 0)}, {34}},
+        {1, "2.5", {W(686, 0), W(28, 603), W(686, 0)}, {34}},
+        {1, "", {W(686, 0), W(28, 603), W(686, 0)}, {34}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pauseFunc.toStdString() + " crack " + std::to_string(c.crack));
+        SetUp();
+        EnterStrengthening();
+        RunParams.TickOut_ZDLZC_Cnt = 0;
+        RunParams.iCrackAfterMaxLoad = c.crack;
+        extn.Et_PauseFunc = c.pauseFunc;
+        SampleAfterMax(20000, 10, 3);
+        SampleAfterMax(19000, 10.1f, 3.1f);
+        EXPECT_TRUE(CommandQueue.isEmpty());
+        SampleAfterMax(18000, 10.2f, 3.2f); // the second in a row below the peak
+        EXPECT_EQ(ExtnState, 3);
+        EXPECT_EQ(CommandQueue, c.frames);
+        EXPECT_EQ(steps, c.steps);
+    }
+}
+
+TEST_F(ExtensometerTest, AfterMaxMachinesKeepTheExtensometerOnUntilAfterTheMaximum)
+{
+    // Mounting: the step is sent again even for the codes whose mode 0 skips it, and
+    // the controller's extensometer is switched on.
+    CurExpType.TypeSign1 = 61;
+    RunParams.TickoutType = 3;
+    RunParams.tickIn = 10;
+    ExtnState = 0;
+    SampleAfterMax(10000, 1, 0);
+    EXPECT_EQ(steps, std::vector<int>{14});
+    EXPECT_EQ(Writes(686, 1), 1);
+    EXPECT_FLOAT_EQ(RegValue(686), 1);
+    extn.TM_TickInTimer();
+    EXPECT_EQ(ExtnState, 1);
+
+    // Neither tickOut nor the strengthening takes it off: the phase moves on to 6.
+    CurExpType.TypeSign1 = 1;
+    RunParams.YsjProt = 100;
+    RunState = 5;
+    RunVals.PlateauRef = 10000;
+    SampleAfterMax(12000, 3, 2.5f); // beyond tickOut and 5 % above the yield
+    EXPECT_EQ(RunState, 6);
+    EXPECT_EQ(ExtnState, 1);
+    EXPECT_EQ(tickouts, 0);
+    EXPECT_FLOAT_EQ(rec.points.back().ExtnValue, 2.5f);
+}
+
+TEST_F(ExtensometerTest, AfterMaxModeTwentyThreeStoresButNoLongerPlotsOnceRemoved)
+{
+    ChartAxisList = {QStringLiteral("CT1_BParam=ExtnValue"), QStringLiteral("CT1_LParam=LoadValue")};
+    EnterStrengthening();
+    RunParams.TickOut_ZDLZC_Cnt = 0;
+    SampleAfterMax(20000, 10, 3, true);
+    SampleAfterMax(19000, 10.1f, 3.1f, true);
+    EXPECT_EQ(rec.chartPoints, 8); // four charts per sample
+    SampleAfterMax(18000, 10.2f, 3.2f, true); // removal
+    SampleAfterMax(17000, 10.4f, 0, true);
+    EXPECT_EQ(ExtnState, 3);
+    EXPECT_EQ(rec.chartPoints, 8);
+    EXPECT_FLOAT_EQ(rec.points.back().ExtnValue, 3.3f);
+    ChartAxisList.clear();
 }
