@@ -4,10 +4,11 @@
 #include "main/core/records.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
+#include "main/results/generic_tensile.h"
 #include "main/results/tensile_engine.h"
 
 ChartPickState ChartPick;
-YieldPickHooks YieldPick;
+YieldPickHooks YieldPick{CalcYieldByModeLive};
 
 bool YieldButtonToggles(int curvePoints, int runState)
 {

@@ -47,8 +47,9 @@ std::vector<int> WorkbenchPickMove(QPoint pixel, bool insidePlot, bool leftButto
 // A repaint wiped every line.
 inline void ChartRepainted() { ChartPick.CursorLine = {-1, -1}; }
 
-// The results after a workbench pick: the hook of the yield evaluation gets the
-// indexes of the two times on LoadCurve, then the post-test grid is evaluated again.
+// The results after a workbench pick: the yield evaluation (CalcYieldByModeLive of
+// the tensile results unless a test replaces it) gets the indexes of the two times on
+// LoadCurve, then the post-test grid is evaluated again.
 struct YieldPickHooks {
     std::function<void(int chartNo, const QString& sampleId, int start, int end, int maxIndex)> CalcYieldByModeLive;
 };

@@ -245,3 +245,14 @@ void CalcTensile()
 {
     CalcTensileSpecimen(false, true);
 }
+
+void CalcYieldByModeLive(int chartNo, const QString& sampleID, int start, int end, int fmIdx)
+{
+    const TensileCurves curves = LoadSpecimenCurves(sampleID);
+    if (curves.Size() == 0)
+        return;
+    ResultList out;
+    CalcYield(YieldEntry::Live, curves, start, end, fmIdx, ReadYieldSearchSettings(2), RpText, out,
+              WorkbenchResultChart(chartNo));
+    ReportMissingResultRows(StoreResults(sampleID, out));
+}

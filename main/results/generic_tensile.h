@@ -66,3 +66,7 @@ TensileSettings ReadTensileSettings();
 void CalcTensileSpecimen(bool fixedYieldEntry, bool traceFile);
 // The generic tensile types.
 void CalcTensile();
+// The yield evaluation again, in the range start..end of the force curve that the
+// operator picked on force-time chart `chartNo` (-1: none): the yield values of the
+// specimen are replaced and the chart's marks redrawn.
+void CalcYieldByModeLive(int chartNo, const QString& sampleID, int start, int end, int fmIdx);

@@ -10,11 +10,11 @@
 
 bool ShowYieldStages = false;
 
-YieldSettings ReadYieldSearchSettings()
+YieldSettings ReadYieldSearchSettings(int qffsDefault)
 {
     YieldSettings s;
     plat::IniFile setup(SetupIniPath());
-    s.QFFS = setup.readInteger(QStringLiteral("BaseParam"), QStringLiteral("QFFS"), 0);
+    s.QFFS = setup.readInteger(QStringLiteral("BaseParam"), QStringLiteral("QFFS"), qffsDefault);
     auto stage = [&](const char* key, int def) {
         const int v = setup.readInteger(QStringLiteral("BaseParam"), QString::fromLatin1(key), def);
         return v == 0 ? def : v;
@@ -436,11 +436,14 @@ YieldPair CalcYield(YieldEntry entry, const TensileCurves& c, int start, int end
         if (start < 0 || end < 0 || start >= n || end >= n)
             return {};
         StageMarks stages;
-        pair = FindYield(c.load, start, end, fmIdx, s, s.showStages ? &stages : nullptr);
+        const bool live = entry == YieldEntry::Live;
+        if (!live || (s.QFFS >= 0 && s.QFFS <= 3))
+            pair = FindYield(c.load, start, end, fmIdx, s, s.showStages ? &stages : nullptr);
         for (const auto& [i, label] : stages)
             mark(i, label);
         const bool valid = pair.FeH > 0 && pair.FeH <= end && pair.FeL > 0 && pair.FeL <= end &&
-                           pair.FeH < pair.FeL && F(c.load, pair.FeH) >= F(c.load, pair.FeL);
+                           pair.FeH < pair.FeL &&
+                           (live ? F(c.load, pair.FeH) > F(c.load, pair.FeL) : F(c.load, pair.FeH) >= F(c.load, pair.FeL));
         if (valid) {
             double v;
             out.Set(kFH, Num(F(c.load, pair.FeH) / 1000), pair.FeH);
@@ -465,6 +468,17 @@ YieldPair CalcYield(YieldEntry entry, const TensileCurves& c, int start, int end
     const auto rp = plat::ParseReal(rpText);
     if (!rp || *rp == 0)
         return {};
+    if (entry == YieldEntry::Live) {
+        // A picked range without a yield point: Rp gives the lower yield, marked
+        // where the force reaches it.
+        FromRp(c, *rp, s.area, false, out);
+        if (s.area > 0) {
+            const int feL = FindIndexByForce(c.load, *rp * s.area);
+            if (feL > 0 && feL <= end)
+                mark(feL, QStringLiteral("FeL"));
+        }
+        return {};
+    }
     const bool upper = s.iFeValueState == 1 || s.iFeValueState == 2;
     const bool lower = s.iFeValueState == 0 || s.iFeValueState == 2;
     if (upper)

@@ -25,8 +25,9 @@ struct YieldSettings {
     bool showStages = false;         // ShowYieldStages when the settings were read
 };
 // setup.ini [BaseParam] QFFS.., the type's [ExpParam] FeStart, FeEnd, iFeValueState
-// (0 outside 0..2), CurSeries.area. A stage count that is empty or 0 takes its default.
-YieldSettings ReadYieldSearchSettings();
+// (0 outside 0..2), CurSeries.area. A stage count that is empty or 0 takes its default;
+// a missing QFFS takes `qffsDefault`.
+YieldSettings ReadYieldSearchSettings(int qffsDefault = 0);
 
 struct YieldPair {
     int FeH = -1;
@@ -63,9 +64,11 @@ YieldPair FindYield(const Tarr2& load, int start, int end, int fmIdx, const Yiel
 // reaches fmIdx). -1 when there is none.
 int WorkHardeningStart(const Tarr2& load, int feH, int fmIdx);
 
-// Which routine evaluates: the search with the Rp stand-in, the search alone, or
-// Rp alone.
-enum class YieldEntry { ByMode, Raw, FromRp };
+// Which routine evaluates: the search with the Rp stand-in, the search alone, Rp
+// alone, or the search in a range the operator picked on the chart (modes 0 to 3
+// only; the upper yield must lie strictly above the lower; Rp may stand in for the
+// lower yield only).
+enum class YieldEntry { ByMode, Raw, FromRp, Live };
 
 // Writes 上屈服力, 上屈服强度, 上屈服点延伸率 / 上屈服延伸率, 下屈服力, 下屈服强度,
 // 下屈服延伸率 and 屈服点延伸率 into `out`; start and end bound the search (indices

@@ -10,12 +10,15 @@
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
 #include "main/link/protocol.h"
+#include "main/core/setup_files.h"
+#include "main/records/chart_pick.h"
 #include "main/results/finish_sample.h"
 #include "main/results/tensile_engine.h"
 #include "main/run/run_values.h"
 #include "main/testtypes/install.h"
 #include "main/testtypes/new_group.h"
 #include "main/testtypes/run_params.h"
+#include "platform/ini.h"
 #include "platform/numtext.h"
 #include "main/results/tensile/curves.h"
 
@@ -161,6 +164,32 @@ TEST_F(EndOfSpecimenTest, ResultsAreMarkedOnTheWorkbenchCharts)
     EXPECT_NEAR(se.auxX[1], 0.6, 1e-6);
     EXPECT_NEAR(se.auxY[1], 440, 1e-4);
     EXPECT_TRUE(se.markX.empty());
+}
+
+TEST_F(EndOfSpecimenTest, AYieldRangePickedOnTheChartReplacesTheYieldValues)
+{
+    plat::IniFile(SetupIniPath()).writeString("BaseParam", "QFFS", "0");
+    RunSpecimen(1, ForceCurve({0, 10, 20, 30, 40, 50, 44, 42, 45, 46, 43, 41, 44, 47, 43, 42.5, 46, 48, 55, 60, 65}));
+    const QString id = CurSeries.SampleID;
+    end.FinishSample();
+    auto param = [&](const char* name) {
+        return Value(TypeDb.Series,
+                     "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' and ParamName = ?",
+                     {id, QString::fromUtf8(name)});
+    };
+    ASSERT_EQ(param("上屈服强度"), "500");
+    // The operator picks 1.2 s to 2.0 s: the peak 47 kN at 1.3 s and the trough
+    // 42.5 kN at 1.5 s, through the workbench pick's own hook.
+    ASSERT_TRUE(YieldPick.CalcYieldByModeLive);
+    YieldPick.CalcYieldByModeLive(LoadTimeChartIdx, id, 12, 20, 20);
+    EXPECT_EQ(param("上屈服强度"), "470");
+    EXPECT_EQ(param("下屈服强度"), "425");
+    EXPECT_EQ(param("最大力"), "65.00") << "the other results stay";
+    const LiveChart& ft = Workbench().Chart(LoadTimeChartIdx);
+    EXPECT_EQ(ft.markLabels, QStringList({"Fm", "FeH", "FeL"}));
+    ASSERT_EQ(ft.markX.size(), 3u);
+    EXPECT_NEAR(ft.markX[1], 1.3, 1e-6);
+    EXPECT_NEAR(ft.markY[2], 42.5, 1e-6);
 }
 
 TEST_F(EndOfSpecimenTest, ATypeWithoutChartsGetsItsResultsAndNoMarks)

@@ -182,6 +182,9 @@ TEST(Yield, WithoutAYieldPointRpStandsInOnlyWhereConfiguredAndNothingIsMadeUp)
         {YieldEntry::ByMode, 0, "0", "", "", ""},
         {YieldEntry::Raw, 0, "400", "", "", ""},
         {YieldEntry::FromRp, 0, "400", "", "400", "31.4"},
+        // A picked range: Rp gives only the lower yield, whatever the type says.
+        {YieldEntry::Live, 1, "400", "", "400", "31.4"},
+        {YieldEntry::Live, 0, "0", "", "", ""},
     };
     for (const Case& k : cases) {
         YieldSettings s;
@@ -207,6 +210,39 @@ TEST(Yield, WithoutAYieldPointRpStandsInOnlyWhereConfiguredAndNothingIsMadeUp)
     CalcYield(YieldEntry::ByMode, c, 0, 9, 6, s, "400", outside);
     EXPECT_FALSE(outside.Find("上屈服力")->determined);
     EXPECT_FALSE(outside.Find("下屈服强度")->determined);
+}
+
+TEST(Yield, PickedRangeSearchesOnlyWithTheScanAndStagedModes)
+{
+    const TensileCurves c = Plateau();
+    struct Case {
+        int mode;
+        const char* rp;
+        int feH, feL;
+        QStringList labels;
+    } cases[] = {
+        {0, "0", 5, 11, {"Fm", "FeH", "FeL"}},
+        {1, "0", 5, 11, {"Fm", "FeH", "FeL"}},
+        // Modes 4 and 5 do not search a picked range: nothing found, nothing made up.
+        {4, "0", -1, -1, {"Fm"}},
+        {5, "0", -1, -1, {"Fm"}},
+        // ...and Rp (430 MPa on 100 mm², 43 kN first reached at index 5) marks the lower yield.
+        {5, "430", -1, -1, {"Fm", "FeL"}},
+    };
+    for (const Case& k : cases) {
+        YieldSettings s;
+        s.area = 100;
+        s.QFFS = k.mode;
+        RecordingChart rec;
+        ResultList out;
+        const YieldPair p = CalcYield(YieldEntry::Live, c, 0, 20, 20, s, k.rp, out, {&rec, 2, 1, 1000});
+        SCOPED_TRACE(k.mode);
+        EXPECT_EQ(p.FeH, k.feH);
+        EXPECT_EQ(p.FeL, k.feL);
+        EXPECT_EQ(rec.Labels(2), k.labels);
+        EXPECT_EQ(out.Find("上屈服力")->determined, k.feH > 0);
+        EXPECT_EQ(out.Find("下屈服强度")->determined, k.feL > 0 || QString(k.rp) != "0");
+    }
 }
 
 } // namespace
