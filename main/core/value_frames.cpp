@@ -63,9 +63,9 @@ int ValueFrameWidth(int screenWidth, int count)
     return std::clamp(share, 140, 180);
 }
 
-std::vector<ValueFrameSpec> InitialValueFrames(const std::vector<ValueFrameRow>& rows, int screenWidth)
+std::vector<ValueFrameSetup> InitialValueFrames(const std::vector<ValueFrameRow>& rows, int screenWidth)
 {
-    std::vector<ValueFrameSpec> specs;
+    std::vector<ValueFrameSetup> setups;
     UIParamList.clear();
     const int count = int(rows.size());
     if (count >= 1 && count <= kMaxValueFrames) {
@@ -80,7 +80,7 @@ std::vector<ValueFrameSpec> InitialValueFrames(const std::vector<ValueFrameRow>&
                                      .join(QStringLiteral("{|}"));
             if (FUIValue* rec = ChannelOf(row.ctrlName.trimmed()))
                 FillChannel(*rec, row);
-            ValueFrameSpec s;
+            ValueFrameSetup s;
             s.name = row.ctrlName.trimmed();
             s.index = i;
             s.width = width;
@@ -92,11 +92,11 @@ std::vector<ValueFrameSpec> InitialValueFrames(const std::vector<ValueFrameRow>&
             s.secondary = s.caption.contains(QStringLiteral("最大")) || s.caption.contains(QStringLiteral("速率"));
             s.zeroButton = s.caption == QStringLiteral("力值") || s.caption == QStringLiteral("位移")
                            || s.caption == QStringLiteral("引伸计1") || s.caption == QStringLiteral("引伸计2");
-            specs.push_back(s);
+            setups.push_back(s);
         }
     }
     for (FUIValue* rec : {&UIValueLoad, &UIValuePosi, &UIValueExtn1, &UIValueExtn2})
         if (rec->iCntXS == 0)
             rec->iCntXS = 1;
-    return specs;
+    return setups;
 }

@@ -15,7 +15,7 @@ struct ValueFrameRow {
 };
 
 // What one frame shows and offers.
-struct ValueFrameSpec {
+struct ValueFrameSetup {
     QString name;          // trimmed UI_CtrlName, also the frame's object name
     int index = 0;         // position in UIParamList
     int width = 0;
@@ -40,4 +40,4 @@ int ValueFrameWidth(int screenWidth, int count);
 // UIValuePosi, UIValueExtn1 and UIValueExtn2 from their rows (a unit divisor of 0
 // becomes 1). More than eight rows give no frames and an empty UIParamList, rather
 // than a crowded row.
-std::vector<ValueFrameSpec> InitialValueFrames(const std::vector<ValueFrameRow>& rows, int screenWidth);
+std::vector<ValueFrameSetup> InitialValueFrames(const std::vector<ValueFrameRow>& rows, int screenWidth);

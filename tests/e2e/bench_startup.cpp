@@ -44,12 +44,7 @@ void BM_StartupToMainWindow(benchmark::State& state)
         ScriptedPrompt prompt;
         PromptScope scope(&prompt);
         MemoryKeyring keyring;
-        KalmoraOptions o;
-        o.home = dir.path();
-        o.singleInstance = false;
-        o.installPrompt = false;
-        o.keyring = &keyring;
-        o.linkTimings.postConnectMs = 50;
+        const KalmoraOptions o = TestAppOptions(dir.path(), &keyring);
         ScriptedLogin login("admin", "999999");
         state.ResumeTiming();
 

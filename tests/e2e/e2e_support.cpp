@@ -23,6 +23,18 @@ void PointLinkAt(const QString& home, quint16 port)
     setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QStringLiteral("20"));
 }
 
+KalmoraOptions TestAppOptions(const QString& home, PasswordKeyring* keyring)
+{
+    KalmoraOptions o;
+    o.home = home;
+    o.singleInstance = false; // several installations run side by side in the tests
+    o.installPrompt = false;
+    o.keyring = keyring;
+    o.linkTimings.reconnectMs = 200;
+    o.linkTimings.postConnectMs = 50;
+    return o;
+}
+
 void SetExchange(const QString& home, int upload, int ulServer)
 {
     QDir().mkpath(home + QStringLiteral("/shangchuan"));

@@ -8,12 +8,16 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "main/core/entry/kalmora_app.h"
 #include "main/link/transport/sim_process.h"
 
 // Makes a fresh installation at `home`.
 void MakeInstallation(const QString& home);
 // Points its [LinkSet] at the simulator on 127.0.0.1:`port` (TCP, 20 ms tick).
 void PointLinkAt(const QString& home, quint16 port);
+// The program's options for a test installation at `home`: no single-instance check,
+// no installation prompt, the given keyring, and quick link reconnects.
+KalmoraOptions TestAppOptions(const QString& home, PasswordKeyring* keyring);
 // Writes [SC_Param] upload and [SC_Flag] ULServer of shangchuan/pz_set.ini.
 void SetExchange(const QString& home, int upload, int ulServer);
 

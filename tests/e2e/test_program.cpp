@@ -38,14 +38,7 @@ protected:
     }
     KalmoraApp& App()
     {
-        KalmoraOptions o;
-        o.home = dir.path();
-        o.singleInstance = false; // several installations run side by side in the tests
-        o.installPrompt = false;
-        o.keyring = &keyring;
-        o.linkTimings.reconnectMs = 200;
-        o.linkTimings.postConnectMs = 50;
-        app = std::make_unique<KalmoraApp>(o);
+        app = std::make_unique<KalmoraApp>(TestAppOptions(dir.path(), &keyring));
         return *app;
     }
     QString PzSet(const char* section, const char* key)
@@ -78,7 +71,7 @@ TEST_F(ProgramTest, StartsLogsInComesOnlineAndEndsCleanly)
     EXPECT_TRUE(w->TM_update.isActive());
     EXPECT_FALSE(w->UIFrames().empty());
 
-    // The order of the Overview's start-up: data module (paths, settings, databases,
+    // The order of the start-up: data module (paths, settings, databases,
     // report section, platform settings, test type, calibration), main window, toast,
     // wait window, piston-rise prompt, then the first show.
     EXPECT_EQ(StartupTrace,

@@ -800,45 +800,45 @@ void TFrm_main::destoryUIFrame()
 
 void TFrm_main::InitialUIFrame()
 {
-    std::vector<ValueFrameSpec> specs;
+    std::vector<ValueFrameSetup> setups;
     try {
         const QScreen* screen = QGuiApplication::primaryScreen();
-        specs = InitialValueFrames(LoadValueFrameRows(), screen ? screen->geometry().width() : 1024);
+        setups = InitialValueFrames(LoadValueFrameRows(), screen ? screen->geometry().width() : 1024);
     } catch (const AppError& e) {
         Prompt()->SetTitleStr(kCaption, e.text(), 1);
     }
-    frames_.assign(specs.size(), nullptr);
-    for (const ValueFrameSpec& spec : specs)
-        CreateValueFrame(spec);
+    frames_.assign(setups.size(), nullptr);
+    for (const ValueFrameSetup& setup : setups)
+        CreateValueFrame(setup);
 }
 
-void TFrm_main::CreateValueFrame(const ValueFrameSpec& spec)
+void TFrm_main::CreateValueFrame(const ValueFrameSetup& setup)
 {
-    if (findChild<QObject*>(spec.name))
+    if (findChild<QObject*>(setup.name))
         return;
-    auto* f = new TUIFrame(Pnl_line, spec.width, 80);
-    f->setObjectName(spec.name);
-    f->setFixedWidth(spec.width);
-    f->SetDigitCount(spec.digits);
+    auto* f = new TUIFrame(Pnl_line, setup.width, 80);
+    f->setObjectName(setup.name);
+    f->setFixedWidth(setup.width);
+    f->SetDigitCount(setup.digits);
     f->SetDataText(QStringLiteral("0.00"));
-    f->SetLbCaption(spec.caption);
-    f->SetSignText(spec.unit);
-    f->SetDigitList(spec.digitList);
-    if (!spec.signList.isEmpty())
-        f->SetSignList(spec.signList);
+    f->SetLbCaption(setup.caption);
+    f->SetSignText(setup.unit);
+    f->SetDigitList(setup.digitList);
+    if (!setup.signList.isEmpty())
+        f->SetSignList(setup.signList);
     auto font = [](int size) {
         QFont ft(QStringLiteral("宋体"), size);
         ft.setBold(true);
         return ft;
     };
     const QColor grey(0x80, 0x80, 0x80);
-    f->SetDataFont(font(spec.secondary ? 20 : 26));
+    f->SetDataFont(font(setup.secondary ? 20 : 26));
     f->SetSignFont(font(15));
     f->SetLbFont(font(11));
-    f->SetDataColor(spec.secondary ? grey : QColor(Qt::blue));
-    f->SetSignColor(spec.secondary ? grey : QColor(Qt::blue));
-    f->SetLbColor(spec.secondary ? grey : QColor(Qt::black));
-    if (spec.zeroButton) {
+    f->SetDataColor(setup.secondary ? grey : QColor(Qt::blue));
+    f->SetSignColor(setup.secondary ? grey : QColor(Qt::blue));
+    f->SetLbColor(setup.secondary ? grey : QColor(Qt::black));
+    if (setup.zeroButton) {
         f->SetBtnCaption(QStringLiteral("清 零"));
         f->OnZeroClick = [this](TUIFrame* sender) {
             if (svc_.UIZeroClick)
@@ -848,7 +848,7 @@ void TFrm_main::CreateValueFrame(const ValueFrameSpec& spec)
     f->OnFDigitClick = [this](TUIFrame* sender) { UIDigitClick(sender); };
     f->OnFSignClick = [this](TUIFrame* sender) { UISignClick(sender); };
     Pnl_line->layout()->addWidget(f);
-    frames_[size_t(spec.index)] = f;
+    frames_[size_t(setup.index)] = f;
 }
 
 void TFrm_main::UIDigitClick(TUIFrame* frame)

@@ -29,7 +29,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QToolButton;
 class TUIFrame;
-struct ValueFrameSpec;
+struct ValueFrameSetup;
 namespace plat { class SharedMemory; }
 
 struct MainWindowServices {
@@ -218,7 +218,7 @@ private:
     void RefreshVisiblePage();
     void destoryUIFrame();
     void InitialUIFrame();
-    void CreateValueFrame(const ValueFrameSpec& spec);
+    void CreateValueFrame(const ValueFrameSetup& setup);
 
     MainWindowServices svc_;
     std::unique_ptr<plat::SharedMemory> record_;

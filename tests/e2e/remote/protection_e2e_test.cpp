@@ -3,20 +3,18 @@
 // protection word only after the message is closed.
 #include <QTest>
 
-#include "e2e/remote/bench_setup.h"
+#include "e2e/steel_bench.h"
 #include "main/core/state.h"
 #include "main/run/test_run.h"
 
 namespace {
 
-TEST(ProtectionE2e, ControllerProtectionCodeStopsTheRunOnce)
+using ProtectionE2e = SteelGroupTest;
+
+TEST_F(ProtectionE2e, ControllerProtectionCodeStopsTheRunOnce)
 {
-    SteelBench bench;
+    TestRun* run = bench.Run();
     QString error;
-    ASSERT_TRUE(bench.Start(false, error)) << error.toStdString();
-    ASSERT_TRUE(bench.NewRebarGroup(error)) << error.toStdString();
-    TestRun* run = bench.app->Run();
-    run->SetTimeScale(kBenchScale);
 
     // While the box is open the controller still reports the code.
     QString protectionWhileOpen;
@@ -26,12 +24,11 @@ TEST(ProtectionE2e, ControllerProtectionCodeStopsTheRunOnce)
             protectionWhileOpen = bench.sim.Command("get 32");
         }
     });
-    run->Btn_start1Click();
-    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([] { return RunState >= 4; }, 30000)) << "phase " << RunState;
     ASSERT_TRUE(bench.sim.Command("protect 85").startsWith("ok"));
 
-    ASSERT_TRUE(QTest::qWaitFor([] { return RunState == 0; }, 10000));
+    ASSERT_TRUE(bench.WaitIdle(10000));
     EXPECT_FALSE(run->tm_savedata1.isActive());
     EXPECT_TRUE(run->Buttons.start1); // idle buttons
     QStringList fatal;

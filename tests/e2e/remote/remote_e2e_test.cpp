@@ -2,6 +2,8 @@
 // against xovsim, and a second process (this test binary again, in its child role)
 // maps the record, presets the control steps and the cross-section, starts a
 // specimen and follows the live load through the break.
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
@@ -9,7 +11,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "e2e/remote/bench_setup.h"
+#include "e2e/steel_bench.h"
 #include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
@@ -74,9 +76,16 @@ TEST(RemoteRecordChild, DrivesTheProgramThroughTheRecord)
         return peak > 100 && now < peak / 3;
     }, 60000)) << "peak " << peak;
     Say(QStringLiteral("BREAK %1").arg(double(peak)));
-    // Results, when the end of the specimen publishes them.
-    Poll([&] { return rec.ResultBytes().size() > 0; }, 2000);
-    Say(QStringLiteral("RESULT %1 %2").arg(double(rec.Float(remote::Fm))).arg(plat::DecodeGbk(rec.ResultBytes())));
+    // Results, when the end of the specimen publishes them: the maximum force at 64
+    // and the result text at 676.
+    ASSERT_TRUE(Poll([&] { return rec.ResultBytes().size() > 0; }, 5000)) << "no result text";
+    const float fm = rec.Float(remote::Fm);
+    EXPECT_NEAR(fm, peak, peak * 0.02) << "Fm against the peak seen live";
+    const QJsonObject text = QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object();
+    EXPECT_EQ(text.value("results").toString(), QStringLiteral("成功"));
+    EXPECT_NEAR(text.value("Fm").toString().toDouble(), fm, 0.01);
+    EXPECT_GT(text.value("Rm").toString().toDouble(), 0);
+    Say(QStringLiteral("RESULT %1 %2").arg(double(fm)).arg(plat::DecodeGbk(rec.ResultBytes())));
     shm.close();
 }
 
@@ -86,22 +95,19 @@ TEST(RemoteE2e, SecondProcessStartsAndFollowsASpecimen)
         GTEST_SKIP();
     SteelBench bench;
     QString error;
-    ASSERT_TRUE(bench.Start(true, error)) << error.toStdString();
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::RemoteControl, error)) << error.toStdString();
     TFrm_main* w = bench.app->MainWindow();
     ASSERT_NE(w->RemoteRecord(), nullptr);
     ASSERT_EQ(CurUser.UserName, QStringLiteral("DLL"));
-    ASSERT_TRUE(bench.NewRebarGroup(error)) << error.toStdString();
-    bench.app->Run()->SetTimeScale(kBenchScale);
+    ASSERT_TRUE(bench.NewRebarGroup("E-1", 2, error)) << error.toStdString();
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildEnv), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    int maxRunState = 0;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { maxRunState = std::max(maxRunState, RunState); });
-    watch.start(20);
+    PhaseLog phases;
+    bench.Run()->SetSink(&phases);
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RemoteRecordChild.*"});
     ASSERT_TRUE(child.waitForStarted(5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 120000));
@@ -111,7 +117,8 @@ TEST(RemoteE2e, SecondProcessStartsAndFollowsASpecimen)
     EXPECT_TRUE(out.contains("RESET")) << out.toStdString();
     EXPECT_TRUE(out.contains("RISING")) << out.toStdString();
     EXPECT_TRUE(out.contains("BREAK")) << out.toStdString();
-    EXPECT_GE(maxRunState, 4);
+    EXPECT_TRUE(out.contains("RESULT")) << out.toStdString();
+    EXPECT_GE(phases.Highest(), 4);
     EXPECT_TRUE(QTest::qWaitFor([] { return RunState == 0; }, 30000)) << "phase " << RunState;
     // The presets reach the workbench and the group on the display timer's next tick
     // (the end of the specimen reloads both from the test type first).

@@ -3,36 +3,20 @@
 // simulator's steel model (20 mm bar: upper yield 455 MPa, lower yield 435 MPa,
 // tensile strength 610 MPa, so Fm = 610 × π × 10² = 191.64 kN).
 #include <cmath>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
-#include "e2e/e2e_support.h"
-#include "main/core/entry/kalmora_app.h"
-#include "main/core/exptype.h"
+#include "e2e/steel_bench.h"
 #include "main/core/grids.h"
-#include "main/core/login.h"
-#include "main/core/scripted_prompt.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
-#include "main/core/ui/shell_fixture.h"
-#include "main/core/ui/ut_main.h"
 #include "main/core/workbench_model.h"
 #include "main/run/test_run.h"
-#include "main/testtypes/new_group.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
 
 namespace {
-
-constexpr double kScale = 20;
-const char* kRebarID = "AA0A87CA-AB7E-459A-BB50-53EA32DB8459";
-
-struct BenchHost : NewGroupHost {
-    GridModel* SeriesGrid() override { return &Workbench().seriesGrid; }
-    GridModel* PreTestGrid() override { return &Workbench().prevGrid; }
-    GridModel* PostTestGrid() override { return &Workbench().lastGrid; }
-    void BuildSpecimenTree(const QString&, int count) override { Workbench().BuildTree("R-1", count, {}); }
-};
 
 QString BaseParam(const QString& sampleID, const QString& name)
 {
@@ -45,52 +29,20 @@ QString BaseParam(const QString& sampleID, const QString& name)
 
 TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
 {
-    ShellApp();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    MakeInstallation(dir.path());
-    SimProcess sim;
-    ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path(), "--specimen", "steel", "--time-scale",
-                           QString::number(kScale)}))
-        << sim.errorText().toStdString();
-    PointLinkAt(dir.path(), sim.TcpPort());
-    qputenv("KALMORA_HOME", dir.path().toUtf8());
-    ScriptedPrompt prompt;
-    PromptScope scope(&prompt);
-    MemoryKeyring keyring;
-    KalmoraOptions o;
-    o.home = dir.path();
-    o.singleInstance = false;
-    o.installPrompt = false;
-    o.keyring = &keyring;
-    o.linkTimings.reconnectMs = 200;
-    o.linkTimings.postConnectMs = 50;
-    ScriptedLogin login("admin", "999999");
-    KalmoraApp app(o);
-    ASSERT_TRUE(app.Start());
-    TFrm_main* w = app.MainWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->LinkLabelText() == QStringLiteral("联机状态") && PostConnectDone; },
-                                10000));
+    SteelBench bench;
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
 
     // Step 1 in displacement control at 1 mm/min: no runaway across the yield plateau
     // between two samples, so the peaks and troughs are on the stored curve.
     {
-        plat::IniFile ini(dir.path() + "/Experiments/钢筋原材试验/ExpParam/ExpParam.ini");
+        plat::IniFile ini(bench.Home() + "/Experiments/钢筋原材试验/ExpParam/ExpParam.ini");
         ASSERT_TRUE(ini.writeString("CtrlParam", "onemode", "2"));
         ASSERT_TRUE(ini.writeString("CtrlParam", "oneParam", "1"));
     }
-    MarkExpTypeUsed(kRebarID);
-    OpenExpType();
-    BenchHost host;
-    NewGroupForm form = InitNewGroupForm();
-    form.series = "R-1";
-    form.count = "3";
-    ASSERT_EQ(CreateTestGroup(form, host), NewGroupResult::Created);
-    Workbench().ReadCtrlSteps(CurExpParamIniPath(), 1);
-    Workbench().SelectNode(1);
-    TestRun* run = app.Run();
+    ASSERT_TRUE(bench.NewRebarGroup("R-1", 3, error)) << error.toStdString();
+    TestRun* run = bench.Run();
     ASSERT_NE(run, nullptr);
-    run->SetTimeScale(kScale);
 
     const double area = M_PI * 100;
     struct Expect {
@@ -101,15 +53,13 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
     for (int n = 1; n <= 3; ++n) {
         ASSERT_EQ(Workbench().SelectedSpecimen(), n);
         // A fresh bar between the grips.
-        if (n > 1)
-            ASSERT_TRUE(sim.Command("specimen steel").startsWith("ok"));
-        SetGridParam(&Workbench().prevGrid, "原始标距", "100");
-        CurSeries.area = Single(area);
-        CurSeries.parallel = 200;
-        run->Btn_start1Click();
-        ASSERT_EQ(RunState, 1) << (prompt.Last() ? prompt.Last()->text.toStdString() : "");
+        if (n > 1) {
+            ASSERT_TRUE(bench.sim.Command("specimen steel").startsWith("ok"));
+        }
+        bench.SetSpecimen(Single(area));
+        ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
         const QString sampleID = CurSeries.SampleID;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return RunState == 0; }, 60000)) << "specimen " << n << " phase " << RunState;
+        ASSERT_TRUE(bench.WaitIdle(60000)) << "specimen " << n << " phase " << RunState;
         QTest::qWait(50);
         for (const Expect& e : expected) {
             const QString text = BaseParam(sampleID, QString::fromUtf8(e.name));
@@ -131,9 +81,7 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
     EXPECT_EQ(done.size(), 3);
     EXPECT_EQ(done.removeDuplicates(), 0);
 
-    app.Shutdown();
-    sim.Stop();
-    qunsetenv("KALMORA_HOME");
+    bench.Stop();
 }
 
 } // namespace

@@ -36,28 +36,28 @@ TEST(ValueFrames, WidthIsAnEqualShareWithinLimits)
 TEST(ValueFrames, LooksMenusAndChannelRecords)
 {
     ResetProgramState();
-    const auto specs = InitialValueFrames({Row("Uiyali", " 力值 ", "1000"), Row("UiLdSpeed", "力值速率"),
+    const auto setups = InitialValueFrames({Row("Uiyali", " 力值 ", "1000"), Row("UiLdSpeed", "力值速率"),
                                            Row("UimaxLoad", "最大力值"), Row("Uiweiyi", "位移", "0"),
                                            Row("Uiyingli", "应力")},
                                           1280);
-    ASSERT_EQ(specs.size(), 5u);
+    ASSERT_EQ(setups.size(), 5u);
     const struct {
         const char* caption;
         bool secondary, zero;
     } looks[] = {{"力值", false, true}, {"力值速率", true, false}, {"最大力值", true, false}, {"位移", false, true},
                  {"应力", false, false}};
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < setups.size(); ++i) {
         SCOPED_TRACE(looks[i].caption);
-        EXPECT_EQ(specs[i].index, int(i));
-        EXPECT_EQ(specs[i].caption, QString::fromUtf8(looks[i].caption));
-        EXPECT_EQ(specs[i].secondary, looks[i].secondary);
-        EXPECT_EQ(specs[i].zeroButton, looks[i].zero);
-        EXPECT_EQ(specs[i].width, 180);
-        EXPECT_EQ(specs[i].signList, QStringList({"kN", "N"}));
+        EXPECT_EQ(setups[i].index, int(i));
+        EXPECT_EQ(setups[i].caption, QString::fromUtf8(looks[i].caption));
+        EXPECT_EQ(setups[i].secondary, looks[i].secondary);
+        EXPECT_EQ(setups[i].zeroButton, looks[i].zero);
+        EXPECT_EQ(setups[i].width, 180);
+        EXPECT_EQ(setups[i].signList, QStringList({"kN", "N"}));
     }
-    EXPECT_EQ(specs[0].digitList.size(), 6);
-    EXPECT_EQ(specs[0].digitList.first(), "保留0位小数");
-    EXPECT_EQ(specs[0].digitList.last(), "保留5位小数");
+    EXPECT_EQ(setups[0].digitList.size(), 6);
+    EXPECT_EQ(setups[0].digitList.first(), "保留0位小数");
+    EXPECT_EQ(setups[0].digitList.last(), "保留5位小数");
     // UIParamList in row order, "name=showIndex{|}caption{|}unit{|}digit{|}channel{|}divisor".
     ASSERT_EQ(UIParamList.size(), 5);
     EXPECT_EQ(UIParamList.at(0), "Uiyali=1{|} 力值 {|}kN{|}2{|}32{|}1000");

@@ -1,29 +1,35 @@
-#include "e2e/remote/bench_setup.h"
+#include "e2e/steel_bench.h"
 
+#include <QFile>
 #include <QTest>
 
-#include "e2e/e2e_support.h"
 #include "main/core/exptype.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/ui/ut_main.h"
 #include "main/core/workbench_model.h"
+#include "main/link/protocol.h"
+#include "main/run/test_run.h"
 #include "main/testtypes/new_group.h"
 
 namespace {
 
 const char* kRebarID = "AA0A87CA-AB7E-459A-BB50-53EA32DB8459";
 
+// The workbench of the headless program as the new-group form's window.
 struct BenchHost : NewGroupHost {
     GridModel* SeriesGrid() override { return &Workbench().seriesGrid; }
     GridModel* PreTestGrid() override { return &Workbench().prevGrid; }
     GridModel* PostTestGrid() override { return &Workbench().lastGrid; }
-    void BuildSpecimenTree(const QString&, int count) override { Workbench().BuildTree("E-1", count, {}); }
+    void BuildSpecimenTree(const QString& rootText, int count) override
+    {
+        Workbench().BuildTree(rootText, count, {});
+    }
 };
 
 } // namespace
 
-bool SteelBench::Start(bool remote, QString& error)
+bool SteelBench::Start(Mode mode, QString& error)
 {
     ShellApp();
     if (!dir.isValid()) {
@@ -33,25 +39,18 @@ bool SteelBench::Start(bool remote, QString& error)
     MakeInstallation(dir.path());
     simLog = dir.path() + "/sim.log";
     if (!sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path(), "--specimen", "steel", "--time-scale",
-                    QString::number(kBenchScale), "--log", simLog})) {
+                    QString::number(kScale), "--log", simLog})) {
         error = sim.errorText();
         return false;
     }
     PointLinkAt(dir.path(), sim.TcpPort());
-    if (remote)
+    if (mode == Mode::RemoteControl)
         SetExchange(dir.path(), 1, 10);
     qputenv("KALMORA_HOME", dir.path().toUtf8());
     scope = std::make_unique<PromptScope>(&prompt);
-    KalmoraOptions o;
-    o.home = dir.path();
-    o.singleInstance = false;
-    o.installPrompt = false;
-    o.keyring = &keyring;
-    o.linkTimings.reconnectMs = 200;
-    o.linkTimings.postConnectMs = 50;
-    if (!remote)
+    if (mode == Mode::Ordinary)
         login = std::make_unique<ScriptedLogin>("admin", "999999");
-    app = std::make_unique<KalmoraApp>(o);
+    app = std::make_unique<KalmoraApp>(TestAppOptions(dir.path(), &keyring));
     if (!app->Start()) {
         error = "the program did not start";
         return false;
@@ -64,7 +63,7 @@ bool SteelBench::Start(bool remote, QString& error)
     return true;
 }
 
-bool SteelBench::NewRebarGroup(QString& error)
+bool SteelBench::NewRebarGroup(const QString& series, int count, QString& error)
 {
     MarkExpTypeUsed(kRebarID);
     OpenExpType();
@@ -74,26 +73,74 @@ bool SteelBench::NewRebarGroup(QString& error)
     }
     BenchHost host;
     NewGroupForm form = InitNewGroupForm();
-    form.series = "E-1";
-    form.count = "2";
+    form.series = series;
+    form.count = QString::number(count);
     if (CreateTestGroup(form, host) != NewGroupResult::Created) {
         error = "no group";
         return false;
     }
     Workbench().ReadCtrlSteps(CurExpParamIniPath(), 1);
     Workbench().SelectNode(1);
-    SetGridParam(&Workbench().prevGrid, "原始标距", "100");
-    CurSeries.area = 314.16f;
-    CurSeries.parallel = 200;
+    SetSpecimen();
+    if (!Run()) {
+        error = "the program has no test run";
+        return false;
+    }
+    Run()->SetTimeScale(kScale);
     return true;
+}
+
+void SteelBench::SetSpecimen(float area)
+{
+    SetGridParam(&Workbench().prevGrid, "原始标距", "100");
+    CurSeries.area = area;
+    CurSeries.parallel = 200;
+}
+
+bool SteelBench::StartSpecimen(QString& error)
+{
+    Run()->Btn_start1Click();
+    if (RunState == 1)
+        return true;
+    error = prompt.Last() ? prompt.Last()->text : QStringLiteral("no message, phase %1").arg(RunState);
+    return false;
+}
+
+bool SteelBench::WaitIdle(int timeoutMs)
+{
+    return QTest::qWaitFor([] { return RunState == 0; }, timeoutMs);
+}
+
+QStringList SteelBench::ReceivedFrames() const
+{
+    QFile f(simLog);
+    QStringList out;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return out;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("IN "))
+            out << CompactFrameText(QString::fromLatin1(line.mid(3)));
+    return out;
 }
 
 void SteelBench::Stop()
 {
-    if (app)
+    prompt.SetWhileOpen({}); // the test's handler may refer to what it has already left
+    if (app) {
+        if (TestRun* run = app->Run())
+            run->SetSink(nullptr);
         app->Shutdown();
+    }
     app.reset();
+    login.reset();
     sim.Stop();
     scope.reset();
     qunsetenv("KALMORA_HOME");
+}
+
+void SteelGroupTest::SetUp()
+{
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
+    ASSERT_TRUE(bench.NewRebarGroup("E-1", 2, error)) << error.toStdString();
 }

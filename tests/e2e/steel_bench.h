@@ -1,0 +1,92 @@
+// A steel bar pulled by the program: xovsim with a steel specimen on a shared time
+// scale, Kalmora in-process on a fresh installation with its link over TCP to the
+// simulator, and the starter rebar type with a new group on the workbench.
+#pragma once
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "e2e/e2e_support.h"
+#include "main/core/entry/kalmora_app.h"
+#include "main/core/login.h"
+#include "main/core/scripted_prompt.h"
+#include "main/core/ui/shell_fixture.h"
+#include "main/link/transport/sim_process.h"
+
+#include "main/run/run_sink.h"
+
+class TestRun;
+
+// The storing sink, with the phases noted on the way (each change once).
+struct PhaseLog : StoringRunSink {
+    std::vector<int> phases;
+    void PhaseChanged(int s) override
+    {
+        if (phases.empty() || phases.back() != s)
+            phases.push_back(s);
+    }
+    int Highest() const { return phases.empty() ? 0 : *std::max_element(phases.begin(), phases.end()); }
+};
+
+class SteelBench {
+public:
+    // Program and simulator both run this many times faster than real time.
+    static constexpr double kScale = 20;
+
+    enum class Mode {
+        Ordinary,      // the login window, answered as admin
+        RemoteControl, // the exchange set to remote control: no login, user "DLL"
+    };
+
+    SteelBench() = default;
+    SteelBench(const SteelBench&) = delete;
+    SteelBench& operator=(const SteelBench&) = delete;
+    ~SteelBench() { Stop(); }
+
+    // The installation, the simulator and the program, up to the link's post-connect
+    // checks. False with a reason in `error`.
+    bool Start(Mode mode, QString& error);
+    // Opens the starter rebar type and creates the group `series` of `count`
+    // specimens; specimen 1 is selected and prepared (SetSpecimen with its default
+    // area), and the run is put on the bench's time scale. False with a reason.
+    bool NewRebarGroup(const QString& series, int count, QString& error);
+    // The selected specimen: gauge length 100 mm, cross-section `area` mm²,
+    // parallel length 200 mm.
+    void SetSpecimen(float area = 314.16f);
+    // Presses start; false, with the last message shown as `error`, when the run did
+    // not begin.
+    bool StartSpecimen(QString& error);
+    // Waits until no run is going any more.
+    bool WaitIdle(int timeoutMs);
+    // The frames the simulator has received so far, compacted, in order.
+    QStringList ReceivedFrames() const;
+    // Shuts the program down and stops the simulator; also done on destruction.
+    void Stop();
+
+    QString Home() const { return dir.path(); }
+    KalmoraApp& App() { return *app; }
+    TestRun* Run() const { return app ? app->Run() : nullptr; }
+
+    QTemporaryDir dir;
+    QString simLog;
+    SimProcess sim;
+    ScriptedPrompt prompt;
+    std::unique_ptr<PromptScope> scope;
+    MemoryKeyring keyring;
+    std::unique_ptr<ScriptedLogin> login; // only in the ordinary mode
+    std::unique_ptr<KalmoraApp> app;
+};
+
+// A test on a steel bar in the ordinary mode: the bench started, and a new rebar group
+// "E-1" of two specimens with specimen 1 selected and prepared.
+class SteelGroupTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    SteelBench bench;
+};
