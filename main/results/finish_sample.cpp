@@ -4,6 +4,7 @@
 
 #include "main/core/app_error.h"
 #include "main/core/grids.h"
+#include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
@@ -135,4 +136,15 @@ void WireResults(TestRun& run, ResultsEndOfSpecimen& end)
     end.Hooks.SetWaitProgress = run.Hooks.SetWaitProgress;
     end.Hooks.HideWait = run.Hooks.HideWait;
     run.SetEnd(&end);
+    // A percentage typed again recomputes Rp or Rt of the specimen the query page shows.
+    auto recalc = [](bool plastic) {
+        return [plastic](const QString& percent) {
+            if (SltSeries.sampleID.trimmed().isEmpty())
+                return;
+            const TensileCurves curves = LoadSpecimenCurves(SltSeries.sampleID);
+            plastic ? RecalcRpFromInput(percent, curves) : RecalcRtFromInput(percent, curves);
+        };
+    };
+    Neighbours.RecalcRpFromInput = recalc(true);
+    Neighbours.RecalcRtFromInput = recalc(false);
 }
