@@ -59,6 +59,16 @@ PeakTroughList ScanPeakTroughs(const Tarr2& load, int start, int end, int fmIdx)
     if (!ScanRangeOk(load, start, end, fmIdx))
         return pairs;
     int P = start, T = -1, B = -1, C = -1, D = -1, state = 10;
+    // The force rises again after a trough: the pair closes once it passes the peak
+    // (or the window ends).
+    auto Rising = [&](int i) {
+        B = i;
+        if (F(load, i) > F(load, P) || i == end) {
+            pairs.emplace_back(P, D);
+            P = i;
+            state = 10;
+        }
+    };
     for (int i = start; i <= end; ++i) {
         if (state == 10) {
             if (F(load, i) >= F(load, P))
@@ -83,12 +93,7 @@ PeakTroughList ScanPeakTroughs(const Tarr2& load, int start, int end, int fmIdx)
         }
         if (state == 12) {
             if (F(load, i) >= F(load, B)) {
-                B = i;
-                if (F(load, i) > F(load, P) || i == end) {
-                    pairs.emplace_back(P, D);
-                    P = i;
-                    state = 10;
-                }
+                Rising(i);
             } else {
                 // A second fall: the first trough was the transient one.
                 C = i;
@@ -107,12 +112,7 @@ PeakTroughList ScanPeakTroughs(const Tarr2& load, int start, int end, int fmIdx)
         }
         if (state == 14) {
             if (F(load, i) >= F(load, B)) {
-                B = i;
-                if (F(load, i) > F(load, P) || i == end) {
-                    pairs.emplace_back(P, D);
-                    P = i;
-                    state = 10;
-                }
+                Rising(i);
             } else {
                 C = i;
                 state = 13;

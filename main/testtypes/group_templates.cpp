@@ -79,17 +79,7 @@ void TemplateDialogModel::ResetGrid()
 
 void TemplateDialogModel::SelectShape(const QString& shape)
 {
-    shapeIndex = shapes.indexOf(shape);
-    layoutShown = false;
-    if (shapeIndex < 0)
-        return;
-    ShapeFieldLayout l;
-    if (ShowShapeFields(shapes[shapeIndex], l)) {
-        layout = l;
-        layoutShown = true;
-        if (l.fill)
-            sizes = l.values;
-    }
+    layoutShown = SelectShapeFields(shapes, shape, shapeIndex, layout, sizes);
 }
 
 void TemplateDialogModel::Open(const QString& name)

@@ -103,17 +103,7 @@ bool WantsGrids(const NewGroupVariant& v)
 
 void NewGroupForm::SelectShape(const QString& s)
 {
-    shapeIndex = shapes.indexOf(s);
-    layoutShown = false;
-    if (shapeIndex < 0)
-        return;
-    ShapeFieldLayout l;
-    if (ShowShapeFields(shapes[shapeIndex], l)) {
-        layout = l;
-        layoutShown = true;
-        if (l.fill)
-            dims = l.values;
-    }
+    layoutShown = SelectShapeFields(shapes, s, shapeIndex, layout, dims);
 }
 
 NewGroupForm InitNewGroupForm()

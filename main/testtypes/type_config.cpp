@@ -58,6 +58,21 @@ const QStringList& CtrlSections()
 
 } // namespace
 
+bool SelectShapeFields(const QStringList& shapes, const QString& shape, int& index, ShapeFieldLayout& layout,
+                       std::array<QString, 3>& values)
+{
+    index = shapes.indexOf(shape);
+    if (index < 0)
+        return false;
+    ShapeFieldLayout l;
+    if (!ShowShapeFields(shapes[index], l))
+        return false;
+    layout = l;
+    if (l.fill)
+        values = l.values;
+    return true;
+}
+
 bool ShowShapeFields(const QString& shape, ShapeFieldLayout& layout)
 {
     const QString s = shape.trimmed();

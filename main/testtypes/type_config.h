@@ -21,6 +21,11 @@ struct ShapeFieldLayout {
 // False and nothing to apply for an empty name; false after the message
 // "系统中不存在该形状参数，请先添加该形状参数。" for a shape the type does not know.
 bool ShowShapeFields(const QString& shape, ShapeFieldLayout& layout);
+// A shape chosen in a dialog's list: `index` its place in `shapes` (-1 when not
+// there); when its layout can be shown, `layout` takes it and, when it fills the
+// edits, `values` its dimensions. True when a layout was applied.
+bool SelectShapeFields(const QStringList& shapes, const QString& shape, int& index, ShapeFieldLayout& layout,
+                       std::array<QString, 3>& values);
 
 // Points the yield ratio's formula at the strength of the chosen yield force.
 // Database errors are ignored.

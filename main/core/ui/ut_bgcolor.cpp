@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "main/core/system_settings.h"
+#include "main/core/ui/form_rows.h"
 
 TFrm_BGColor::TFrm_BGColor(QWidget* parent)
     : QDialog(parent)
@@ -34,16 +35,9 @@ TFrm_BGColor::TFrm_BGColor(QWidget* parent)
     // Kept as it always was: a button without an action.
     auto* restore = new QPushButton(QStringLiteral("还原到初始"), this);
     restore->hide();
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn1->setAutoDefault(false);
-    BitBtn2->setAutoDefault(false);
-    g->addWidget(BitBtn1, 5, 1);
-    g->addWidget(BitBtn2, 5, 2);
+    std::tie(BitBtn1, BitBtn2) = AddDialogButtons(this, g, 5, 1, "BitBtn1", QStringLiteral("确定"), "BitBtn2",
+                                                  QStringLiteral("取消"));
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_BGColor::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     FormShow();
 }
 

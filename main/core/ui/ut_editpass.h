@@ -22,6 +22,4 @@ public:
     QPushButton* Bt_okl = nullptr;
     QPushButton* Bt_exit = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };

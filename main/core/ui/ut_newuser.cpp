@@ -1,7 +1,6 @@
 #include "main/core/ui/ut_newuser.h"
 
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +9,7 @@
 #include "main/core/app_error.h"
 #include "main/core/prompt.h"
 #include "main/core/state.h"
+#include "main/core/ui/form_rows.h"
 #include "main/core/ui/ut_usermag.h"
 #include "main/core/user_admin.h"
 
@@ -20,14 +20,7 @@ TFrm_newuser::TFrm_newuser(TFrm_usermag* manager)
     setWindowTitle(QStringLiteral("新增用户"));
     auto* g = new QGridLayout(this);
     auto edit = [this, g](const char* name, const QString& label, int row, bool secret) {
-        g->addWidget(new QLabel(label, this), row, 0);
-        auto* e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        if (secret)
-            e->setEchoMode(QLineEdit::Password);
-        e->installEventFilter(this);
-        g->addWidget(e, row, 1, 1, 3);
-        return e;
+        return AddFormEdit(this, g, name, label, row, secret, 3);
     };
     Et_name = edit("Et_name", QStringLiteral("用户名："), 0, false);
     Et_password = edit("Et_password", QStringLiteral("密码："), 1, true);
@@ -43,16 +36,10 @@ TFrm_newuser::TFrm_newuser(TFrm_usermag* manager)
     g->addWidget(RB_test, 3, 1);
     g->addWidget(RB_mag, 3, 2);
     g->addWidget(RB_debug, 3, 3);
-    Bt_okl = new QPushButton(QStringLiteral("确定"), this);
-    Bt_okl->setObjectName(QStringLiteral("Bt_okl"));
-    Bt_okl->setAutoDefault(false);
-    Bt_exit = new QPushButton(QStringLiteral("取 消"), this);
-    Bt_exit->setObjectName(QStringLiteral("Bt_exit"));
-    Bt_exit->setAutoDefault(false);
-    g->addWidget(Bt_okl, 4, 1);
-    g->addWidget(Bt_exit, 4, 2);
+    std::tie(Bt_okl, Bt_exit) = AddDialogButtons(this, g, 4, 1, "Bt_okl", QStringLiteral("确定"), "Bt_exit",
+                                                 QStringLiteral("取 消"));
     connect(Bt_okl, &QPushButton::clicked, this, &TFrm_newuser::Bt_oklClick);
-    connect(Bt_exit, &QPushButton::clicked, this, &QDialog::reject);
+    EnterMovesThrough(this, {Et_name, Et_password, Et_check}, [this] { Bt_oklClick(); });
     FormShow();
 }
 
@@ -102,21 +89,4 @@ void TFrm_newuser::Bt_oklClick()
     case NewUserResult::NotAllowed:
         break;
     }
-}
-
-bool TFrm_newuser::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Et_name)
-                Et_password->setFocus();
-            else if (watched == Et_password)
-                Et_check->setFocus();
-            else if (watched == Et_check)
-                Bt_oklClick();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }

@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 
 #include "main/core/system_settings.h"
+#include "main/core/ui/form_rows.h"
 
 TFrm_Other::TFrm_Other(QWidget* parent)
     : QDialog(parent)
@@ -53,17 +54,10 @@ TFrm_Other::TFrm_Other(QWidget* parent)
     Et_xe = edit("Et_xe", QStringLiteral("限额："), 6, 0);
     Et_GSFM = edit("Et_GSFM", QStringLiteral("跟随分母："), 6, 2);
     Et_XLJG = edit("Et_XLJG", QStringLiteral("斜率间隔："), 7, 0);
-    BitBtn1 = new QPushButton(QStringLiteral("保存"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn1->setAutoDefault(false);
-    BitBtn2->setAutoDefault(false);
-    g->addWidget(BitBtn1, 8, 1);
-    g->addWidget(BitBtn2, 8, 2);
+    std::tie(BitBtn1, BitBtn2) = AddDialogButtons(this, g, 8, 1, "BitBtn1", QStringLiteral("保存"), "BitBtn2",
+                                                  QStringLiteral("退出"));
     connect(CB_QFFS, &QComboBox::activated, this, &TFrm_Other::CB_QFFSCloseUp);
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_Other::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     FormShow();
 }
 

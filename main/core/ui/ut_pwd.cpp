@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "main/core/access_gates.h"
+#include "main/core/ui/form_rows.h"
 
 TFrm_pwd::TFrm_pwd(QWidget* parent)
     : QDialog(parent)
@@ -18,16 +19,9 @@ TFrm_pwd::TFrm_pwd(QWidget* parent)
     Et_Pwd->setObjectName(QStringLiteral("Et_Pwd"));
     Et_Pwd->setEchoMode(QLineEdit::Password);
     g->addWidget(Et_Pwd, 0, 1, 1, 2);
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setAutoDefault(false);
-    BitBtn2 = new QPushButton(QStringLiteral("退出"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setAutoDefault(false);
-    g->addWidget(BitBtn1, 1, 1);
-    g->addWidget(BitBtn2, 1, 2);
+    std::tie(BitBtn1, BitBtn2) = AddDialogButtons(this, g, 1, 1, "BitBtn1", QStringLiteral("确定"), "BitBtn2",
+                                                  QStringLiteral("退出"));
     connect(BitBtn1, &QPushButton::clicked, this, &TFrm_pwd::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Et_Pwd, &QLineEdit::returnPressed, this, &TFrm_pwd::BitBtn1Click);
 }
 

@@ -10,6 +10,7 @@
 
 #include "main/core/app_error.h"
 #include "main/core/prompt.h"
+#include "main/core/ui/form_rows.h"
 
 namespace {
 
@@ -82,19 +83,14 @@ TFrm_setUI::TFrm_setUI(QWidget* parent)
     CB_digit->setObjectName(QStringLiteral("CB_digit"));
     CB_digit->addItems(kDigits);
     CB_digit->hide();
-    Btn_ok = new QPushButton(QStringLiteral("确定"), this);
-    Btn_ok->setObjectName(QStringLiteral("Btn_ok"));
-    Btn_close = new QPushButton(QStringLiteral("取消"), this);
-    Btn_close->setObjectName(QStringLiteral("Btn_close"));
-    for (QPushButton* b : {Btn_add, Btn_delete, Btn_ok, Btn_close})
+    std::tie(Btn_ok, Btn_close) = AddDialogButtons(this, g, 4, 2, "Btn_ok", QStringLiteral("确定"), "Btn_close",
+                                                   QStringLiteral("取消"));
+    for (QPushButton* b : {Btn_add, Btn_delete})
         b->setAutoDefault(false);
-    g->addWidget(Btn_ok, 4, 2);
-    g->addWidget(Btn_close, 4, 3);
     connect(Btn_add, &QPushButton::clicked, this, &TFrm_setUI::Btn_addClick);
     connect(LV_all, &QListWidget::itemDoubleClicked, this, [this] { Btn_addClick(); });
     connect(Btn_delete, &QPushButton::clicked, this, &TFrm_setUI::Btn_deleteClick);
     connect(Btn_ok, &QPushButton::clicked, this, &TFrm_setUI::Btn_okClick);
-    connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
     resize(640, 360);
     FormShow();
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "main/core/system_settings.h"
+#include "main/core/ui/form_rows.h"
 
 TFrm_SysParam::TFrm_SysParam(QWidget* parent)
     : QDialog(parent)
@@ -21,16 +22,9 @@ TFrm_SysParam::TFrm_SysParam(QWidget* parent)
     Et_s2 = new QLineEdit(this);
     Et_s2->setObjectName(QStringLiteral("Et_s2"));
     g->addWidget(Et_s2, 1, 1, 1, 2);
-    Btn_save = new QPushButton(QStringLiteral("保存"), this);
-    Btn_save->setObjectName(QStringLiteral("Btn_save"));
-    Btn_close = new QPushButton(QStringLiteral("退出"), this);
-    Btn_close->setObjectName(QStringLiteral("Btn_close"));
-    Btn_save->setAutoDefault(false);
-    Btn_close->setAutoDefault(false);
-    g->addWidget(Btn_save, 2, 1);
-    g->addWidget(Btn_close, 2, 2);
+    std::tie(Btn_save, Btn_close) = AddDialogButtons(this, g, 2, 1, "Btn_save", QStringLiteral("保存"), "Btn_close",
+                                                     QStringLiteral("退出"));
     connect(Btn_save, &QPushButton::clicked, this, &TFrm_SysParam::Btn_saveClick);
-    connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
     // FormCreate
     const CaptionValues v = LoadCaptionValues();
     Et_s1->setText(v.caption);

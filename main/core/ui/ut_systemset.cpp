@@ -12,6 +12,7 @@
 #include "main/core/app_error.h"
 #include "main/core/prompt.h"
 #include "main/core/system_settings.h"
+#include "main/core/ui/form_rows.h"
 
 namespace {
 template <typename W>
@@ -61,14 +62,9 @@ TFrm_SystemSet::TFrm_SystemSet(QWidget* parent)
     CB_DHBJ->addItems({QStringLiteral("原始标距"), QStringLiteral("平行长度")});
     g->addWidget(LB_DHBJ, 7, 0);
     g->addWidget(CB_DHBJ, 7, 1, 1, 2);
-    Btn_Save = Named(new QPushButton(QStringLiteral("保存"), this), "Btn_Save");
-    Btn_close = Named(new QPushButton(QStringLiteral("退出"), this), "Btn_close");
-    Btn_Save->setAutoDefault(false);
-    Btn_close->setAutoDefault(false);
-    g->addWidget(Btn_Save, 8, 1);
-    g->addWidget(Btn_close, 8, 2);
+    std::tie(Btn_Save, Btn_close) = AddDialogButtons(this, g, 8, 1, "Btn_Save", QStringLiteral("保存"), "Btn_close",
+                                                     QStringLiteral("退出"));
     connect(Btn_Save, &QPushButton::clicked, this, &TFrm_SystemSet::Btn_SaveClick);
-    connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
     FormShow();
 }
 

@@ -48,6 +48,8 @@
 #include "main/records/pick_lists.h"
 #include "main/records/workbench.h"
 #include "main/testtypes/curve_axes.h"
+#include "main/testtypes/new_group.h"
+#include "main/testtypes/ui/install_windows.h"
 #include "platform/ini.h"
 
 namespace {
@@ -578,6 +580,57 @@ void WorkbenchPage::ChartMoved(int chart, QMouseEvent* e)
         c->DrawPickLine(x);
 }
 
+namespace {
+
+// The workbench as the new-group dialog sees it: the new group's tree, grids and
+// step-1 preset go into the model (the page shows them on its change signal); a
+// reopened group shows the page again.
+class PageGroupHost : public NewGroupHost {
+public:
+    explicit PageGroupHost(WorkbenchPage& page) : page_(page) {}
+    void ClearCharts() override { Workbench().ClearCharts(); }
+    void ReopenWorkbench() override { page_.TS_testShow(); }
+    void BuildSpecimenTree(const QString& rootText, int count) override
+    {
+        // Selected without loading: the new group's grids are filled next.
+        WorkbenchModel& m = Workbench();
+        m.BuildTree(QString(), count, {});
+        m.rootText = rootText;
+        m.selectedNode = count > 0 ? 1 : 0;
+    }
+    GridModel* SeriesGrid() override { return &Workbench().seriesGrid; }
+    GridModel* PreTestGrid() override { return &Workbench().prevGrid; }
+    GridModel* PostTestGrid() override { return &Workbench().lastGrid; }
+    void PresetStepOne(const QString& rate) override
+    {
+        CtrlStep& one = Workbench().steps[0];
+        one.mode = StepForce;
+        one.rate = rate;
+    }
+
+private:
+    WorkbenchPage& page_;
+};
+
+} // namespace
+
+void WorkbenchPage::Btn_Exp_addClick()
+{
+    if (!main_)
+        return;
+    if (main_->Services().ReleaseCylinderButtons)
+        main_->Services().ReleaseCylinderButtons();
+    if (!main_->Guard(QStringLiteral("新建试验")))
+        return;
+    if (TestChooserShown && main_->Services().ToggleTestChooser) {
+        TestChooserShown = false;
+        main_->Services().ToggleTestChooser();
+    }
+    PageGroupHost host(*this);
+    OpenNewGroupDialog(main_, host);
+    Workbench().NotifyChanged();
+}
+
 void WorkbenchPage::BuildToolBar(TFrm_main& main)
 {
     main_ = &main;
@@ -592,7 +645,9 @@ void WorkbenchPage::BuildToolBar(TFrm_main& main)
     };
     // In the tool bar's order: the group button after the calibration, the cylinder
     // buttons and the zeroing after the hold button, the run buttons at the end.
-    row->insertWidget(row->indexOf(main.Btn_Exp_BD) + 1, make("Btn_Exp_add", QStringLiteral("新建试验编号")));
+    QPushButton* add = make("Btn_Exp_add", QStringLiteral("新建试验编号"));
+    connect(add, &QPushButton::clicked, this, &WorkbenchPage::Btn_Exp_addClick);
+    row->insertWidget(row->indexOf(main.Btn_Exp_BD) + 1, add);
     int at = row->indexOf(main.Btn_Exp_DH) + 1;
     for (const auto& [name, text] : {std::pair{"Btn_Exp_up", "油缸上升"}, std::pair{"Btn_Exp_down", "油缸下降"},
                                      std::pair{"Btn_Exp_pause", "油缸暂停"}, std::pair{"Btn_Exp_return1", "油缸返回"}})

@@ -45,6 +45,8 @@ public:
     // The run buttons of the tool bar (Btn_start1, Btn_stop, the cylinder buttons ...)
     // added to the main window's tool bar; the test run binds them by name.
     void BuildToolBar(TFrm_main& main);
+    // "新建试验编号": the new-group dialog on this workbench (refused while a test runs).
+    void Btn_Exp_addClick();
 
     QPushButton* Btn_Exp_add1 = nullptr;
     QTreeWidget* TV_test = nullptr;

@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "main/core/records.h"
@@ -16,6 +18,7 @@
 #include "main/core/workbench_model.h"
 #include "main/core/ui/ut_main.h"
 #include "main/records/ui/workbench_page.h"
+#include "main/testtypes/ui/ut_newgroup.h"
 #include "main/run/test_run.h"
 #include "main/run/ui/run_buttons_binding.h"
 #include "platform/ini.h"
@@ -59,6 +62,46 @@ TEST_F(WorkbenchPageTest, RunButtonsAreOnTheToolBarOnceAndReachTheRun)
     page->Btn_start1->click();
     ASSERT_NE(prompt_.Last(), nullptr);
     EXPECT_EQ(RunState, 0);
+}
+
+TEST_F(WorkbenchPageTest, NewGroupButtonOpensTheDialogOnThisWorkbench)
+{
+    OpenType(kRebarID);
+    TFrm_main main;
+    WorkbenchPage* page = InstallWorkbenchPage(main);
+    page->TS_testShow();
+    auto* add = main.findChild<QPushButton*>("Btn_Exp_add");
+    ASSERT_NE(add, nullptr);
+
+    RunState = 1;
+    prompt_.ClearShown();
+    add->click();
+    ASSERT_NE(prompt_.Last(), nullptr);
+    EXPECT_EQ(prompt_.Last()->text, "试验中不能新建试验，请先停止试验。");
+    EXPECT_EQ(main.findChild<TFrm_newgroup*>(), nullptr);
+
+    RunState = 0;
+    prompt_.ClearShown();
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<TFrm_newgroup*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        opened = true;
+        dlg->Et_series->setText("G-050");
+        dlg->UpDown1->setValue(3);
+        dlg->Btn_ok->click();
+    });
+    add->click();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(CurSeries.SeriesName, "G-050");
+    // The new group is on the page: its tree with specimen 1 selected.
+    ASSERT_EQ(page->TV_test->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = page->TV_test->topLevelItem(0);
+    EXPECT_EQ(root->text(0), "试验编号：G-050");
+    EXPECT_EQ(root->childCount(), 3);
+    EXPECT_EQ(Workbench().selectedNode, 1);
+    EXPECT_TRUE(prompt_.Shown().empty()) << prompt_.Last()->text.toStdString();
 }
 
 TEST_F(WorkbenchPageTest, TabsAndButtonsFollowTheTestCode)

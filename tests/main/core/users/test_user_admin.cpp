@@ -3,6 +3,7 @@
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QTest>
 
 #include "main/core/password.h"
 #include "main/core/role_menus.h"
@@ -214,6 +215,18 @@ TEST_F(UserAdminTest, PasswordDialogWorksOnTheSelectedUser)
     dlg.Et_pwd->setText("n");
     dlg.Et_check->setText("n");
     dlg.Bt_okl->click();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    // Typed through with Enter: each edit hands on to the next, the last one presses OK.
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.Et_oldpwd->setFocus();
+    QTest::keyClick(dlg.Et_oldpwd, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.Et_pwd);
+    QTest::keyClick(dlg.Et_pwd, Qt::Key_Enter);
+    EXPECT_EQ(QApplication::focusWidget(), dlg.Et_check);
+    prompt.ClearShown();
+    QTest::keyClick(dlg.Et_check, Qt::Key_Return);
+    EXPECT_EQ(prompt.Last()->text, "原密码输入错误，请重新输入！");
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     dlg.Et_oldpwd->setText("111111");
     dlg.Bt_okl->click();
