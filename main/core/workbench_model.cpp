@@ -58,6 +58,11 @@ QString CtrlStep::ModeText() const
     return mode >= 0 && mode < StepModeTexts().size() ? StepModeTexts()[mode] : QString();
 }
 
+float CtrlStep::RateValue() const
+{
+    return float(plat::StrToFloatDef(rate.trimmed(), 0));
+}
+
 WorkbenchModel::WorkbenchModel()
 {
     const int modes[3] = {StepForce, StepDisplacement, StepDisplacement};

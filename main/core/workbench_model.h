@@ -30,6 +30,7 @@ struct CtrlStep {
     QString rate;           // Et_one / Et_two / Et_three
     QString unit;           // Lb_one / Lb_two / Lb_three
     QString ModeText() const;
+    float RateValue() const; // the rate as a number, 0 when it is none
 };
 
 // Criteria of the yield and strengthening stages (the edits of the control-step page).

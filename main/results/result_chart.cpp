@@ -2,7 +2,7 @@
 
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
-#include "platform/numtext.h"
+#include "main/testtypes/curve_axes.h"
 
 void ResultChartRef::ClearMarks() const
 {
@@ -42,18 +42,6 @@ public:
     }
 };
 
-double AxisDivisor(int n, QChar side)
-{
-    const QString key = QStringLiteral("CT%1_%2ratio=").arg(n).arg(side);
-    for (const QString& line : ChartAxisList)
-        if (line.startsWith(key, Qt::CaseInsensitive)) {
-            // A divisor of 0 would put the mark at infinity; the run plots the plain value then.
-            const double d = plat::StrToFloatDef(line.mid(key.size()).trimmed(), 1);
-            return d != 0 ? d : 1;
-        }
-    return 1;
-}
-
 } // namespace
 
 ResultChart& WorkbenchChartSink()
@@ -69,7 +57,7 @@ ResultChartRef WorkbenchResultChart(int n)
         return r;
     r.sink = &WorkbenchChartSink();
     r.no = n;
-    r.xDiv = AxisDivisor(n, QLatin1Char('B'));
-    r.yDiv = AxisDivisor(n, QLatin1Char('L'));
+    r.xDiv = ChartAxisDivisor(n, QLatin1Char('B'));
+    r.yDiv = ChartAxisDivisor(n, QLatin1Char('L'));
     return r;
 }

@@ -76,6 +76,7 @@ enum class YieldEntry { ByMode, Raw, FromRp, Live };
 // of this specimen ("0" when none). Returns the pair used (-1 where none).
 // With a force-time chart, its marks are replaced by "Fm" at the maximum force and,
 // when the curve gives a yield pair, "FeH" and "FeL" (with s.showStages also the
-// candidates of the staged searches); values taken from Rp are not marked.
+// candidates of the staged searches); values taken from Rp are not marked, except
+// the lower yield Rp gives in a picked range ("FeL" where the force reaches it).
 YieldPair CalcYield(YieldEntry entry, const TensileCurves& c, int start, int end, int fmIdx, const YieldSettings& s,
                     const QString& rpText, ResultList& out, const ResultChartRef& loadTimeChart = {});

@@ -7,6 +7,7 @@
 #include "main/link/commands.h"
 #include "main/run/run_sink.h"
 #include "main/run/run_values.h"
+#include "main/testtypes/curve_axes.h"
 #include "main/testtypes/run_params.h"
 #include "platform/numtext.h"
 #include "platform/system.h"
@@ -22,11 +23,6 @@ int TestCode()
 bool EndsByStopOnly()
 {
     return TestCode() == 88 || TestCode() == 155;
-}
-
-Single StepRate(const CtrlStep& s)
-{
-    return Single(plat::StrToFloatDef(s.rate.trimmed(), 0));
 }
 
 Single Round3(double t)
@@ -65,7 +61,7 @@ Single TensileStages::YieldDropThreshold(Single Load)
 
 Single TensileStages::StartTimeOffset(const CtrlStep& stepOne, Single Load, Single Posi, Single Extn)
 {
-    const Single r = StepRate(stepOne);
+    const Single r = stepOne.RateValue();
     if (r == 0)
         return 0.2f;
     switch (stepOne.mode) {
@@ -141,7 +137,7 @@ void TensileStages::ChangeStep(int step, bool sendCommand)
     if (!sendCommand)
         return;
     const CtrlStep& s = Workbench().steps[size_t(step - 1)];
-    SendRateCommand(s.ModeText(), 4, StepRate(s));
+    SendRateCommand(s.ModeText(), 4, s.RateValue());
 }
 
 void TensileStages::ProcessMode0(Single Load, Single Posi, Single Extn)
@@ -320,9 +316,9 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23, 
         const CtrlStep& one = Workbench().steps[0];
         Single e = L;
         if (one.mode == StepStress && CurSeries.area != 0)
-            e = StepRate(one) * CurSeries.area * t_;
+            e = one.RateValue() * CurSeries.area * t_;
         else if (one.mode == StepForce)
-            e = StepRate(one) * t_ * 1000;
+            e = one.RateValue() * t_ * 1000;
         if (std::fabs(L - e) > RunParams.XZXS)
             stored = L > e ? L - RunParams.XZXS : L + RunParams.XZXS;
         else
@@ -352,21 +348,12 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23, 
 
 void TensileStages::Charts()
 {
-    auto entry = [](const QString& key) {
-        for (const QString& line : ChartAxisList) {
-            const int eq = line.indexOf(QLatin1Char('='));
-            if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-                return line.mid(eq + 1).trimmed();
-        }
-        return QString();
-    };
     for (int n = 1; n <= 4; ++n) {
         const QString ct = QStringLiteral("CT") + QString::number(n);
-        const double bRatio = plat::StrToFloatDef(entry(ct + QStringLiteral("_Bratio")), 1);
-        const double lRatio = plat::StrToFloatDef(entry(ct + QStringLiteral("_Lratio")), 1);
-        // A divisor of 0 would plot at infinity; such an axis shows the plain value.
-        const double x = double(ChannelValueByName(entry(ct + QStringLiteral("_BParam")))) / (bRatio != 0 ? bRatio : 1);
-        const double y = double(ChannelValueByName(entry(ct + QStringLiteral("_LParam")))) / (lRatio != 0 ? lRatio : 1);
+        const double x = double(ChannelValueByName(ChartAxisValue(ct + QStringLiteral("_BParam"))))
+                         / ChartAxisDivisor(n, QLatin1Char('B'));
+        const double y = double(ChannelValueByName(ChartAxisValue(ct + QStringLiteral("_LParam"))))
+                         / ChartAxisDivisor(n, QLatin1Char('L'));
         sink_.ChartPoint(n, x, y);
     }
 }

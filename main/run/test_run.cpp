@@ -1,6 +1,6 @@
 #include "main/run/test_run.h"
 
-#include "main/run/extensometer.h"
+#include <algorithm>
 
 #include <QSqlQuery>
 
@@ -218,8 +218,8 @@ void TestRun::Highlight(int step)
 
 void TestRun::SendStep(int step, int variant)
 {
-    const CtrlStep& s = Workbench().steps[size_t(step - 1)];
-    SendRateCommand(s.ModeText(), variant, Single(plat::StrToFloatDef(s.rate.trimmed(), 0)));
+    const CtrlStep& s = Workbench().steps[size_t(std::clamp(step, 1, 3) - 1)];
+    SendRateCommand(s.ModeText(), variant, s.RateValue());
 }
 
 // ---------------------------------------------------------------- start

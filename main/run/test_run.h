@@ -73,6 +73,8 @@ public:
     void SetSink(RunSink* sink);       // nullptr: the storing sink
     void SetEnd(EndOfSpecimen* end);   // nullptr: StoreEndState
     RunSink& Sink() const { return *sink_; }
+    // Control step 1 to 3 of the workbench sent as a rate command of `variant`.
+    void SendStep(int step, int variant);
     TensileStages& Stages() { return *stages_; }
     // Process modes of other subsystems (hold, cycles, special tests) by number.
     std::map<int, std::function<void(Single, Single, Single)>> OtherModes;
@@ -114,7 +116,6 @@ private:
     void StartStepOne();
     void Refuse(const QString& text, const QString& caption = QStringLiteral("提  示"));
     void StartTimer(QTimer& t, int ms);
-    void SendStep(int step, int variant);
     void Highlight(int step);
     Single InitialLoad() const;
 

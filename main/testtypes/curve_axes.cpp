@@ -133,3 +133,16 @@ std::vector<ChartAxes> CurveAxesFromList()
     }
     return out;
 }
+
+QString ChartAxisValue(const QString& key)
+{
+    bool found = false;
+    return Value(key.trimmed(), found).trimmed();
+}
+
+double ChartAxisDivisor(int n, QChar side)
+{
+    const double d = plat::StrToFloatDef(
+        ChartAxisValue(QStringLiteral("CT") + QString::number(n) + QLatin1Char('_') + side + QStringLiteral("ratio")), 1);
+    return d != 0 ? d : 1;
+}

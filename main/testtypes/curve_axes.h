@@ -32,6 +32,12 @@ struct ChartAxes {
     double bottomMax = 0;
     QString sheetCaption;
 };
+// One entry of ChartAxisList by its key ("CT2_Lratio"), "" when it is not there.
+QString ChartAxisValue(const QString& key);
+// The divisor chart n plots its bottom ('B') or left ('L') quantity by; a missing,
+// empty or zero one counts as 1 (a divisor of 0 would plot at infinity).
+double ChartAxisDivisor(int n, QChar side);
+
 // The four charts' settings from ChartAxisList; empty when the list is empty.
 // AppError when an entry is missing or its maximum is no number.
 std::vector<ChartAxes> CurveAxesFromList();

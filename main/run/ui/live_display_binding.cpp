@@ -103,10 +103,7 @@ LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTim
     e.StopSampling = [&run] { run.tm_savedata1.stop(); };
     e.StartSampling = [&run] { run.tm_savedata1.start(); };
     e.QueueRegisterWrite = queue;
-    e.SendStep = [](int step, int kind) {
-        const CtrlStep& st = Workbench().steps[size_t(std::clamp(step, 1, 3) - 1)];
-        SendRateCommand(st.ModeText(), kind, Single(plat::StrToFloatDef(st.rate.trimmed(), 0)));
-    };
+    e.SendStep = [&run](int step, int kind) { run.SendStep(step, kind); };
     e.TickMs = [&run] { return run.TickMs(); };
     if (timers) {
         e.StartTickout = [timers] { timers->StartTickout(); };
@@ -114,7 +111,7 @@ LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTim
         // controller would stay on the hold at the removal load.
         timers->Hooks.StepSetting = [](int step) {
             const CtrlStep& st = Workbench().steps[size_t(std::clamp(step, 1, 3) - 1)];
-            return std::pair<QString, Single>(st.ModeText(), Single(plat::StrToFloatDef(st.rate.trimmed(), 0)));
+            return std::pair<QString, Single>(st.ModeText(), st.RateValue());
         };
         timers->Hooks.StartSampling = [this, &run] {
             Extn.Resume();
