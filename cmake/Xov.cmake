@@ -34,10 +34,10 @@ function(xov_program name)
   endif()
 endfunction()
 
-# xov_test(NAME SOURCES ... LIBS ... [LABELS ...] [LOCKS ...])
+# xov_test(NAME SOURCES ... LIBS ... [LABELS ...] [LOCKS ...] [PROCESSORS N])
 # A GoogleTest executable; tests are discovered when ctest runs so the build stays fast.
 function(xov_test name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;PROCESSORS" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${XOV_WARNINGS})
@@ -56,6 +56,11 @@ function(xov_test name)
   # side by side.
   if(A_LOCKS)
     list(APPEND props RESOURCE_LOCK "${A_LOCKS}")
+  endif()
+  # Tests that keep a program and the simulator busy in real time count for more than
+  # one job, so a parallel run does not starve their timers.
+  if(A_PROCESSORS)
+    list(APPEND props PROCESSORS ${A_PROCESSORS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()

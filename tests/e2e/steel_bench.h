@@ -35,8 +35,11 @@ struct PhaseLog : StoringRunSink {
 
 class SteelBench {
 public:
-    // Program and simulator both run this many times faster than real time.
-    static constexpr double kScale = 20;
+    // Program and simulator both run this many times faster than real time. The run
+    // samples every 100 ms of model time, so the program's timer fires scale × 10
+    // times a second: a loaded machine that cannot keep up sees too few points on the
+    // yield plateau, so the factor keeps well below what one core manages.
+    static constexpr double kScale = 10;
 
     enum class Mode {
         Ordinary,      // the login window, answered as admin
