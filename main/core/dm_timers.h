@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "main/core/records.h"
+#include "main/core/hook.h"
 
 class QNetworkAccessManager;
 
@@ -40,22 +41,22 @@ int TickTimeFromText(const QString& text);
 int StepForRunState(int runState);
 
 struct DmTimerHooks {
-    std::function<void(int reg, float value)> QueueRegisterWrite;
+    Hook<void(int reg, float value)> QueueRegisterWrite{"DmTimerHooks.QueueRegisterWrite"};
     // Mode text and rate of the workbench's control step 1, 2 or 3 (Et_one/CB_one ...).
-    std::function<std::pair<QString, Single>(int step)> StepSetting;
+    Hook<std::pair<QString, Single>(int step)> StepSetting{"DmTimerHooks.StepSetting"};
     // SendRateCommand(kind, variant, rate) of the control commands.
-    std::function<void(const QString& kind, int variant, Single rate)> SendRate;
-    std::function<void()> StopTest;            // TFrm_main.btn_stopClick
-    std::function<void()> StartSampling;       // enables tm_savedata1
-    std::function<void(int budgetMs)> ArmExtnRemoval; // TM_YSYOut: counters reset, budget 4000 ms
-    std::function<void()> ColourStepTwo;       // CP_two highlighted, CP_one and CP_three plain
-    std::function<Single()> PositionMm;        // position code of RegImage element 10 in mm
-    std::function<void(const QString& text)> ShowServerState; // Pnl_server
-    std::function<void()> UploadPendingTests;  // MHXC upload of pending results
-    std::function<bool()> CloseTitleMsg;       // true when a floating hint was closed
-    std::function<int()> TickoutType;          // default: [BaseParam] TickoutType of the type (1)
-    std::function<void(int ms)> Sleep;         // one wait step; default: message pump for ms / scale
-    std::function<uint64_t()> TickMs;          // default: the data module's clock
+    Hook<void(const QString& kind, int variant, Single rate)> SendRate{"DmTimerHooks.SendRate"};
+    Hook<void()> StopTest{"DmTimerHooks.StopTest"};            // TFrm_main.btn_stopClick
+    Hook<void()> StartSampling{"DmTimerHooks.StartSampling"};       // enables tm_savedata1
+    Hook<void(int budgetMs)> ArmExtnRemoval{"DmTimerHooks.ArmExtnRemoval"}; // TM_YSYOut: counters reset, budget 4000 ms
+    Hook<void()> ColourStepTwo{"DmTimerHooks.ColourStepTwo"};       // CP_two highlighted, CP_one and CP_three plain
+    Hook<Single()> PositionMm{"DmTimerHooks.PositionMm"};        // position code of RegImage element 10 in mm
+    Hook<void(const QString& text)> ShowServerState{"DmTimerHooks.ShowServerState"}; // Pnl_server
+    Hook<void()> UploadPendingTests{"DmTimerHooks.UploadPendingTests"};  // MHXC upload of pending results
+    Hook<bool()> CloseTitleMsg{"DmTimerHooks.CloseTitleMsg"};       // true when a floating hint was closed
+    Hook<int()> TickoutType{"DmTimerHooks.TickoutType"};          // default: [BaseParam] TickoutType of the type (1)
+    Hook<void(int ms)> Sleep{"DmTimerHooks.Sleep"};         // one wait step; default: message pump for ms / scale
+    Hook<uint64_t()> TickMs{"DmTimerHooks.TickMs"};          // default: the data module's clock
 };
 
 class DataModuleTimers : public QObject {

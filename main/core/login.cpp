@@ -12,9 +12,10 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/system.h"
+#include "main/core/hook.h"
 
 ServiceMenuState ServiceMenus;
-std::function<void()> RequestProgramEnd;
+Hook<void()> RequestProgramEnd{"RequestProgramEnd"};
 QStringList SystemSetList;
 int LoginFailCount = 0;
 

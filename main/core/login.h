@@ -23,6 +23,7 @@
 #include <optional>
 #include <QString>
 #include <QStringList>
+#include "main/core/hook.h"
 
 struct LoginCodes {
     QString Updater1 = QStringLiteral("70694");
@@ -58,7 +59,7 @@ extern ServiceMenuState ServiceMenus;
 
 // Called when a login ends the program (an updater code, three wrong passwords).
 // The end takes effect once the current event has been handled.
-extern std::function<void()> RequestProgramEnd;
+extern Hook<void()> RequestProgramEnd;
 
 // One entry per SystemSet row: "SetName=SetValue" (made by LoadSystemSet).
 extern QStringList SystemSetList;

@@ -6,36 +6,37 @@
 
 #include <functional>
 #include <QString>
+#include "main/core/hook.h"
 
 class GridModel;
 
 struct NeighbourServices {
     // Test types (chart axes and run-time parameters of ExpParam.ini).
-    std::function<void()> ApplyCurveAxes;
-    std::function<void()> LoadRuntimeParams;
-    std::function<void()> LoadCurveAxisSettings;
+    Hook<void()> ApplyCurveAxes{"NeighbourServices.ApplyCurveAxes"};
+    Hook<void()> LoadRuntimeParams{"NeighbourServices.LoadRuntimeParams"};
+    Hook<void()> LoadCurveAxisSettings{"NeighbourServices.LoadCurveAxisSettings"};
     // Laboratory exchange: the QNRS table name configured for a test name.
-    std::function<QString(const QString& expName)> GetQNRSTableName;
+    Hook<QString(const QString& expName)> GetQNRSTableName{"NeighbourServices.GetQNRSTableName"};
 
     // Results: the loading rate of a group grid from its size and stress rate; the
     // proof strengths recomputed for a typed percentage; one computed value rounded
     // and stored for a run (when empty, the core stores it itself).
-    std::function<void(GridModel& grid, int mode)> CalcLoadRate;
-    std::function<void(const QString& percent)> RecalcRpFromInput;
-    std::function<void(const QString& percent)> RecalcRtFromInput;
+    Hook<void(GridModel& grid, int mode)> CalcLoadRate{"NeighbourServices.CalcLoadRate"};
+    Hook<void(const QString& percent)> RecalcRpFromInput{"NeighbourServices.RecalcRpFromInput"};
+    Hook<void(const QString& percent)> RecalcRtFromInput{"NeighbourServices.RecalcRtFromInput"};
     std::function<void(const QString& sampleID, const QString& name, const QString& value,
                        const QString& indexText)> SaveResultParam;
 
     // Main window: the rate edits of the three control steps, the post-test grid of
     // the workbench, the interval of the continuous-test timer and the wait window.
-    std::function<void(const QString& rate)> SetStepRates;
-    std::function<GridModel*()> PostTestGrid;
-    std::function<void(int intervalMs)> SetContinueTestInterval;
-    std::function<void(const QString& text)> ShowWait;
-    std::function<void(int progress)> SetWaitProgress;
-    std::function<void()> HideWait;
+    Hook<void(const QString& rate)> SetStepRates{"NeighbourServices.SetStepRates"};
+    Hook<GridModel*()> PostTestGrid{"NeighbourServices.PostTestGrid"};
+    Hook<void(int intervalMs)> SetContinueTestInterval{"NeighbourServices.SetContinueTestInterval"};
+    Hook<void(const QString& text)> ShowWait{"NeighbourServices.ShowWait"};
+    Hook<void(int progress)> SetWaitProgress{"NeighbourServices.SetWaitProgress"};
+    Hook<void()> HideWait{"NeighbourServices.HideWait"};
     // Controller: queue a float write to a register (and mirror it in the register image).
-    std::function<void(int reg, float value)> QueueRegisterWrite;
+    Hook<void(int reg, float value)> QueueRegisterWrite{"NeighbourServices.QueueRegisterWrite"};
 };
 
 extern NeighbourServices Neighbours;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <QString>
 #include <QStringList>
+#include "main/core/hook.h"
 
 class TDM_xov;
 namespace plat { class SharedMemory; }
@@ -19,13 +20,13 @@ void StartupStep(const QString& name);
 // What the data module's creation needs of other subsystems. An empty entry is
 // skipped; the core's own routines are the defaults.
 struct StartupHooks {
-    std::function<void()> LoadUploadSettings;   // platform settings (default: ReadExchangeSwitch)
-    std::function<void()> ActivateTestTypesByServer;
-    std::function<void()> DistributeStdParams;
-    std::function<void()> OpenExpType;
-    std::function<void()> ReadCtrlBiaoDing;     // queue the controller's read-back
-    std::function<void()> ReadLocBiaoDing;      // software calibration points
-    std::function<void()> SetReplyDone;         // let the link scheduler send at once
+    Hook<void()> LoadUploadSettings{"StartupHooks.LoadUploadSettings"};   // platform settings (default: ReadExchangeSwitch)
+    Hook<void()> ActivateTestTypesByServer{"StartupHooks.ActivateTestTypesByServer"};
+    Hook<void()> DistributeStdParams{"StartupHooks.DistributeStdParams"};
+    Hook<void()> OpenExpType{"StartupHooks.OpenExpType"};
+    Hook<void()> ReadCtrlBiaoDing{"StartupHooks.ReadCtrlBiaoDing"};     // queue the controller's read-back
+    Hook<void()> ReadLocBiaoDing{"StartupHooks.ReadLocBiaoDing"};      // software calibration points
+    Hook<void()> SetReplyDone{"StartupHooks.SetReplyDone"};         // let the link scheduler send at once
 
     static StartupHooks CoreDefaults();
 };
@@ -63,9 +64,9 @@ void PresetRemoteRecord(void* record);
 // Closing the main window (FormCloseQuery). What belongs to other parts comes in
 // as hooks; false keeps the program running.
 struct CloseHooks {
-    std::function<void()> StopTest;        // btn_stopClick
-    std::function<void()> SavePendingEdits;
-    std::function<void()> StopLinkAndTimers;
+    Hook<void()> StopTest{"CloseHooks.StopTest"};        // btn_stopClick
+    Hook<void()> SavePendingEdits{"CloseHooks.SavePendingEdits"};
+    Hook<void()> StopLinkAndTimers{"CloseHooks.StopLinkAndTimers"};
 };
 bool CloseQuery(const CloseHooks& hooks);
 // FormDestroy: [SC_Flag] End_Flag = "0" in shangchuan/pz_set.ini for the uploader.

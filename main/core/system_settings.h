@@ -10,16 +10,17 @@
 #include <vector>
 #include <QString>
 #include <QStringList>
+#include "main/core/hook.h"
 
 // What a save puts into effect outside the settings files. An empty entry is skipped.
 struct SettingsEffectHooks {
-    std::function<void()> SendStopCommand;                      // the stop of the running step
-    std::function<void(int reg, float value)> QueueRegisterWrite;
-    std::function<void(int mode)> SetManualMode;                // LinkRuntime.ManualMode
-    std::function<void(bool manual)> ApplyWorkingMode;          // main window: Btn_AM and the jog controls
-    std::function<void(const QString& caption)> SetMainCaption; // the main window's title
-    std::function<void()> RefreshUIFrames;                      // LoadUIParam, then the value frames
-    std::function<void(const QStringList& colours)> ApplyBackgroundColours; // five "$" texts
+    Hook<void()> SendStopCommand{"SettingsEffectHooks.SendStopCommand"};                      // the stop of the running step
+    Hook<void(int reg, float value)> QueueRegisterWrite{"SettingsEffectHooks.QueueRegisterWrite"};
+    Hook<void(int mode)> SetManualMode{"SettingsEffectHooks.SetManualMode"};                // LinkRuntime.ManualMode
+    Hook<void(bool manual)> ApplyWorkingMode{"SettingsEffectHooks.ApplyWorkingMode"};          // main window: Btn_AM and the jog controls
+    Hook<void(const QString& caption)> SetMainCaption{"SettingsEffectHooks.SetMainCaption"}; // the main window's title
+    Hook<void()> RefreshUIFrames{"SettingsEffectHooks.RefreshUIFrames"};                      // LoadUIParam, then the value frames
+    Hook<void(const QStringList& colours)> ApplyBackgroundColours{"SettingsEffectHooks.ApplyBackgroundColours"}; // five "$" texts
 };
 extern SettingsEffectHooks SettingsEffects;
 

@@ -1,10 +1,10 @@
 // Rounding rules of the current test type: the rule functions of
-// main/results/rounding/rounding.h applied to the type's parameter database.
+// main/core/rounding/rounding.h applied to the type's parameter database.
 #pragma once
 
 #include <QString>
 
-#include "main/results/rounding/rounding.h"
+#include "main/core/rounding/rounding.h"
 
 // Refills the rule list of CurExpType from the current type's parameter database.
 void LoadModifyList();

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "main/core/grid_model.h"
+#include "main/core/hook.h"
 
 // Item indexes of the step mode lists; the ExpParam.ini keys onemode/twomode/threemode
 // use the same numbers.
@@ -125,7 +126,7 @@ public:
     // without a pending edit; otherwise the installed saver's answer (false when no
     // saver is installed or the save failed: the caller stops).
     bool SaveSG_Param(int cCol = -1, int cRow = -1);
-    std::function<bool(int cCol, int cRow)> gridSaver;
+    Hook<bool(int cCol, int cRow)> gridSaver{"WorkbenchModel.gridSaver"};
 
     // ---- specimen tree ----
     QString rootText;                    // "试验编号：" + group name; "" = empty tree

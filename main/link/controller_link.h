@@ -18,6 +18,7 @@
 #include "main/link/transport_hid.h"
 #include "main/link/transport_serial.h"
 #include "main/link/transport_tcp.h"
+#include "main/core/hook.h"
 
 class ControllerLink : public QObject, private LinkScheduler::Wire {
     Q_OBJECT
@@ -153,6 +154,6 @@ private:
     bool hidLinkOpen_ = false;
     bool hidChangeRouted_ = false;
     quint64 goodReplies_ = 0;
-    std::function<void()> postConnectCheck_;
-    std::function<void()> linkLost_;
+    Hook<void()> postConnectCheck_{"ControllerLink.PostConnectCheck"};
+    Hook<void()> linkLost_{"ControllerLink.LinkLostHandler"};
 };

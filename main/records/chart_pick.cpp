@@ -8,7 +8,11 @@
 #include "main/results/tensile_engine.h"
 
 ChartPickState ChartPick;
-YieldPickHooks YieldPick{CalcYieldByModeLive};
+YieldPickHooks YieldPick = [] {
+    YieldPickHooks h;
+    h.CalcYieldByModeLive = CalcYieldByModeLive;
+    return h;
+}();
 
 bool YieldButtonToggles(int curvePoints, int runState)
 {

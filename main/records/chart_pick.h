@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QString>
+#include "main/core/hook.h"
 
 struct ChartPickState {
     bool YieldPickMode = false;    // the query page's yield-interval pick is on
@@ -51,7 +52,7 @@ inline void ChartRepainted() { ChartPick.CursorLine = {-1, -1}; }
 // the tensile results unless a test replaces it) gets the indexes of the two times on
 // LoadCurve, then the post-test grid is evaluated again.
 struct YieldPickHooks {
-    std::function<void(int chartNo, const QString& sampleId, int start, int end, int maxIndex)> CalcYieldByModeLive;
+    Hook<void(int chartNo, const QString& sampleId, int start, int end, int maxIndex)> CalcYieldByModeLive{"YieldPickHooks.CalcYieldByModeLive"};
 };
 extern YieldPickHooks YieldPick;
 void FinishWorkbenchYieldPick(double startX, double endX);

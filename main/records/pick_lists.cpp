@@ -10,8 +10,9 @@
 #include "main/core/type_databases.h"
 #include "main/records/workbench.h"
 #include "platform/ini.h"
+#include "main/core/hook.h"
 
-std::function<void(GridModel&, const QString&, const QString&, int)> SeriesParamChangedHook;
+Hook<void(GridModel&, const QString&, const QString&, int)> SeriesParamChangedHook{"SeriesParamChangedHook"};
 
 namespace {
 

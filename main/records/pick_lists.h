@@ -9,6 +9,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include "main/core/hook.h"
 
 class GridModel;
 
@@ -35,7 +36,7 @@ bool PickListKeyAccepted(const QString& rowName, QChar key, bool workbenchGrid);
 
 // The group rules that derive values from a changed group parameter (installed by the
 // result calculation; empty: nothing is derived).
-extern std::function<void(GridModel& grid, const QString& name, const QString& value, int mode)> SeriesParamChangedHook;
+extern Hook<void(GridModel& grid, const QString& name, const QString& value, int mode)> SeriesParamChangedHook;
 
 // Closing the list over the workbench's group grid: unless `typed`, the cell takes the
 // chosen item (trimmed); the group rules run and the group parameters are saved. False,

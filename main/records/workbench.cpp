@@ -15,7 +15,7 @@
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
 #include "main/link/commands.h"
-#include "main/results/rounding/rounding.h"
+#include "main/core/rounding/rounding.h"
 #include "main/testtypes/run_params.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"

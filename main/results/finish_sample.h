@@ -8,20 +8,24 @@
 #include <functional>
 
 #include "main/run/run_sink.h"
+#include "main/core/hook.h"
 
 class TestRun;
 
 struct ResultHooks {
     // Wait window over the main window while the results are computed.
-    std::function<void(const QString&)> ShowWait;
-    std::function<void(int)> SetWaitProgress;
-    std::function<void()> HideWait;
+    Hook<void(const QString&)> ShowWait{"ResultHooks.ShowWait"};
+    Hook<void(int)> SetWaitProgress{"ResultHooks.SetWaitProgress"};
+    Hook<void()> HideWait{"ResultHooks.HideWait"};
     // Routines of the families and codes that come with later work: compressive and
     // flexural results, axial tensile (51), slip load (54); empty ones compute nothing.
-    std::function<void()> CalcCompressive, CalcFlexural, CalcAxialTensile, CalcSlipLoad;
+    Hook<void()> CalcCompressive{"ResultHooks.CalcCompressive"};
+    Hook<void()> CalcFlexural{"ResultHooks.CalcFlexural"};
+    Hook<void()> CalcAxialTensile{"ResultHooks.CalcAxialTensile"};
+    Hook<void()> CalcSlipLoad{"ResultHooks.CalcSlipLoad"};
     // Writes the stored results into the remote-control record; empty: the stored
     // forces and strengths go to the program's record when it serves one.
-    std::function<void()> WriteRemoteRecord;
+    Hook<void()> WriteRemoteRecord{"ResultHooks.WriteRemoteRecord"};
 };
 
 class ResultsEndOfSpecimen : public EndOfSpecimen {

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "main/core/records.h"
+#include "main/core/hook.h"
 
 class TensileStages;
 
@@ -23,11 +24,12 @@ extern int ExtnDropCount;
 void ResetExtnStopDetect();
 
 struct ExtnHooks {
-    std::function<void()> StopSampling, StartSampling; // tm_savedata1
-    std::function<void(int reg, float value)> QueueRegisterWrite;
-    std::function<void(int step, int kind)> SendStep;   // SendRateCommand of step 1 to 3
-    std::function<uint64_t()> TickMs;                    // the run's clock
-    std::function<void()> StartTickout;                  // the data module's TM_tickout
+    Hook<void()> StopSampling{"ExtnHooks.StopSampling"}; // tm_savedata1
+    Hook<void()> StartSampling{"ExtnHooks.StartSampling"};
+    Hook<void(int reg, float value)> QueueRegisterWrite{"ExtnHooks.QueueRegisterWrite"};
+    Hook<void(int step, int kind)> SendStep{"ExtnHooks.SendStep"};   // SendRateCommand of step 1 to 3
+    Hook<uint64_t()> TickMs{"ExtnHooks.TickMs"};                    // the run's clock
+    Hook<void()> StartTickout{"ExtnHooks.StartTickout"};                  // the data module's TM_tickout
 };
 
 class Extensometer : public QObject {

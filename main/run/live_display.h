@@ -16,6 +16,7 @@
 
 #include "main/core/records.h"
 #include "main/run/remote_record.h"
+#include "main/core/hook.h"
 
 // Machine capacity in kN, copied from register 170 by TM_protect1; 0 until known
 // (the capacity check is off until then).
@@ -30,17 +31,17 @@ struct DisplayPanels {
 };
 
 struct DisplayHooks {
-    std::function<void(const DisplayPanels&)> ShowPanels;
+    Hook<void(const DisplayPanels&)> ShowPanels{"DisplayHooks.ShowPanels"};
     // Frame i of UIParamList: its shown text, and the caption of its zero button.
-    std::function<QString(int index)> FrameText;
-    std::function<void(int index, const QString& text)> SetFrameText;
-    std::function<void(int index, const QString& caption)> SetZeroCaption;
-    std::function<void()> ZeroClearing;        // the quick zero, first thing each tick
-    std::function<void()> StopSampling;        // tm_savedata1 and TM_QMZ off
-    std::function<void()> ClearStepHighlight;  // CP_one to CP_three plain
-    std::function<void()> SetIdleButtons;      // SetExpBtn(false)
-    std::function<void(int reg, float value)> QueueRegisterWrite;
-    std::function<void*()> RemoteRecord;       // the mapped record, null when absent
+    Hook<QString(int index)> FrameText{"DisplayHooks.FrameText"};
+    Hook<void(int index, const QString& text)> SetFrameText{"DisplayHooks.SetFrameText"};
+    Hook<void(int index, const QString& caption)> SetZeroCaption{"DisplayHooks.SetZeroCaption"};
+    Hook<void()> ZeroClearing{"DisplayHooks.ZeroClearing"};        // the quick zero, first thing each tick
+    Hook<void()> StopSampling{"DisplayHooks.StopSampling"};        // tm_savedata1 and TM_QMZ off
+    Hook<void()> ClearStepHighlight{"DisplayHooks.ClearStepHighlight"};  // CP_one to CP_three plain
+    Hook<void()> SetIdleButtons{"DisplayHooks.SetIdleButtons"};      // SetExpBtn(false)
+    Hook<void(int reg, float value)> QueueRegisterWrite{"DisplayHooks.QueueRegisterWrite"};
+    Hook<void*()> RemoteRecord{"DisplayHooks.RemoteRecord"};       // the mapped record, null when absent
 };
 
 // The values of one tick, kept for tests and for the frames.

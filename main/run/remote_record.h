@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "main/core/records.h"
+#include "main/core/hook.h"
 
 namespace remote {
 inline constexpr int Command = 0;      // int32
@@ -59,12 +60,15 @@ private:
 // What the commands click. Each is the button's handler with its own checks and
 // messages; an empty entry is skipped (the word is still reset).
 struct RemoteCommandHooks {
-    std::function<void()> Start;            // Btn_start1Click (RunState is already 1)
-    std::function<void()> Stop;             // btn_stopClick
-    std::function<void()> CylinderUp, CylinderDown, CylinderPause, CylinderReturn;
-    std::function<void()> SimulatedEnd;     // Btn_mnjs1Click
-    std::function<void()> ZeroAll;          // Btn_Exp_zeroClick
-    std::function<void()> Quit;             // the application terminates
+    Hook<void()> Start{"RemoteCommandHooks.Start"};            // Btn_start1Click (RunState is already 1)
+    Hook<void()> Stop{"RemoteCommandHooks.Stop"};             // btn_stopClick
+    Hook<void()> CylinderUp{"RemoteCommandHooks.CylinderUp"};
+    Hook<void()> CylinderDown{"RemoteCommandHooks.CylinderDown"};
+    Hook<void()> CylinderPause{"RemoteCommandHooks.CylinderPause"};
+    Hook<void()> CylinderReturn{"RemoteCommandHooks.CylinderReturn"};
+    Hook<void()> SimulatedEnd{"RemoteCommandHooks.SimulatedEnd"};     // Btn_mnjs1Click
+    Hook<void()> ZeroAll{"RemoteCommandHooks.ZeroAll"};          // Btn_Exp_zeroClick
+    Hook<void()> Quit{"RemoteCommandHooks.Quit"};             // the application terminates
 };
 
 // One display tick: the live values (load L in N before the dead band, position P and

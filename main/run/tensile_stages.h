@@ -15,6 +15,7 @@
 #include <QString>
 
 #include "main/core/records.h"
+#include "main/core/hook.h"
 
 class RunSink;
 class EndOfSpecimen;
@@ -22,11 +23,11 @@ struct CtrlStep;
 
 // What the machines need of the rest of the program; an empty entry is skipped.
 struct StageHooks {
-    std::function<uint64_t()> TickMs;              // the run's clock (ms)
-    std::function<void(const QString&)> FunctionLog; // MM_func
-    std::function<void()> StartPosiProt;           // TM_PosiProt on (3000 ms, one shot)
-    std::function<void()> StopPosiProt;
-    std::function<void()> EnableSimEnd;            // Btn_mnjs1 available from phase 4
+    Hook<uint64_t()> TickMs{"StageHooks.TickMs"};              // the run's clock (ms)
+    Hook<void(const QString&)> FunctionLog{"StageHooks.FunctionLog"}; // MM_func
+    Hook<void()> StartPosiProt{"StageHooks.StartPosiProt"};           // TM_PosiProt on (3000 ms, one shot)
+    Hook<void()> StopPosiProt{"StageHooks.StopPosiProt"};
+    Hook<void()> EnableSimEnd{"StageHooks.EnableSimEnd"};            // Btn_mnjs1 available from phase 4
     // Extensometer steps of the running specimen: the mounting pause at tickIn (the
     // sample ends there; `afterMax` for the type-3 machines), the removal at an
     // extension of tickOut (type 1), at strengthening (type 2) or after the maximum
@@ -34,7 +35,7 @@ struct StageHooks {
     // after each stored point. The removals take the sample's load (N), position,
     // extension (mm) and curve time (s).
     using ExtnSample = std::function<void(Single Load, Single Posi, Single Extn, Single t)>;
-    std::function<void(bool afterMax)> MountExtensometer;
+    Hook<void(bool afterMax)> MountExtensometer{"StageHooks.MountExtensometer"};
     ExtnSample RemoveAtExtension;
     ExtnSample RemoveAtStrengthening;
     ExtnSample TickOutAfterMax;

@@ -21,6 +21,7 @@
 #include "main/core/records.h"
 #include "main/run/run_sink.h"
 #include "main/run/tensile_stages.h"
+#include "main/core/hook.h"
 
 // The run's controls as the window shows them (SetExpBtn and the cylinder buttons).
 struct RunButtons {
@@ -36,29 +37,31 @@ struct RunButtons {
 };
 
 struct RunHooks {
-    std::function<QString()> LinkLabelText;            // Lb_com
-    std::function<void()> ClearFunctionLog;            // MM_func emptied
-    std::function<void(const QString&)> FunctionLog;
-    std::function<void()> ShowMaxFramesZero;           // the "max" value frames show 0
+    Hook<QString()> LinkLabelText{"RunHooks.LinkLabelText"};            // Lb_com
+    Hook<void()> ClearFunctionLog{"RunHooks.ClearFunctionLog"};            // MM_func emptied
+    Hook<void(const QString&)> FunctionLog{"RunHooks.FunctionLog"};
+    Hook<void()> ShowMaxFramesZero{"RunHooks.ShowMaxFramesZero"};           // the "max" value frames show 0
     // The piston-rise prompt: shown modally with its text and result; returns the
     // modal result (99: abandoned by the watch). SetMotorUpLB changes the open prompt.
-    std::function<int(const QString& text, int result)> MotorUpPrompt;
-    std::function<void(const QString& text, int result)> SetMotorUpLB;
-    std::function<bool()> MotorUpEnabled;              // setup.ini [System] MotorUp (default true)
-    std::function<void()> ZeroAllChannels;             // Btn_Exp_zeroClick
-    std::function<void()> StartPosiProt, StopPosiProt; // the data module's TM_PosiProt
-    std::function<void()> ResetExtnStopDetect;
+    Hook<int(const QString& text, int result)> MotorUpPrompt{"RunHooks.MotorUpPrompt"};
+    Hook<void(const QString& text, int result)> SetMotorUpLB{"RunHooks.SetMotorUpLB"};
+    Hook<bool()> MotorUpEnabled{"RunHooks.MotorUpEnabled"};              // setup.ini [System] MotorUp (default true)
+    Hook<void()> ZeroAllChannels{"RunHooks.ZeroAllChannels"};             // Btn_Exp_zeroClick
+    Hook<void()> StartPosiProt{"RunHooks.StartPosiProt"}; // the data module's TM_PosiProt
+    Hook<void()> StopPosiProt{"RunHooks.StopPosiProt"};
+    Hook<void()> ResetExtnStopDetect{"RunHooks.ResetExtnStopDetect"};
     // Laboratory platform checks of the start (only with the exchange on): false refuses
     // (the check has shown its own message).
-    std::function<bool()> PlatformStartChecks;
-    std::function<bool()> CheckTXMLParam;              // cyclic-test settings; false ends the start
-    std::function<void()> ConstLoadStart;              // codes 152 to 154 start there
-    std::function<void()> StopHoldTimers;              // TM_DHCXSJ and TM_TXML off
-    std::function<bool()> ProofLoadStop, SlipStop;     // the stop hooks of codes 53 and 54
+    Hook<bool()> PlatformStartChecks{"RunHooks.PlatformStartChecks"};
+    Hook<bool()> CheckTXMLParam{"RunHooks.CheckTXMLParam"};              // cyclic-test settings; false ends the start
+    Hook<void()> ConstLoadStart{"RunHooks.ConstLoadStart"};              // codes 152 to 154 start there
+    Hook<void()> StopHoldTimers{"RunHooks.StopHoldTimers"};              // TM_DHCXSJ and TM_TXML off
+    Hook<bool()> ProofLoadStop{"RunHooks.ProofLoadStop"};     // the stop hooks of codes 53 and 54
+    Hook<bool()> SlipStop{"RunHooks.SlipStop"};
     // Wait window of the mode switch.
-    std::function<void(const QString&)> ShowWait;
-    std::function<void(int)> SetWaitProgress;
-    std::function<void()> HideWait;
+    Hook<void(const QString&)> ShowWait{"RunHooks.ShowWait"};
+    Hook<void(int)> SetWaitProgress{"RunHooks.SetWaitProgress"};
+    Hook<void()> HideWait{"RunHooks.HideWait"};
 };
 
 class TestRun : public QObject {

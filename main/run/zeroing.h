@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "main/core/records.h"
+#include "main/core/hook.h"
 
 // A load zeroing was refused because the load was too high; the hold start reads
 // and clears it.
@@ -18,11 +19,11 @@ extern bool ZeroRefused;
 extern int ZeroClickCount;
 
 struct ZeroHooks {
-    std::function<QString()> LinkLabelText;             // Lb_com
-    std::function<void(int reg, float value)> QueueRegisterWrite;
-    std::function<void()> SaveSGParam;                  // SaveSG_Param(-1, -1)
-    std::function<void()> ReleaseCylinderButtons;
-    std::function<void()> ShowMaxFramesZero;            // frames whose name holds "max"
+    Hook<QString()> LinkLabelText{"ZeroHooks.LinkLabelText"};             // Lb_com
+    Hook<void(int reg, float value)> QueueRegisterWrite{"ZeroHooks.QueueRegisterWrite"};
+    Hook<void()> SaveSGParam{"ZeroHooks.SaveSGParam"};                  // SaveSG_Param(-1, -1)
+    Hook<void()> ReleaseCylinderButtons{"ZeroHooks.ReleaseCylinderButtons"};
+    Hook<void()> ShowMaxFramesZero{"ZeroHooks.ShowMaxFramesZero"};            // frames whose name holds "max"
 };
 
 class Zeroing {

@@ -7,12 +7,12 @@
 #include <QTemporaryDir>
 
 #include "e2e/e2e_support.h"
-#include "main/core/entry/kalmora_app.h"
+#include "main/app/kalmora_app.h"
 #include "main/core/login.h"
 #include "main/core/prompt.h"
 #include "main/core/scripted_prompt.h"
 #include "main/core/ui/shell_fixture.h"
-#include "main/core/ui/ut_main.h"
+#include "main/app/ui/ut_main.h"
 
 namespace {
 

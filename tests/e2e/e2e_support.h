@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "main/core/entry/kalmora_app.h"
+#include "main/app/kalmora_app.h"
 #include "main/link/transport/sim_process.h"
 
 // Makes a fresh installation at `home`.

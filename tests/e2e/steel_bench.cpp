@@ -6,7 +6,7 @@
 #include "main/core/exptype.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
-#include "main/core/ui/ut_main.h"
+#include "main/app/ui/ut_main.h"
 #include "main/core/workbench_model.h"
 #include "main/link/protocol.h"
 #include "main/run/test_run.h"

@@ -1,16 +1,18 @@
 #include <cstring>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
 #include "e2e/e2e_support.h"
 #include "main/core/dm_xov.h"
-#include "main/core/entry/kalmora_app.h"
+#include "main/core/hook.h"
+#include "main/app/kalmora_app.h"
 #include "main/core/login.h"
 #include "main/core/scripted_prompt.h"
 #include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/ui/shell_fixture.h"
-#include "main/core/ui/ut_main.h"
+#include "main/app/ui/ut_main.h"
 #include "platform/ini.h"
 #include "platform/shm.h"
 
@@ -85,6 +87,27 @@ TEST_F(ProgramTest, StartsLogsInComesOnlineAndEndsCleanly)
     app->Shutdown();
     EXPECT_EQ(PzSet("SC_Flag", "End_Flag"), "0");
     EXPECT_EQ(DM_xov, nullptr);
+}
+
+// Every seam of the running program is bound, but for those on the checked-in list
+// of windows that are still to come; a new unbound seam, or a listed one that got
+// bound, fails here until the list says so.
+TEST_F(ProgramTest, SeamsLeftUnboundAreExactlyTheListedOnes)
+{
+    ScriptedLogin login("admin", "999999");
+    ASSERT_TRUE(App().Start());
+    QFile f(QStringLiteral(XOV_SOURCE_DIR "/main/app/unbound_hooks.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList listed;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
+        const QString name = line.section('#', 0, 0).trimmed();
+        if (!name.isEmpty())
+            listed << name;
+    }
+    listed.sort();
+    const QStringList unbound = app->UnboundSeams();
+    EXPECT_EQ(unbound.join('\n').toStdString(), listed.join('\n').toStdString());
+    EXPECT_GT(LiveHookNames().size(), 100);
 }
 
 TEST_F(ProgramTest, ThreeWrongPasswordsEndTheProgram)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <QColor>
 #include <QDialog>
+#include "main/core/hook.h"
 
 class QLineEdit;
 class QPushButton;
@@ -16,7 +17,7 @@ public:
     explicit TFrm_BGColor(QWidget* parent = nullptr);
 
     // The colour dialog CD_BG: an invalid colour means none was chosen.
-    std::function<QColor(const QColor& current)> PickColour;
+    Hook<QColor(const QColor& current)> PickColour{"TFrm_BGColor.PickColour"};
 
     void FormShow();
     void SwatchClick(int index); // CL_TestClick ... CL_menuClick

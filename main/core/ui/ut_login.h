@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <QDialog>
+#include "main/core/hook.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,9 +22,9 @@ public:
 
     // Runs after a successful login, before the window closes (the main window shows
     // the user and lets its menus follow the role).
-    std::function<void()> OnLoggedIn;
+    Hook<void()> OnLoggedIn{"TFrm_login.OnLoggedIn"};
     // The upload settings dialog (platform 4); empty when not available.
-    std::function<void()> OpenUploadSettings;
+    Hook<void()> OpenUploadSettings{"TFrm_login.OpenUploadSettings"};
 
     void btn_okClick();
     void Btn_exitClick();

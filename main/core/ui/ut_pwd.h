@@ -5,6 +5,7 @@
 #include <functional>
 #include <QDate>
 #include <QDialog>
+#include "main/core/hook.h"
 
 class QLineEdit;
 class QPushButton;
@@ -15,9 +16,9 @@ public:
     explicit TFrm_pwd(QWidget* parent = nullptr);
 
     // Shows or hides the simulate-end button, then lays the workbench out again.
-    std::function<void(bool visible)> SetSimEndVisible;
-    std::function<void()> RelayoutWorkbench; // TFrm_main.TS_testResize
-    std::function<QDate()> Today = [] { return QDate::currentDate(); };
+    Hook<void(bool visible)> SetSimEndVisible{"TFrm_pwd.SetSimEndVisible"};
+    Hook<void()> RelayoutWorkbench{"TFrm_pwd.RelayoutWorkbench"}; // TFrm_main.TS_testResize
+    Hook<QDate()> Today{"TFrm_pwd.Today", [] { return QDate::currentDate(); }};
 
     void BitBtn1Click();
 

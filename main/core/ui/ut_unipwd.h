@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <QDialog>
+#include "main/core/hook.h"
 
 class QLineEdit;
 class QPushButton;
@@ -17,7 +18,7 @@ public:
     void SetUniversalType(int iType) { type_ = iType; }
     int UniversalType() const { return type_; }
     // The value of register 692 (the controller's identity number).
-    std::function<float()> IdentityNumber;
+    Hook<float()> IdentityNumber{"TFrm_UniPwd.IdentityNumber"};
 
     void FormShow();
     void Btn_saveClick();

@@ -39,7 +39,7 @@
 #include "main/core/setup_files.h"
 #include "main/core/startup.h"
 #include "main/core/state.h"
-#include "main/core/ui/ut_main.h"
+#include "main/app/ui/ut_main.h"
 #include "main/core/workbench_model.h"
 #include "main/link/linkruntime.h"
 #include "main/records/chart_pick.h"

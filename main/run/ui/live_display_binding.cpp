@@ -9,7 +9,7 @@
 #include "main/core/dm_timers.h"
 #include "main/core/state.h"
 #include "main/core/ui/pnl_uiframe.h"
-#include "main/core/ui/ut_main.h"
+#include "main/app/ui/ut_main.h"
 #include "main/core/workbench_model.h"
 #include "main/link/commands.h"
 #include "main/link/linkruntime.h"

@@ -7,7 +7,7 @@
 #include "main/core/exptype.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/state.h"
-#include "main/core/ui/ut_main.h"
+#include "main/app/ui/ut_main.h"
 #include "main/testtypes/install.h"
 #include "main/testtypes/type_config.h"
 #include "main/testtypes/ui/ut_newgroup.h"

@@ -15,7 +15,7 @@
 #include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
-#include "main/core/ui/ut_main.h"
+#include "main/app/ui/ut_main.h"
 #include "main/run/remote_record.h"
 #include "main/run/test_run.h"
 #include "platform/codec.h"

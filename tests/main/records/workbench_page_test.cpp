@@ -16,7 +16,7 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
-#include "main/core/ui/ut_main.h"
+#include "main/app/ui/ut_main.h"
 #include "main/records/ui/workbench_page.h"
 #include "main/testtypes/ui/ut_newgroup.h"
 #include "main/run/test_run.h"

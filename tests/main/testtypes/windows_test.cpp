@@ -16,7 +16,7 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/ui/pnl_uiframe.h"
-#include "main/core/ui/ut_main.h"
+#include "main/app/ui/ut_main.h"
 #include "main/testtypes/ui/install_windows.h"
 #include "main/testtypes/type_config.h"
 #include "main/testtypes/ui/ut_mdl.h"

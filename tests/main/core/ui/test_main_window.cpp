@@ -4,7 +4,7 @@
 
 #include "main/core/role_menus.h"
 #include "main/core/shell_inputs.h"
-#include "main/core/ui/ut_main.h"
+#include "main/app/ui/ut_main.h"
 #include "platform/ini.h"
 #include "shell_fixture.h"
 

@@ -136,7 +136,10 @@ TEST_F(StartupTest, ClosingWhileATestRunsAsksFirst)
         if (c.answer)
             prompt.AnswerBox(c.answer);
         int stops = 0, saves = 0, closed = 0;
-        CloseHooks h{[&] { ++stops; }, [&] { ++saves; }, [&] { ++closed; }};
+        CloseHooks h;
+        h.StopTest = [&] { ++stops; };
+        h.SavePendingEdits = [&] { ++saves; };
+        h.StopLinkAndTimers = [&] { ++closed; };
         EXPECT_EQ(CloseQuery(h), c.closes);
         EXPECT_EQ(stops, c.stops);
         EXPECT_EQ(saves, c.closes ? 1 : 0);

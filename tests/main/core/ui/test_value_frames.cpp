@@ -10,7 +10,7 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/ui/pnl_uiframe.h"
-#include "main/core/ui/ut_main.h"
+#include "main/app/ui/ut_main.h"
 #include "main/core/ui/ut_setui.h"
 #include "main/core/value_frames.h"
 #include "platform/paths.h"

@@ -1,4 +1,4 @@
-#include "main/core/ui/ut_main.h"
+#include "main/app/ui/ut_main.h"
 
 #include <QAction>
 #include <QApplication>

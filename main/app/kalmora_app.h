@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <QString>
+#include <QStringList>
 
 #include "main/link/controller_link.h"
 
@@ -42,6 +43,9 @@ public:
     // The end in reverse order of creation: the long-lived windows, the main window
     // (End_Flag "0"), the link, the data module, the program-wide records.
     void Shutdown();
+
+    // The program's seams still bound to nothing (hooks and process modes), sorted.
+    QStringList UnboundSeams() const;
 
     bool EndRequested() const { return endRequested_; }
     TFrm_main* MainWindow() const { return main_.get(); }

@@ -1,4 +1,4 @@
-#include "main/core/entry/keyring_qt.h"
+#include "main/app/keyring_qt.h"
 
 #include <memory>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "main/core/entry/kalmora_app.h"
+#include "main/app/kalmora_app.h"
 
 #include <cstdio>
 
@@ -12,7 +12,8 @@
 #include "main/core/access_gates.h"
 #include "main/core/dm_timers.h"
 #include "main/core/dm_xov.h"
-#include "main/core/entry/keyring_qt.h"
+#include "main/core/hook.h"
+#include "main/app/keyring_qt.h"
 #include "main/core/login.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
@@ -21,7 +22,7 @@
 #include "main/core/system_settings.h"
 #include "main/core/ui/prompt_widgets.h"
 #include "main/core/ui/ut_dynproce.h"
-#include "main/core/ui/ut_main.h"
+#include "main/app/ui/ut_main.h"
 #include "main/core/ui/ut_other.h"
 #include "main/core/ui/ut_pwd.h"
 #include "main/core/ui/ut_systemset.h"
@@ -279,6 +280,11 @@ void KalmoraApp::OpenLinkByType()
     default:
         break;
     }
+}
+
+QStringList KalmoraApp::UnboundSeams() const
+{
+    return UnboundHookNames();
 }
 
 int KalmoraApp::Exec()

@@ -2,7 +2,7 @@
 // KalmoraApp runs it (single instance, start-up, message loop, shutdown).
 #include <QApplication>
 
-#include "main/core/entry/kalmora_app.h"
+#include "main/app/kalmora_app.h"
 
 int main(int argc, char** argv)
 {

@@ -7,7 +7,7 @@
 #include <QVariant>
 
 #include "main/core/app_error.h"
-#include "main/results/rounding/rounding.h"
+#include "main/core/rounding/rounding.h"
 #include "platform/db.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The rules of a test type as they stand in its parameter database.
-#include "main/results/rounding/rounding.h"
+#include "main/core/rounding/rounding.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -2,7 +2,7 @@
 // rounding itself (decimal ties, negative values, zero, bounds and steps).
 #include <gtest/gtest.h>
 
-#include "main/results/rounding/rounding.h"
+#include "main/core/rounding/rounding.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // multiples of the step rounds up as the operator reads it (2.675 by 0.01 gives
 // 2.68) whatever its binary approximation is, and a negative value rounds like its
 // magnitude and keeps its sign (-2.7 by 1 gives -3).
-#include "main/results/rounding/rounding.h"
+#include "main/core/rounding/rounding.h"
 
 #include <cmath>
 #include <optional>

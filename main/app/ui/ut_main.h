@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include "main/core/hook.h"
 
 class QAction;
 class QFrame;
@@ -34,41 +35,41 @@ namespace plat { class SharedMemory; }
 
 struct MainWindowServices {
     // Windows of other subsystems opened by the menu and the shell's buttons.
-    std::function<void()> CtrlParam;       // TFrm_CtrlParam
-    std::function<void()> CalibPoints;     // TFrm_AD
-    std::function<void()> UploadSettings;  // TFrm_ULParam
-    std::function<void()> LinkSettings;    // TFrm_setLink
-    std::function<void()> UserManagement;  // TFrm_usermag
-    std::function<void()> OtherParams;     // TFrm_Other
-    std::function<void()> ImportData;      // access code, then TFrm_inputData
-    std::function<void()> SelShowTest;     // TFrm_SelShowTest
-    std::function<void()> TestParams;      // TFrm_SetExpParam
-    std::function<void()> SystemSettings;  // TFrm_UniPwd, then TFrm_SystemSet
-    std::function<void()> CalibRun;        // TFrm_SetAD
-    std::function<void()> ToggleTestChooser; // TFrm_slttest (TestChooserShown already set)
-    std::function<void()> TestManagementShow; // TS_testmag page show
-    std::function<bool(const QString&)> AccessCodeMatches; // fixed three-digit code
-    std::function<void()> MdlTable;        // TFrm_MdlTable
-    std::function<void()> SimEndPassword;  // TFrm_pwd
+    Hook<void()> CtrlParam{"MainWindowServices.CtrlParam"};       // TFrm_CtrlParam
+    Hook<void()> CalibPoints{"MainWindowServices.CalibPoints"};     // TFrm_AD
+    Hook<void()> UploadSettings{"MainWindowServices.UploadSettings"};  // TFrm_ULParam
+    Hook<void()> LinkSettings{"MainWindowServices.LinkSettings"};    // TFrm_setLink
+    Hook<void()> UserManagement{"MainWindowServices.UserManagement"};  // TFrm_usermag
+    Hook<void()> OtherParams{"MainWindowServices.OtherParams"};     // TFrm_Other
+    Hook<void()> ImportData{"MainWindowServices.ImportData"};      // access code, then TFrm_inputData
+    Hook<void()> SelShowTest{"MainWindowServices.SelShowTest"};     // TFrm_SelShowTest
+    Hook<void()> TestParams{"MainWindowServices.TestParams"};      // TFrm_SetExpParam
+    Hook<void()> SystemSettings{"MainWindowServices.SystemSettings"};  // TFrm_UniPwd, then TFrm_SystemSet
+    Hook<void()> CalibRun{"MainWindowServices.CalibRun"};        // TFrm_SetAD
+    Hook<void()> ToggleTestChooser{"MainWindowServices.ToggleTestChooser"}; // TFrm_slttest (TestChooserShown already set)
+    Hook<void()> TestManagementShow{"MainWindowServices.TestManagementShow"}; // TS_testmag page show
+    Hook<bool(const QString&)> AccessCodeMatches{"MainWindowServices.AccessCodeMatches"}; // fixed three-digit code
+    Hook<void()> MdlTable{"MainWindowServices.MdlTable"};        // TFrm_MdlTable
+    Hook<void()> SimEndPassword{"MainWindowServices.SimEndPassword"};  // TFrm_pwd
 
     // Workbench and run.
-    std::function<bool()> SaveSG_Param;    // pending grid edits; false stops the caller
-    std::function<void()> ReleaseCylinderButtons;
-    std::function<void()> StopTest;        // btn_stopClick
-    std::function<void()> SetTestPageControls;
-    std::function<void()> UIFrameRefreash; // default: frames from table UIParam
-    std::function<void(const QString& frame, int digits)> SaveUIDigit;       // a frame's decimals
-    std::function<void(const QString& frame, const QString& unit)> SaveUIUnit; // a frame's unit
-    std::function<void(const QString& frame)> UIZeroClick;                    // a frame's zero button
-    std::function<void()> DisplayTick;     // TM_update
-    std::function<void()> InitialUploadState;
+    Hook<bool()> SaveSG_Param{"MainWindowServices.SaveSG_Param"};    // pending grid edits; false stops the caller
+    Hook<void()> ReleaseCylinderButtons{"MainWindowServices.ReleaseCylinderButtons"};
+    Hook<void()> StopTest{"MainWindowServices.StopTest"};        // btn_stopClick
+    Hook<void()> SetTestPageControls{"MainWindowServices.SetTestPageControls"};
+    Hook<void()> UIFrameRefreash{"MainWindowServices.UIFrameRefreash"}; // default: frames from table UIParam
+    Hook<void(const QString& frame, int digits)> SaveUIDigit{"MainWindowServices.SaveUIDigit"};       // a frame's decimals
+    Hook<void(const QString& frame, const QString& unit)> SaveUIUnit{"MainWindowServices.SaveUIUnit"}; // a frame's unit
+    Hook<void(const QString& frame)> UIZeroClick{"MainWindowServices.UIZeroClick"};                    // a frame's zero button
+    Hook<void()> DisplayTick{"MainWindowServices.DisplayTick"};     // TM_update
+    Hook<void()> InitialUploadState{"MainWindowServices.InitialUploadState"};
 
     // Link.
-    std::function<void()> UpDateLinkParam;
-    std::function<void()> OpenLink;        // by LinkStatus.LinkType, with its failure handling
-    std::function<void()> CloseLink;       // timers stop, port or socket closes
-    std::function<void(int reg, float value)> QueueRegisterWrite;
-    std::function<std::pair<float, float>()> HardwareIdentity; // registers 690, 692
+    Hook<void()> UpDateLinkParam{"MainWindowServices.UpDateLinkParam"};
+    Hook<void()> OpenLink{"MainWindowServices.OpenLink"};        // by LinkStatus.LinkType, with its failure handling
+    Hook<void()> CloseLink{"MainWindowServices.CloseLink"};       // timers stop, port or socket closes
+    Hook<void(int reg, float value)> QueueRegisterWrite{"MainWindowServices.QueueRegisterWrite"};
+    Hook<std::pair<float, float>()> HardwareIdentity{"MainWindowServices.HardwareIdentity"}; // registers 690, 692
 
     // The splash's tick (50 ms in the program; tests shorten it).
     int splashTickMs = 50;

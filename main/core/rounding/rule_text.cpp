@@ -1,6 +1,6 @@
 // Rule text: splitting, one interval's text form and the checks and ordering that
 // the rounding-rule editor relies on.
-#include "main/results/rounding/rounding.h"
+#include "main/core/rounding/rounding.h"
 
 #include "platform/numtext.h"
 
