@@ -36,6 +36,7 @@
 #include "main/link/regimage.h"
 #include "main/link/ui/motorup_prompt.h"
 #include "main/link/ui/setlink_dialog.h"
+#include "main/run/start_rules.h"
 #include "main/run/test_run.h"
 #include "main/run/ui/live_display_binding.h"
 #include "main/run/ui/run_buttons_binding.h"
@@ -284,7 +285,17 @@ void KalmoraApp::OpenLinkByType()
 
 QStringList KalmoraApp::UnboundSeams() const
 {
-    return UnboundHookNames();
+    QStringList out = UnboundHookNames();
+    // A process mode without its routine would run a specimen that stores nothing.
+    if (run_) {
+        for (int mode : OtherProcessModes()) {
+            auto it = run_->OtherModes.find(mode);
+            if (it == run_->OtherModes.end() || !it->second)
+                out << QStringLiteral("TestRun.OtherModes.%1").arg(mode);
+        }
+    }
+    out.sort();
+    return out;
 }
 
 int KalmoraApp::Exec()

@@ -75,6 +75,11 @@ int ProcessModeForCode(int testCode, bool continuousYield)
     }
 }
 
+std::vector<int> OtherProcessModes()
+{
+    return {2, 3, 4, 5, 6, 150, 151, 156, 157, 158};
+}
+
 FYieldSettings ReadYieldSettings(const CtrlCriteria& c)
 {
     FYieldSettings y;

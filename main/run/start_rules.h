@@ -3,6 +3,8 @@
 // pre-test parameter check.
 #pragma once
 
+#include <vector>
+
 #include <QString>
 
 #include "main/core/workbench_model.h"
@@ -12,6 +14,9 @@ class GridModel;
 
 // ProcessMode of a test code; `continuousYield` is the page's CB_Exp_QFBMX.
 int ProcessModeForCode(int testCode, bool continuousYield);
+// The process modes whose stage routine is not the tensile stage machine (0 and 23):
+// each is a routine of its own that the program installs in TestRun::OtherModes.
+std::vector<int> OtherProcessModes();
 
 // The yield settings from the page's edits. A text that its conversion cannot read
 // (an integer setting given "2.5") raises AppError, as the start's guard expects.
