@@ -14,6 +14,7 @@
 #include "main/core/dm_xov.h"
 #include "main/core/hook.h"
 #include "main/app/keyring_qt.h"
+#include "main/app/link_binding.h"
 #include "main/core/login.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
@@ -111,6 +112,7 @@ bool KalmoraApp::Start()
     StartupStep(QStringLiteral("MotorUpPrompt"));
     WireTestRun();
     WireResults();
+    WireLink();
 
     // 4. The first show (nothing in remote-control mode: the window stays in the tray).
     if (!RemoteControlMode()) {
@@ -255,6 +257,13 @@ void KalmoraApp::WireResults()
     ::WireResults(*run_, *results_);
 }
 
+// The link on the main window: logs, function log and byte panel, cylinder buttons,
+// post-connect checks, the serial time-out's stop of the run, the service buttons.
+void KalmoraApp::WireLink()
+{
+    linkBinding_ = std::make_unique<MainWindowLinkBinding>(*main_, *link_, *run_, *dm_);
+}
+
 void KalmoraApp::OpenLinkByType()
 {
     switch (LinkStatus.LinkType) {
@@ -312,6 +321,7 @@ void KalmoraApp::Shutdown()
     if (!started_)
         return;
     started_ = false;
+    linkBinding_.reset();
     run_.reset();
     results_.reset();
     motorUp_.reset();

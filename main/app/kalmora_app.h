@@ -18,6 +18,7 @@ class PasswordKeyring;
 class DataModuleTimers;
 class TestRun;
 class ResultsEndOfSpecimen;
+class MainWindowLinkBinding;
 
 struct KalmoraOptions {
     QString home;                 // the installation; empty: KALMORA_HOME or the program folder
@@ -59,6 +60,7 @@ private:
     void WireUsersAndSettings();
     void WireTestRun();
     void WireResults();
+    void WireLink();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;
@@ -73,4 +75,5 @@ private:
     std::unique_ptr<TFrm_IniMotorUp> motorUp_;
     std::unique_ptr<ResultsEndOfSpecimen> results_; // outlives run_, which calls it
     std::unique_ptr<TestRun> run_;
+    std::unique_ptr<MainWindowLinkBinding> linkBinding_; // goes before the window and the run
 };

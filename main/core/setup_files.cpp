@@ -12,3 +12,8 @@ QString ReportSetupIniPath()
 {
     return plat::JoinPath(PathInfo.sBinPath, QString::fromLatin1(plat::names::SetupIni));
 }
+
+QString ControlParamIniPath()
+{
+    return plat::JoinPath(PathInfo.sSysPath, QStringLiteral("ControlParam.ini"));
+}

@@ -6,3 +6,4 @@
 
 QString SetupIniPath();       // PathInfo.sSysPath + "setup.ini"
 QString ReportSetupIniPath(); // PathInfo.sBinPath + "setup.ini"
+QString ControlParamIniPath(); // PathInfo.sSysPath + "ControlParam.ini"

@@ -53,6 +53,7 @@ ControllerLink::ControllerLink(std::unique_ptr<HidBackend> hid, QObject* parent)
     };
     connect(serial_.get(), &ControllerTransport::readyRead, this, [this, onData] { onData(serial_.get()); });
     connect(tcp_.get(), &ControllerTransport::readyRead, this, [this, onData] { onData(tcp_.get()); });
+    connect(tcp_.get(), &ControllerTransport::wireLost, this, [this] { onWireLost(tcp_.get()); });
 }
 
 ControllerLink::~ControllerLink()
@@ -350,6 +351,18 @@ void ControllerLink::timedOut()
     }
 }
 
+void ControllerLink::onWireLost(ControllerTransport* wire)
+{
+    if (wire != transport() || wire->kind() != ControllerTransport::Kind::Tcp)
+        return;
+    // The socket knows the connection is gone: offline now, and the reconnect that
+    // the silence would have started after 51 ticks.
+    setLabel(OfflineText);
+    LinkRuntime.NoReplyTicks = 0;
+    if (!tmSocket_.isActive())
+        tmSocket_.start(timings_.reconnectMs);
+}
+
 void ControllerLink::TM_socketTimer()
 {
     tmSocket_.stop();
@@ -366,9 +379,10 @@ void ControllerLink::TM_afterTimer()
     PostConnectDone = true;
     tmAfter_.stop();
     LinkLog(QStringLiteral(".............TM_after.true"));
-    emit PostConnectStarted();
+    plat::PumpWait(timings_.postConnectSettleMs);
     if (postConnectCheck_)
         postConnectCheck_();
+    emit PostConnectStarted();
     LinkRuntime.CalibWait = 0;
     StartupPending = false;
 }

@@ -30,6 +30,9 @@ public:
     struct Timings {
         int reconnectMs = 1000;   // TM_socket: a silent network link is rebuilt after this
         int postConnectMs = 1000; // TM_after: the checks start this long after the 686 reply
+        // The checks let the replies still on their way land before they compare
+        // (the wait processes messages).
+        int postConnectSettleMs = 1100;
     };
 
     // `hid` is the HID stack for the USB wire (the system's when null).
@@ -102,7 +105,8 @@ public:
 
     // The post-connect checks of the data module (calibration and parameter
     // comparison, break-detection loads, enabling the test controls). Run once by
-    // TM_after after the read-back, with the link online.
+    // TM_after after the read-back, with the link online, after the settle wait;
+    // PostConnectStarted follows them.
     void SetPostConnectCheck(std::function<void()> check) { postConnectCheck_ = std::move(check); }
     // The serial time-out while no read-back is outstanding: the main window
     // disables its start controls and stops the running test's timers and phases.
@@ -128,11 +132,13 @@ private:
     bool ready() const override;
     void sendFrame(const QString& text) override;
     void timedOut() override;
+    int tickMs() const override { return tmCom1_.interval(); }
 
     void setLabel(const QString& text);
     void onReadyRead();
     void parseBuffered(const QByteArray& chunk);
     void onLifeSign(int code, int detail);
+    void onWireLost(ControllerTransport* wire);
     void onReadReply(const QByteArray& reply, int remaining);
     void onGoodReply();
     void onRefused(const QByteArray& chunk);

@@ -1,5 +1,20 @@
 #include "main/link/link_scheduler.h"
 
+#include <algorithm>
+
+#include "main/link/protocol.h"
+
+int LinkScheduler::RepeatTicks(const ControllerTransport::Policy& p, const QString& frame, int tickMs)
+{
+    if (p.repeatEveryTicks <= 0 || p.baudRate <= 0 || tickMs <= 0)
+        return p.repeatEveryTicks;
+    const std::optional<QByteArray> bytes = FrameTextToBytes(frame);
+    const qint64 wireBytes = (bytes ? bytes->size() : 0) + ExpectedReplyLength(frame);
+    const qint64 wireMs = (wireBytes * 10 * 1000 + p.baudRate - 1) / p.baudRate;
+    const qint64 ticks = (wireMs + tickMs - 1) / tickMs;
+    return int(std::max<qint64>(p.repeatEveryTicks, ticks));
+}
+
 void LinkScheduler::tick(Wire& wire)
 {
     if (!wire.ready())
@@ -25,11 +40,11 @@ void LinkScheduler::tick(Wire& wire)
                 rt_.HidQueueHeadOut = false;
             wire.sendFrame(p.statusPoll);
         }
-    } else if (p.repeatEveryTicks > 0 && rt_.NoReplyTicks % p.repeatEveryTicks == 0) {
-        if (!rt_.LastFrame.isEmpty())
-            wire.sendFrame(rt_.LastFrame);
-        else if (p.pollWhenNothingSent)
-            wire.sendFrame(p.statusPoll);
+    } else {
+        const QString& again = rt_.LastFrame.isEmpty() && p.pollWhenNothingSent ? p.statusPoll : rt_.LastFrame;
+        const int every = RepeatTicks(p, again, wire.tickMs());
+        if (every > 0 && rt_.NoReplyTicks % every == 0 && !again.isEmpty())
+            wire.sendFrame(again);
     }
     rt_.ReplyDone = false;
     ++rt_.NoReplyTicks;

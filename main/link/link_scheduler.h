@@ -22,12 +22,20 @@ public:
         // More than 50 ticks without a good reply: mark the link offline and recover
         // it. Nothing is sent in that tick.
         virtual void timedOut() = 0;
+        // The tick's interval in milliseconds.
+        virtual int tickMs() const = 0;
     };
 
     static constexpr int OfflineAfterTicks = 50;
 
     LinkScheduler(FLinkRuntime& rt, QStringList& queue) : rt_(rt), queue_(queue) {}
     void tick(Wire& wire);
+
+    // Ticks between two sends of an unanswered frame: the policy's count, but never
+    // less than the time the frame and its reply take on a wire of `baud` (10 bits a
+    // byte). A repeat sent sooner crosses the reply still on its way, and the
+    // controller then answers twice.
+    static int RepeatTicks(const ControllerTransport::Policy& p, const QString& frame, int tickMs);
 
 private:
     FLinkRuntime& rt_;

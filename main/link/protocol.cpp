@@ -148,6 +148,21 @@ int FrameStartRegister(const QString& text)
     return value;
 }
 
+int ExpectedReplyLength(const QString& frameText)
+{
+    const std::optional<QByteArray> f = FrameTextToBytes(frameText);
+    if (!f || f->size() < ReadFrameLength)
+        return 0;
+    switch (quint8(f->at(1))) {
+    case FuncReadRegs:
+        return 5 + 2 * (quint8(f->at(4)) << 8 | quint8(f->at(5)));
+    case FuncWriteRegs:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
 QString WriteFunctionLogLine(quint16 reg, Single value)
 {
     return QStringLiteral(">>>a：") + QString::number(reg) + QStringLiteral(" _v：")

@@ -46,6 +46,10 @@ QString FrameBytesToText(const QByteArray& bytes, bool spaced = false);
 // number; -1 when the text is too short or not hexadecimal there.
 int FrameStartRegister(const QString& text);
 
+// Length in bytes of the reply a request frame asks for: a read of n registers
+// 2n + 5, a write 8; 0 for a text that is no request.
+int ExpectedReplyLength(const QString& frameText);
+
 // The function-log line of a float write: ">>>a：" + register + " _v：" + "%.1f".
 QString WriteFunctionLogLine(quint16 reg, Single value);
 // The byte panel's text: "%.1f" when the value has a fractional part, otherwise

@@ -28,6 +28,9 @@ public:
         // true: a reply must begin with the address and function of the frame sent;
         // false: any reply from address 1 is taken.
         bool matchSentHeader = true;
+        // Bits per second on the wire; 0 where the wire's own speed does not limit
+        // how soon an answer can come (TCP, USB).
+        int baudRate = 0;
     };
 
     using QObject::QObject;
@@ -60,4 +63,8 @@ signals:
     // A report that carries no Modbus bytes but shows the controller is there
     // (USB status reports 02 and 11 hex); `detail` is the report's second byte.
     void lifeSign(int code, int detail);
+    // The wire went away on its own (the peer closed the connection, a socket
+    // error): said at once, so the link need not learn it from silence. Never
+    // emitted for a close the link asked for.
+    void wireLost();
 };

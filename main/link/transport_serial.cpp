@@ -1,5 +1,8 @@
 #include "main/link/transport_serial.h"
 
+#include <algorithm>
+#include <QDir>
+
 int ComPortNumber(const QString& comText)
 {
     const QString t = comText.trimmed();
@@ -17,6 +20,26 @@ QString ComPortDevice(const QString& comText)
         return t;
     const int n = ComPortNumber(t);
     return n > 0 ? QStringLiteral("/dev/ttyS%1").arg(n - 1) : QString();
+}
+
+QStringList SerialDeviceNames(const QString& devDir)
+{
+    static const QStringList kinds = {QStringLiteral("ttyS"), QStringLiteral("ttyUSB"), QStringLiteral("ttyACM")};
+    QStringList out;
+    const QDir dir(devDir);
+    for (const QString& kind : kinds) {
+        QList<std::pair<int, QString>> found;
+        for (const QString& name : dir.entryList({kind + QLatin1Char('*')}, QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+            bool ok = false;
+            const int n = name.mid(kind.size()).toInt(&ok);
+            if (ok)
+                found.append({n, name});
+        }
+        std::sort(found.begin(), found.end());
+        for (const auto& f : found)
+            out << dir.filePath(f.second);
+    }
+    return out;
 }
 
 int AlternateBaudRate(int baud)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QSerialPort>
+#include <QStringList>
 
 #include "main/link/transport.h"
 
@@ -18,6 +19,9 @@ int ComPortNumber(const QString& comText);
 // The device a port text names: a path as it stands, "串口 N" as /dev/ttyS(N-1);
 // empty when the text names no port.
 QString ComPortDevice(const QString& comText);
+// The serial devices present in `devDir`: ttyS*, ttyUSB* and ttyACM*, as paths,
+// by kind and then by number (ttyS2 before ttyS10).
+QStringList SerialDeviceNames(const QString& devDir = QStringLiteral("/dev"));
 // The rate a reopen tries once the main window is up: 9600 becomes 19200, any
 // other rate 9600.
 int AlternateBaudRate(int baud);
@@ -34,7 +38,12 @@ public:
     int baudRate() const { return baud_; }
 
     Kind kind() const override { return Kind::Serial; }
-    Policy policy() const override { return Policy{}; }
+    Policy policy() const override
+    {
+        Policy p;
+        p.baudRate = baud_;
+        return p;
+    }
     bool open() override;
     void close() override;
     bool isOpen() const override;

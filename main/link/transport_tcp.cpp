@@ -7,11 +7,27 @@ TcpTransport::TcpTransport(QObject* parent) : ControllerTransport(parent)
     // for more data to fill a segment.
     connect(&socket_, &QTcpSocket::connected, this,
             [this] { socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1); });
+    // A closed connection or a refused one is known to the socket at once.
+    connect(&socket_, &QAbstractSocket::disconnected, this, [this] {
+        if (!dropping_)
+            emit wireLost();
+    });
+    connect(&socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (!dropping_)
+            emit wireLost();
+    });
+}
+
+void TcpTransport::drop()
+{
+    dropping_ = true;
+    socket_.abort();
+    dropping_ = false;
 }
 
 TcpTransport::~TcpTransport()
 {
-    socket_.abort();
+    drop();
 }
 
 void TcpTransport::setEndpoint(const QString& host, quint16 port)
@@ -22,7 +38,7 @@ void TcpTransport::setEndpoint(const QString& host, quint16 port)
 
 bool TcpTransport::open()
 {
-    socket_.abort();
+    drop();
     if (host_.isEmpty() || port_ == 0)
         return false;
     socket_.connectToHost(host_, port_);
@@ -31,7 +47,7 @@ bool TcpTransport::open()
 
 void TcpTransport::close()
 {
-    socket_.abort();
+    drop();
 }
 
 bool TcpTransport::isOpen() const

@@ -30,7 +30,10 @@ public:
     QString describe() const override;
 
 private:
+    void drop();
+
     QTcpSocket socket_;
+    bool dropping_ = false; // a close of our own: not a lost wire
     QString host_;
     quint16 port_ = 0;
 };

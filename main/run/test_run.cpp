@@ -580,11 +580,8 @@ void TestRun::btn_stopClick()
     tm_savedata1.stop();
     Buttons.simEnd = false;
     TM_QMZ.stop();
-    if (Hooks.StopHoldTimers)
-        Hooks.StopHoldTimers();
+    StopProgrammeSteps();
     ReleaseButtons();
-    RunVals.CycleStep = RunVals.Cycle130Step = RunVals.HoldPhase = 0;
-    RunVals.RateCutDone = false;
     if (RunState > 0) {
         if ((code == 53 && Hooks.ProofLoadStop) || (code == 54 && Hooks.SlipStop)) {
             if (Hooks.StopPosiProt)
@@ -624,6 +621,29 @@ void TestRun::btn_stopClick()
     CurSeries.WYQXZ_PosiV = -1;
     TM_QMZ.stop();
     tm_savedata1.stop();
+}
+
+// The hold and cyclic programmes end with the specimen: their timers and steps.
+void TestRun::StopProgrammeSteps()
+{
+    if (Hooks.StopHoldTimers)
+        Hooks.StopHoldTimers();
+    RunVals.CycleStep = RunVals.Cycle130Step = RunVals.HoldPhase = 0;
+    RunVals.RateCutDone = false;
+}
+
+void TestRun::LinkLost()
+{
+    tm_savedata1.stop();
+    TM_QMZ.stop();
+    StopProgrammeSteps();
+    if (RunState != 0) {
+        RunState = 0;
+        sink_->PhaseChanged(RunState);
+    }
+    Buttons.start1 = false;
+    Buttons.simEnd = false;
+    emit buttonsChanged();
 }
 
 void TestRun::Btn_mnjs1Click()
@@ -727,6 +747,16 @@ void TestRun::Btn_AMClick()
     if (Hooks.HideWait)
         Hooks.HideWait();
     emit buttonsChanged();
+}
+
+void TestRun::BitBtn6Click()
+{
+    QueueWrite(Reg::Command, Cmd::PosiPause);
+}
+
+void TestRun::BitBtn8Click()
+{
+    QueueWrite(Reg::Command, Cmd::CylinderPause);
 }
 
 void TestRun::BitBtn7Click()

@@ -102,8 +102,13 @@ public:
     void Btn_Exp_pauseClick() { CylinderClick(603); }
     void Btn_Exp_return1Click() { CylinderClick(604); }
     void Btn_AMClick();
+    void BitBtn6Click(); // service: position hold (264)
     void BitBtn7Click();
+    void BitBtn8Click(); // service: cylinder pause (603)
     void BitBtn9Click();
+    // The serial link timed out: no start and no simulated end until the controller
+    // answers again; the running specimen's timers and phases stop.
+    void LinkLost();
     void SetExpBtn(bool running);
     void ReleaseButtons();
 
@@ -114,6 +119,7 @@ signals:
 
 private:
     void CylinderClick(int code);
+    void StopProgrammeSteps();
     bool StartChecks(int& specimenNo);
     void StartSpecimen(int specimenNo);
     void StartStepOne();

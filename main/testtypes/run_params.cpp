@@ -91,19 +91,26 @@ void LoadResultDigits()
     RunParams.BXXS = ini.readString(kExp, QStringLiteral("BXXS"), def).trimmed();
 }
 
+void LoadCurveStart()
+{
+    TRunParams& p = RunParams;
+    const plat::IniFile ini(CurExpParamIniPath());
+    p.CurveCheck = ini.readBool(kExp, QStringLiteral("CurveCheck"), false);
+    // Without a set curve start the curve begins at the machine's own start load.
+    QString curve = p.CurveCheck ? ini.readString(kExp, QStringLiteral("CurveValue"), QStringLiteral("8000")).trimmed()
+                                 : DefaultStartLoadText();
+    if (curve.isEmpty())
+        curve = QStringLiteral("8000");
+    p.CurveValue = ToNumber(QStringLiteral("CurveValue"), curve);
+}
+
 void LoadRuntimeParams()
 {
     TRunParams& p = RunParams;
     {
         const plat::IniFile ini(CurExpParamIniPath());
         p.OverError = ReadNumber(ini, kExp, QStringLiteral("OverError"), QStringLiteral("1000000"));
-        p.CurveCheck = ini.readBool(kExp, QStringLiteral("CurveCheck"), false);
-        // Without a set curve start the curve begins at the machine's own start load.
-        QString curve = p.CurveCheck ? ini.readString(kExp, QStringLiteral("CurveValue"), QStringLiteral("8000")).trimmed()
-                                     : DefaultStartLoadText();
-        if (curve.isEmpty())
-            curve = QStringLiteral("8000");
-        p.CurveValue = ToNumber(QStringLiteral("CurveValue"), curve);
+        LoadCurveStart();
         p.ValidLoad = ReadNumber(ini, kExp, QStringLiteral("ValidLoad"), QStringLiteral("60"));
         p.ZeroValue = ReadNumber(ini, kExp, QStringLiteral("ZeroValue"), QStringLiteral("50"));
         p.BXTX = ReadNumber(ini, kExp, QStringLiteral("BXTX"), QStringLiteral("1"));
@@ -141,7 +148,7 @@ void LoadRuntimeParams()
     }
 
     // A type always opens with the extensometer off, in the file and in the controller.
-    plat::IniFile(plat::JoinPath(PathInfo.sSysPath, QStringLiteral("ControlParam.ini")))
+    plat::IniFile(ControlParamIniPath())
         .writeString(QStringLiteral("extnCtrlParam"), QStringLiteral("引伸计使用标志"), QStringLiteral("0"));
     CommandQueue.append(BuildWriteFloatFrame(quint16(Reg::ExtnInUse), 0.0f));
     SetRegValue(Reg::ExtnInUse, 0.0f);

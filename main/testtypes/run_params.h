@@ -36,6 +36,10 @@ extern int UILoadDigit;
 // test that holds no number ends the loading there with AppError; the keys before it
 // keep their new values.
 void LoadRuntimeParams();
+// CurveCheck and CurveValue of the current type's [ExpParam]: the set curve start
+// ("8000" when missing or empty) with CurveCheck, else the machine's own start
+// load. A curve start that is no number throws AppError.
+void LoadCurveStart();
 // LoadDigit, PosiDigit and BXXS of [ExpParam], "2" when missing.
 void LoadResultDigits();
 // The sixteen live-quantity names whose decimals LoadUIParam takes from table UIParam.

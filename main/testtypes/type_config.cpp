@@ -1,4 +1,5 @@
 #include "main/testtypes/type_config.h"
+#include "main/core/setup_files.h"
 
 #include <cmath>
 
@@ -24,11 +25,6 @@ const QString kCaption = QStringLiteral("提  示");
 QString SystemDb()
 {
     return plat::JoinPath(PathInfo.sDBPath, QStringLiteral("SystemInfo.mdb"));
-}
-
-QString ControlParamIni()
-{
-    return plat::JoinPath(PathInfo.sSysPath, QStringLiteral("ControlParam.ini"));
 }
 
 int EntryIndex(const QStringList& list, const QString& name)
@@ -228,7 +224,7 @@ QString DefaultStartLoadText()
 void FixAllCtrlBoxParams()
 {
     try {
-        const plat::IniFile ini(ControlParamIni());
+        const plat::IniFile ini(ControlParamIniPath());
         for (const QString& sec : CtrlSections()) {
             for (const QString& key : ini.readSection(sec)) {
                 QString text = ini.readString(sec, key).trimmed();
@@ -252,7 +248,7 @@ void FixAllCtrlBoxParams()
 void FixAllSoftParams()
 {
     try {
-        plat::IniFile ini(ControlParamIni());
+        plat::IniFile ini(ControlParamIniPath());
         for (const QString& sec : CtrlSections()) {
             for (const QString& key : ini.readSection(sec)) {
                 const int r = ini.readInteger(QStringLiteral("CtrlParamList"), key, 0);

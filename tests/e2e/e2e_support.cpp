@@ -32,6 +32,7 @@ KalmoraOptions TestAppOptions(const QString& home, PasswordKeyring* keyring)
     o.keyring = keyring;
     o.linkTimings.reconnectMs = 200;
     o.linkTimings.postConnectMs = 50;
+    o.linkTimings.postConnectSettleMs = 100;
     return o;
 }
 

@@ -232,6 +232,7 @@ void TFrm_main::BuildStatusRow()
         l->installEventFilter(this);
     }
     row->addWidget(Lb_com);
+    Lb_com->installEventFilter(this);
     row->addWidget(img_bord);
     row->addWidget(Img_cursor);
     img_bord->installEventFilter(this);
@@ -245,7 +246,9 @@ void TFrm_main::BuildServiceControls()
     auto* lay = new QHBoxLayout(holder);
     lay->setContentsMargins(0, 0, 0, 0);
     Memo1 = Named(new QPlainTextEdit(holder), "Memo1");
-    BitBtn1 = Named(new QPushButton(QStringLiteral("清空"), holder), "BitBtn1");
+    // Stops and restarts the link scheduler (and stops the display) for a look at
+    // the log without new lines.
+    BitBtn1 = Named(new QPushButton(QStringLiteral("通讯开关"), holder), "BitBtn1");
     MM_func = Named(new QPlainTextEdit(holder), "MM_func");
     Et_TestLoad = Named(new QLineEdit(holder), "Et_TestLoad");
     BitBtn6 = Named(new QPushButton(QStringLiteral("发送264命令定位移"), holder), "BitBtn6");
@@ -261,7 +264,6 @@ void TFrm_main::BuildServiceControls()
         lay->addWidget(w);
         w->hide();
     }
-    connect(BitBtn1, &QPushButton::clicked, Memo1, &QPlainTextEdit::clear);
     static_cast<QVBoxLayout*>(TS_test->layout())->addWidget(holder);
 }
 
@@ -461,6 +463,23 @@ void TFrm_main::N_SetLinkClick()
 {
     if (Guard(QStringLiteral("进行联机端口设置")))
         Call(svc_.LinkSettings);
+}
+
+void TFrm_main::Lb_comMouseUp()
+{
+    if (RunState > 0) {
+        Prompt()->SetTitleStr(kCaption, QStringLiteral("试验中不能进行联机设置，请先停止试验。"), 1);
+        return;
+    }
+    N_SetLinkClick();
+}
+
+void TFrm_main::HideTestChooser()
+{
+    if (TestChooserShown && svc_.ToggleTestChooser) {
+        TestChooserShown = false;
+        svc_.ToggleTestChooser();
+    }
 }
 
 void TFrm_main::N_usermagClick()
@@ -724,7 +743,7 @@ bool TFrm_main::eventFilter(QObject* watched, QEvent* event)
     if (t == QEvent::Enter) {
         static const std::pair<const char*, const char*> hints[] = {
             {"Btn_Exp_BD", "BtnSetExpMag"}, {"Pnl_auth1", "Pnlauth1"}, {"Pnl_username", "PnlUserName"},
-            {"Btn_Exp_exit", "BtnExit"}, {"Btn_Exp_zero", "BtnAllZero"}};
+            {"Btn_Exp_exit", "BtnExit"}, {"Btn_Exp_zero", "BtnAllZero"}, {"Lb_com", "PnlSetCom"}};
         for (const auto& h : hints)
             if (watched->objectName() == QLatin1String(h.first))
                 static_cast<QWidget*>(watched)->setToolTip(ReadHintText(QString::fromLatin1(h.second)));
@@ -740,6 +759,9 @@ bool TFrm_main::eventFilter(QObject* watched, QEvent* event)
         }
         if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             N_usermagClick();
+    } else if (watched == Lb_com) {
+        if (t == QEvent::MouseButtonRelease)
+            Lb_comMouseUp();
     } else if (watched == Pnl_auth1) {
         if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             N_BDClick();

@@ -109,6 +109,10 @@ public:
     void N3Click();
     void N_BDClick();
     void N_SetLinkClick();
+    // A click on the link label opens the link settings, but not during a test.
+    void Lb_comMouseUp();
+    // Hides the test chooser when it is shown.
+    void HideTestChooser();
     void N_usermagClick();
     void N_changeClick();
     void Btn_sltTypeClick();

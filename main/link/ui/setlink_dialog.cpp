@@ -85,7 +85,8 @@ TFrm_setLink::TFrm_setLink(ControllerLink* link, QWidget* parent) : QDialog(pare
     connect(Btn_checkcom, &QPushButton::clicked, this, &TFrm_setLink::Btn_checkcomClick);
 
     for (QObject* o : {static_cast<QObject*>(Et_ms), static_cast<QObject*>(Et_Vid), static_cast<QObject*>(Et_Pid),
-                       static_cast<QObject*>(CB_bote->lineEdit()), static_cast<QObject*>(CB_EQIP->lineEdit())})
+                       static_cast<QObject*>(CB_bote->lineEdit()), static_cast<QObject*>(CB_EQIP->lineEdit()),
+                       static_cast<QObject*>(CB_EQPort->lineEdit())})
         o->installEventFilter(this);
 
     setLinkStatus(0, 1);
@@ -99,8 +100,12 @@ void TFrm_setLink::buildSerialPanel()
     Pnl_com->setObjectName(QStringLiteral("Pnl_com"));
     cb_com = new QComboBox(Pnl_com);
     cb_com->setObjectName(QStringLiteral("cb_com"));
+    // A port that is in no list (a pseudo-terminal, an adapter plugged in later) is
+    // typed as its device path.
+    cb_com->setEditable(true);
     for (int i = 1; i <= 30; ++i)
         cb_com->addItem(QStringLiteral("串口 %1").arg(i));
+    cb_com->addItems(SerialDeviceNames());
     CB_bote = new QComboBox(Pnl_com);
     CB_bote->setObjectName(QStringLiteral("CB_bote"));
     CB_bote->setEditable(true);
@@ -137,6 +142,8 @@ void TFrm_setLink::buildNetPanel()
         CB_EQIP->addItem(QStringLiteral("192.168.%1.100").arg(i));
     CB_EQPort = new QComboBox(Pnl_net);
     CB_EQPort->setObjectName(QStringLiteral("CB_EQPort"));
+    // Editable: a controller on another port keeps its port when the dialog is confirmed.
+    CB_EQPort->setEditable(true);
     CB_EQPort->addItems({QStringLiteral("8001"), QStringLiteral("8002"), QStringLiteral("8003")});
     auto* port = new QHBoxLayout;
     port->addWidget(CB_EQPort);
@@ -224,20 +231,14 @@ void TFrm_setLink::FormShow()
     switch (LinkStatus.LinkType) {
     case 1: {
         RB_comClick();
-        // A device path in [LinkSet] ComPort is offered beside the numbered ports.
-        int i = cb_com->findText(LinkStatus.ComIdx);
-        if (i < 0 && !LinkStatus.ComIdx.isEmpty()) {
-            cb_com->addItem(LinkStatus.ComIdx);
-            i = cb_com->count() - 1;
-        }
-        cb_com->setCurrentIndex(i);
+        cb_com->setCurrentText(LinkStatus.ComIdx); // kept as it stands when in no list
         CB_bote->setCurrentText(QString::number(LinkStatus.BaudRate));
         break;
     }
     case 2:
         RB_netClick();
         CB_EQIP->setCurrentText(LinkStatus.EQIP);
-        CB_EQPort->setCurrentIndex(CB_EQPort->findText(LinkStatus.EQPort));
+        CB_EQPort->setCurrentText(LinkStatus.EQPort);
         break;
     case 3:
         RB_USBClick();
@@ -261,7 +262,8 @@ bool TFrm_setLink::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
-    const Keys keys = watched == CB_bote->lineEdit() ? Keys::Digits : Keys::DigitsAndDot;
+    const Keys keys = watched == CB_bote->lineEdit() || watched == CB_EQPort->lineEdit() ? Keys::Digits
+                                                                                         : Keys::DigitsAndDot;
     const QString text = static_cast<QKeyEvent*>(event)->text();
     // Only keys that type a character are filtered; backspace and enter type control
     // characters and pass, like the cursor keys.
@@ -281,7 +283,7 @@ void TFrm_setLink::Et_msExit()
 
 void TFrm_setLink::Btn_checkcomClick()
 {
-    if (!link_ || cb_com->currentIndex() < 0)
+    if (!link_ || cb_com->currentText().trimmed().isEmpty())
         return;
     QString rest = cb_com->currentText();
     rest.remove(QStringLiteral("串口"), Qt::CaseInsensitive);
@@ -316,10 +318,10 @@ void TFrm_setLink::Btn_okClick()
     } else if (RB_net->isChecked()) {
         c.linkType = 2;
         c.eqIp = CB_EQIP->currentText();
-        c.eqPort = CB_EQPort->currentText();
+        c.eqPort = CB_EQPort->currentText().trimmed();
     } else {
         c.linkType = 1;
-        c.comPort = cb_com->currentText();
+        c.comPort = cb_com->currentText().trimmed();
         if (CB_bote->currentText().trimmed().isEmpty())
             CB_bote->setCurrentText(QStringLiteral("9600"));
         c.baudRate = CB_bote->currentText().trimmed();

@@ -622,10 +622,7 @@ void WorkbenchPage::Btn_Exp_addClick()
         main_->Services().ReleaseCylinderButtons();
     if (!main_->Guard(QStringLiteral("新建试验")))
         return;
-    if (TestChooserShown && main_->Services().ToggleTestChooser) {
-        TestChooserShown = false;
-        main_->Services().ToggleTestChooser();
-    }
+    main_->HideTestChooser();
     PageGroupHost host(*this);
     OpenNewGroupDialog(main_, host);
     Workbench().NotifyChanged();

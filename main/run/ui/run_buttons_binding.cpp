@@ -26,7 +26,9 @@ void BindRunButtons(QWidget* root, TestRun& run)
         {"Btn_Exp_pause", [&run] { run.Btn_Exp_pauseClick(); }},
         {"Btn_Exp_return1", [&run] { run.Btn_Exp_return1Click(); }},
         {"Btn_AM", [&run] { run.Btn_AMClick(); }},
+        {"BitBtn6", [&run] { run.BitBtn6Click(); }},
         {"BitBtn7", [&run] { run.BitBtn7Click(); }},
+        {"BitBtn8", [&run] { run.BitBtn8Click(); }},
         {"BitBtn9", [&run] { run.BitBtn9Click(); }},
     };
     for (const auto& [name, handler] : clicks) {

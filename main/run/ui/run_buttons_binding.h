@@ -1,6 +1,6 @@
 // Binds the run to the buttons of a window tree, found by their object names
 // (Btn_start1, Btn_stop, Btn_mnjs1, the cylinder buttons, Btn_AM and the service
-// buttons BitBtn7, BitBtn9): clicks call the run's handlers, and the run's button
+// buttons BitBtn6 to BitBtn9): clicks call the run's handlers, and the run's button
 // states are shown on every change. A button that is not (yet) there is skipped.
 #pragma once
 

@@ -88,7 +88,7 @@ protected:
         ReadLocBiaoDing(LinkSettingsFile());
         ReadCtrlBiaoDing();
         link = std::make_unique<ControllerLink>(std::make_unique<FakeHidBackend>());
-        link->setTimings({100, 50});
+        link->setTimings({100, 50, 50});
         rec.Attach(*link);
     }
 
@@ -174,12 +174,15 @@ TEST_F(SimLink, SerialOverAPseudoTerminalAlternatesTheRateAndWritesItBack)
 
     // Silent: offline after 51 ticks, the port reopens at the other rate; the
     // controller answers there and that rate is written back.
+    // The poll and its reply take 77 ms at 9600 baud: with the 10 ms tick the
+    // unanswered poll is repeated every 8th tick there (7 sends before offline), every
+    // 6th at 19200 (9 sends).
     int round = 1;
-    for (int rate : {19200, 9600}) {
+    for (auto [rate, sends] : {std::pair{19200, 7}, std::pair{9600, 9}}) {
         ++round;
         ASSERT_TRUE(sim.Command(QStringLiteral("silence 600000")).startsWith(QLatin1String("ok")));
         ASSERT_TRUE(WaitFor([&] { return link->LinkLabel() == ControllerLink::OfflineText; }));
-        EXPECT_EQ(rec.sendsBeforeOffline.last(), 9);
+        EXPECT_EQ(rec.sendsBeforeOffline.last(), sends);
         EXPECT_EQ(link->serial().baudRate(), rate);
         EXPECT_EQ(LinkSet(QStringLiteral("BaudRate")), QString::number(AlternateBaudRate(rate)));
         ASSERT_TRUE(sim.Command(QStringLiteral("clear")).startsWith(QLatin1String("ok")));

@@ -73,7 +73,13 @@ TEST_F(LinkDialog, WithoutATransportTheSerialPanelShows)
     EXPECT_FALSE(d.Pnl_net->isVisible());
     EXPECT_FALSE(d.Pnl_USB->isVisible());
     EXPECT_EQ(d.Et_ms->text(), QStringLiteral("100"));
-    EXPECT_EQ(d.cb_com->count(), 30);
+    // "串口 1" to "串口 30", then the serial devices of this machine.
+    const QStringList devices = SerialDeviceNames();
+    ASSERT_EQ(d.cb_com->count(), 30 + devices.size());
+    EXPECT_EQ(d.cb_com->itemText(0), QStringLiteral("串口 1"));
+    EXPECT_EQ(d.cb_com->itemText(29), QStringLiteral("串口 30"));
+    for (int i = 0; i < devices.size(); ++i)
+        EXPECT_EQ(d.cb_com->itemText(30 + i), devices.at(i));
     EXPECT_EQ(d.windowTitle(), QStringLiteral("联机参数设置"));
 }
 
@@ -90,6 +96,58 @@ TEST_F(LinkDialog, ShowingReadsTheSettingsOfTheFile)
     EXPECT_EQ(d.CB_EQIP->currentText(), QStringLiteral("192.168.3.100"));
     EXPECT_EQ(d.CB_EQPort->currentText(), QStringLiteral("8002"));
     EXPECT_EQ(d.Et_ms->text(), QStringLiteral("40"));
+}
+
+// A controller on a port or a device that no list offers: confirming the dialog
+// unchanged keeps it, and so does one typed in.
+TEST_F(LinkDialog, PortsInNoListAreKeptAsTheyStand)
+{
+    QTcpServer controller;
+    ASSERT_TRUE(controller.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(controller.serverPort());
+    WriteLinkSet({{QStringLiteral("LinkType"), QStringLiteral("2")},
+                  {QStringLiteral("EQIP"), QStringLiteral("127.0.0.1")},
+                  {QStringLiteral("EQPort"), port}});
+    {
+        TFrm_setLink& d = Show();
+        EXPECT_EQ(d.CB_EQPort->currentText(), port);
+        d.Btn_ok->click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(LinkSet(QStringLiteral("EQPort")), port);
+        EXPECT_EQ(link->tcp().port(), controller.serverPort());
+        EXPECT_TRUE(controller.waitForNewConnection(5000));
+    }
+    {
+        TFrm_setLink& d = Show();
+        d.CB_EQPort->setCurrentIndex(0);
+        d.CB_EQPort->lineEdit()->clear();
+        QTest::keyClicks(d.CB_EQPort->lineEdit(), QStringLiteral("90x12"));
+        d.Btn_ok->click();
+        EXPECT_EQ(LinkSet(QStringLiteral("EQPort")), QStringLiteral("9012"));
+    }
+    // A device path: shown as it stands, and written back as it stands.
+    const QString tty = dir.path() + QStringLiteral("/no-such-tty");
+    WriteLinkSet({{QStringLiteral("LinkType"), QStringLiteral("1")}, {QStringLiteral("ComPort"), tty}});
+    {
+        TFrm_setLink& d = Show();
+        EXPECT_EQ(d.cb_com->currentText(), tty);
+        d.Btn_ok->click(); // the port does not open: the dialog stays with its checklist
+        EXPECT_EQ(LinkSet(QStringLiteral("ComPort")), tty);
+        EXPECT_EQ(LinkStatus.ComIdx, tty);
+    }
+}
+
+TEST(SerialDevices, AreListedByKindAndNumber)
+{
+    QTemporaryDir dev;
+    for (const char* name : {"ttyS10", "ttyS2", "ttyS0", "ttyACM1", "ttyUSB0", "tty0", "ttySX", "ttyUSB11", "ttyUSB3"}) {
+        QFile f(dev.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList expected;
+    for (const char* name : {"ttyS0", "ttyS2", "ttyS10", "ttyUSB0", "ttyUSB3", "ttyUSB11", "ttyACM1"})
+        expected << dev.filePath(QString::fromLatin1(name));
+    EXPECT_EQ(SerialDeviceNames(dev.path()), expected);
 }
 
 TEST_F(LinkDialog, BelowServiceLevelTickRateAndIdsAreLocked)

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, HoldRepetition, ::testing::Values(0, 2, 5));
 TEST_F(LinkHome, ReplyTo686AfterReadBackStartsThePostConnectChecksOnceOnline)
 {
     ControllerLink link(std::make_unique<FakeHidBackend>());
-    link.setTimings({1000, 20});
+    link.setTimings({1000, 20, 0});
     LinkStatus.LinkType = 1;
     int checks = 0;
     link.SetPostConnectCheck([&] { ++checks; });

@@ -165,7 +165,7 @@ TEST_F(LinkHome, NetworkTimeOutArmsTheReconnectAndTheNextBytesCancelIt)
 {
     plat::IniFile(SetupIni()).writeString(QStringLiteral("LoadSetPoint"), QStringLiteral("2"), QStringLiteral("100"));
     ControllerLink link(std::make_unique<FakeHidBackend>());
-    link.setTimings({300, 1000});
+    link.setTimings({300, 1000, 0});
     LinkStatus.LinkType = 2;
     int ticks = 0;
     TickUntilOffline(link, &ticks);
@@ -181,6 +181,109 @@ TEST_F(LinkHome, NetworkTimeOutArmsTheReconnectAndTheNextBytesCancelIt)
     EXPECT_EQ(LinkRuntime.CalibWait, 2);
     EXPECT_FLOAT_EQ(CalibTable.Point(CalibLoad, 2).SetValue, 100.0f);
     link.Tm_com1().stop();
+}
+
+
+// ---------------------------------------------------------------- repeat and wire time
+
+struct RepeatCase {
+    std::string name;
+    int baud;   // 0: a wire whose speed does not limit the answer (TCP)
+    int tickMs;
+    QString frame;
+    int ticks;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RepeatInterval : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(RepeatInterval, IsNeverShorterThanTheFrameAndItsReplyOnTheWire)
+{
+    const RepeatCase& c = GetParam();
+    ControllerTransport::Policy p;
+    p.baudRate = c.baud;
+    EXPECT_EQ(LinkScheduler::RepeatTicks(p, c.frame, c.tickMs), c.ticks);
+}
+
+// The status poll (8 bytes) asks for 30 registers (65 bytes): 730 bits, 76.1 ms at
+// 9600 baud. A float write (13 bytes) is answered by an 8-byte echo: 21.9 ms.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepeatInterval,
+    ::testing::Values(RepeatCase{"poll_9600_10ms", 9600, 10, Poll, 8},
+                      RepeatCase{"poll_9600_5ms", 9600, 5, Poll, 16},
+                      RepeatCase{"poll_9600_100ms", 9600, 100, Poll, 6},
+                      RepeatCase{"poll_19200_10ms", 19200, 10, Poll, 6},
+                      RepeatCase{"poll_19200_5ms", 19200, 5, Poll, 8},
+                      RepeatCase{"write_9600_2ms", 9600, 2, BuildWriteFloatFrame(28, 603), 11},
+                      RepeatCase{"tcp_10ms", 0, 10, Poll, 6}),
+    [](const ::testing::TestParamInfo<RepeatCase>& i) { return i.param.name; });
+
+// A controller on a serial line: each request it receives is answered once the
+// request and its reply have crossed the wire (10 bits a byte); requests that come
+// while it is still answering are answered after that. The scheduler's own state
+// takes the replies as the receive path does.
+class LineWire : public LinkScheduler::Wire {
+public:
+    LineWire(FLinkRuntime& rt, int baud, int tickMs) : rt_(rt), tickMs_(tickMs) { policy_.baudRate = baud; }
+
+    ControllerTransport::Policy policy() const override { return policy_; }
+    bool ready() const override { return true; }
+    int tickMs() const override { return tickMs_; }
+    void timedOut() override { ++timeOuts; }
+    void sendFrame(const QString& text) override
+    {
+        ++requests;
+        if (now < busyUntil)
+            ++crossed; // sent while the answer to an earlier one is still on the wire
+        rt_.LastFrame = text;
+        const double bytes = double(FrameTextToBytes(text)->size() + ExpectedReplyLength(text));
+        busyUntil = std::max(now, busyUntil) + bytes * 10 * 1000 / policy_.baudRate;
+        pending.push_back(busyUntil);
+    }
+    // Replies that have arrived by `t` are taken, then the tick runs.
+    void RunUntil(LinkScheduler& s, double endMs)
+    {
+        for (now = 0; now < endMs; now += tickMs_) {
+            while (!pending.empty() && pending.front() <= now) {
+                pending.erase(pending.begin());
+                ++replies;
+                rt_.ReplyDone = true;
+                rt_.NoReplyTicks = 0;
+            }
+            s.tick(*this);
+        }
+    }
+
+    int requests = 0, replies = 0, crossed = 0, timeOuts = 0;
+    double now = 0, busyUntil = 0;
+    std::vector<double> pending;
+
+private:
+    FLinkRuntime& rt_;
+    ControllerTransport::Policy policy_;
+    int tickMs_;
+};
+
+TEST(LineScheduler, SlowLineWithAShortTickAsksNoFasterThanItIsAnswered)
+{
+    for (auto [baud, tick] : {std::pair{9600, 10}, std::pair{9600, 5}, std::pair{19200, 10}, std::pair{9600, 100}}) {
+        SCOPED_TRACE(testing::Message() << baud << " baud, " << tick << " ms");
+        FLinkRuntime rt;
+        QStringList queue;
+        LinkScheduler scheduler(rt, queue);
+        LineWire wire(rt, baud, tick);
+        wire.RunUntil(scheduler, 10000);
+        EXPECT_EQ(wire.crossed, 0);
+        EXPECT_EQ(wire.timeOuts, 0);
+        EXPECT_LE(wire.requests - wire.replies, 1); // only the last one may still be on its way
+        // The line is kept busy: at most a tick lost per exchange.
+        const double exchangeMs = (8 + 65) * 10 * 1000.0 / baud;
+        EXPECT_GE(wire.replies, int(10000 / (exchangeMs + tick)));
+    }
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+// The controller link on the main window: the operator log memo (and with it the
+// communication log file), the function log and the byte panel of every float write,
+// the cylinder buttons the commands release, the post-connect checks and their
+// messages, the serial time-out's stop of the run, and the link's service buttons.
+// Made by the composition root once the main window and the run exist; while it
+// lives the link layer and the data module write to the window.
+#pragma once
+
+#include <QObject>
+
+#include "main/core/operator_log.h"
+#include "main/link/linkfeedback.h"
+
+class ControllerLink;
+class TDM_xov;
+class TestRun;
+class TFrm_main;
+
+class MainWindowLinkBinding : public QObject, public LinkFeedback {
+public:
+    MainWindowLinkBinding(TFrm_main& window, ControllerLink& link, TestRun& run, TDM_xov& dm);
+    // Detaches the window from the data module and the link layer.
+    ~MainWindowLinkBinding() override;
+
+    // LinkFeedback
+    void FunctionLog(const QString& line) override;
+    void ShowBytePanel(const QString& text) override;
+    void ReleaseCylinderButtons() override;
+
+    // After every (re)connect, once the controller's points and settings are read
+    // back: tells the operator where software and controller disagree, and opens
+    // the test controls.
+    void PostConnectCheck();
+
+    OperatorLog& Log() { return log_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TFrm_main& w_;
+    ControllerLink& link_;
+    TestRun& run_;
+    TDM_xov& dm_;
+    OperatorLog log_;
+};

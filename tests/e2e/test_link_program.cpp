@@ -1,0 +1,369 @@
+// The controller link in the running program, against the simulator: what the
+// operator sees of it on the main window (link label, logs, function log and byte
+// panel, cylinder buttons, service buttons), the checks after every connect, the
+// link settings dialog opened from the label, and a link that goes away.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "e2e/e2e_support.h"
+#include "main/app/kalmora_app.h"
+#include "main/app/ui/ut_main.h"
+#include "main/core/comm_log.h"
+#include "main/core/login.h"
+#include "main/core/scripted_prompt.h"
+#include "main/core/state.h"
+#include "main/core/ui/shell_fixture.h"
+#include "main/link/calib.h"
+#include "main/link/linkruntime.h"
+#include "main/link/protocol.h"
+#include "main/link/ui/setlink_dialog.h"
+#include "main/run/test_run.h"
+#include "platform/ini.h"
+
+namespace {
+
+const QString Online = QStringLiteral("联机状态");
+const QString Offline = QStringLiteral("脱机状态");
+const QString CalibMismatch = QStringLiteral("软件标定点和控制器标定点数据不一致，请确认！");
+
+class LinkProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ShellApp();
+        ASSERT_TRUE(dir.isValid());
+        MakeInstallation(dir.path());
+        qputenv("KALMORA_HOME", dir.path().toUtf8());
+        scope = std::make_unique<PromptScope>(&prompt);
+        LoginFailCount = 0;
+    }
+    void TearDown() override
+    {
+        prompt.SetWhileOpen({});
+        app.reset();
+        scope.reset();
+        sim.Stop();
+        qunsetenv("KALMORA_HOME");
+    }
+    // The simulator on TCP (the program's link pointed at it) or on a pseudo-terminal.
+    void StartSimTcp()
+    {
+        ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path(), "--log", SimLog()}))
+            << sim.errorText().toStdString();
+        PointLinkAt(dir.path(), sim.TcpPort());
+    }
+    void StartSimSerial()
+    {
+        const QString tty = dir.path() + QStringLiteral("/xovsim-tty");
+        ASSERT_TRUE(sim.Start({"--pty", tty, "--home", dir.path(), "--specimen", "none"}))
+            << sim.errorText().toStdString();
+        plat::IniFile setup(Setup());
+        setup.writeInteger(QStringLiteral("LinkSet"), QStringLiteral("LinkType"), 1);
+        setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ComPort"), tty);
+        setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("BaudRate"), QStringLiteral("9600"));
+        setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QStringLiteral("20"));
+    }
+    // The program up to its first post-connect checks.
+    TFrm_main* StartProgram()
+    {
+        login = std::make_unique<ScriptedLogin>("admin", "999999");
+        app = std::make_unique<KalmoraApp>(TestAppOptions(dir.path(), &keyring));
+        if (!app->Start())
+            return nullptr;
+        TFrm_main* w = app->MainWindow();
+        if (!QTest::qWaitFor([&] { return w->LinkLabelText() == Online && PostConnectDone; }, 15000))
+            return nullptr;
+        return w;
+    }
+    QString Setup() const { return dir.path() + QStringLiteral("/SystemSet/setup.ini"); }
+    QString SimLog() const { return dir.path() + QStringLiteral("/xovsim.log"); }
+    // Frames the simulator has received, compacted.
+    QStringList SimReceived() const
+    {
+        QFile f(SimLog());
+        QStringList out;
+        if (f.open(QIODevice::ReadOnly | QIODevice::Text))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.startsWith("IN "))
+                    out << CompactFrameText(QString::fromLatin1(line.mid(3).split('#').first()));
+        return out;
+    }
+    bool SimGot(const QString& frame) const { return SimReceived().contains(CompactFrameText(frame)); }
+    QAbstractButton* Button(const char* name) const
+    {
+        return app->MainWindow()->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    }
+    bool Shown(const QString& text) const { return prompt.ShownTexts().contains(text); }
+
+    QTemporaryDir dir;
+    SimProcess sim;
+    ScriptedPrompt prompt;
+    MemoryKeyring keyring;
+    std::unique_ptr<PromptScope> scope;
+    std::unique_ptr<ScriptedLogin> login;
+    std::unique_ptr<KalmoraApp> app;
+};
+
+// Acts on the link settings dialog once it is the active modal window.
+class OnLinkDialog {
+public:
+    explicit OnLinkDialog(std::function<void(TFrm_setLink&)> act) : act_(std::move(act))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* d = qobject_cast<TFrm_setLink*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            ++seen;
+            act_(*d);
+        });
+        timer_.start();
+    }
+    int seen = 0;
+
+private:
+    std::function<void(TFrm_setLink&)> act_;
+    QTimer timer_;
+};
+
+// The link label opens the link settings. Confirmed unchanged, the dialog keeps the
+// controller's port (8001 to 8003 are only suggestions) and the link comes back; a
+// port typed in is kept as typed. During a test the label refuses.
+TEST_F(LinkProgramTest, LinkLabelOpensTheSettingsThatKeepThePortInUse)
+{
+    StartSimTcp();
+    TFrm_main* w = StartProgram();
+    ASSERT_NE(w, nullptr);
+    const QString port = QString::number(sim.TcpPort());
+
+    QString shownPort;
+    {
+        OnLinkDialog ok([&](TFrm_setLink& d) {
+            shownPort = d.CB_EQPort->currentText();
+            d.Btn_ok->click();
+        });
+        QTest::mouseClick(w->Lb_com, Qt::LeftButton);
+        EXPECT_EQ(ok.seen, 1);
+    }
+    EXPECT_EQ(shownPort, port);
+    EXPECT_EQ(plat::IniFile(Setup()).readString("LinkSet", "EQPort", ""), port);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->LinkLabelText() == Online; }, 10000));
+
+    {
+        OnLinkDialog typed([&](TFrm_setLink& d) {
+            d.CB_EQPort->setCurrentIndex(0);
+            d.CB_EQPort->lineEdit()->clear();
+            QTest::keyClicks(d.CB_EQPort->lineEdit(), port);
+            d.Btn_ok->click();
+        });
+        QTest::mouseClick(w->Lb_com, Qt::LeftButton);
+        EXPECT_EQ(typed.seen, 1);
+    }
+    EXPECT_EQ(plat::IniFile(Setup()).readString("LinkSet", "EQPort", ""), port);
+    const quint64 before = app->Link()->goodReplies();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->Link()->goodReplies() > before + 5; }, 10000));
+
+    RunState = 2;
+    OnLinkDialog never([](TFrm_setLink& d) { d.reject(); });
+    QTest::mouseClick(w->Lb_com, Qt::LeftButton);
+    RunState = 0;
+    EXPECT_EQ(never.seen, 0);
+    ASSERT_NE(prompt.Last(), nullptr);
+    EXPECT_EQ(prompt.Last()->text, QStringLiteral("试验中不能进行联机设置，请先停止试验。"));
+    EXPECT_EQ(prompt.Last()->caption, QStringLiteral("提  示"));
+}
+
+// Software and controller disagree on a calibration point and a control parameter:
+// every connect says so, opens the comparison windows, and opens the test controls
+// all the same.
+TEST_F(LinkProgramTest, PostConnectChecksReportDifferencesAndOpenTheControls)
+{
+    StartSimTcp();
+    plat::IniFile(Setup()).writeString("LoadSetPoint", "2", "31");
+    plat::IniFile ctrl(dir.path() + QStringLiteral("/SystemSet/ControlParam.ini"));
+    const QString first = ctrl.readSection("LoadCtrlParam").value(0);
+    ASSERT_FALSE(first.isEmpty());
+    ctrl.writeString("LoadCtrlParam", first, "12345");
+    const QString paramMismatch = QStringLiteral("【") + first + QStringLiteral("】的软件和控制器参数不一致，请确认！");
+
+    TFrm_main* w = StartProgram();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(prompt.ShownTexts().count(CalibMismatch), 1);
+    EXPECT_EQ(prompt.ShownTexts().count(paramMismatch), 1);
+    EXPECT_TRUE(Button("Btn_start1")->isEnabled());
+    EXPECT_TRUE(Button("Btn_Exp_up")->isEnabled());
+    EXPECT_TRUE(w->MenuItem("N_CtrlParam")->isEnabled());
+
+    // The windows themselves come with the calibration screens; here they are counted.
+    int calibWindows = 0, paramWindows = 0;
+    w->Services().CalibPoints = [&] { ++calibWindows; };
+    w->Services().CtrlParam = [&] { ++paramWindows; };
+    prompt.ClearShown();
+    Button("Btn_start1")->setEnabled(false);
+    // A reconnect runs the checks again.
+    ASSERT_TRUE(sim.Command("drop now").startsWith("ok"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompt.ShownTexts().contains(paramMismatch); }, 15000));
+    EXPECT_EQ(prompt.ShownTexts(), (QStringList{CalibMismatch, paramMismatch}));
+    EXPECT_EQ(calibWindows, 1);
+    EXPECT_EQ(paramWindows, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Button("Btn_start1")->isEnabled(); }, 5000));
+}
+
+// The software's copies agree with the controller's: a connect says nothing.
+TEST_F(LinkProgramTest, PostConnectChecksAreQuietWhenBothSidesAgree)
+{
+    StartSimTcp();
+    TFrm_main* w = StartProgram();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(Shown(CalibMismatch));
+    for (const QString& t : prompt.ShownTexts())
+        EXPECT_FALSE(t.contains(QStringLiteral("参数不一致"))) << t.toStdString();
+    EXPECT_TRUE(Button("Btn_start1")->isEnabled());
+}
+
+// With [System] OutputComm on the frames go to the communication log of the day; the
+// memo, shown and hidden by the service gesture on the corner, gets them only while
+// it is shown, and is emptied on both.
+TEST_F(LinkProgramTest, OperatorLogMemoAndCommunicationLogFile)
+{
+    StartSimTcp();
+    plat::IniFile(Setup()).writeBool("System", "OutputComm", true);
+    const QDate day = QDate::currentDate();
+    TFrm_main* w = StartProgram();
+    ASSERT_NE(w, nullptr);
+
+    // The day may turn while the test runs: the file opened first stays the target.
+    QString logFile = dir.path() + QLatin1Char('/') + CommLogFileName(day);
+    ASSERT_TRUE(QFile::exists(logFile)) << logFile.toStdString();
+    const QStringList keys = plat::IniFile(logFile).readSection("Log");
+    ASSERT_FALSE(keys.isEmpty());
+    bool sent = false, received = false;
+    for (const QString& k : keys) {
+        const QString v = plat::IniFile(logFile).readString("Log", k, "");
+        sent = sent || v.startsWith(QStringLiteral(">>>>>发送："));
+        received = received || v.startsWith(QStringLiteral("------接收--------> :"));
+    }
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(received);
+
+    EXPECT_TRUE(w->Memo1->isHidden());
+    EXPECT_TRUE(w->Memo1->toPlainText().isEmpty());
+    QTest::mouseClick(w->Img_cursor, Qt::RightButton, Qt::ControlModifier);
+    ASSERT_FALSE(w->Memo1->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->Memo1->document()->lineCount() > 5; }, 5000));
+    const QStringList lines = w->Memo1->toPlainText().split('\n');
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("T:"))) << lines.first().toStdString();
+    EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("_>>>>>发送：01 03 00 0A 00 1E E5 C0")));
+
+    QTest::mouseClick(w->Img_cursor, Qt::RightButton, Qt::ControlModifier);
+    EXPECT_TRUE(w->Memo1->isHidden());
+    QTest::qWait(200);
+    EXPECT_TRUE(w->Memo1->toPlainText().isEmpty());
+}
+
+// The service buttons send their commands, every float write shows in the function
+// log and on the byte panel, the cylinder buttons stay pressed until the next
+// command or a release, and the scheduler can be paused and resumed.
+TEST_F(LinkProgramTest, FunctionLogBytePanelCylindersAndServiceButtons)
+{
+    StartSimTcp();
+    TFrm_main* w = StartProgram();
+    ASSERT_NE(w, nullptr);
+
+    w->MM_func->clear();
+    Button("BitBtn8")->click();
+    EXPECT_TRUE(w->MM_func->toPlainText().contains(QStringLiteral(">>>a：28 _v：603.0")));
+    EXPECT_EQ(w->Pnl_byte->text(), QStringLiteral("603"));
+    Button("BitBtn6")->click();
+    EXPECT_TRUE(w->MM_func->toPlainText().contains(QStringLiteral(">>>a：28 _v：264.0")));
+    EXPECT_EQ(w->Pnl_byte->text(), QStringLiteral("264"));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return SimGot(BuildWriteFloatFrame(28, 603)) && SimGot(BuildWriteFloatFrame(28, 264));
+    }, 10000));
+
+    QAbstractButton* up = Button("Btn_Exp_up");
+    QAbstractButton* down = Button("Btn_Exp_down");
+    up->click();
+    EXPECT_TRUE(up->isChecked());
+    down->click();
+    EXPECT_FALSE(up->isChecked());
+    EXPECT_TRUE(down->isChecked());
+    // The system button releases them before its menu.
+    QTest::mouseClick(w->Btn_SetSys, Qt::LeftButton);
+    w->Pm_sys->hide();
+    EXPECT_FALSE(down->isChecked());
+    EXPECT_EQ(app->Run()->Buttons.pressedCylinder, 0);
+
+    ASSERT_TRUE(app->Link()->Tm_com1().isActive());
+    ASSERT_TRUE(w->TM_update.isActive());
+    Button("BitBtn1")->click();
+    EXPECT_FALSE(app->Link()->Tm_com1().isActive());
+    EXPECT_FALSE(w->TM_update.isActive());
+    const quint64 paused = app->Link()->goodReplies();
+    QTest::qWait(300);
+    EXPECT_LE(app->Link()->goodReplies(), paused + 1);
+    Button("BitBtn1")->click();
+    EXPECT_TRUE(app->Link()->Tm_com1().isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->Link()->goodReplies() > paused + 5; }, 5000));
+}
+
+// The controller closes the connection: the socket says so at once, long before the
+// scheduler's silence count would (51 ticks, here of half a second each), and the
+// link is rebuilt.
+TEST_F(LinkProgramTest, ClosedTcpConnectionIsNoticedAtOnceAndRebuilt)
+{
+    StartSimTcp();
+    TFrm_main* w = StartProgram();
+    ASSERT_NE(w, nullptr);
+    QStringList labels;
+    QObject::connect(app->Link(), &ControllerLink::LinkLabelChanged, [&](const QString& t, bool) { labels << t; });
+    app->Link()->Tm_com1().setInterval(500);
+    ASSERT_TRUE(sim.Command("drop now").startsWith("ok"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return labels.contains(Offline); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->LinkLabelText() == Online; }, 15000));
+    EXPECT_EQ(labels.value(0), Offline);
+}
+
+// A serial controller falls silent during a test: once the link times out the start
+// and the simulated end are locked and the run's timers stop; when it answers again
+// the checks after the connect open the start again.
+TEST_F(LinkProgramTest, SerialTimeOutStopsTheRunUntilTheControllerAnswers)
+{
+    StartSimSerial();
+    TFrm_main* w = StartProgram();
+    ASSERT_NE(w, nullptr);
+    TestRun* run = app->Run();
+    RunState = 3;
+    run->Buttons.start1 = false;
+    run->Buttons.simEnd = true;
+    emit run->buttonsChanged();
+    run->tm_savedata1.start(60000);
+    run->TM_QMZ.start(60000);
+    ASSERT_TRUE(Button("Btn_mnjs1")->isEnabled());
+
+    ASSERT_TRUE(sim.Command("silence 600000").startsWith("ok"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->LinkLabelText() == Offline; }, 15000));
+    EXPECT_EQ(RunState, 0);
+    EXPECT_FALSE(Button("Btn_start1")->isEnabled());
+    EXPECT_FALSE(Button("Btn_mnjs1")->isEnabled());
+    EXPECT_FALSE(run->tm_savedata1.isActive());
+    EXPECT_FALSE(run->TM_QMZ.isActive());
+
+    ASSERT_TRUE(sim.Command("clear").startsWith("ok"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->LinkLabelText() == Online; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Button("Btn_start1")->isEnabled(); }, 15000));
+    EXPECT_FALSE(Button("Btn_mnjs1")->isEnabled());
+}
+
+} // namespace
