@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTimer>
 
 #include "main/core/access_gates.h"
@@ -154,10 +153,7 @@ void KalmoraApp::WireMainWindow()
     InstallTestTypeWindows(*w);
     // The workbench page takes over the chart axes and the grid save of the window.
     WorkbenchPage* bench = InstallWorkbenchPage(*w);
-    QObject::connect(w->PC_main, &QTabWidget::currentChanged, bench, [w, bench] {
-        if (w->PC_main->currentWidget() == w->TS_test)
-            bench->TS_testShow();
-    });
+    s.WorkbenchShow = [bench] { bench->TS_testShow(); };
 }
 
 void KalmoraApp::WireUsersAndSettings()

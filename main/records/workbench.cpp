@@ -245,6 +245,10 @@ void ReadWorkbenchSettings()
 bool ShowWorkbench()
 {
     WorkbenchModel& m = Workbench();
+    // Rebuilding would reset the run state and wipe the curve under a running
+    // specimen: the page keeps what it shows until the specimen has ended.
+    if (RunState > 0)
+        return true;
     if (!CurExpType.ExpID.isEmpty())
         OpenExpType();
     m.ResetGrids();
@@ -266,6 +270,9 @@ bool ShowWorkbench()
 void TV_testClick()
 {
     WorkbenchModel& m = Workbench();
+    // The running specimen's ID takes the rest of its curve and its end state.
+    if (RunState > 0)
+        return;
     if (!m.SaveSG_Param(-1, -1))
         return; // the typed values stay for the operator to correct
     if (m.specimens.empty())

@@ -20,13 +20,15 @@ void InstallWorkbenchLogic();
 bool BuildSpecimenTree();
 // TS_testShow's logic part: reopens the type, resets grids and tree, builds the tree,
 // clicks the selected node, clears the dirty flags, reads the page's settings and the
-// control steps, resets the charts. False when the build stopped early.
+// control steps, resets the charts. False when the build stopped early. While a
+// specimen runs nothing is rebuilt (true).
 bool ShowWorkbench();
 // The settings the page reads on every show: the group-evaluation switch, the cyclic
 // settings of setup.ini [TXMLParam] and [ExpParam] iFeValueState.
 void ReadWorkbenchSettings();
 
-// The selected node's specimen loaded (TV_testClick): pending edits saved first (a
+// The selected node's specimen loaded (TV_testClick; nothing while a specimen runs):
+// pending edits saved first (a
 // failed save stops here), then the pre-test and post-test grids and the group grid.
 void TV_testClick();
 // The grids of specimen `position` + 1 for a run with that save count.

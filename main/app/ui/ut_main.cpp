@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -173,6 +174,11 @@ void TFrm_main::BuildPages()
     PC_main->addTab(TS_test, QStringLiteral("试验"));
     PC_main->addTab(TS_testmag, QStringLiteral("试验管理"));
     PC_main->addTab(TS_query, QStringLiteral("查询报告"));
+    shownPage_ = TS_test;
+    // A press on a tab asks first, so a refused page never shows; the page change
+    // itself catches every other way of switching (keys, calls).
+    PC_main->tabBar()->installEventFilter(this);
+    connect(PC_main, &QTabWidget::currentChanged, this, &TFrm_main::PC_mainChange);
 }
 
 void TFrm_main::BuildToolBar()
@@ -198,6 +204,7 @@ void TFrm_main::BuildToolBar()
     Btn_Exp_exit = button("Btn_Exp_exit", QStringLiteral("退出程序"));
     connect(Btn_Exp_select, &QPushButton::clicked, this, &TFrm_main::Btn_sltTypeClick);
     connect(Btn_Exp_BD, &QPushButton::clicked, this, &TFrm_main::Btn_Exp_BDClick);
+    connect(Btn_Exp_report, &QPushButton::clicked, this, &TFrm_main::Btn_Exp_reportClick);
     connect(Btn_Exp_exit, &QPushButton::clicked, this, &QWidget::close);
     Btn_Exp_BD->installEventFilter(this);
     Btn_Exp_exit->installEventFilter(this);
@@ -409,8 +416,48 @@ void TFrm_main::AfterLogin(bool switching)
 
 void TFrm_main::RefreshVisiblePage()
 {
-    if (PC_main->currentWidget() == TS_testmag)
+    QWidget* page = PC_main->currentWidget();
+    if (page == TS_test)
+        Call(svc_.WorkbenchShow);
+    else if (page == TS_testmag)
         Call(svc_.TestManagementShow);
+    else if (page == TS_query)
+        Call(svc_.QueryShow);
+}
+
+bool TFrm_main::PageAllowed(QWidget* page)
+{
+    if (page == TS_testmag)
+        return Guard(QStringLiteral("进行试验管理"));
+    if (page == TS_query)
+        return Guard(QStringLiteral("查询报表"));
+    return true;
+}
+
+void TFrm_main::ShowPage(QWidget* page)
+{
+    approvedPage_ = page;
+    PC_main->setCurrentWidget(page);
+    approvedPage_ = nullptr;
+}
+
+void TFrm_main::PC_mainChange(int index)
+{
+    QWidget* page = PC_main->widget(index);
+    if (revertingPage_ || page == shownPage_)
+        return;
+    // A page reached other than through its guarded entries (keys, calls) is asked
+    // for now; a refused one gives the page in front back at once.
+    if (page != TS_test && page != approvedPage_ && (RunState > 0 || !PageAllowed(page))) {
+        revertingPage_ = true;
+        PC_main->setCurrentWidget(shownPage_);
+        revertingPage_ = false;
+        if (RunState > 0)
+            PageAllowed(page); // the refusal, with the running workbench in front again
+        return;
+    }
+    shownPage_ = page;
+    RefreshVisiblePage();
 }
 
 bool TFrm_main::ShowLogin()
@@ -447,8 +494,7 @@ void TFrm_main::N3Click()
 {
     if (!Guard(QStringLiteral("进行试验管理")))
         return;
-    PC_main->setCurrentWidget(TS_testmag);
-    Call(svc_.TestManagementShow);
+    ShowPage(TS_testmag);
 }
 
 void TFrm_main::N_BDClick()
@@ -508,6 +554,14 @@ void TFrm_main::Btn_Exp_BDClick()
     Call(svc_.ReleaseCylinderButtons);
     if (Guard(QStringLiteral("进行标定")))
         Call(svc_.CalibRun);
+}
+
+void TFrm_main::Btn_Exp_reportClick()
+{
+    if (!Guard(QStringLiteral("查询报表")))
+        return;
+    Call(svc_.ReleaseCylinderButtons);
+    ShowPage(TS_query);
 }
 
 void TFrm_main::Image1Click()
@@ -579,7 +633,12 @@ void TFrm_main::StartLiveDisplay()
 {
     UIFrameRefreash();
     TM_update.start();
-    PC_main->setCurrentWidget(TS_test);
+    // The workbench is built for the current type and its last group whether or not
+    // it was the page in front already.
+    if (PC_main->currentWidget() == TS_test)
+        Call(svc_.WorkbenchShow);
+    else
+        PC_main->setCurrentWidget(TS_test);
     PC_Exp->setCurrentWidget(TS_Exp_one);
     Call(svc_.InitialUploadState);
     ExtnZero1 = 0;
@@ -631,6 +690,11 @@ void TFrm_main::FormShow()
     }
     // 7. Live display.
     StartLiveDisplay();
+}
+
+void TFrm_main::FormActivate()
+{
+    Call(svc_.SetTestPageControls);
 }
 
 bool TFrm_main::FormCloseQuery()
@@ -709,6 +773,8 @@ void TFrm_main::RestoreFromTray()
 void TFrm_main::changeEvent(QEvent* e)
 {
     QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
     if (e->type() == QEvent::WindowStateChange && RemoteControlMode() && (windowState() & Qt::WindowMinimized)
         && isVisible())
         QTimer::singleShot(0, this, &TFrm_main::HideToTray);
@@ -793,6 +859,15 @@ bool TFrm_main::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == TB_func) {
         if (t == QEvent::MouseButtonRelease)
             TB_funcClick();
+    } else if (watched == PC_main->tabBar()) {
+        if (t == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const int i = PC_main->tabBar()->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (i >= 0 && i != PC_main->currentIndex()) {
+                if (PageAllowed(PC_main->widget(i)))
+                    ShowPage(PC_main->widget(i));
+                return true;
+            }
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

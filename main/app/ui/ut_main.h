@@ -48,6 +48,8 @@ struct MainWindowServices {
     Hook<void()> CalibRun{"MainWindowServices.CalibRun"};        // TFrm_SetAD
     Hook<void()> ToggleTestChooser{"MainWindowServices.ToggleTestChooser"}; // TFrm_slttest (TestChooserShown already set)
     Hook<void()> TestManagementShow{"MainWindowServices.TestManagementShow"}; // TS_testmag page show
+    Hook<void()> WorkbenchShow{"MainWindowServices.WorkbenchShow"};   // TS_test page show (TS_testShow)
+    Hook<void()> QueryShow{"MainWindowServices.QueryShow"};           // TS_query page show (TS_queryShow)
     Hook<bool(const QString&)> AccessCodeMatches{"MainWindowServices.AccessCodeMatches"}; // fixed three-digit code
     Hook<void()> MdlTable{"MainWindowServices.MdlTable"};        // TFrm_MdlTable
     Hook<void()> SimEndPassword{"MainWindowServices.SimEndPassword"};  // TFrm_pwd
@@ -86,6 +88,7 @@ public:
     // Life cycle.
     void FormCreate();
     void FormShow();   // the first show: login, link, splash, live display
+    void FormActivate(); // every activation: the workbench's run controls laid out again
     bool FormCloseQuery();
     void FormDestroy();
 
@@ -118,6 +121,10 @@ public:
     void Btn_sltTypeClick();
     void Btn_setUIClick();
     void Btn_Exp_BDClick();
+    void Btn_Exp_reportClick();
+    // Whether the page may be shown now: the test-management and query pages are
+    // refused while a specimen runs (with the entry's message), the workbench never.
+    bool PageAllowed(QWidget* page);
     void Image1Click();
     void Pnl_typeDblClick();
     void TB_funcClick();
@@ -221,6 +228,8 @@ private:
     void RemoteControlStart();
     void StartLiveDisplay();
     void RefreshVisiblePage();
+    void PC_mainChange(int index);
+    void ShowPage(QWidget* page); // a page whose entry has already asked
     void destoryUIFrame();
     void InitialUIFrame();
     void CreateValueFrame(const ValueFrameSetup& setup);
@@ -233,4 +242,7 @@ private:
     bool closeAccepted_ = false;
     bool destroyed_ = false;
     std::vector<TUIFrame*> frames_;
+    QWidget* shownPage_ = nullptr;  // the page of PC_main the operator last had
+    QWidget* approvedPage_ = nullptr;
+    bool revertingPage_ = false;
 };

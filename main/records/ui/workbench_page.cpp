@@ -183,6 +183,11 @@ void WorkbenchPage::BuildParams(QWidget* place)
     TV_test->setItemsExpandable(false); // collapsing is refused: every specimen stays in view
     lay->addWidget(TV_test);
     connect(TV_test, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (RunState > 0) {
+            // The running specimen stays the selected one until its end moves on.
+            ShowModel();
+            return;
+        }
         const int node = item->parent() ? item->parent()->indexOfChild(item) + 1 : 0;
         Workbench().SelectNode(node);
     });
@@ -466,6 +471,8 @@ void WorkbenchPage::TS_testShow()
     } catch (const AppError& e) {
         Prompt()->SetTitleStr(QStringLiteral("提  示"), e.text(), 1);
     }
+    if (main_)
+        main_->LB_Title->setText(CurExpType.ExpName);
     ShowModel();
     refresher->Refresh();
     SetTestPageControls();
@@ -506,7 +513,7 @@ void WorkbenchPage::SetTestPageControls()
     for (const char* name : {"Btn_Exp_DH", "Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_pause", "Btn_Exp_return1"})
         if (auto* b = main_->findChild<QPushButton*>(QString::fromLatin1(name))) {
             b->show();
-            b->setEnabled(true);
+            b->setEnabled(RunState <= 0); // a running specimen keeps them off (SetExpBtn)
         }
     if (auto* am = main_->findChild<QPushButton*>(QStringLiteral("Btn_AM")))
         am->setVisible(plat::IniFile(SetupIniPath()).readInteger(QStringLiteral("System"), QStringLiteral("AM"), 0) == 1);
@@ -644,6 +651,7 @@ void WorkbenchPage::BuildToolBar(TFrm_main& main)
     // buttons and the zeroing after the hold button, the run buttons at the end.
     QPushButton* add = make("Btn_Exp_add", QStringLiteral("新建试验编号"));
     connect(add, &QPushButton::clicked, this, &WorkbenchPage::Btn_Exp_addClick);
+    connect(Btn_Exp_add1, &QPushButton::clicked, this, &WorkbenchPage::Btn_Exp_addClick);
     row->insertWidget(row->indexOf(main.Btn_Exp_BD) + 1, add);
     int at = row->indexOf(main.Btn_Exp_DH) + 1;
     for (const auto& [name, text] : {std::pair{"Btn_Exp_up", "油缸上升"}, std::pair{"Btn_Exp_down", "油缸下降"},

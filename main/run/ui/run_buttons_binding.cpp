@@ -55,6 +55,12 @@ void ShowRunButtons(QWidget* root, const TestRun& run)
                              "Btn_Exp_zero", "Btn_Exp_exit", "Btn_Exp_add1", "Btn_Exp_print", "Btn_Exp_DH",
                              "Btn_Exp_SetParam", "Btn_Exp_revise", "Btn_AM"})
         enable(name, b.workbench);
+    // The specimen tree and the control steps: a click on the tree would choose another
+    // specimen under the running one, a step edit would change the rates it runs with.
+    for (const char* name : {"CB_one", "Et_one", "CB_two", "Et_two", "CB_three", "Et_three", "GB_Ctrl1",
+                             "GB_Ctrl2", "TV_test", "CB_Exp_Extn"})
+        if (QWidget* w = root ? root->findChild<QWidget*>(QString::fromLatin1(name)) : nullptr)
+            w->setEnabled(b.workbench);
     const std::pair<const char*, int> cylinders[] = {
         {"Btn_Exp_up", 601}, {"Btn_Exp_down", 602}, {"Btn_Exp_pause", 603}, {"Btn_Exp_return1", 604}};
     for (const auto& [name, code] : cylinders) {

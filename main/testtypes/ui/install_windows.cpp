@@ -15,24 +15,26 @@
 
 namespace {
 
-// The main window as the chooser sees it. Until the workbench and query pages bring
-// their own showing, the visible workbench reopens the type itself.
+// The main window as the chooser sees it: the page in front is shown again through the
+// window's own page showing, which opens the new type there.
 class MainWindowChooserHost : public TestChooserHost {
 public:
     explicit MainWindowChooserHost(TFrm_main& w) : w_(&w) {}
     void UIFrameRefreash() override { w_->UIFrameRefreash(); }
     bool WorkbenchVisible() const override { return w_->PC_main->currentWidget() == w_->TS_test; }
-    void TS_testShow() override { OpenExpType(); }
+    void TS_testShow() override { Show(w_->Services().WorkbenchShow); }
     bool TestManagementVisible() const override { return w_->PC_main->currentWidget() == w_->TS_testmag; }
-    void TS_testmagShow() override
-    {
-        if (w_->Services().TestManagementShow)
-            w_->Services().TestManagementShow();
-    }
+    void TS_testmagShow() override { Show(w_->Services().TestManagementShow); }
     bool QueryVisible() const override { return w_->PC_main->currentWidget() == w_->TS_query; }
+    void TS_queryShow() override { Show(w_->Services().QueryShow); }
     void SetTitle(const QString& t) override { w_->LB_Title->setText(t); }
 
 private:
+    static void Show(const std::function<void()>& page)
+    {
+        if (page)
+            page();
+    }
     QPointer<TFrm_main> w_;
 };
 

@@ -22,6 +22,7 @@ protected:
         s.CalibRun = [this] { ++opened["CalibRun"]; };
         s.ToggleTestChooser = [this] { ++opened["TestChooser"]; };
         s.TestManagementShow = [this] { ++opened["TestManagement"]; };
+        s.QueryShow = [this] { ++opened["Query"]; };
         s.CtrlParam = [this] { ++opened["CtrlParam"]; };
         s.SaveSG_Param = [this] { ++saves; return saveResult; };
         w = std::make_unique<TFrm_main>(s);
@@ -53,6 +54,7 @@ TEST_F(MainWindowTest, GuardedEntriesRefuseWhileATestRuns)
         {"N_usermag", &TFrm_main::N_usermagClick, "试验中不能进行用户管理，请先停止试验。", "UserManagement"},
         {"Btn_sltType", &TFrm_main::Btn_sltTypeClick, "试验中不能进行试验管理，请先停止试验。", "TestChooser"},
         {"Btn_Exp_BD", &TFrm_main::Btn_Exp_BDClick, "试验中不能进行标定，请先停止试验。", "CalibRun"},
+        {"Btn_Exp_report", &TFrm_main::Btn_Exp_reportClick, "试验中不能查询报表，请先停止试验。", "Query"},
         {"Btn_SetSys", &TFrm_main::Btn_SetSysClick, "试验中不能进行系统设置，请先停止试验。", nullptr},
         {"N_change", &TFrm_main::N_changeClick, "试验中不能进行切换用户，请先停止试验。", nullptr},
     };
