@@ -32,8 +32,6 @@ public:
     // the test controls.
     void PostConnectCheck();
 
-    OperatorLog& Log() { return log_; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -373,9 +373,15 @@ void ControllerLink::TM_socketTimer()
 
 void ControllerLink::TM_afterTimer()
 {
-    // Offline the checks wait; the timer looks again at its next tick.
-    if (label_ == OfflineText)
+    // Offline the checks wait; the timer looks again at its next tick. A reconnect
+    // during the checks' own wait or messages starts them again only after these.
+    if (label_ == OfflineText || postConnectRunning_)
         return;
+    postConnectRunning_ = true;
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{postConnectRunning_};
     PostConnectDone = true;
     tmAfter_.stop();
     LinkLog(QStringLiteral(".............TM_after.true"));

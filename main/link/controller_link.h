@@ -159,6 +159,7 @@ private:
     int expectReadRegs_ = -1;
     bool hidLinkOpen_ = false;
     bool hidChangeRouted_ = false;
+    bool postConnectRunning_ = false;
     quint64 goodReplies_ = 0;
     Hook<void()> postConnectCheck_{"ControllerLink.PostConnectCheck"};
     Hook<void()> linkLost_{"ControllerLink.LinkLostHandler"};
