@@ -115,7 +115,7 @@ bool KalmoraApp::Start()
 
     // 4. The first show (nothing in remote-control mode: the window stays in the tray).
     if (!RemoteControlMode()) {
-        main_->showMaximized();
+        main_->ShowMaximised();
         main_->FormShow();
     }
     return !endRequested_;

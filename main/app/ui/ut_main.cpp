@@ -143,7 +143,7 @@ void TFrm_main::BuildTitleRow()
     connect(Btn_setUI, &QToolButton::clicked, this, &TFrm_main::Btn_setUIClick);
     connect(Image1, &QToolButton::clicked, this, &TFrm_main::Image1Click);
     connect(img_min, &QToolButton::clicked, this, &QWidget::showMinimized);
-    connect(img_max, &QToolButton::clicked, this, [this] { isMaximized() ? showNormal() : showMaximized(); });
+    connect(img_max, &QToolButton::clicked, this, [this] { isMaximized() ? showNormal() : ShowMaximised(); });
     connect(img_close, &QToolButton::clicked, this, &QWidget::close);
 }
 
@@ -692,6 +692,16 @@ void TFrm_main::FormShow()
     StartLiveDisplay();
 }
 
+void TFrm_main::ShowMaximised()
+{
+    // The window draws its own title row, so it takes the screen's work area itself:
+    // without a window manager (or with one that ignores the request) a maximise
+    // request alone would leave it at its design size.
+    if (QScreen* s = screen())
+        setGeometry(s->availableGeometry());
+    showMaximized();
+}
+
 void TFrm_main::FormActivate()
 {
     Call(svc_.SetTestPageControls);
@@ -767,7 +777,7 @@ void TFrm_main::RestoreFromTray()
     if (tray_)
         tray_->hide();
     inTray_ = false;
-    showMaximized();
+    ShowMaximised();
 }
 
 void TFrm_main::changeEvent(QEvent* e)

@@ -89,6 +89,8 @@ public:
     void FormCreate();
     void FormShow();   // the first show: login, link, splash, live display
     void FormActivate(); // every activation: the workbench's run controls laid out again
+    // Shown maximised over the screen's work area.
+    void ShowMaximised();
     bool FormCloseQuery();
     void FormDestroy();
 
