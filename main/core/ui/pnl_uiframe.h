@@ -26,21 +26,21 @@ public:
     ~TUIFrame() override;
 
     QString DataText() const { return dataText_; }
-    void SetDataText(const QString& t) { dataText_ = t; update(); }
+    void SetDataText(const QString& t) { dataText_ = t; Changed(); }
     QString SignText() const { return signText_; }
-    void SetSignText(const QString& t) { signText_ = t; update(); }
+    void SetSignText(const QString& t) { signText_ = t; Changed(); }
     QString LbCaption() const { return lbCaption_; }
-    void SetLbCaption(const QString& t) { lbCaption_ = t; update(); }
+    void SetLbCaption(const QString& t) { lbCaption_ = t; Changed(); }
     QString BtnCaption() const { return btnCaption_; }
-    void SetBtnCaption(const QString& t) { btnCaption_ = t; update(); }
+    void SetBtnCaption(const QString& t) { btnCaption_ = t; Changed(); }
     int DigitCount() const { return digitCount_; }
-    void SetDigitCount(int n) { digitCount_ = n; update(); }
+    void SetDigitCount(int n) { digitCount_ = n; Changed(); }
 
     // The fonts are copied (family, colour is the owner's palette, style and size).
-    void SetDataFont(const QFont& f) { dataFont_ = f; update(); }
-    void SetSignFont(const QFont& f) { signFont_ = f; update(); }
-    void SetLbFont(const QFont& f) { lbFont_ = f; update(); }
-    void SetBtnFont(const QFont& f) { btnFont_ = f; update(); }
+    void SetDataFont(const QFont& f) { dataFont_ = f; Changed(); }
+    void SetSignFont(const QFont& f) { signFont_ = f; Changed(); }
+    void SetLbFont(const QFont& f) { lbFont_ = f; Changed(); }
+    void SetBtnFont(const QFont& f) { btnFont_ = f; Changed(); }
     // Text colours of the value, the unit and the caption.
     void SetDataColor(const QColor& c);
     void SetSignColor(const QColor& c);
@@ -83,6 +83,7 @@ protected:
 private:
     void Place(int topHeight, int funcOffset, int nameWidth);
     void Refresh();
+    void Changed();
     void Report(const Handler& h, bool menuChoice);
     static void Rebuild(QMenu* menu, const QStringList& items);
 
