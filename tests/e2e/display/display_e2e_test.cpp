@@ -31,6 +31,7 @@
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/run/test_run.h"
+#include "main/testtypes/run_params.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
 
@@ -183,6 +184,8 @@ TEST_F(DisplayE2e, FrameSettingsSaveCloseAndRebuildTheRow)
     QString removed;
     int rows = 0;
     QStringList unreadable; // columns cut or out of sight, with their numbers
+    bool stillOpen = false;
+    QString secondCaption;
     ModalDriver driver([&](QWidget* m) {
         auto* dlg = qobject_cast<TFrm_setUI*>(m);
         if (!dlg) {
@@ -207,13 +210,19 @@ TEST_F(DisplayE2e, FrameSettingsSaveCloseAndRebuildTheRow)
         removed = g->item(0, 1)->text();
         g->setCurrentCell(0, 1);
         dlg->Btn_delete->click();
+        secondCaption = g->item(0, 1)->text();
+        g->item(0, 3)->setText("4");
         dlg->Btn_ok->click();
+        if (dlg->isVisible()) {
+            stillOpen = true;
+            dlg->reject();
+        }
     });
     w->Btn_setUI->click();
     EXPECT_EQ(driver.opened, QStringList{"TFrm_setUI"});
     EXPECT_EQ(rows, int(before.size()));
     EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(" | ").toStdString();
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "OK closes the dialog";
+    EXPECT_FALSE(stillOpen) << "OK closes the dialog";
     EXPECT_EQ(removed, QStringLiteral("力值"));
 
     const auto after = w->UIFrames();
@@ -224,9 +233,12 @@ TEST_F(DisplayE2e, FrameSettingsSaveCloseAndRebuildTheRow)
     EXPECT_EQ(first->objectName(), second);
     ExpectOnScreen(w, first, "the new first frame");
     EXPECT_EQ(first->x(), 0);
-    // The display keeps writing into the new row.
+    // The run's decimals were read again, and the display keeps writing into the new
+    // row, with the decimals chosen.
+    EXPECT_EQ(UIDigits.value(secondCaption), QStringLiteral("4")) << secondCaption.toStdString();
     first->SetDataText(QStringLiteral("--"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Shown(first) > -1e9; }, 5000)) << first->ValueEdit()->text().toStdString();
+    EXPECT_EQ(first->ValueEdit()->text().section('.', 1).size(), 4) << first->ValueEdit()->text().toStdString();
 }
 
 TEST_F(DisplayE2e, SystemSettingsSwitchTheJogControlsWithTheWorkingMode)
@@ -241,7 +253,11 @@ TEST_F(DisplayE2e, SystemSettingsSwitchTheJogControlsWithTheWorkingMode)
     ASSERT_TRUE(am && up && split && tabs && steps);
     ASSERT_TRUE(up->isVisible());
     ASSERT_FALSE(am->isVisible());
+    // Back on the workbench, the spacer is capped for the window's width.
+    w->PC_main->setCurrentWidget(w->TS_testmag);
+    w->PC_main->setCurrentWidget(w->TS_test);
     const int splitWidth = split->maximumWidth();
+    ASSERT_LT(splitWidth, QWIDGETSIZE_MAX);
 
     auto save = [&](bool manual) {
         ModalDriver driver([manual](QWidget* m) {
@@ -266,9 +282,7 @@ TEST_F(DisplayE2e, SystemSettingsSwitchTheJogControlsWithTheWorkingMode)
     for (const char* name : {"Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_pause", "Btn_Exp_return1", "Btn_Exp_DH"})
         EXPECT_FALSE(find(name)->isVisible()) << name;
     EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(steps)));
-    if (splitWidth < QWIDGETSIZE_MAX) {
-        EXPECT_EQ(split->maximumWidth(), splitWidth + 335);
-    }
+    EXPECT_EQ(split->maximumWidth(), splitWidth + 335);
     // The controller was told: manual mode is register 28 set to 603.
     const QString manualFrame = CompactFrameText(BuildWriteFloatFrame(28, 603));
     EXPECT_TRUE(QTest::qWaitFor([&] { return bench.ReceivedFrames().contains(manualFrame); }, 5000));
