@@ -86,14 +86,6 @@ void TUIFrame::paintEvent(QPaintEvent* e)
     QFrame::paintEvent(e);
 }
 
-void TUIFrame::Changed()
-{
-    // The parts show a new value at once: the display timer writes many times a
-    // second, and a frame that is not being painted must still read true.
-    Refresh();
-    update();
-}
-
 void TUIFrame::Refresh()
 {
     if (FLb_Name->text() != lbCaption_)
@@ -137,7 +129,7 @@ void TUIFrame::ChooseDigit(int index)
     if (!plat::ParseReal(dataText_.trimmed()))
         return;
     digitCount_ = index;
-    Changed();
+    update();
     Report(OnFDigitClick, true);
 }
 
@@ -147,7 +139,7 @@ void TUIFrame::ChooseSign(int index)
     if (index < 0 || index >= items.size())
         return;
     signText_ = items.at(index)->text();
-    Changed();
+    update();
     Report(OnFSignClick, true);
 }
 

@@ -26,21 +26,21 @@ public:
     ~TUIFrame() override;
 
     QString DataText() const { return dataText_; }
-    void SetDataText(const QString& t) { dataText_ = t; Changed(); }
+    void SetDataText(const QString& t) { dataText_ = t; update(); }
     QString SignText() const { return signText_; }
-    void SetSignText(const QString& t) { signText_ = t; Changed(); }
+    void SetSignText(const QString& t) { signText_ = t; update(); }
     QString LbCaption() const { return lbCaption_; }
-    void SetLbCaption(const QString& t) { lbCaption_ = t; Changed(); }
+    void SetLbCaption(const QString& t) { lbCaption_ = t; update(); }
     QString BtnCaption() const { return btnCaption_; }
-    void SetBtnCaption(const QString& t) { btnCaption_ = t; Changed(); }
+    void SetBtnCaption(const QString& t) { btnCaption_ = t; update(); }
     int DigitCount() const { return digitCount_; }
-    void SetDigitCount(int n) { digitCount_ = n; Changed(); }
+    void SetDigitCount(int n) { digitCount_ = n; update(); }
 
     // The fonts are copied (family, colour is the owner's palette, style and size).
-    void SetDataFont(const QFont& f) { dataFont_ = f; Changed(); }
-    void SetSignFont(const QFont& f) { signFont_ = f; Changed(); }
-    void SetLbFont(const QFont& f) { lbFont_ = f; Changed(); }
-    void SetBtnFont(const QFont& f) { btnFont_ = f; Changed(); }
+    void SetDataFont(const QFont& f) { dataFont_ = f; update(); }
+    void SetSignFont(const QFont& f) { signFont_ = f; update(); }
+    void SetLbFont(const QFont& f) { lbFont_ = f; update(); }
+    void SetBtnFont(const QFont& f) { btnFont_ = f; update(); }
     // Text colours of the value, the unit and the caption.
     void SetDataColor(const QColor& c);
     void SetSignColor(const QColor& c);
@@ -83,7 +83,6 @@ protected:
 private:
     void Place(int topHeight, int funcOffset, int nameWidth);
     void Refresh();
-    void Changed();
     void Report(const Handler& h, bool menuChoice);
     static void Rebuild(QMenu* menu, const QStringList& items);
 

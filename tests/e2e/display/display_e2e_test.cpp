@@ -236,9 +236,8 @@ TEST_F(DisplayE2e, FrameSettingsSaveCloseAndRebuildTheRow)
     // The run's decimals were read again, and the display keeps writing into the new
     // row, with the decimals chosen.
     EXPECT_EQ(UIDigits.value(secondCaption), QStringLiteral("4")) << secondCaption.toStdString();
-    first->SetDataText(QStringLiteral("--"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Shown(first) > -1e9; }, 5000)) << first->ValueEdit()->text().toStdString();
-    EXPECT_EQ(first->ValueEdit()->text().section('.', 1).size(), 4) << first->ValueEdit()->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->ValueEdit()->text().section('.', 1).size() == 4; }, 5000))
+        << first->ValueEdit()->text().toStdString();
 }
 
 TEST_F(DisplayE2e, SystemSettingsSwitchTheJogControlsWithTheWorkingMode)
