@@ -2,14 +2,14 @@
 // frames above the workbench and their numbers while xovsim loads a steel bar, the
 // frame settings dialog, Chinese text in the frames and grids, the working mode chosen
 // in the system settings, and the service parameters behind their password.
+#include <algorithm>
 #include <functional>
-#include <set>
+#include <vector>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,7 +37,8 @@
 
 namespace {
 
-// Acts on every modal window that opens while it lives, once each, by its object name.
+// Acts on every modal window that opens while it lives, once each, and notes their
+// object names in order.
 class ModalDriver {
 public:
     explicit ModalDriver(std::function<void(QWidget*)> act)
@@ -46,9 +47,9 @@ public:
         timer_.setInterval(20);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             QWidget* m = QApplication::activeModalWidget();
-            if (!m || seen_.count(m))
+            if (!m || std::find(seen_.begin(), seen_.end(), m) != seen_.end())
                 return;
-            seen_.insert(m);
+            seen_.emplace_back(m);
             opened << m->objectName();
             act_(m);
         });
@@ -58,7 +59,7 @@ public:
 
 private:
     std::function<void(QWidget*)> act_;
-    std::set<QWidget*> seen_;
+    std::vector<QPointer<QWidget>> seen_; // a closed window's address may come back
     QTimer timer_;
 };
 
