@@ -20,6 +20,7 @@
 #include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/system_settings.h"
+#include "main/core/ui/font_fallback.h"
 #include "main/core/ui/prompt_widgets.h"
 #include "main/core/ui/ut_dynproce.h"
 #include "main/app/ui/ut_main.h"
@@ -41,6 +42,7 @@
 #include "main/run/ui/live_display_binding.h"
 #include "main/run/ui/run_buttons_binding.h"
 #include "main/testtypes/install.h"
+#include "main/testtypes/run_params.h"
 #include "main/results/finish_sample.h"
 #include "main/records/ui/workbench_page.h"
 #include "main/testtypes/ui/install_windows.h"
@@ -61,6 +63,7 @@ bool KalmoraApp::Start()
 {
     started_ = true;
     StartupTrace.clear();
+    InstallFontFallback();
     if (opt_.installPrompt) {
         prompt_ = std::make_unique<WidgetPrompt>();
         SetPromptService(prompt_.get());
@@ -112,6 +115,7 @@ bool KalmoraApp::Start()
     WireTestRun();
     WireResults();
     WireLink();
+    WireValueFramesAndWorkingMode();
 
     // 4. The first show (nothing in remote-control mode: the window stays in the tray).
     if (!RemoteControlMode()) {
@@ -244,6 +248,24 @@ void KalmoraApp::WireTestRun()
         ProtectArmed = 1;
         display->Display.StartProtectTimer();
     });
+}
+
+// The value frames' rebuild (the run's decimals come from the same table) and the
+// working mode chosen in the system settings, shown as Btn_AM would show it.
+void KalmoraApp::WireValueFramesAndWorkingMode()
+{
+    TFrm_main* w = main_.get();
+    w->Services().UIFrameRefreash = [w] {
+        LoadUIParam();
+        w->RebuildValueFrames();
+    };
+    SettingsEffects.ApplyWorkingMode = [this, w](bool manual) {
+        run_->Buttons.amCaption = manual ? QStringLiteral("手动模式") : QStringLiteral("自动模式");
+        run_->Buttons.manualHidden = manual;
+        if (auto* am = w->findChild<QPushButton*>(QStringLiteral("Btn_AM")))
+            am->setVisible(manual);
+        emit run_->buttonsChanged();
+    };
 }
 
 // The end of every specimen: its end state, results and the move to the next one.

@@ -61,6 +61,7 @@ private:
     void WireTestRun();
     void WireResults();
     void WireLink();
+    void WireValueFramesAndWorkingMode();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;

@@ -1,5 +1,6 @@
 #include "main/app/ui/ut_main.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,6 +38,8 @@
 #include "main/core/ui/ut_info.h"
 #include "main/core/ui/ut_ini.h"
 #include "main/core/ui/ut_login.h"
+#include "main/core/ui/ut_magparam.h"
+#include "main/core/ui/font_fallback.h"
 #include "main/core/ui/ut_setui.h"
 #include "main/core/ui/ut_std.h"
 #include "main/core/ui/ut_sysparam.h"
@@ -154,9 +157,12 @@ void TFrm_main::BuildPages()
     // report subsystems; until then they are empty places.
     TS_test = Named(new QWidget, "TS_test");
     auto* testLay = new QVBoxLayout(TS_test);
+    // The row of live value frames above the workbench. It has a height of its own
+    // (frames have no size hint a layout could use) and places its frames itself,
+    // each to the right of the last: a row wider than the window is cut at its right
+    // edge rather than widening the window.
     Pnl_line = Named(new QWidget(TS_test), "Pnl_line");
-    new QHBoxLayout(Pnl_line);
-    Pnl_line->layout()->setContentsMargins(0, 0, 0, 0);
+    Pnl_line->setFixedHeight(kValueFrameHeight);
     testLay->addWidget(Pnl_line);
     PC_Exp = Named(new QTabWidget(TS_test), "PC_Exp");
     TS_Exp_one = Named(new QWidget, "TS_Exp_one");
@@ -170,6 +176,11 @@ void TFrm_main::BuildPages()
     oneLay->addWidget(Pnl_testparam);
     testLay->addWidget(PC_Exp, 1);
     TS_testmag = Named(new QWidget, "TS_testmag");
+    // The service parameters open from the test-type page, behind the service password.
+    auto* magLay = new QHBoxLayout(TS_testmag);
+    Btn_mn = Named(new QPushButton(QStringLiteral("试验参数"), TS_testmag), "Btn_mn");
+    magLay->addWidget(Btn_mn, 0, Qt::AlignRight | Qt::AlignBottom);
+    connect(Btn_mn, &QPushButton::clicked, this, &TFrm_main::Btn_mnClick);
     TS_query = Named(new QWidget, "TS_query");
     PC_main->addTab(TS_test, QStringLiteral("试验"));
     PC_main->addTab(TS_testmag, QStringLiteral("试验管理"));
@@ -419,8 +430,10 @@ void TFrm_main::RefreshVisiblePage()
     QWidget* page = PC_main->currentWidget();
     if (page == TS_test)
         Call(svc_.WorkbenchShow);
-    else if (page == TS_testmag)
+    else if (page == TS_testmag) {
+        Btn_mn->setVisible(CurUser.Power >= 2);
         Call(svc_.TestManagementShow);
+    }
     else if (page == TS_query)
         Call(svc_.QueryShow);
 }
@@ -886,10 +899,14 @@ bool TFrm_main::eventFilter(QObject* watched, QEvent* event)
 
 void TFrm_main::UIFrameRefreash()
 {
-    if (svc_.UIFrameRefreash) {
+    if (svc_.UIFrameRefreash)
         svc_.UIFrameRefreash();
-        return;
-    }
+    else
+        RebuildValueFrames();
+}
+
+void TFrm_main::RebuildValueFrames()
+{
     Pnl_line->setUpdatesEnabled(false);
     destoryUIFrame();
     InitialUIFrame();
@@ -923,9 +940,13 @@ void TFrm_main::CreateValueFrame(const ValueFrameSetup& setup)
 {
     if (findChild<QObject*>(setup.name))
         return;
-    auto* f = new TUIFrame(Pnl_line, setup.width, 80);
+    auto* f = new TUIFrame(Pnl_line, setup.width, kValueFrameHeight);
     f->setObjectName(setup.name);
-    f->setFixedWidth(setup.width);
+    int x = 0;
+    for (const TUIFrame* before : frames_)
+        if (before)
+            x = std::max(x, before->geometry().right() + 1);
+    f->setGeometry(x, 0, setup.width, kValueFrameHeight);
     f->SetDigitCount(setup.digits);
     f->SetDataText(QStringLiteral("0.00"));
     f->SetLbCaption(setup.caption);
@@ -934,7 +955,7 @@ void TFrm_main::CreateValueFrame(const ValueFrameSetup& setup)
     if (!setup.signList.isEmpty())
         f->SetSignList(setup.signList);
     auto font = [](int size) {
-        QFont ft(QStringLiteral("宋体"), size);
+        QFont ft(kSongTi, size);
         ft.setBold(true);
         return ft;
     };
@@ -954,8 +975,9 @@ void TFrm_main::CreateValueFrame(const ValueFrameSetup& setup)
     }
     f->OnFDigitClick = [this](TUIFrame* sender) { UIDigitClick(sender); };
     f->OnFSignClick = [this](TUIFrame* sender) { UISignClick(sender); };
-    Pnl_line->layout()->addWidget(f);
     frames_[size_t(setup.index)] = f;
+    // A child made after its parent is shown stays hidden until told otherwise.
+    f->show();
 }
 
 void TFrm_main::UIDigitClick(TUIFrame* frame)
@@ -975,6 +997,17 @@ void TFrm_main::Btn_setUIClick()
     if (!Guard(QStringLiteral("进行示窗设置")))
         return;
     TFrm_setUI dlg(isVisible() ? this : nullptr);
+    dlg.exec();
+}
+
+void TFrm_main::Btn_mnClick()
+{
+    QString typed;
+    if (!Prompt()->InputQuery(QStringLiteral("提示"), QStringLiteral("请输入老密码："), typed))
+        return;
+    if (!CodeMatches(typed, LoadAccessCodes().ServicePassword))
+        return;
+    TFrm_MagParam dlg(isVisible() ? this : nullptr);
     dlg.exec();
 }
 

@@ -59,7 +59,10 @@ struct MainWindowServices {
     Hook<void()> ReleaseCylinderButtons{"MainWindowServices.ReleaseCylinderButtons"};
     Hook<void()> StopTest{"MainWindowServices.StopTest"};        // btn_stopClick
     Hook<void()> SetTestPageControls{"MainWindowServices.SetTestPageControls"};
-    Hook<void()> UIFrameRefreash{"MainWindowServices.UIFrameRefreash"}; // default: frames from table UIParam
+    // The rebuild of the value frames with what goes with it outside the window (the
+    // run's decimals read again from the same table); the window alone rebuilds only
+    // its frames.
+    Hook<void()> UIFrameRefreash{"MainWindowServices.UIFrameRefreash"};
     Hook<void(const QString& frame, int digits)> SaveUIDigit{"MainWindowServices.SaveUIDigit"};       // a frame's decimals
     Hook<void(const QString& frame, const QString& unit)> SaveUIUnit{"MainWindowServices.SaveUIUnit"}; // a frame's unit
     Hook<void(const QString& frame)> UIZeroClick{"MainWindowServices.UIZeroClick"};                    // a frame's zero button
@@ -122,6 +125,7 @@ public:
     void N_changeClick();
     void Btn_sltTypeClick();
     void Btn_setUIClick();
+    void Btn_mnClick(); // the service password, then the simulation switch TFrm_MagParam
     void Btn_Exp_BDClick();
     void Btn_Exp_reportClick();
     // Whether the page may be shown now: the test-management and query pages are
@@ -139,7 +143,10 @@ public:
     // The live value frames: rebuilt as a whole from table UIParam. Slot i belongs to
     // entry i of UIParamList; a slot is null when no frame could be made for it.
     void UIFrameRefreash();
+    // The window's part of it: the frames freed and built again from table UIParam.
+    void RebuildValueFrames();
     std::vector<TUIFrame*> UIFrames() const { return frames_; }
+    static constexpr int kValueFrameHeight = 80;
     // Only a choice from a frame's menu is stored, not a plain click on it.
     void UIDigitClick(TUIFrame* frame);
     void UISignClick(TUIFrame* frame);
@@ -165,6 +172,7 @@ public:
     QTabWidget* PC_Exp = nullptr;
     QWidget* TS_Exp_one = nullptr;
     QWidget* TS_testmag = nullptr;
+    QPushButton* Btn_mn = nullptr; // "试验参数" of the test-type page (role 2 and above)
     QWidget* TS_query = nullptr;
     QWidget* Pnl_line = nullptr; // the live value frames
     QWidget* Pnl_testlist = nullptr;

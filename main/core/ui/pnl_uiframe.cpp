@@ -62,9 +62,12 @@ void TUIFrame::Place(int topHeight, int funcOffset, int nameWidth)
     const int w = width();
     FPnl_top->setGeometry(0, 0, w, topHeight);
     FEt_data->setGeometry(0, topHeight, w, qMax(0, height() - topHeight));
-    FLb_Name->setGeometry(0, 0, nameWidth, topHeight);
+    // The function row spans the top part's whole width along its bottom; the name
+    // takes the strip above it. Side by side, a frame of 140 pixels would leave the
+    // unit and the zero button 30 pixels between them.
     const int funcH = qMax(0, topHeight - funcOffset);
-    FPnl_Func->setGeometry(nameWidth, topHeight - funcH, qMax(0, w - nameWidth), funcH);
+    FLb_Name->setGeometry(0, 0, qMin(nameWidth, w), topHeight - funcH);
+    FPnl_Func->setGeometry(0, topHeight - funcH, w, funcH);
     const int fw = FPnl_Func->width();
     FEt_Sign->setGeometry(2, 2, fw / 2, qMax(0, funcH - 4));
     FBtn_zero->setGeometry(fw / 2 + 4, 0, qMax(0, fw - fw / 2 - 4), funcH);

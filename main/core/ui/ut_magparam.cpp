@@ -11,7 +11,7 @@ TFrm_MagParam::TFrm_MagParam(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFrm_MagParam"));
-    setWindowTitle(QStringLiteral("管理参数"));
+    setWindowTitle(QStringLiteral("参数设置"));
     auto* g = new QGridLayout(this);
     CB_mn = new QCheckBox(QStringLiteral("   打开模拟测试"), this);
     CB_mn->setObjectName(QStringLiteral("CB_mn"));

@@ -1,10 +1,12 @@
 #include "main/core/ui/ut_setui.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
@@ -69,6 +71,10 @@ TFrm_setUI::TFrm_setUI(QWidget* parent)
     SG_show->setHorizontalHeaderLabels({QStringLiteral("显示序号"), QStringLiteral("数据名称"),
                                         QStringLiteral("数据单位"), QStringLiteral("小数保留位数")});
     SG_show->verticalHeader()->hide();
+    // Every column as wide as its header or its widest cell; the grid is never
+    // narrower than that, so no column hides behind a scroll bar.
+    SG_show->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    SG_show->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SG_show->setSelectionBehavior(QAbstractItemView::SelectRows);
     SG_show->setSelectionMode(QAbstractItemView::SingleSelection);
     SG_show->setItemDelegateForColumn(2, new PickListDelegate(kUnits, SG_show));
@@ -107,6 +113,22 @@ void TFrm_setUI::FormShow()
     LV_all->setFocus();
 }
 
+void TFrm_setUI::FitGrid()
+{
+    // Room for every header and cell side by side, and for the vertical scroll bar.
+    const QHeaderView* header = SG_show->horizontalHeader();
+    int width = 2 * SG_show->frameWidth() + SG_show->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, SG_show);
+    const int cellMargin = 2 * SG_show->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, SG_show) + 8;
+    for (int c = 0; c < SG_show->columnCount(); ++c) {
+        int column = header->sectionSizeHint(c);
+        for (int r = 0; r < SG_show->rowCount(); ++r)
+            if (const QTableWidgetItem* item = SG_show->item(r, c))
+                column = std::max(column, SG_show->fontMetrics().horizontalAdvance(item->text()) + cellMargin);
+        width += column;
+    }
+    SG_show->setMinimumWidth(width);
+}
+
 void TFrm_setUI::SetRows(const std::vector<ShownFrame>& rows)
 {
     SG_show->setRowCount(int(rows.size()));
@@ -119,6 +141,7 @@ void TFrm_setUI::SetRows(const std::vector<ShownFrame>& rows)
             SG_show->setItem(r, c, item);
         }
     }
+    FitGrid();
 }
 
 std::vector<ShownFrame> TFrm_setUI::Rows() const
@@ -163,6 +186,9 @@ void TFrm_setUI::Btn_okClick()
     try {
         SaveShownFrames(Rows());
     } catch (const AppError& e) {
+        // Nothing was stored: the choice stays open to try again or cancel.
         Prompt()->SetTitleStr(QStringLiteral("提  示"), e.text(), 1);
+        return;
     }
+    accept();
 }

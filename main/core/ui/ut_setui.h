@@ -35,4 +35,5 @@ public:
 
 private:
     void SetRows(const std::vector<ShownFrame>& rows);
+    void FitGrid();
 };

@@ -1,7 +1,9 @@
 #include "main/run/ui/run_buttons_binding.h"
 
+#include <algorithm>
 #include <functional>
 #include <QAbstractButton>
+#include <QTabWidget>
 #include <QWidget>
 
 #include "main/run/test_run.h"
@@ -64,12 +66,32 @@ void ShowRunButtons(QWidget* root, const TestRun& run)
     const std::pair<const char*, int> cylinders[] = {
         {"Btn_Exp_up", 601}, {"Btn_Exp_down", 602}, {"Btn_Exp_pause", 603}, {"Btn_Exp_return1", 604}};
     for (const auto& [name, code] : cylinders) {
-        if (QAbstractButton* w = Find(root, name)) {
-            if (w->isCheckable())
-                w->setChecked(b.pressedCylinder == code);
-            w->setVisible(!b.manualHidden);
-        }
+        if (QAbstractButton* w = Find(root, name); w && w->isCheckable())
+            w->setChecked(b.pressedCylinder == code);
     }
+    ShowWorkingMode(root, b.manualHidden);
     if (QAbstractButton* am = Find(root, "Btn_AM"))
         am->setText(b.amCaption);
+}
+
+void ShowWorkingMode(QWidget* root, bool manual)
+{
+    QAbstractButton* up = Find(root, "Btn_Exp_up");
+    // Only a change of mode moves the spacer: the cylinder buttons tell which mode the
+    // tool bar shows now.
+    if (!up || up->isHidden() == manual)
+        return;
+    for (const char* name : {"Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_pause", "Btn_Exp_return1", "Btn_Exp_DH"})
+        if (QAbstractButton* w = Find(root, name))
+            w->setVisible(!manual);
+    auto* tabs = root->findChild<QTabWidget*>(QStringLiteral("PC_set"));
+    auto* steps = root->findChild<QWidget*>(QStringLiteral("TS_Ctrl"));
+    if (tabs && steps && tabs->indexOf(steps) >= 0)
+        tabs->setTabVisible(tabs->indexOf(steps), !manual);
+    if (auto* split = root->findChild<QWidget*>(QStringLiteral("TB_split"))) {
+        const int now = split->maximumWidth();
+        if (now < QWIDGETSIZE_MAX)
+            split->setMaximumWidth(std::clamp(now + (manual ? kJogControlsWidth : -kJogControlsWidth), 0,
+                                              QWIDGETSIZE_MAX));
+    }
 }
