@@ -380,7 +380,7 @@ void WorkbenchPage::SaveOnLeavingGrids()
 
 void WorkbenchPage::ClosePickList(const QString& text, bool typed)
 {
-    if (!CB_Param_list->isVisible())
+    if (CB_Param_list->isHidden())
         return;
     GridModel& g = Workbench().seriesGrid;
     // Typed text goes into the cell as it stands; a chosen item through the close.
