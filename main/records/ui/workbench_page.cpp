@@ -68,7 +68,10 @@ W* Named(W* w, const char* name)
 class FilterDelegate : public QStyledItemDelegate {
 public:
     using Accept = std::function<bool(const QString& name, QChar key)>;
-    FilterDelegate(QTableWidget* t, Accept accept) : QStyledItemDelegate(t), table_(t), accept_(std::move(accept)) {}
+    FilterDelegate(QTableWidget* t, Accept accept, std::function<void()> enter)
+        : QStyledItemDelegate(t), table_(t), accept_(std::move(accept)), enter_(std::move(enter))
+    {
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override
     {
@@ -93,6 +96,13 @@ protected:
             const QString name = table_->item(row_, 1) ? table_->item(row_, 1)->text() : QString();
             if (!navigation && !accept_(name, c))
                 return true; // dropped
+            if (c == QLatin1Char('\r')) {
+                // Enter confirms the row: the editor hands its text over, then the row
+                // is stored.
+                const bool handled = QStyledItemDelegate::eventFilter(obj, ev);
+                QTimer::singleShot(0, table_, enter_);
+                return handled;
+            }
         }
         return QStyledItemDelegate::eventFilter(obj, ev);
     }
@@ -100,6 +110,7 @@ protected:
 private:
     QTableWidget* table_;
     Accept accept_;
+    std::function<void()> enter_;
     mutable int row_ = -1;
 };
 
@@ -204,9 +215,18 @@ void WorkbenchPage::BuildParams(QWidget* place)
     PC_set->addTab(SG_Exp_series1, QStringLiteral("组参数项"));
     PC_set->addTab(SG_Exp_Prev, QStringLiteral("试验前参数"));
     PC_set->addTab(SG_Exp_Last, QStringLiteral("试验后参数"));
-    SG_Exp_series1->setItemDelegate(new FilterDelegate(SG_Exp_series1, SeriesKeyAccepted));
-    SG_Exp_Prev->setItemDelegate(new FilterDelegate(SG_Exp_Prev, PrevKeyAccepted));
-    SG_Exp_Last->setItemDelegate(new FilterDelegate(SG_Exp_Last, LastKeyAccepted));
+    SG_Exp_series1->setItemDelegate(new FilterDelegate(SG_Exp_series1, SeriesKeyAccepted, [] {
+        if (Workbench().SeriesParamEdited && SeriesEnter())
+            Workbench().NotifyChanged();
+    }));
+    SG_Exp_Prev->setItemDelegate(new FilterDelegate(SG_Exp_Prev, PrevKeyAccepted, [] {
+        if (Workbench().PrevParamEdited)
+            PrevEnter(Workbench().prevRow);
+    }));
+    SG_Exp_Last->setItemDelegate(new FilterDelegate(SG_Exp_Last, LastKeyAccepted, [] {
+        if (Workbench().LastParamEdited)
+            LastEnter(Workbench().lastRow);
+    }));
     const QTableWidget* grids[3] = {SG_Exp_series1, SG_Exp_Prev, SG_Exp_Last};
     for (int g = 0; g < 3; ++g)
         connect(grids[g], &QTableWidget::cellChanged, this, [this, g](int r, int c) { CellEdited(g, r, c); });

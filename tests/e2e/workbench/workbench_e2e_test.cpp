@@ -232,6 +232,14 @@ TEST_F(WorkbenchE2e, GridEditsAreSavedOnLeavingTheGridOrItsRow)
     ASSERT_TRUE(QTest::qWaitFor([] { return !Workbench().PrevParamEdited; }, 2000));
     EXPECT_EQ(stored("直径"), "12.00");
     EXPECT_TRUE(GridValue(prev, "原始标距").startsWith("120")) << GridValue(prev, "原始标距").toStdString();
+
+    // Enter in the row.
+    TypeIntoCell(prev, "直径", "14");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The editor hands its text over on the next turn of the event loop, then the row is
+    // stored: no leaving needed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored("直径") == "14.00"; }, 2000)) << stored("直径").toStdString();
+    EXPECT_FALSE(Workbench().PrevParamEdited);
 }
 
 TEST_F(WorkbenchE2e, RunShowsItsStepAndElongationWaitsForTheGaugeAfterFracture)
