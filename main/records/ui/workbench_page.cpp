@@ -232,8 +232,8 @@ void WorkbenchPage::BuildParams(QWidget* place)
         connect(grids[g], &QTableWidget::cellChanged, this, [this, g](int r, int c) { CellEdited(g, r, c); });
     connect(PC_set, &QTabWidget::currentChanged, this, [] { Workbench().SaveSG_Param(-1, -1); });
 
-    // The pick list over a value cell of the group grid.
-    // Its text part takes typed values (a size not in the list, say) as the row allows.
+    // The pick list over a value cell of the group grid; its text part takes typed values
+    // (a size the list does not offer, say) as far as the row allows.
     CB_Param_list = Named(new QComboBox(SG_Exp_series1->viewport()), "CB_Param_list");
     CB_Param_list->setEditable(true);
     CB_Param_list->setInsertPolicy(QComboBox::NoInsert);
