@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -44,10 +45,40 @@
 #include "main/testtypes/install.h"
 #include "main/testtypes/run_params.h"
 #include "main/results/finish_sample.h"
+#include "main/results/load_rate.h"
+#include "main/records/pick_lists.h"
+#include "main/core/workbench_model.h"
 #include "main/records/ui/workbench_page.h"
 #include "main/testtypes/ui/install_windows.h"
 #include "platform/db.h"
 #include "platform/paths.h"
+
+namespace {
+
+// What the group and parameter routines, the group rules and the data module's timers
+// need of the workbench: its step rates and highlighted step panel, its post-test grid,
+// the loading rate of its group grid and the pause of a continuous test.
+void WireWorkbench(WorkbenchPage* bench, DataModuleTimers& timers)
+{
+    Neighbours.SetStepRates = [](const QString& rate) {
+        for (CtrlStep& s : Workbench().steps)
+            s.rate = rate;
+        Workbench().NotifyChanged();
+    };
+    Neighbours.PostTestGrid = [] { return &Workbench().lastGrid; };
+    Neighbours.CalcLoadRate = [](GridModel& grid, int target) { CalcLoadRate(grid, target); };
+    Neighbours.SetContinueTestInterval = [&timers](int ms) { timers.SetContinueTestInterval(ms); };
+    SeriesParamChangedHook = [](GridModel& grid, const QString& name, const QString& value, int target) {
+        SeriesParamChanged(grid, name, value, target);
+    };
+    QPointer<WorkbenchPage> page(bench);
+    timers.Hooks.ColourStepTwo = [page] {
+        if (page)
+            page->HighlightStep(2);
+    };
+}
+
+} // namespace
 
 KalmoraApp::KalmoraApp(KalmoraOptions options)
     : opt_(std::move(options))
@@ -158,6 +189,7 @@ void KalmoraApp::WireMainWindow()
     // The workbench page takes over the chart axes and the grid save of the window.
     WorkbenchPage* bench = InstallWorkbenchPage(*w);
     s.WorkbenchShow = [bench] { bench->TS_testShow(); };
+    WireWorkbench(bench, *timers_);
 }
 
 void KalmoraApp::WireUsersAndSettings()
@@ -357,6 +389,7 @@ void KalmoraApp::Shutdown()
     }
     // The data module: its lists and its database connections.
     Neighbours = {};
+    SeriesParamChangedHook = nullptr;
     plat::CloseAllDatabases();
     DM_xov = nullptr;
     dm_.reset();

@@ -117,6 +117,11 @@ void DataModuleTimers::Start(QTimer& t, int ms)
     t.start();
 }
 
+void DataModuleTimers::SetContinueTestInterval(int ms)
+{
+    TM_ContinueTest.setInterval(std::max(1, int(ms / scale_)));
+}
+
 uint64_t DataModuleTimers::Tick() const
 {
     if (Hooks.TickMs)

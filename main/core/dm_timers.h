@@ -97,6 +97,10 @@ public:
     void RestartSampling();
 
     QTimer TM_tickout, TM_pause, TM_PosiProt, TM_CheckLinkServer, TM_Online, TM_Upload_XC, TM_ShowTitle;
+    // The pause between the specimens of a continuous test: the group's "延时时间(s)"
+    // (24 s when empty) sets its interval whenever the group grid is shown.
+    QTimer TM_ContinueTest;
+    void SetContinueTestInterval(int ms);
 
 private:
     void Start(QTimer& t, int ms);

@@ -128,11 +128,12 @@ void EmptyGrid(GridModel& grid)
         grid.setCell(c, 1, QString());
 }
 
-// A computed value as stored: rounded by its rule for the shape, "0" when empty.
+// A computed value as stored: rounded by its rule for the shape. A value that cannot
+// be computed yet (an operand not typed) stays empty, so no made-up result is shown.
 QString Rounded(const QString& name, const QString& shape, const QString& value)
 {
     if (value.isEmpty())
-        return QStringLiteral("0");
+        return QString();
     return RoundParamValue(name, shape, value);
 }
 

@@ -69,7 +69,9 @@ public:
         } else if (!row.type1.isEmpty() && row.type1 != kTyped) {
             result = Operand(row.type1, row.value1);
         } else {
-            result = row.value.isEmpty() ? QStringLiteral("0") : row.value;
+            // A value not typed yet is no operand: what is computed from it stays empty
+            // rather than showing a result as if it had been typed as 0.
+            result = row.value;
         }
         path_.remove(key);
         return result;

@@ -10,9 +10,9 @@
 enum class ParamSource { TypeParams = 1, RunParams = 2 };
 
 // The value of a parameter as text: its formula evaluated (operands recursively,
-// five decimals), the value of the parameter it refers to, or its own typed value
-// ("0" when empty). Empty when it cannot be computed: no such row, an operand that
-// is missing, empty or no number, a division by zero, an unknown operator, or a
+// five decimals), the value of the parameter it refers to, or its own typed value.
+// Empty when it cannot be computed: no such row, a typed value not given yet, an
+// operand that is missing, empty or no number, a division by zero, an unknown operator, or a
 // formula that refers back to itself directly or through other parameters.
 // AppError when the database cannot be read.
 QString EvalDerivedParam(const QString& paramType, const QString& paramName, const QString& shape,

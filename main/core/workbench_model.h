@@ -158,11 +158,14 @@ public:
 
     // Emits changed() for windows that show the model after the logic wrote into it.
     void NotifyChanged() { emit changed(); }
+    // The control step a run is in (1 to 3; 0 none), for the windows that show it.
+    void HighlightStep(int step) { emit stepHighlighted(step); }
 
 signals:
     void changed();             // steps, grids or tree were rewritten
     void nodeSelected(int node);
     void chartsReset();         // after ClearCharts / SetChartMaxima
+    void stepHighlighted(int step);
 
 private:
     void Touch(LiveChart& c) { ++c.revision; }

@@ -240,6 +240,9 @@ void ReadWorkbenchSettings()
     m.cyclicSlowFactor = nonZero("TXML_SPD_FENZI", QStringLiteral("10"), QStringLiteral("10"));
     const int tick = setup.readInteger(QStringLiteral("TXMLParam"), QStringLiteral("TickTime"), 4000);
     m.cyclicTickTime = QString::number(tick == 0 ? 4000 : tick);
+    // The tare wait as the type was opened with it.
+    m.tareChecked = RunParams.QMZ != 0;
+    m.tareTime = m.tareChecked ? QString::number(RunParams.QMZ) : QString();
 }
 
 bool ShowWorkbench()
@@ -560,5 +563,26 @@ void ExtensometerClick(bool checked)
         .writeString(QStringLiteral("BaseParam"), QStringLiteral("IsExten"), checked ? QStringLiteral("1") : QStringLiteral("0"));
     m.useExtensometer = checked;
     RunParams.IsExten = checked;
+    emit m.changed();
+}
+
+void ContinuousYieldClick(bool checked)
+{
+    WorkbenchModel& m = Workbench();
+    plat::IniFile(CurExpParamIniPath()).writeBool(QStringLiteral("BaseParam"), QStringLiteral("QFBMX"), checked);
+    m.continuousYield = checked;
+    emit m.changed();
+}
+
+void TareChanged(bool checked, const QString& seconds)
+{
+    WorkbenchModel& m = Workbench();
+    QString t = seconds.trimmed();
+    if (checked && plat::StrToIntDef(t, 0) <= 0)
+        t = QStringLiteral("9");
+    m.tareChecked = checked;
+    m.tareTime = t;
+    RunParams.QMZ = checked ? plat::StrToIntDef(t, 0) : 0;
+    plat::IniFile(CurExpParamIniPath()).writeInteger(QStringLiteral("BaseParam"), QStringLiteral("QMZ"), RunParams.QMZ);
     emit m.changed();
 }

@@ -58,3 +58,10 @@ void StepModeChanged(int step, int mode);
 void MethodAClick();
 void MethodBClick();
 void ExtensometerClick(bool checked);
+// CB_Exp_QFBMX: the continuous-yield stage machine for the next start, kept in the
+// type's [BaseParam] QFBMX.
+void ContinuousYieldClick(bool checked);
+// CB_QMZ / Et_QMZ: the tare wait before the next start. Ticked with an empty or zero
+// time the time becomes 9 s; the seconds (0 when not ticked) go to RunParams.QMZ and
+// the type's [BaseParam] QMZ, where the test start reads them.
+void TareChanged(bool checked, const QString& seconds);

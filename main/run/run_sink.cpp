@@ -23,7 +23,10 @@ void StoringRunSink::ChartPoint(int n, double x, double y)
     Workbench().AddChartPoint(n, x, y);
 }
 
-void StoringRunSink::HighlightStep(int) {}
+void StoringRunSink::HighlightStep(int step)
+{
+    Workbench().HighlightStep(step);
+}
 
 int GetNextSaveTotal()
 {

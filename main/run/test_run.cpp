@@ -696,12 +696,11 @@ void TestRun::CylinderClick(int code)
             t = &e;
     Workbench().SaveSG_Param(-1, -1);
     const QString label = Hooks.LinkLabelText ? Hooks.LinkLabelText().trimmed() : QString();
-    if (label != kOnline) {
-        Prompt()->SetTitleStr(kCaption, QString::fromUtf8(t->link), 1);
-        return;
-    }
-    if (RunState > 0) {
-        Prompt()->SetTitleStr(kCaption, QString::fromUtf8(t->running), 1);
+    const char* refusal = label != kOnline ? t->link : RunState > 0 ? t->running : nullptr;
+    if (refusal) {
+        Prompt()->SetTitleStr(kCaption, QString::fromUtf8(refusal), 1);
+        // The pressed look of the clicked button goes back to what was really sent.
+        emit buttonsChanged();
         return;
     }
     QueueWrite(Reg::Command, Single(code));

@@ -44,6 +44,8 @@ struct MainWindowServices {
     Hook<void()> ImportData{"MainWindowServices.ImportData"};      // access code, then TFrm_inputData
     Hook<void()> SelShowTest{"MainWindowServices.SelShowTest"};     // TFrm_SelShowTest
     Hook<void()> TestParams{"MainWindowServices.TestParams"};      // TFrm_SetExpParam
+    Hook<void()> ModifyData{"MainWindowServices.ModifyData"};      // TFrm_modifyData (workbench "参数修约")
+    Hook<void()> SetShowParam{"MainWindowServices.SetShowParam"};    // TFrm_SetShowParam (workbench "选择参数")
     Hook<void()> SystemSettings{"MainWindowServices.SystemSettings"};  // TFrm_UniPwd, then TFrm_SystemSet
     Hook<void()> CalibRun{"MainWindowServices.CalibRun"};        // TFrm_SetAD
     Hook<void()> ToggleTestChooser{"MainWindowServices.ToggleTestChooser"}; // TFrm_slttest (TestChooserShown already set)

@@ -57,9 +57,16 @@ QString FormatReadOut(double v)
 
 namespace {
 
+// Axis labels in the chart's label format, the one the read-out uses: a tenth of an
+// odd maximum would otherwise show six significant digits.
+class ReadOutTicker : public QCPAxisTickerFixed {
+protected:
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override { return FormatReadOut(tick); }
+};
+
 void TenSteps(QCPAxis* axis, double max)
 {
-    QSharedPointer<QCPAxisTickerFixed> ticker(new QCPAxisTickerFixed);
+    QSharedPointer<QCPAxisTickerFixed> ticker(new ReadOutTicker);
     ticker->setTickStep(max > 0 ? max / 10 : 1);
     ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
     axis->setTicker(ticker);

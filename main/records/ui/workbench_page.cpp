@@ -1,5 +1,6 @@
 #include "main/records/ui/workbench_page.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -9,6 +10,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,6 +27,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <functional>
@@ -65,7 +68,10 @@ W* Named(W* w, const char* name)
 class FilterDelegate : public QStyledItemDelegate {
 public:
     using Accept = std::function<bool(const QString& name, QChar key)>;
-    FilterDelegate(QTableWidget* t, Accept accept) : QStyledItemDelegate(t), table_(t), accept_(std::move(accept)) {}
+    FilterDelegate(QTableWidget* t, Accept accept, std::function<void()> enter)
+        : QStyledItemDelegate(t), table_(t), accept_(std::move(accept)), enter_(std::move(enter))
+    {
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override
     {
@@ -90,6 +96,13 @@ protected:
             const QString name = table_->item(row_, 1) ? table_->item(row_, 1)->text() : QString();
             if (!navigation && !accept_(name, c))
                 return true; // dropped
+            if (c == QLatin1Char('\r')) {
+                // Enter confirms the row: the editor hands its text over, then the row
+                // is stored.
+                const bool handled = QStyledItemDelegate::eventFilter(obj, ev);
+                QTimer::singleShot(0, table_, enter_);
+                return handled;
+            }
         }
         return QStyledItemDelegate::eventFilter(obj, ev);
     }
@@ -97,6 +110,7 @@ protected:
 private:
     QTableWidget* table_;
     Accept accept_;
+    std::function<void()> enter_;
     mutable int row_ = -1;
 };
 
@@ -163,11 +177,17 @@ QIcon SpecimenIcon(bool tested)
 
 } // namespace
 
+QColor StepHighlightColour()
+{
+    return QColor(255, 91, 91);
+}
+
 WorkbenchPage::WorkbenchPage(QWidget* paramPlace, QWidget* chartPlace) : QObject(paramPlace)
 {
     BuildParams(paramPlace);
     BuildCharts(chartPlace);
     connect(&Workbench(), &WorkbenchModel::changed, this, &WorkbenchPage::ShowModel);
+    connect(&Workbench(), &WorkbenchModel::stepHighlighted, this, &WorkbenchPage::HighlightStep);
 }
 
 void WorkbenchPage::BuildParams(QWidget* place)
@@ -200,20 +220,34 @@ void WorkbenchPage::BuildParams(QWidget* place)
     PC_set->addTab(SG_Exp_series1, QStringLiteral("组参数项"));
     PC_set->addTab(SG_Exp_Prev, QStringLiteral("试验前参数"));
     PC_set->addTab(SG_Exp_Last, QStringLiteral("试验后参数"));
-    SG_Exp_series1->setItemDelegate(new FilterDelegate(SG_Exp_series1, SeriesKeyAccepted));
-    SG_Exp_Prev->setItemDelegate(new FilterDelegate(SG_Exp_Prev, PrevKeyAccepted));
-    SG_Exp_Last->setItemDelegate(new FilterDelegate(SG_Exp_Last, LastKeyAccepted));
+    SG_Exp_series1->setItemDelegate(new FilterDelegate(SG_Exp_series1, SeriesKeyAccepted, [] {
+        if (Workbench().SeriesParamEdited && SeriesEnter())
+            Workbench().NotifyChanged();
+    }));
+    SG_Exp_Prev->setItemDelegate(new FilterDelegate(SG_Exp_Prev, PrevKeyAccepted, [] {
+        if (Workbench().PrevParamEdited)
+            PrevEnter(Workbench().prevRow);
+    }));
+    SG_Exp_Last->setItemDelegate(new FilterDelegate(SG_Exp_Last, LastKeyAccepted, [] {
+        if (Workbench().LastParamEdited)
+            LastEnter(Workbench().lastRow);
+    }));
     const QTableWidget* grids[3] = {SG_Exp_series1, SG_Exp_Prev, SG_Exp_Last};
     for (int g = 0; g < 3; ++g)
         connect(grids[g], &QTableWidget::cellChanged, this, [this, g](int r, int c) { CellEdited(g, r, c); });
     connect(PC_set, &QTabWidget::currentChanged, this, [] { Workbench().SaveSG_Param(-1, -1); });
 
-    // The pick list over a value cell of the group grid.
+    // The pick list over a value cell of the group grid; its text part takes typed values
+    // (a size the list does not offer, say) as far as the row allows.
     CB_Param_list = Named(new QComboBox(SG_Exp_series1->viewport()), "CB_Param_list");
+    CB_Param_list->setEditable(true);
+    CB_Param_list->setInsertPolicy(QComboBox::NoInsert);
+    CB_Param_list->lineEdit()->installEventFilter(this);
     CB_Param_list->hide();
     connect(SG_Exp_series1, &QTableWidget::cellPressed, this, [this](int row, int col) {
         CB_Param_list->hide();
         CB_Param_list->clear();
+        pickTyped_ = false;
         Workbench().seriesRow = row + 1;
         const PickListOffer offer = OfferPickList(Workbench().seriesGrid, col, row + 1);
         if (offer.items.isEmpty())
@@ -227,11 +261,8 @@ void WorkbenchPage::BuildParams(QWidget* place)
         CB_Param_list->raise();
         CB_Param_list->setFocus();
     });
-    connect(CB_Param_list, &QComboBox::activated, this, [this](int) {
-        PickListClosed(Workbench().seriesGrid, pickRow_, CB_Param_list->currentText(), false);
-        CB_Param_list->hide();
-        ShowModel();
-    });
+    connect(CB_Param_list, &QComboBox::activated, this,
+            [this](int index) { ClosePickList(CB_Param_list->itemText(index), false); });
 
     // The strip under the tabs.
     Pnl_Exp_select = Named(new QWidget(place), "Pnl_Exp_select");
@@ -246,15 +277,21 @@ void WorkbenchPage::BuildParams(QWidget* place)
     const char* combos[3] = {"CB_one", "CB_two", "CB_three"};
     const char* edits[3] = {"Et_one", "Et_two", "Et_three"};
     const char* labels[3] = {"Lb_one", "Lb_two", "Lb_three"};
+    const char* panels[3] = {"CP_one", "CP_two", "CP_three"};
     for (int i = 0; i < 3; ++i) {
-        form->addWidget(new QLabel(QString::fromUtf8(captions[i]), ctrl), i * 2, 0, 1, 3);
-        CB_steps[i] = Named(new QComboBox(ctrl), combos[i]);
+        // One panel per step: the run colours the panel of the step it is in.
+        CP_steps[i] = Named(new QFrame(ctrl), panels[i]);
+        auto* step = new QGridLayout(CP_steps[i]);
+        step->setContentsMargins(2, 2, 2, 2);
+        step->addWidget(new QLabel(QString::fromUtf8(captions[i]), CP_steps[i]), 0, 0, 1, 3);
+        CB_steps[i] = Named(new QComboBox(CP_steps[i]), combos[i]);
         CB_steps[i]->addItems(StepModeTexts());
-        Et_steps[i] = Named(new QLineEdit(ctrl), edits[i]);
-        Lb_steps[i] = Named(new QLabel(ctrl), labels[i]);
-        form->addWidget(CB_steps[i], i * 2 + 1, 0);
-        form->addWidget(Et_steps[i], i * 2 + 1, 1);
-        form->addWidget(Lb_steps[i], i * 2 + 1, 2);
+        Et_steps[i] = Named(new QLineEdit(CP_steps[i]), edits[i]);
+        Lb_steps[i] = Named(new QLabel(CP_steps[i]), labels[i]);
+        step->addWidget(CB_steps[i], 1, 0);
+        step->addWidget(Et_steps[i], 1, 1);
+        step->addWidget(Lb_steps[i], 1, 2);
+        form->addWidget(CP_steps[i], i * 2, 0, 2, 3);
         connect(CB_steps[i], &QComboBox::activated, this, [i](int mode) { StepModeChanged(i, mode); });
         connect(Et_steps[i], &QLineEdit::textEdited, this, [i](const QString& t) { Workbench().steps[i].rate = t; });
         Et_steps[i]->setValidator(RateValidator(Et_steps[i]));
@@ -268,14 +305,156 @@ void WorkbenchPage::BuildParams(QWidget* place)
     func->addWidget(RB_Exp_A);
     func->addWidget(RB_Exp_B);
     form->addWidget(Pnl_Exp_func, 6, 0, 1, 3);
-    strip->addWidget(CB_Exp_Extn);
-    strip->addStretch(1);
+    BuildSelectStrip(strip);
+    BuildTare(place, lay);
     BuildCriteria(form, 8, ctrl);
     form->setRowStretch(11, 1);
     connect(RB_Exp_A, &QRadioButton::clicked, this, [] { MethodAClick(); });
     connect(RB_Exp_B, &QRadioButton::clicked, this, [] { MethodBClick(); });
-    connect(CB_Exp_Extn, &QCheckBox::clicked, this, [](bool on) { ExtensometerClick(on); });
+    connect(CB_Exp_Extn, &QCheckBox::clicked, this, [this](bool on) {
+        ExtensometerClick(on);
+        Btn_Exp_TickOut1->hide();
+    });
     PC_set->addTab(ctrl, QStringLiteral("试验步骤控制"));
+    SaveOnLeavingGrids();
+}
+
+void WorkbenchPage::BuildSelectStrip(QHBoxLayout* strip)
+{
+    QWidget* p = Pnl_Exp_select;
+    CB_Exp_QFBMX = Named(new QCheckBox(QStringLiteral(" 连续屈服  "), p), "CB_Exp_QFBMX");
+    Btn_Exp_revise = Named(new QPushButton(QStringLiteral("参数修约"), p), "Btn_Exp_revise");
+    Btn_Exp_SetParam = Named(new QPushButton(QStringLiteral("选择参数"), p), "Btn_Exp_SetParam");
+    // Shown by nothing yet: the extensometer switch and every page build hide it.
+    Btn_Exp_TickOut1 = Named(new QPushButton(QStringLiteral("摘除引伸计"), p), "Btn_Exp_TickOut1");
+    Btn_Exp_TickOut1->hide();
+    CB_Exp_Extn->setParent(p);
+    strip->addWidget(CB_Exp_QFBMX);
+    strip->addWidget(CB_Exp_Extn);
+    strip->addWidget(Btn_Exp_revise);
+    strip->addWidget(Btn_Exp_SetParam);
+    strip->addWidget(Btn_Exp_TickOut1);
+    strip->addStretch(1);
+    connect(CB_Exp_QFBMX, &QCheckBox::clicked, this, [](bool on) { ContinuousYieldClick(on); });
+    // The rounding rules and the shown parameters are the test type's own dialogs.
+    connect(Btn_Exp_revise, &QPushButton::clicked, this, [this] {
+        if (main_ && main_->Services().ModifyData)
+            main_->Services().ModifyData();
+    });
+    connect(Btn_Exp_SetParam, &QPushButton::clicked, this, [this] {
+        if (main_ && main_->Services().SetShowParam)
+            main_->Services().SetShowParam();
+    });
+}
+
+void WorkbenchPage::BuildTare(QWidget* place, QVBoxLayout* lay)
+{
+    auto* row = Named(new QWidget(place), "Pnl_QMZ");
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    CB_QMZ = Named(new QCheckBox(QStringLiteral("  试验前去台板毛重，时间为： "), row), "CB_QMZ");
+    Et_QMZ = Named(new QLineEdit(row), "Et_QMZ");
+    Et_QMZ->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Et_QMZ));
+    Et_QMZ->setMaximumWidth(60);
+    h->addWidget(CB_QMZ);
+    h->addWidget(Et_QMZ);
+    h->addWidget(new QLabel(QStringLiteral(" 秒"), row));
+    h->addStretch(1);
+    lay->addWidget(row);
+    connect(CB_QMZ, &QCheckBox::clicked, this, [this](bool on) { TareChanged(on, Et_QMZ->text()); });
+    connect(Et_QMZ, &QLineEdit::editingFinished, this, [this] {
+        if (CB_QMZ->isChecked())
+            TareChanged(true, Et_QMZ->text());
+    });
+}
+
+namespace {
+
+bool Within(const QWidget* w, const QWidget* area)
+{
+    for (; w; w = w->parentWidget())
+        if (w == area)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void WorkbenchPage::SaveOnLeavingGrids()
+{
+    // Typed values are stored when the focus leaves a grid and when another row of it is
+    // chosen. The save waits for the event loop so that the editor has handed its text
+    // to the grid first.
+    auto save = [this] {
+        QTimer::singleShot(0, this, [] {
+            if (RunState == 0)
+                Workbench().SaveSG_Param(-1, -1);
+        });
+    };
+    connect(qApp, &QApplication::focusChanged, this, [this, save](QWidget* old, QWidget* now) {
+        for (QTableWidget* t : {SG_Exp_series1, SG_Exp_Prev, SG_Exp_Last})
+            if (Within(old, t) && !Within(now, t) && !Within(now, CB_Param_list))
+                save();
+    });
+    for (QTableWidget* t : {SG_Exp_series1, SG_Exp_Prev, SG_Exp_Last})
+        connect(t, &QTableWidget::currentCellChanged, this, [this, save](int row, int, int previousRow, int) {
+            if (!showing_ && previousRow >= 0 && row != previousRow)
+                save();
+        });
+}
+
+void WorkbenchPage::ClosePickList(const QString& text, bool typed)
+{
+    if (CB_Param_list->isHidden())
+        return;
+    GridModel& g = Workbench().seriesGrid;
+    // Typed text goes into the cell as it stands; a chosen item through the close.
+    if (typed && pickRow_ >= 1 && pickRow_ < g.rowCount())
+        g.setCell(2, pickRow_, text.trimmed());
+    CB_Param_list->hide();
+    PickListClosed(g, pickRow_, text, typed);
+    pickTyped_ = false;
+    ShowModel();
+}
+
+bool WorkbenchPage::eventFilter(QObject* obj, QEvent* ev)
+{
+    if (obj != CB_Param_list->lineEdit())
+        return QObject::eventFilter(obj, ev);
+    if (ev->type() == QEvent::FocusOut) {
+        // Leaving the list keeps what was typed; the popup of the list is no leaving.
+        if (pickTyped_ && !CB_Param_list->view()->isVisible())
+            ClosePickList(CB_Param_list->currentText(), true);
+        return false;
+    }
+    if (ev->type() != QEvent::KeyPress)
+        return false;
+    auto* k = static_cast<QKeyEvent*>(ev);
+    QChar c = k->text().isEmpty() ? QChar() : k->text().at(0);
+    const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    if (k->key() == Qt::Key_Backspace)
+        c = QLatin1Char('\b');
+    else if (enter)
+        c = QLatin1Char('\r');
+    if (c.isNull() || k->key() == Qt::Key_Escape || k->key() == Qt::Key_Delete)
+        return false; // moving about the text and the list
+    const GridModel& g = Workbench().seriesGrid;
+    const QString name = pickRow_ >= 1 && pickRow_ < g.rowCount() ? g.cell(1, pickRow_) : QString();
+    if (!PickListKeyAccepted(name, c, true))
+        return true; // dropped
+    pickTyped_ = true;
+    if (!enter)
+        return false;
+    ClosePickList(CB_Param_list->currentText(), true);
+    return true;
+}
+
+void WorkbenchPage::HighlightStep(int step)
+{
+    for (int i = 0; i < 3; ++i)
+        CP_steps[i]->setStyleSheet(i + 1 == step ? QStringLiteral("QFrame#%1 { background-color: %2; }")
+                                                       .arg(CP_steps[i]->objectName(), StepHighlightColour().name())
+                                                 : QString());
 }
 
 void WorkbenchPage::BuildCriteria(QGridLayout* form, int row, QWidget* ctrl)
@@ -433,6 +612,10 @@ void WorkbenchPage::ShowModel()
     RB_Exp_B->setChecked(m.methodB);
     CB_Exp_Extn->setVisible(m.extensometerShown);
     CB_Exp_Extn->setChecked(m.useExtensometer);
+    CB_Exp_QFBMX->setChecked(m.continuousYield);
+    CB_QMZ->setChecked(m.tareChecked);
+    Et_QMZ->setText(m.tareTime);
+    Et_QMZ->setEnabled(m.tareChecked);
     showing_ = false;
 }
 

@@ -5,12 +5,14 @@
 #pragma once
 
 #include <array>
+#include <QColor>
 #include <QObject>
 
 #include "main/records/ui/curve_chart.h"
 
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QMouseEvent;
 class QLineEdit;
@@ -21,6 +23,9 @@ class QTabWidget;
 class QTreeWidget;
 class QWidget;
 class TFrm_main;
+
+// The colour of the panel of the control step a run is in.
+QColor StepHighlightColour();
 
 class WorkbenchPage : public QObject {
     Q_OBJECT
@@ -47,6 +52,9 @@ public:
     void BuildToolBar(TFrm_main& main);
     // "新建试验编号": the new-group dialog on this workbench (refused while a test runs).
     void Btn_Exp_addClick();
+    // The control step a run is in, shown by its panel CP_one .. CP_three in the
+    // highlight colour and the others plain; 0 shows none.
+    void HighlightStep(int step);
 
     QPushButton* Btn_Exp_add1 = nullptr;
     QTreeWidget* TV_test = nullptr;
@@ -61,6 +69,13 @@ public:
     QRadioButton* RB_Exp_A = nullptr;
     QRadioButton* RB_Exp_B = nullptr;
     QCheckBox* CB_Exp_Extn = nullptr;
+    QCheckBox* CB_Exp_QFBMX = nullptr;
+    QPushButton* Btn_Exp_revise = nullptr;
+    QPushButton* Btn_Exp_SetParam = nullptr;
+    QPushButton* Btn_Exp_TickOut1 = nullptr;
+    QCheckBox* CB_QMZ = nullptr;
+    QLineEdit* Et_QMZ = nullptr;
+    std::array<QFrame*, 3> CP_steps{};
     QTabWidget* PC_Exp_chart = nullptr;
     std::array<CurveChart*, 4> charts{};
     QLabel* Pnl_axis = nullptr;
@@ -82,6 +97,12 @@ public:
 
 private:
     void BuildParams(QWidget* place);
+    void BuildSelectStrip(class QHBoxLayout* strip);
+    void BuildTare(QWidget* place, class QVBoxLayout* lay);
+    void SaveOnLeavingGrids();
+    // Closes the pick list: a chosen item, or the typed text (`typed`) kept as it is.
+    void ClosePickList(const QString& text, bool typed);
+    bool eventFilter(QObject* obj, QEvent* ev) override;
     void BuildCharts(QWidget* place);
     void BuildCriteria(class QGridLayout* form, int row, QWidget* ctrl);
     void ShowGrid(QTableWidget* t, const class GridModel& g);
@@ -93,6 +114,7 @@ private:
     TFrm_main* main_ = nullptr;
     bool showing_ = false;
     int pickRow_ = -1;
+    bool pickTyped_ = false; // a key was taken by the list's text part since it opened
 };
 
 // Builds the page into the main window, installs the workbench logic, the grid save of

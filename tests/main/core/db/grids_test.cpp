@@ -173,7 +173,7 @@ TEST_F(RunGridsTest, ResultGridRecomputesRoundsAndStores)
     EXPECT_EQ(GetGridParam(&g, "下屈服强度"), "450");  // rounded by its rule to 5 MPa
     EXPECT_EQ(GetGridParam(&g, "屈强比"), "1.33");
     EXPECT_EQ(RunValue("结果参数", "屈强比"), "1.33");
-    EXPECT_EQ(GetGridParam(&g, "断后伸长率"), "-100.0"); // no gauge length after fracture yet
+    EXPECT_EQ(GetGridParam(&g, "断后伸长率"), ""); // no gauge length after fracture yet: no elongation
 
     // the type's result grid shows names without values
     GridModel t = NameValueGrid(4);

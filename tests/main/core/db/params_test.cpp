@@ -62,7 +62,7 @@ TEST_F(ParamsTest, FormulaTable)
         const char* expected;
     } cases[] = {
         {"用户参数", "甲", "12"},
-        {"用户参数", "空", "0"},               // a typed value that is empty
+        {"用户参数", "空", ""},                // a typed value not given yet: no value
         {"基本参数", "乙", "30.00000"},        // five decimals also for a whole number
         {"基本参数", "丙", "29.00000"},
         {"结果参数", "丁", "2.41667"},         // a chain of three formulas
