@@ -59,6 +59,7 @@ private:
     void WireUsersAndSettings();
     void WireTestRun();
     void WireResults();
+    void WireDataModuleSeams();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;
