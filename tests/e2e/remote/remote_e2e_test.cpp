@@ -214,9 +214,12 @@ TEST(RemoteE2e, QuitWhileRunningStopsTheSpecimenAndAsksNothing)
     ASSERT_TRUE(other.Open());
     RemoteRecord rec = other.Rec();
 
+    ASSERT_TRUE(Workbench().SaveSG_Param(-1, -1));
+    QTest::qWait(300); // the presets taken before the start
     rec.SetInt(remote::Command, remote::Start);
     ASSERT_TRUE(QTest::qWaitFor([&] { return RunState >= 4 && rec.Float(remote::Load) > 5; }, 30000))
-        << "phase " << RunState << ", load " << rec.Float(remote::Load);
+        << "phase " << RunState << ", load " << rec.Float(remote::Load) << ", word " << rec.Int(remote::Command)
+        << ": " << bench.prompt.ShownTexts().join('|').toStdString();
     ASSERT_TRUE(bench.sim.Command("status").contains("drive=load"));
     const size_t shownBefore = bench.prompt.Shown().size();
 
