@@ -160,7 +160,7 @@ TEST_F(ProgramTest, RemoteControlModeStartsWithoutAWindowToAnswer)
     EXPECT_TRUE(prompt.Shown().empty());
 
     plat::SharedMemory other;
-    ASSERT_TRUE(other.open(kRemoteRecordName, kRemoteRecordSize));
+    ASSERT_TRUE(other.open(RemoteRecordName(), kRemoteRecordSize));
     const auto* rec = static_cast<const unsigned char*>(other.data());
     auto f = [&](int off) { float v; std::memcpy(&v, rec + off, 4); return v; };
     auto i = [&](int off) { int32_t v; std::memcpy(&v, rec + off, 4); return v; };

@@ -49,7 +49,7 @@ TEST(RemoteRecordChild, DrivesTheProgramThroughTheRecord)
     if (qEnvironmentVariableIsEmpty(kChildEnv))
         GTEST_SKIP() << "runs as the second process of RemoteE2e";
     plat::SharedMemory shm;
-    ASSERT_TRUE(shm.open(QString::fromLatin1(kRemoteRecordName), kRemoteRecordSize)) << shm.errorText().toStdString();
+    ASSERT_TRUE(shm.open(RemoteRecordName(), kRemoteRecordSize)) << shm.errorText().toStdString();
     RemoteRecord rec(shm.data());
     Say(QStringLiteral("PRESET %1 %2 %3 %4").arg(rec.Int(remote::StepMode)).arg(rec.Int(remote::StepMode + 4))
             .arg(double(rec.Float(remote::StepSpeed + 8))).arg(double(rec.Float(remote::Area))));
@@ -134,7 +134,7 @@ TEST(RemoteE2e, SecondProcessStartsAndFollowsASpecimen)
 // The record mapped as the other program maps it, in this process.
 struct OtherSide {
     plat::SharedMemory shm;
-    bool Open() { return shm.open(QString::fromLatin1(kRemoteRecordName), kRemoteRecordSize); }
+    bool Open() { return shm.open(RemoteRecordName(), kRemoteRecordSize); }
     RemoteRecord Rec() const { return RemoteRecord(shm.data()); }
 };
 
