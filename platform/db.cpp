@@ -1,6 +1,7 @@
 // Opening database files the one way the system uses them.
 #include "platform/db.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -91,6 +92,9 @@ QSqlDatabase OpenDatabase(const QString& path, bool create, QString* error)
         return QSqlDatabase();
     }
 
+    if (!fi.exists() && !CreateOwnerOnlyDatabaseFile(path, error))
+        return QSqlDatabase();
+
     const QString name = ConnectionName(path);
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -114,6 +118,20 @@ QSqlDatabase OpenDatabase(const QString& path, bool create, QString* error)
     db = QSqlDatabase();
     Drop(name);
     return QSqlDatabase();
+}
+
+bool CreateOwnerOnlyDatabaseFile(const QString& path, QString* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::NewOnly | QIODevice::WriteOnly))
+        return Fail(error, QStringLiteral("无法创建数据库 %1：%2").arg(path, f.errorString()));
+    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString why = f.errorString();
+        f.close();
+        f.remove();
+        return Fail(error, QStringLiteral("无法创建数据库 %1：%2").arg(path, why));
+    }
+    return true;
 }
 
 void CloseDatabase(const QString& path)

@@ -14,6 +14,10 @@ namespace plat {
 // With `create` false a missing file is an error, not a new empty database.
 // On failure the returned database is not open and `error` says why.
 QSqlDatabase OpenDatabase(const QString& path, bool create = false, QString* error = nullptr);
+// Makes a new, empty database file for its owner only (the databases hold password
+// hashes and results); SQLite gives its -wal and -shm files the same mode. False, with
+// a reason in `error`, when it exists already or cannot be made.
+bool CreateOwnerOnlyDatabaseFile(const QString& path, QString* error = nullptr);
 // Closes the connection of that file, if open (before the file is copied, replaced or removed).
 void CloseDatabase(const QString& path);
 void CloseAllDatabases();

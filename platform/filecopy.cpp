@@ -28,6 +28,10 @@ int CopyFile1(const QString& src, const QString& dst)
     QSaveFile out(dst);
     if (!out.open(QIODevice::WriteOnly))
         return -1;
+    // A replaced file keeps its mode (QSaveFile carries it over); a new one is for its
+    // owner only, as the databases and settings files it copies hold passwords and codes.
+    if (!to.exists())
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QByteArray buf;
     for (;;) {
         buf = in.read(1 << 20);

@@ -61,6 +61,32 @@ bool SameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// A line break inside a key or value would end the entry and let the rest of the
+// text read as further entries or sections of the file, so it is stored as a blank.
+QString OneLine(QString s)
+{
+    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    s.replace(u'\r', u' ');
+    s.replace(u'\n', u' ');
+    return s;
+}
+
+// A section or key name as the file holds it. Reads and writes look names up
+// through this one form, so a name that a write had to change (a line break became
+// a blank) is found again by the same name.
+QString StoredName(const QString& name)
+{
+    return OneLine(name).trimmed();
+}
+
+// A line ended by a lone CR (as an editor may leave the last line) is no line end
+// for the reader, which splits at LF only; a line written after it would run on
+// the same line.
+bool EndsLine(const QString& eol)
+{
+    return eol.endsWith(u'\n');
+}
+
 // The lines of one file, as read.
 class IniText {
 public:
@@ -104,7 +130,7 @@ public:
     // Index of the first header of that section, or -1.
     int findSection(const QString& section) const
     {
-        const QString name = section.trimmed();
+        const QString name = StoredName(section);
         for (int i = 0; i < count(); ++i)
             if (at(i).kind == Kind::Section && SameName(at(i).name, name))
                 return i;
@@ -126,7 +152,7 @@ public:
         const int s = findSection(section);
         if (s < 0)
             return -1;
-        const QString name = key.trimmed();
+        const QString name = StoredName(key);
         const int end = sectionEnd(s);
         for (int i = s + 1; i < end; ++i)
             if (at(i).kind == Kind::Entry && SameName(at(i).name, name))
@@ -138,7 +164,7 @@ public:
     QString eol() const
     {
         for (const Line& l : lines_)
-            if (!l.eol.isEmpty())
+            if (EndsLine(l.eol))
                 return l.eol;
         return QStringLiteral("\n");
     }
@@ -153,7 +179,7 @@ public:
     {
         const QString e = eol();
         // The line before the new one must end, or both would run together.
-        if (i > 0 && lines_[static_cast<size_t>(i - 1)].eol.isEmpty())
+        if (i > 0 && !EndsLine(lines_[static_cast<size_t>(i - 1)].eol))
             lines_[static_cast<size_t>(i - 1)].eol = e;
         lines_.insert(lines_.begin() + i, Line{text, e});
         parsed_.insert(parsed_.begin() + i, Classify(text));
@@ -192,16 +218,6 @@ private:
     std::vector<Line> lines_;
     std::vector<Parsed> parsed_;
 };
-
-// A line break inside a key or value would end the entry and let the rest of the
-// text read as further entries or sections of the file, so it is stored as a blank.
-QString OneLine(QString s)
-{
-    s.replace(QLatin1String("\r\n"), QLatin1String(" "));
-    s.replace(u'\r', u' ');
-    s.replace(u'\n', u' ');
-    return s;
-}
 
 bool Save(const QString& path, const IniText& ini)
 {
@@ -320,8 +336,8 @@ QStringList IniFile::readSections() const
 
 bool IniFile::writeString(const QString& section, const QString& key, const QString& value)
 {
-    const QString sec = OneLine(section).trimmed();
-    const QString k = OneLine(key).trimmed();
+    const QString sec = StoredName(section);
+    const QString k = StoredName(key);
     // Names that would read back as something else cannot be stored.
     if (sec.isEmpty() || sec.contains(u']') || k.isEmpty() || k.contains(u'=')
         || k.startsWith(u'[') || k.startsWith(u';'))
@@ -385,7 +401,7 @@ bool IniFile::deleteKey(const QString& section, const QString& key)
     // Every entry of the key in that section goes, so that a later duplicate does
     // not step in for the deleted one.
     for (int i = ini.sectionEnd(s) - 1; i > s; --i)
-        if (ini.at(i).kind == Kind::Entry && SameName(ini.at(i).name, key.trimmed()))
+        if (ini.at(i).kind == Kind::Entry && SameName(ini.at(i).name, StoredName(key)))
             ini.remove(i, i + 1);
     return Save(path_, ini);
 }

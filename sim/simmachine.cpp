@@ -264,8 +264,10 @@ void Machine::Publish()
     regs_.SetFloat(regs::Motor, moving_ ? 1.0f : 0.0f);
     regs_.SetFloat(regs::LoadCode, ValueToCode(0, force_ / 1000));
     regs_.SetFloat(regs::LoadRate, float(loadRate_));
-    regs_.SetFloat(regs::PosiCode, float(double(ValueToCode(1, pos_)) + posiCodeOffset_));
-    regs_.SetFloat(regs::PosiRate, float(posiRate_));
+    if (!posiFrozen_) {
+        regs_.SetFloat(regs::PosiCode, float(double(ValueToCode(1, pos_)) + posiCodeOffset_));
+        regs_.SetFloat(regs::PosiRate, float(posiRate_));
+    }
     regs_.SetFloat(regs::ExtnCode, ValueToCode(2, extension_));
     regs_.SetFloat(regs::ExtnRate, float(extnRate_));
     regs_.SetFloat(regs::Extn2Code, ValueToCode(3, extension_));

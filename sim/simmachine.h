@@ -47,6 +47,10 @@ public:
     // Sets the protection word and stops the piston, as the controller does when it
     // detects a fault.
     void RaiseProtection(int code);
+    // A position sensor that has stopped answering: the position code keeps its last
+    // value (the piston goes on moving) until the sensor is live again.
+    void FreezePositionSensor(bool frozen) { posiFrozen_ = frozen; }
+    bool PositionSensorFrozen() const { return posiFrozen_; }
 
     Drive CurrentDrive() const { return drive_; }
     double Position() const { return pos_; }          // mm from the bottom of the stroke
@@ -92,6 +96,7 @@ private:
     double posiCodeOffset_ = 0;
     double extnBase_ = 0;     // specimen extension when the extensometer was put on
     bool moving_ = false;
+    bool posiFrozen_ = false;
     double loadRate_ = 0, posiRate_ = 0, extnRate_ = 0; // smoothed, per second
 };
 

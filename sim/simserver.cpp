@@ -342,6 +342,13 @@ QString SimServer::Execute(const QString& line)
         m.Refresh();
         return QStringLiteral("ok");
     }
+    if (cmd == QLatin1String("sensor")) {
+        const QString state = w.size() == 3 && w[1].toLower() == QLatin1String("position") ? w[2].toLower() : QString();
+        if (state != QLatin1String("frozen") && state != QLatin1String("live"))
+            return QStringLiteral("error usage: sensor position frozen|live");
+        m.FreezePositionSensor(state == QLatin1String("frozen"));
+        return QStringLiteral("ok");
+    }
     if (cmd == QLatin1String("specimen")) {
         bool known = false;
         auto s = w.size() == 2 ? MakeSpecimen(w[1], &known) : nullptr;

@@ -51,7 +51,9 @@ public:
 
     // Starts the model clock.
     void Start();
-    // Runs one control command and returns its reply line ("ok ..." or "error ...").
+    // Runs one control command and returns its reply line ("ok ..." or "error ..."):
+    // status, get REG, set REG VALUE, protect CODE, sensor position frozen|live,
+    // specimen KIND, timescale FACTOR, quit, or a fault command.
     QString Execute(const QString& line);
 
 signals:

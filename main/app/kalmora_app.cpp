@@ -1,9 +1,11 @@
 #include "main/app/kalmora_app.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include "main/core/login.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
+#include "main/core/setup_files.h"
 #include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/system_settings.h"
@@ -30,6 +33,7 @@
 #include "main/core/ui/ut_systemset.h"
 #include "main/core/ui/ut_unipwd.h"
 #include "main/core/ui/ut_usermag.h"
+#include "main/core/workbench_model.h"
 #include "main/link/calib.h"
 #include "main/link/commands.h"
 #include "main/link/link_settings.h"
@@ -48,10 +52,14 @@
 #include "main/results/load_rate.h"
 #include "main/records/pick_lists.h"
 #include "main/core/workbench_model.h"
+#include "main/run/remote_record.h"
+#include "main/testtypes/type_config.h"
 #include "main/records/ui/workbench_page.h"
 #include "main/testtypes/ui/install_windows.h"
 #include "platform/db.h"
+#include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -147,6 +155,7 @@ bool KalmoraApp::Start()
     WireResults();
     WireLink();
     WireValueFramesAndWorkingMode();
+    WireDataModuleSeams();
 
     // 4. The first show (nothing in remote-control mode: the window stays in the tray).
     if (!RemoteControlMode()) {
@@ -314,6 +323,47 @@ void KalmoraApp::WireLink()
     linkBinding_ = std::make_unique<MainWindowLinkBinding>(*main_, *link_, *run_, *dm_);
 }
 
+// What the data module's timers, the run and the end of a specimen take from the
+// program: the timers' wait and clock, the test type's removal rule, the floating
+// hint, the hold time of the main window, the piston-rise setting and the
+// remote-control record's results.
+void KalmoraApp::WireDataModuleSeams()
+{
+    TFrm_main* w = main_.get();
+    DataModuleTimers* t = timers_.get();
+    TDM_xov* dm = dm_.get();
+    DmTimerHooks& h = t->Hooks;
+    // The wait steps pump messages: the link timers and receive handlers go on meanwhile.
+    h.Sleep = [t](int ms) { plat::PumpWait(std::max(1, int(ms / t->TimeScale()))); };
+    h.TickMs = [dm] { return dm->Clock.tickMs(); };
+    h.TickoutType = [] { return CurrentTickoutType(); };
+    h.CloseTitleMsg = [] { return CloseTitleMsg(); };
+    // Process mode 6 holds for TickTime; TM_pause ends the hold.
+    run_->Hooks.StartHoldPause = [t] { t->StartPause(); };
+    run_->Hooks.MotorUpEnabled = [] { return MotorUpEnabled(); };
+    results_->Hooks.WriteRemoteRecord = [] { PublishRemoteResults(StoredRemoteResults()); };
+
+    // The hold time: Et_TickTime shows the workbench's [TXMLParam] TickTime, every
+    // change is the TickTime of the next wait, and a typed value is saved.
+    QLineEdit* tick = w->Et_TickTime;
+    auto show = [tick] {
+        if (!tick->hasFocus() && tick->text() != Workbench().cyclicTickTime)
+            tick->setText(Workbench().cyclicTickTime);
+        TimerRun.TickTime = TickTimeFromText(tick->text());
+    };
+    show();
+    QObject::connect(&Workbench(), &WorkbenchModel::changed, tick, show);
+    QObject::connect(tick, &QLineEdit::textChanged, tick, [](const QString& text) {
+        Workbench().cyclicTickTime = text;
+        TimerRun.TickTime = TickTimeFromText(text);
+    });
+    QObject::connect(tick, &QLineEdit::editingFinished, tick, [tick] {
+        plat::IniFile(SetupIniPath())
+            .writeString(QStringLiteral("TXMLParam"), QStringLiteral("TickTime"),
+                         QString::number(TickTimeFromText(tick->text())));
+    });
+}
+
 void KalmoraApp::OpenLinkByType()
 {
     switch (LinkStatus.LinkType) {
@@ -394,6 +444,7 @@ void KalmoraApp::Shutdown()
     DM_xov = nullptr;
     dm_.reset();
     Prompt()->SetConfirmHook({});
+    Prompt()->SetEnding(false);
     if (prompt_) {
         SetPromptService(nullptr);
         prompt_.reset();

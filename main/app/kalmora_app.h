@@ -62,6 +62,7 @@ private:
     void WireResults();
     void WireLink();
     void WireValueFramesAndWorkingMode();
+    void WireDataModuleSeams();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;

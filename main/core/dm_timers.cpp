@@ -124,22 +124,34 @@ void DataModuleTimers::SetContinueTestInterval(int ms)
 
 uint64_t DataModuleTimers::Tick() const
 {
-    if (Hooks.TickMs)
-        return Hooks.TickMs();
-    return DM_xov ? DM_xov->Clock.tickMs() : plat::TickMs();
+    return Hooks.TickMs ? Hooks.TickMs() : 0;
 }
 
 void DataModuleTimers::WaitStep(int ms)
 {
-    if (Hooks.Sleep)
-        Hooks.Sleep(ms);
-    else
-        plat::PumpWait(std::max(1, int(ms / scale_)));
+    Call(Hooks.Sleep, ms);
+}
+
+int CurrentTickoutType()
+{
+    if (CurExpType.DirName.isEmpty())
+        return 1;
+    const plat::IniFile ini(CurExpParamIniPath());
+    return ini.readInteger(QStringLiteral("BaseParam"), QStringLiteral("TickoutType"), 1);
 }
 
 void DataModuleTimers::StartTickout() { Start(TM_tickout, 1000); }
-void DataModuleTimers::StartPause() { Start(TM_pause, TimerRun.TickTime); }
-void DataModuleTimers::StartPosiProt() { Start(TM_PosiProt, 3000); }
+void DataModuleTimers::StartPause()
+{
+    TimerRun.HoldStartTick = Tick();
+    Start(TM_pause, TimerRun.TickTime);
+}
+void DataModuleTimers::StartPosiProt()
+{
+    // The event stops the test when the position has not moved since now.
+    TimerRun.PosiArmed = Hooks.PositionMm ? Hooks.PositionMm() : Single(0);
+    Start(TM_PosiProt, 3000);
+}
 void DataModuleTimers::StartCheckLinkServer() { Start(TM_CheckLinkServer, 5000); }
 void DataModuleTimers::StartOnline() { Start(TM_Online, 60000); }
 void DataModuleTimers::StartUploadXC() { Start(TM_Upload_XC, 5000); }
@@ -207,13 +219,7 @@ void DataModuleTimers::TM_tickoutTimer()
     TimerRun.ExtnUseFlag = 0.0f;
     Prompt()->SetTitleStr(kCaption, QStringLiteral("请先摘除引伸计后再按【确定】键！"), 1);
     ExtnState = 3;
-    int tickoutType = 1;
-    if (Hooks.TickoutType) {
-        tickoutType = Hooks.TickoutType();
-    } else if (!CurExpType.DirName.isEmpty()) {
-        const plat::IniFile ini(CurExpParamIniPath());
-        tickoutType = ini.readInteger(QStringLiteral("BaseParam"), QStringLiteral("TickoutType"), 1);
-    }
+    const int tickoutType = Hooks.TickoutType ? Hooks.TickoutType() : 1;
     if (tickoutType == 2) {
         // The extension goes on from the position for a while.
         Call(Hooks.ArmExtnRemoval, 4000);

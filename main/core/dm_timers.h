@@ -54,10 +54,14 @@ struct DmTimerHooks {
     Hook<void(const QString& text)> ShowServerState{"DmTimerHooks.ShowServerState"}; // Pnl_server
     Hook<void()> UploadPendingTests{"DmTimerHooks.UploadPendingTests"};  // MHXC upload of pending results
     Hook<bool()> CloseTitleMsg{"DmTimerHooks.CloseTitleMsg"};       // true when a floating hint was closed
-    Hook<int()> TickoutType{"DmTimerHooks.TickoutType"};          // default: [BaseParam] TickoutType of the type (1)
-    Hook<void(int ms)> Sleep{"DmTimerHooks.Sleep"};         // one wait step; default: message pump for ms / scale
-    Hook<uint64_t()> TickMs{"DmTimerHooks.TickMs"};          // default: the data module's clock
+    Hook<int()> TickoutType{"DmTimerHooks.TickoutType"};          // [BaseParam] TickoutType of the type (1 unbound)
+    Hook<void(int ms)> Sleep{"DmTimerHooks.Sleep"};         // one wait step of ms, with the message pump
+    Hook<uint64_t()> TickMs{"DmTimerHooks.TickMs"};          // the data module's clock
 };
+
+// [BaseParam] TickoutType of the current test type's ExpParam.ini; 1 when it has none
+// or no type is open.
+int CurrentTickoutType();
 
 class DataModuleTimers : public QObject {
     Q_OBJECT
@@ -72,8 +76,9 @@ public:
 
     // Starts as the run and the platform state start them.
     void StartTickout();        // 1000 ms
-    void StartPause();          // TimerRun.TickTime
-    void StartPosiProt();       // 3000 ms
+    void StartPause();          // TimerRun.TickTime, from now (the hold start tick)
+    // 3000 ms; the position the sensor shows now is what the event compares with.
+    void StartPosiProt();
     void StartCheckLinkServer(); // 5000 ms
     void StartOnline();         // 60000 ms
     void StartUploadXC();       // 5000 ms

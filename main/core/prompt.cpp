@@ -4,8 +4,20 @@
 
 PromptService::~PromptService() = default;
 
+void PromptService::SetEnding(bool ending)
+{
+    ending_ = ending;
+    if (ending_ && boxOpen_)
+        CloseOpenBox();
+}
+
 int PromptService::SetTitleStr(const QString& caption, const QString& text, int kind)
 {
+    if (ending_) {
+        qWarning("not shown while the program ends: %s: %s", qUtf8Printable(caption.trimmed()),
+                 qUtf8Printable(text.trimmed()));
+        return -1;
+    }
     if (boxOpen_)
         return -1;
     boxOpen_ = true;

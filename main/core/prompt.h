@@ -18,6 +18,13 @@ public:
     int SetTitleStr(const QString& caption, const QString& text, int kind);
     bool BoxOpen() const { return boxOpen_; }
 
+    // The program ends with nobody there to answer (the quit of the remote-control
+    // record): an open box closes as if neither button was pressed, and until the
+    // service is told otherwise every further box shows nothing and returns -1 (its
+    // text goes to the warning log).
+    void SetEnding(bool ending);
+    bool Ending() const { return ending_; }
+
     // Runs after every box confirmed with OK (the main window uses it to come back
     // from the tray, maximised).
     void SetConfirmHook(std::function<void()> hook) { confirmHook_ = std::move(hook); }
@@ -28,15 +35,20 @@ public:
     virtual QString InputBox(const QString& caption, const QString& prompt, const QString& def) = 0;
     // A short text over the bottom of the main window that disappears by itself.
     virtual void ShowToast(const QString& text) = 0;
+    // Takes the toast away before its time; false when none was showing.
+    virtual bool CloseToast() { return false; }
     // The plain system message box (a few file and connection faults, start-up refusals).
     virtual void PlainMessage(const QString& caption, const QString& text) = 0;
 
 protected:
     // Shows one box and returns 6, 7 or 2. Called with the texts trimmed.
     virtual int ShowBox(const QString& caption, const QString& text, int kind) = 0;
+    // Closes the box ShowBox has open, if its kind of service has one on screen.
+    virtual void CloseOpenBox() {}
 
 private:
     bool boxOpen_ = false;
+    bool ending_ = false;
     std::function<void()> confirmHook_;
 };
 

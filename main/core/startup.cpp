@@ -154,10 +154,16 @@ void PresetRemoteRecord(void* record)
     putF(52, 25.0f);
 }
 
+QString RemoteRecordName()
+{
+    const QString own = qEnvironmentVariable("KALMORA_REMOTE_RECORD").trimmed();
+    return own.isEmpty() ? QString::fromLatin1(kRemoteRecordName) : own;
+}
+
 std::unique_ptr<plat::SharedMemory> CreateRemoteRecord()
 {
     auto shm = std::make_unique<plat::SharedMemory>();
-    if (!shm->create(QString::fromLatin1(kRemoteRecordName), kRemoteRecordSize)) {
+    if (!shm->create(RemoteRecordName(), kRemoteRecordSize)) {
         Prompt()->PlainMessage(QStringLiteral("创建不成功！"), QStringLiteral("不能成功创建通讯！"));
         return nullptr;
     }

@@ -56,6 +56,11 @@ void Effect(const F& f, A&&... args)
 
 // ---------------------------------------------------------------- TFrm_SystemSet
 
+bool MotorUpEnabled()
+{
+    return Setup().readBool(kSystem, QStringLiteral("MotorUp"), true);
+}
+
 SystemSetValues LoadSystemSetValues()
 {
     const plat::IniFile ini = Setup();
@@ -64,7 +69,7 @@ SystemSetValues LoadSystemSetValues()
     v.caption = ini.readString(kSystem, QStringLiteral("Caption"), ProductTitle());
     v.factory = ini.readString(kSystem, QStringLiteral("Factory"), MakerName());
     v.outputComm = ini.readBool(kSystem, QStringLiteral("OutputComm"), false);
-    v.motorUp = ini.readBool(kSystem, QStringLiteral("MotorUp"), true);
+    v.motorUp = MotorUpEnabled();
     v.elongationBase = QStringLiteral("null");
     if (!TypeDb.ExpParam.isEmpty()) {
         try {

@@ -36,6 +36,9 @@ struct SystemSetValues {
     QString elongationBase;     // the type's elongation base; "null" hides its box
 };
 SystemSetValues LoadSystemSetValues();
+// setup.ini [System] MotorUp: whether the start of codes 61 to 119 waits for the
+// piston to rise (default on).
+bool MotorUpEnabled();
 // Writes the values and puts them into effect: the elongation base (unless "null"),
 // the print factor (an entry that is not an integer becomes "1") into XTitle,
 // YTitle, XScale and YScale, the zero mode (LoadDiffValue back to 0), MotorUp,

@@ -26,12 +26,10 @@ void Call(const std::function<void()>& f)
         f();
 }
 
-// The stored forces of the specimen for the remote-control record (nothing is
-// written when the program does not serve one).
-void PublishStoredResults()
+} // namespace
+
+RemoteResults StoredRemoteResults()
 {
-    if (!ActiveRemoteRecord)
-        return;
     RemoteResults r;
     r.Fm = GetSampleBaseParam(CurSeries.SampleID, QStringLiteral("最大力"), QStringLiteral("ParamValue"));
     r.FeH = GetSampleBaseParam(CurSeries.SampleID, QStringLiteral("上屈服力"), QStringLiteral("ParamValue"));
@@ -42,10 +40,8 @@ void PublishStoredResults()
                                                             : QStringLiteral("下屈服强度");
         return RoundParamValue(name, CurSeries.shape, plat::SingleToStr(Single(value)));
     };
-    PublishRemoteResults(r);
+    return r;
 }
-
-} // namespace
 
 void ResultsEndOfSpecimen::FinishSample()
 {
@@ -103,10 +99,7 @@ void ResultsEndOfSpecimen::CalculateFamily()
         ShowResultParams(Workbench().lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
     }
     // The results are stored: the remote-control record may report them.
-    if (Hooks.WriteRemoteRecord)
-        Hooks.WriteRemoteRecord();
-    else
-        PublishStoredResults();
+    Call(Hooks.WriteRemoteRecord);
 }
 
 void ResultsEndOfSpecimen::MoveToNextSpecimen()

@@ -23,10 +23,15 @@ struct ResultHooks {
     Hook<void()> CalcFlexural{"ResultHooks.CalcFlexural"};
     Hook<void()> CalcAxialTensile{"ResultHooks.CalcAxialTensile"};
     Hook<void()> CalcSlipLoad{"ResultHooks.CalcSlipLoad"};
-    // Writes the stored results into the remote-control record; empty: the stored
-    // forces and strengths go to the program's record when it serves one.
+    // Writes the stored results (StoredRemoteResults) into the program's
+    // remote-control record, when it serves one.
     Hook<void()> WriteRemoteRecord{"ResultHooks.WriteRemoteRecord"};
 };
+
+struct RemoteResults;
+// The forces of the current specimen as stored, with the strengths rounded by the
+// test type's rules, for the remote-control record.
+RemoteResults StoredRemoteResults();
 
 class ResultsEndOfSpecimen : public EndOfSpecimen {
 public:

@@ -60,6 +60,24 @@ LiveDisplay::LiveDisplay(QObject* parent)
 {
     TM_protect1.setSingleShot(false);
     connect(&TM_protect1, &QTimer::timeout, this, [this] { TM_protect1Timer(); });
+    TM_remoteHeld.setInterval(100);
+    connect(&TM_remoteHeld, &QTimer::timeout, this, [this] { ServeHeldRemote(); });
+}
+
+void LiveDisplay::ServeHeldRemote()
+{
+    if (servingHeld_ || !(UploadFlag == 1 && ULServer == 10 && Hooks.RemoteRecord))
+        return;
+    RemoteRecord rec(Hooks.RemoteRecord());
+    if (!rec.valid())
+        return;
+    servingHeld_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{servingHeld_};
+    const DisplayValues v = Measure();
+    ServeHeldRemoteRecord(rec, v.L, v.P, v.E1, Remote);
 }
 
 void LiveDisplay::StartProtectTimer()
@@ -95,6 +113,14 @@ DisplayValues LiveDisplay::Measure()
 
 void LiveDisplay::TM_updateTimer()
 {
+    // A box opened inside the tick runs its own message loop, in which this timer
+    // cannot fire again; the other program still needs the live values, its stop and
+    // its quit meanwhile.
+    TM_remoteHeld.start();
+    struct HeldEnd {
+        QTimer& t;
+        ~HeldEnd() { t.stop(); }
+    } heldEnd{TM_remoteHeld};
     // 1. The quick zero.
     Call(Hooks.ZeroClearing);
     // 2. and 3. Status panels.

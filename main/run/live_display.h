@@ -77,6 +77,10 @@ public:
 
     const DisplayValues& Last() const { return last_; }
     QTimer TM_protect1;
+    // Runs only while a tick is in progress, so it fires only in a message loop opened
+    // inside the tick: it serves the remote-control record's live values, stop and quit.
+    QTimer TM_remoteHeld;
+    void ServeHeldRemote();
 
 private:
     void Frames(const DisplayValues& v);
@@ -85,4 +89,5 @@ private:
 
     DisplayValues last_;
     double scale_ = 1;
+    bool servingHeld_ = false;
 };

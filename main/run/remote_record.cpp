@@ -62,6 +62,26 @@ void Call(const std::function<void()>& f)
         f();
 }
 
+// Stop and quit, the two commands also served while the display tick is held up;
+// true when the word held it.
+bool ServeStop(RemoteRecord& rec, const RemoteCommandHooks& h)
+{
+    if (rec.Int(remote::Command) != remote::Stop)
+        return false;
+    rec.SetInt(remote::Command, 0);
+    Call(h.Stop);
+    return true;
+}
+
+bool ServeQuit(RemoteRecord& rec, const RemoteCommandHooks& h)
+{
+    if (rec.Int(remote::Command) != remote::Quit)
+        return false;
+    rec.SetInt(remote::Command, 0);
+    Call(h.Quit);
+    return true;
+}
+
 // Tests the word in the fixed order, reading it again before each test; the first
 // code found is served and resets the word, so one command runs per tick.
 void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
@@ -70,17 +90,15 @@ void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
     if (rec.Int(Command) == Start) {
         if (RunState == 0) {
             RunState = 1;
-            Call(h.Start);
+            if (!(h.Start && h.Start()))
+                RunState = 0;
         }
         rec.SetInt(Command, 0);
         rec.SetResultBytes({});
         return;
     }
-    if (rec.Int(Command) == Stop) {
-        rec.SetInt(Command, 0);
-        Call(h.Stop);
+    if (ServeStop(rec, h))
         return;
-    }
     const std::pair<int, const std::function<void()>*> cylinder[] = {
         {CylinderUp, &h.CylinderUp}, {CylinderDown, &h.CylinderDown},
         {CylinderPause, &h.CylinderPause}, {CylinderReturn, &h.CylinderReturn}};
@@ -102,21 +120,32 @@ void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
         Call(h.ZeroAll);
         return;
     }
-    if (rec.Int(Command) == Quit) {
-        rec.SetInt(Command, 0);
-        Call(h.Quit);
-    }
+    ServeQuit(rec, h);
+}
+
+void WriteLiveValues(RemoteRecord& rec, Single L, Single P, Single E1)
+{
+    rec.SetFloat(remote::Load, L / 1000);
+    rec.SetFloat(remote::Position, P);
+    rec.SetFloat(remote::Extension, E1);
 }
 
 } // namespace
+
+void ServeHeldRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks)
+{
+    if (!rec.valid())
+        return;
+    WriteLiveValues(rec, L, P, E1);
+    if (!ServeStop(rec, hooks))
+        ServeQuit(rec, hooks);
+}
 
 void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks)
 {
     if (!rec.valid())
         return;
-    rec.SetFloat(remote::Load, L / 1000);
-    rec.SetFloat(remote::Position, P);
-    rec.SetFloat(remote::Extension, E1);
+    WriteLiveValues(rec, L, P, E1);
     ServeCommand(rec, hooks);
 
     WorkbenchModel& wb = Workbench();

@@ -60,7 +60,9 @@ private:
 // What the commands click. Each is the button's handler with its own checks and
 // messages; an empty entry is skipped (the word is still reset).
 struct RemoteCommandHooks {
-    Hook<void()> Start{"RemoteCommandHooks.Start"};            // Btn_start1Click (RunState is already 1)
+    // Btn_start1Click (RunState is already 1); true when the specimen started. A start
+    // that was refused leaves RunState 0 again, or no later start would be taken.
+    Hook<bool()> Start{"RemoteCommandHooks.Start"};
     Hook<void()> Stop{"RemoteCommandHooks.Stop"};             // btn_stopClick
     Hook<void()> CylinderUp{"RemoteCommandHooks.CylinderUp"};
     Hook<void()> CylinderDown{"RemoteCommandHooks.CylinderDown"};
@@ -68,7 +70,9 @@ struct RemoteCommandHooks {
     Hook<void()> CylinderReturn{"RemoteCommandHooks.CylinderReturn"};
     Hook<void()> SimulatedEnd{"RemoteCommandHooks.SimulatedEnd"};     // Btn_mnjs1Click
     Hook<void()> ZeroAll{"RemoteCommandHooks.ZeroAll"};          // Btn_Exp_zeroClick
-    Hook<void()> Quit{"RemoteCommandHooks.Quit"};             // the application terminates
+    // The application terminates; a running specimen is stopped first, and nobody is
+    // asked anything.
+    Hook<void()> Quit{"RemoteCommandHooks.Quit"};
 };
 
 // One display tick: the live values (load L in N before the dead band, position P and
@@ -76,6 +80,11 @@ struct RemoteCommandHooks {
 // cross-section into the workbench and the current group. A word outside the known
 // codes stays as it is.
 void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks);
+// While the display tick is held up (a message box opened inside it runs its own
+// message loop, and the display timer cannot fire again until the tick returns): the
+// live values, and of the commands only stop and quit. Every other word waits for
+// the display tick.
+void ServeHeldRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks);
 
 // The results of the last evaluated specimen, in the units of the record.
 struct RemoteResults {

@@ -224,21 +224,24 @@ void TestRun::SendStep(int step, int variant)
 
 // ---------------------------------------------------------------- start
 
-void TestRun::Btn_start1Click()
+bool TestRun::Btn_start1Click()
 {
+    began_ = false;
     // 1.-2.
     if (!Workbench().SaveSG_Param(-1, -1))
-        return;
+        return false;
     const int code = CurExpType.TypeSign1;
     if (code >= 152 && code <= 154) {
-        if (Hooks.ConstLoadStart)
-            Hooks.ConstLoadStart();
-        return;
+        if (!Hooks.ConstLoadStart)
+            return false;
+        Hooks.ConstLoadStart();
+        return RunState > 0;
     }
     int specimenNo = 0;
     if (!StartChecks(specimenNo))
-        return;
+        return false;
     StartSpecimen(specimenNo);
+    return began_;
 }
 
 bool TestRun::StartChecks(int& specimenNo)
@@ -454,6 +457,7 @@ void TestRun::StartSpecimen(int specimenNo)
         Buttons.stop = true;
         emit buttonsChanged();
         RunState = 1;
+        began_ = true;
         sink_->PhaseChanged(RunState);
         // 28.
         if (RunParams.QMZ < 1) {

@@ -46,6 +46,9 @@ struct RunHooks {
     Hook<int(const QString& text, int result)> MotorUpPrompt{"RunHooks.MotorUpPrompt"};
     Hook<void(const QString& text, int result)> SetMotorUpLB{"RunHooks.SetMotorUpLB"};
     Hook<bool()> MotorUpEnabled{"RunHooks.MotorUpEnabled"};              // setup.ini [System] MotorUp (default true)
+    // Process mode 6: the data module's TM_pause ends the hold after TickTime (it notes
+    // the hold start tick; its event stores the elapsed seconds and resumes sampling).
+    Hook<void()> StartHoldPause{"RunHooks.StartHoldPause"};
     Hook<void()> ZeroAllChannels{"RunHooks.ZeroAllChannels"};             // Btn_Exp_zeroClick
     Hook<void()> StartPosiProt{"RunHooks.StartPosiProt"}; // the data module's TM_PosiProt
     Hook<void()> StopPosiProt{"RunHooks.StopPosiProt"};
@@ -90,8 +93,8 @@ public:
     // ZeroLockLoad and BreakFloor from the controller's registers 182 and 186 (kN).
     static void TakeControllerThresholds();
 
-    // Handlers.
-    void Btn_start1Click();
+    // Handlers. The start says whether a specimen began (false: refused).
+    bool Btn_start1Click();
     void btn_stopClick();
     void tm_savedata1Timer();
     void TM_QMZTimer();
@@ -135,6 +138,7 @@ private:
     std::unique_ptr<TensileStages> stages_;
     std::unique_ptr<class WorkbenchStepSource> stepSource_;
     double scale_ = 1.0;
+    bool began_ = false; // the last start reached its run state 1
     QElapsedTimer clock_;
     uint64_t clockBase_ = 0;
 };

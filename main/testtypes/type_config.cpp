@@ -166,8 +166,9 @@ void ShowTitleMsg(const QString& text)
     Prompt()->ShowToast(text);
 }
 
-void CloseTitleMsg()
+bool CloseTitleMsg()
 {
+    return Prompt()->CloseToast();
 }
 
 void SaveUIDigit(const QString& ctrlName, int digits)

@@ -43,9 +43,10 @@ void SetMdlMode(int mode);
 int GetMdlMode();
 // The catalogue's default template of a type, "" when none.
 QString GetTypeModuleName(const QString& expID);
+// The floating hint (the toast of the prompt service).
 void ShowTitleMsg(const QString& text);
-// Hook for a floating hint window; the system never opens one, so nothing happens.
-void CloseTitleMsg();
+// Takes the floating hint away; false when none was showing.
+bool CloseTitleMsg();
 // Decimals and unit of a live value channel in table UIParam and UIParamList.
 void SaveUIDigit(const QString& ctrlName, int digits);
 void SaveUIUnit(const QString& ctrlName, const QString& unit);

@@ -42,6 +42,10 @@ void SetExchange(const QString& home, int upload, int ulServer)
     plat::IniFile pz(home + QStringLiteral("/shangchuan/pz_set.ini"));
     pz.writeInteger(QStringLiteral("SC_Param"), QStringLiteral("upload"), upload);
     pz.writeInteger(QStringLiteral("SC_Flag"), QStringLiteral("ULServer"), ulServer);
+    // A remote-control record of this test process's own: builds of other work trees
+    // run their remote-control tests on the same computer at the same time.
+    qputenv("KALMORA_REMOTE_RECORD",
+            QStringLiteral("Xov_AutoUMC_Map_record_%1").arg(QCoreApplication::applicationPid()).toUtf8());
 }
 
 ScriptedLogin::ScriptedLogin(QString user, QString password)

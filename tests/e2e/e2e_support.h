@@ -18,7 +18,8 @@ void PointLinkAt(const QString& home, quint16 port);
 // The program's options for a test installation at `home`: no single-instance check,
 // no installation prompt, the given keyring, and quick link reconnects.
 KalmoraOptions TestAppOptions(const QString& home, PasswordKeyring* keyring);
-// Writes [SC_Param] upload and [SC_Flag] ULServer of shangchuan/pz_set.ini.
+// Writes [SC_Param] upload and [SC_Flag] ULServer of shangchuan/pz_set.ini, and gives
+// this process a remote-control record name of its own (KALMORA_REMOTE_RECORD).
 void SetExchange(const QString& home, int upload, int ulServer);
 
 // Answers the login window whenever it is the active modal window: types the user

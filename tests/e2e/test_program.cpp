@@ -1,10 +1,14 @@
 #include <cstring>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include "e2e/e2e_support.h"
+#include "main/core/dm_timers.h"
 #include "main/core/dm_xov.h"
+#include "main/core/type_databases.h"
 #include "main/core/hook.h"
 #include "main/app/kalmora_app.h"
 #include "main/core/login.h"
@@ -13,6 +17,7 @@
 #include "main/core/state.h"
 #include "main/core/ui/shell_fixture.h"
 #include "main/app/ui/ut_main.h"
+#include "main/run/test_run.h"
 #include "platform/ini.h"
 #include "platform/shm.h"
 
@@ -155,7 +160,7 @@ TEST_F(ProgramTest, RemoteControlModeStartsWithoutAWindowToAnswer)
     EXPECT_TRUE(prompt.Shown().empty());
 
     plat::SharedMemory other;
-    ASSERT_TRUE(other.open(kRemoteRecordName, kRemoteRecordSize));
+    ASSERT_TRUE(other.open(RemoteRecordName(), kRemoteRecordSize));
     const auto* rec = static_cast<const unsigned char*>(other.data());
     auto f = [&](int off) { float v; std::memcpy(&v, rec + off, 4); return v; };
     auto i = [&](int off) { int32_t v; std::memcpy(&v, rec + off, 4); return v; };
@@ -174,6 +179,55 @@ TEST_F(ProgramTest, RemoteControlModeStartsWithoutAWindowToAnswer)
     other.close();
     app->Shutdown();
     EXPECT_EQ(PzSet("SC_Flag", "End_Flag"), "0");
+}
+
+
+// What the program gives the data module's timers, the run and the end of a specimen:
+// the hold time typed into the main window, the timers' clock and wait, the type's
+// removal rule and the piston-rise setting, each read where the program keeps it.
+TEST_F(ProgramTest, HoldTimeAndSettingsReachTheTimersAndTheRun)
+{
+    ScriptedLogin login("admin", "999999");
+    ASSERT_TRUE(App().Start());
+    TFrm_main* w = app->MainWindow();
+    DataModuleTimers* t = app->Timers();
+    QLineEdit* tick = w->findChild<QLineEdit*>("Et_TickTime");
+    ASSERT_NE(tick, nullptr);
+    EXPECT_EQ(tick->text(), "4000");
+    EXPECT_EQ(TimerRun.TickTime, 4000);
+    tick->setFocus();
+    tick->selectAll();
+    QTest::keyClicks(tick, "2500");
+    QTest::keyClick(tick, Qt::Key_Return);
+    EXPECT_EQ(TimerRun.TickTime, 2500);
+    EXPECT_EQ(plat::IniFile(dir.path() + "/SystemSet/setup.ini").readString("TXMLParam", "TickTime"), "2500");
+    tick->clear(); // empty: the default hold
+    EXPECT_EQ(TimerRun.TickTime, 4000);
+    QTest::keyClicks(tick, "1500");
+
+    // The hold of process mode 6 runs TM_pause for that time, from the data module's clock.
+    const uint64_t before = t->Hooks.TickMs();
+    app->Run()->Hooks.StartHoldPause();
+    EXPECT_TRUE(t->TM_pause.isActive());
+    EXPECT_EQ(t->TM_pause.interval(), 1500);
+    EXPECT_GE(TimerRun.HoldStartTick, before);
+    t->TM_pause.stop();
+    QElapsedTimer waited;
+    waited.start();
+    t->Hooks.Sleep(100);
+    EXPECT_GE(waited.elapsed(), 90) << "one wait step of 100 ms";
+
+    plat::IniFile setup(dir.path() + "/SystemSet/setup.ini");
+    for (const bool on : {false, true}) {
+        setup.writeBool("System", "MotorUp", on);
+        EXPECT_EQ(app->Run()->Hooks.MotorUpEnabled(), on);
+    }
+    plat::IniFile type(CurExpParamIniPath());
+    for (const int rule : {2, 1}) {
+        type.writeInteger("BaseParam", "TickoutType", rule);
+        EXPECT_EQ(t->Hooks.TickoutType(), rule);
+    }
+    EXPECT_FALSE(t->Hooks.CloseTitleMsg()) << "no floating hint shown";
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString JournalMode(const QSqlDatabase& db)
@@ -31,6 +33,14 @@ TEST(Database, MissingFileIsAnErrorUnlessCreating)
     ASSERT_TRUE(db.isOpen()) << error.toStdString();
     EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(JournalMode(db), "wal");
+    // A new database and its write-ahead files are for their owner only.
+    QSqlQuery(db).exec("create table t(x integer)");
+    for (const QString& f : {path, path + "-wal", path + "-shm"}) {
+        ASSERT_TRUE(QFile::exists(f)) << f.toStdString();
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(f).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f.toStdString();
+    }
     db = QSqlDatabase();
     plat::CloseAllDatabases();
 }

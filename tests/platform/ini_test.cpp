@@ -157,6 +157,46 @@ TEST_F(IniFileTest, WriteKeepsCrLfAndEndsAnUnterminatedLastLine)
     EXPECT_EQ(readRaw(), QByteArray("[A]\r\nx=one\r\n[B]\r\ny=2\r\nz=3\r\n"));
 }
 
+// A last line ended by a lone CR: a new entry goes on a line of its own, in the
+// file's own line ending, and the old value stays as it was.
+TEST_F(IniFileTest, NewEntryAfterALastLineEndedByABareCr)
+{
+    struct Case {
+        QByteArray before, after;
+    } cases[] = {
+        {"[A]\r\nx=1\r", "[A]\r\nx=1\r\ny=2\r\n"},
+        {"[A]\nx=1\r", "[A]\nx=1\ny=2\n"},
+        {"[A]\r", "[A]\ny=2\n"},
+    };
+    for (const Case& c : cases) {
+        writeRaw(c.before);
+        plat::IniFile ini(path());
+        ASSERT_TRUE(ini.writeString("A", "y", "2"));
+        EXPECT_EQ(readRaw(), c.after) << c.before.toStdString();
+        EXPECT_EQ(ini.readString("A", "y"), "2");
+        if (c.before.contains("x=1"))
+            EXPECT_EQ(ini.readString("A", "x"), "1");
+    }
+}
+
+// Names holding a line break are stored with a blank in its place; reading, deleting
+// and erasing by the same name reach what the write stored.
+TEST_F(IniFileTest, NameWithALineBreakIsFoundByTheNameItWasWrittenWith)
+{
+    plat::IniFile ini(path());
+    ASSERT_TRUE(ini.writeString("Sec\rtion", "ke\ry", "v"));
+    EXPECT_EQ(ini.readSections(), QStringList{"Sec tion"});
+    EXPECT_TRUE(ini.sectionExists("Sec\rtion"));
+    EXPECT_EQ(ini.readString("Sec\rtion", "ke\ry"), "v");
+    EXPECT_EQ(ini.readString("Sec\r\ntion", "ke\ny"), "v");
+    ASSERT_TRUE(ini.writeString("Sec\rtion", "ke\ry", "w"));
+    EXPECT_EQ(ini.readSection("Sec\rtion"), QStringList{"ke y"}) << "rewritten in place, not added again";
+    ASSERT_TRUE(ini.deleteKey("Sec\rtion", "ke\ry"));
+    EXPECT_FALSE(ini.valueExists("Sec tion", "ke y"));
+    ASSERT_TRUE(ini.eraseSection("Sec\rtion"));
+    EXPECT_FALSE(ini.sectionExists("Sec tion"));
+}
+
 TEST_F(IniFileTest, TypedWritesUseTheStoredNumberForms)
 {
     plat::IniFile ini(path());

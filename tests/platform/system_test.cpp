@@ -9,7 +9,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace {
+
+unsigned Mode(const QString& path)
+{
+    struct stat st {};
+    return stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+}
 
 QByteArray ReadAll(const QString& path)
 {
@@ -48,11 +56,15 @@ TEST(System, CopyFile1Results)
 
     EXPECT_EQ(plat::CopyFile1(src, dir.filePath("d2.mdb")), 1);
     EXPECT_EQ(ReadAll(dir.filePath("d2.mdb")), "new content");
+    // A new copy is for its owner only, whatever the source's mode.
+    EXPECT_EQ(Mode(dir.filePath("d2.mdb")), 0600u);
 
-    // An existing destination is replaced.
+    // An existing destination is replaced and keeps its mode.
     Write(dir.filePath("d3.mdb"), "old and longer content");
+    ASSERT_EQ(chmod(QFile::encodeName(dir.filePath("d3.mdb")).constData(), 0644), 0);
     EXPECT_EQ(plat::CopyFile1(src, dir.filePath("d3.mdb")), 1);
     EXPECT_EQ(ReadAll(dir.filePath("d3.mdb")), "new content");
+    EXPECT_EQ(Mode(dir.filePath("d3.mdb")), 0644u);
 
     // A missing destination folder is made.
     EXPECT_EQ(plat::CopyFile1(src, dir.filePath("a/b/d4.mdb")), 1);

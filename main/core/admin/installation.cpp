@@ -72,6 +72,9 @@ void CopyTree(const QString& folder, bool replace)
         QSaveFile out(dst);
         if (!out.open(QIODevice::WriteOnly))
             throw AppError(QStringLiteral("无法写入：") + dst);
+        // Settings files hold access codes: for the installation's owner only (a
+        // replaced file is made so too, as it may come from an older, open tree).
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QFile in(src);
         in.open(QIODevice::ReadOnly);
         out.write(in.readAll());

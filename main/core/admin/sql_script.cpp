@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
+
 #include "main/core/app_error.h"
+#include "platform/db.h"
 
 namespace {
 
@@ -30,6 +33,9 @@ void Exec(sqlite3* db, const QByteArray& sql, const QString& dbPath)
 
 void RunSqlScript(const QString& dbPath, const QString& sql)
 {
+    QString error;
+    if (!QFileInfo::exists(dbPath) && !plat::CreateOwnerOnlyDatabaseFile(dbPath, &error))
+        throw AppError(error);
     Handle h;
     if (sqlite3_open_v2(dbPath.toUtf8().constData(), &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
         SQLITE_OK)

@@ -110,8 +110,17 @@ int WidgetPrompt::ShowBox(const QString& caption, const QString& text, int kind)
     TFrm_title box(main_, caption, text, kind);
     if (main_)
         box.move(main_->geometry().center() - box.rect().center());
+    box_ = &box;
     box.exec();
+    box_ = nullptr;
     return box.answer();
+}
+
+void WidgetPrompt::CloseOpenBox()
+{
+    // Its answer stays 2: neither OK nor Cancel.
+    if (box_)
+        box_->reject();
 }
 
 bool WidgetPrompt::InputQuery(const QString& caption, const QString& prompt, QString& value)
@@ -153,6 +162,15 @@ void WidgetPrompt::ShowToast(const QString& text)
     // with it: the schedule is not restarted.
     if (!toastTimer_->isActive())
         toastTimer_->start();
+}
+
+bool WidgetPrompt::CloseToast()
+{
+    if (!toast_ || !toast_->isVisible())
+        return false;
+    toastTimer_->stop();
+    toast_->hide();
+    return true;
 }
 
 void WidgetPrompt::PlainMessage(const QString& caption, const QString& text)

@@ -7,6 +7,7 @@
 
 #include "main/core/prompt.h"
 
+class QDialog;
 class QLabel;
 class QTimer;
 class QWidget;
@@ -22,15 +23,18 @@ public:
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
     QString InputBox(const QString& caption, const QString& prompt, const QString& def) override;
     void ShowToast(const QString& text) override;
+    bool CloseToast() override;
     void PlainMessage(const QString& caption, const QString& text) override;
 
     QLabel* Toast() const { return toast_; } // for tests of the toast
 
 protected:
     int ShowBox(const QString& caption, const QString& text, int kind) override;
+    void CloseOpenBox() override;
 
 private:
     QPointer<QWidget> main_;
+    QPointer<QDialog> box_; // the message box while it is open
     QLabel* toast_ = nullptr;
     QTimer* toastTimer_ = nullptr;
 };

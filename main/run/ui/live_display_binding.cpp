@@ -7,6 +7,8 @@
 #include <QPointer>
 
 #include "main/core/dm_timers.h"
+#include "main/core/login.h"
+#include "main/core/prompt.h"
 #include "main/core/state.h"
 #include "main/core/ui/pnl_uiframe.h"
 #include "main/app/ui/ut_main.h"
@@ -66,7 +68,7 @@ LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTim
     d.RemoteRecord = [w]() -> void* { return w->RemoteRecord() ? w->RemoteRecord()->data() : nullptr; };
 
     RemoteCommandHooks& r = Display.Remote;
-    r.Start = [&run] { run.Btn_start1Click(); };
+    r.Start = [&run] { return run.Btn_start1Click(); };
     r.Stop = [&run] { run.btn_stopClick(); };
     r.CylinderUp = [&run] { run.Btn_Exp_upClick(); };
     r.CylinderDown = [&run] { run.Btn_Exp_downClick(); };
@@ -74,7 +76,15 @@ LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTim
     r.CylinderReturn = [&run] { run.Btn_Exp_return1Click(); };
     r.SimulatedEnd = [&run] { run.Btn_mnjs1Click(); };
     r.ZeroAll = [this] { Zero.ZeroAll(); };
-    r.Quit = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
+    r.Quit = [&run] {
+        // Nobody is there to answer: no question from here on, and the machine does not
+        // go on pulling a specimen the program has left.
+        Prompt()->SetEnding(true);
+        if (RunState > 0)
+            run.btn_stopClick();
+        if (RequestProgramEnd)
+            RequestProgramEnd();
+    };
     ActiveRemoteRecord = d.RemoteRecord();
 
     s.UIZeroClick = [this](const QString& frame) { Zero.UIZeroClick(frame); };

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "e2e/steel_bench.h"
+#include "main/core/prompt.h"
 #include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
@@ -48,7 +49,7 @@ TEST(RemoteRecordChild, DrivesTheProgramThroughTheRecord)
     if (qEnvironmentVariableIsEmpty(kChildEnv))
         GTEST_SKIP() << "runs as the second process of RemoteE2e";
     plat::SharedMemory shm;
-    ASSERT_TRUE(shm.open(QString::fromLatin1(kRemoteRecordName), kRemoteRecordSize)) << shm.errorText().toStdString();
+    ASSERT_TRUE(shm.open(RemoteRecordName(), kRemoteRecordSize)) << shm.errorText().toStdString();
     RemoteRecord rec(shm.data());
     Say(QStringLiteral("PRESET %1 %2 %3 %4").arg(rec.Int(remote::StepMode)).arg(rec.Int(remote::StepMode + 4))
             .arg(double(rec.Float(remote::StepSpeed + 8))).arg(double(rec.Float(remote::Area))));
@@ -126,6 +127,111 @@ TEST(RemoteE2e, SecondProcessStartsAndFollowsASpecimen)
         return Workbench().steps[0].mode == StepForce && Workbench().steps[2].rate == QStringLiteral("30.00000")
             && CurSeries.area == 314.16f;
     }, 5000)) << "step 3 rate " << Workbench().steps[2].rate.toStdString() << ", area " << CurSeries.area;
+    bench.Stop();
+}
+
+
+// The record mapped as the other program maps it, in this process.
+struct OtherSide {
+    plat::SharedMemory shm;
+    bool Open() { return shm.open(RemoteRecordName(), kRemoteRecordSize); }
+    RemoteRecord Rec() const { return RemoteRecord(shm.data()); }
+};
+
+// A start command whose start refuses with a message: the box opens inside the
+// display tick, whose timer cannot fire again until the box is closed. The other
+// program still gets live values, its stop and its quit meanwhile, and the refused
+// start leaves the program idle for the next one.
+TEST(RemoteE2e, RecordIsServedWhileABoxOpenedByACommandWaits)
+{
+    if (!qEnvironmentVariableIsEmpty(kChildEnv))
+        GTEST_SKIP();
+    SteelBench bench;
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::RemoteControl, error)) << error.toStdString();
+    ASSERT_TRUE(bench.NewRebarGroup("E-1", 2, error)) << error.toStdString();
+    OtherSide other;
+    ASSERT_TRUE(other.Open());
+    RemoteRecord rec = other.Rec();
+    // The start refuses with a message: the specimen's edits are saved, then the group
+    // loses its number.
+    ASSERT_TRUE(Workbench().SaveSG_Param(-1, -1));
+    CurSeries.SeriesID.clear();
+
+    const QString refusal = QStringLiteral("试验编号不能为空，请先点击“新建试验编号”按钮创建试验组！");
+    int boxes = 0;
+    bool live = false, stopped = false, quit = false;
+    int runStateInBox = -1, runStateAfterStop = -1;
+    bench.prompt.SetWhileOpen([&](const PromptRecord& r) {
+        if (r.text != refusal)
+            return;
+        ++boxes;
+        runStateInBox = RunState;
+        rec.SetFloat(remote::Load, -999);
+        live = QTest::qWaitFor([&] { return rec.Float(remote::Load) != -999; }, 3000);
+        if (boxes == 1)
+            return;
+        rec.SetInt(remote::Command, remote::Stop);
+        stopped = QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 3000);
+        runStateAfterStop = RunState;
+        rec.SetInt(remote::Command, remote::Quit);
+        quit = QTest::qWaitFor([&] { return bench.app->EndRequested(); }, 3000);
+    });
+
+    rec.SetInt(remote::Command, remote::Start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes == 1 && rec.Int(remote::Command) == 0; }, 5000))
+        << "boxes " << boxes << ", word " << rec.Int(remote::Command) << ", phase " << RunState << ": "
+        << bench.prompt.ShownTexts().join('|').toStdString();
+    EXPECT_TRUE(live) << "no live values while the box was open";
+    EXPECT_EQ(runStateInBox, 1);
+    EXPECT_EQ(RunState, 0) << "the refused start left the program running";
+
+    live = false;
+    rec.SetInt(remote::Command, remote::Start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes == 2 && rec.Int(remote::Command) == 0; }, 5000))
+        << "the second start was not taken";
+    EXPECT_TRUE(live);
+    EXPECT_TRUE(stopped) << "stop was not served while the box was open";
+    EXPECT_EQ(runStateAfterStop, 0);
+    EXPECT_TRUE(quit) << "quit was not served while the box was open";
+    EXPECT_EQ(RunState, 0);
+    bench.prompt.SetWhileOpen({});
+    bench.Stop();
+}
+
+// Quit while a specimen runs: the specimen is stopped (the machine does not go on
+// pulling), and the program ends without a question nobody could answer.
+TEST(RemoteE2e, QuitWhileRunningStopsTheSpecimenAndAsksNothing)
+{
+    if (!qEnvironmentVariableIsEmpty(kChildEnv))
+        GTEST_SKIP();
+    SteelBench bench;
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::RemoteControl, error)) << error.toStdString();
+    ASSERT_TRUE(bench.NewRebarGroup("E-1", 2, error)) << error.toStdString();
+    bench.prompt.SetUnscriptedHandler([](const QString& what) { ADD_FAILURE() << "asked: " << what.toStdString(); });
+    OtherSide other;
+    ASSERT_TRUE(other.Open());
+    RemoteRecord rec = other.Rec();
+
+    ASSERT_TRUE(Workbench().SaveSG_Param(-1, -1));
+    QTest::qWait(300); // the presets taken before the start
+    rec.SetInt(remote::Command, remote::Start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RunState >= 4 && rec.Float(remote::Load) > 5; }, 30000))
+        << "phase " << RunState << ", load " << rec.Float(remote::Load) << ", word " << rec.Int(remote::Command)
+        << ": " << bench.prompt.ShownTexts().join('|').toStdString();
+    ASSERT_TRUE(bench.sim.Command("status").contains("drive=load"));
+    const size_t shownBefore = bench.prompt.Shown().size();
+
+    rec.SetInt(remote::Command, remote::Quit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.app->EndRequested(); }, 5000));
+    EXPECT_EQ(rec.Int(remote::Command), 0);
+    EXPECT_EQ(RunState, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bench.sim.Command("status").contains("drive=idle"); }, 5000))
+        << bench.sim.Command("status").toStdString();
+    EXPECT_EQ(bench.prompt.Shown().size(), shownBefore) << bench.prompt.Last()->text.toStdString();
+    // Whatever still wants to say something while the program ends shows nothing.
+    EXPECT_EQ(Prompt()->SetTitleStr("提  示", "?", 2), -1);
     bench.Stop();
 }
 

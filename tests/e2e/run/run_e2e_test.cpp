@@ -7,9 +7,11 @@
 #include "main/core/datapoints.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/core/workbench_model.h"
 #include "main/link/protocol.h"
 #include "main/run/run_values.h"
 #include "main/run/test_run.h"
+#include "main/core/dm_timers.h"
 
 namespace {
 
@@ -72,6 +74,26 @@ TEST_F(RunE2e, SteelBarRunsThroughItsPhasesToTheBreak)
     }
 
     run->SetSink(nullptr);
+    bench.Stop();
+}
+
+
+// A position sensor that stops answering during a run under displacement control:
+// the data module's watchdog compares the position with the one it armed with and
+// stops the specimen.
+TEST_F(RunE2e, FrozenPositionSensorStopsTheRun)
+{
+    bench.App().Timers()->SetTimeScale(SteelBench::kScale);
+    Workbench().steps[0] = {StepDisplacement, "10", "mm/min"};
+    ASSERT_TRUE(bench.sim.Command("sensor position frozen").startsWith("ok"));
+    QString error;
+    ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return RunState >= 4; }, 30000)) << "phase " << RunState;
+    ASSERT_TRUE(bench.WaitIdle(10000)) << "the run went on, phase " << RunState;
+    const QString text = QStringLiteral("位移数据异常！请检查位移传感器连接是否正常。停止试验中。。。！");
+    EXPECT_TRUE(bench.prompt.ShownTexts().contains(text)) << bench.prompt.ShownTexts().join('|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bench.sim.Command("status").contains("drive=idle"); }, 5000))
+        << bench.sim.Command("status").toStdString();
     bench.Stop();
 }
 

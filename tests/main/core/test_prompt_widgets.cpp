@@ -104,6 +104,29 @@ TEST(WidgetPrompt, ToastShowsTheLatestText)
     EXPECT_EQ(prompt.Toast()->text(), QStringLiteral("上传成功"));
     QTest::mouseClick(prompt.Toast(), Qt::LeftButton);
     EXPECT_FALSE(prompt.Toast()->isVisible());
+    // The floating hint closed by the program: true only when one was showing.
+    EXPECT_FALSE(prompt.CloseToast());
+    prompt.ShowToast("导出完毕");
+    EXPECT_TRUE(prompt.CloseToast());
+    EXPECT_FALSE(prompt.Toast()->isVisible());
+}
+
+// The program ends with nobody to answer: the open box closes as answered by neither
+// button, and no further box appears.
+TEST(WidgetPrompt, EndingClosesTheOpenBoxAndShowsNoMore)
+{
+    App();
+    WidgetPrompt prompt;
+    WhenOpen([&prompt](QWidget*) { prompt.SetEnding(true); });
+    EXPECT_EQ(prompt.SetTitleStr("提  示", "是否继续？", 2), 2);
+    bool modal = false;
+    QTimer::singleShot(0, [&modal] { modal = QApplication::activeModalWidget() != nullptr; });
+    EXPECT_EQ(prompt.SetTitleStr("提  示", "是否继续？", 2), -1);
+    QTest::qWait(20);
+    EXPECT_FALSE(modal);
+    prompt.SetEnding(false);
+    WhenOpen([](QWidget* b) { QTest::keyClick(b, Qt::Key_Return); });
+    EXPECT_EQ(prompt.SetTitleStr("提  示", "是否继续？", 2), 6);
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 // and the command itself.
 #include "installation_fixture.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QSqlQuery>
+
+#include <sys/stat.h>
 
 #include "main/core/admin/installation.h"
 #include "main/core/app_error.h"
@@ -14,6 +17,20 @@
 namespace {
 
 class AdminTest : public InstallationTest {};
+
+// Databases and settings files under `home` whose mode lets anyone but their owner in.
+QStringList OpenToOthers(const QString& home)
+{
+    QStringList open;
+    QDirIterator it(home, {"*.mdb", "*.ini", "*.mdb-wal", "*.mdb-shm"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        struct stat st {};
+        if (stat(QFile::encodeName(f).constData(), &st) != 0 || (st.st_mode & 0077) != 0)
+            open << f;
+    }
+    return open;
+}
 
 TEST_F(AdminTest, CreateRefusesAnExistingInstallationUnlessReplacing)
 {
@@ -52,6 +69,8 @@ TEST_F(AdminTest, CommandCreatesAnInstallationAddsAUserAndListsTypes)
     EXPECT_TRUE(QFile::exists(home + "/SystemSet/setup.ini"));
     EXPECT_TRUE(QFile::exists(home + "/Experiments/钢筋原材试验/ExpParam/ExpParam.ini"));
     EXPECT_TRUE(QDir(home + "/Experiments/钢筋原材试验/ExpData").exists());
+    // They hold password hashes and access codes.
+    EXPECT_EQ(OpenToOthers(home).join('\n').toStdString(), "");
 
     p.start(XOVADMIN_EXE, {"adduser", home, "lab1", "1"});
     ASSERT_TRUE(p.waitForStarted());
@@ -85,6 +104,15 @@ TEST_F(AdminTest, CommandCreatesAnInstallationAddsAUserAndListsTypes)
     p.start(XOVADMIN_EXE, {"bogus"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 2);
+}
+
+// The installation tree the build lays out beside the programs, databases and INI
+// files alike.
+TEST_F(AdminTest, BuildTreeIsForItsOwnerOnly)
+{
+    ASSERT_TRUE(QFile::exists(XOV_HOME_DIR "/SystemSet/setup.ini"));
+    ASSERT_TRUE(QFile::exists(XOV_HOME_DIR "/DataBase/SystemInfo.mdb"));
+    EXPECT_EQ(OpenToOthers(XOV_HOME_DIR).join('\n').toStdString(), "");
 }
 
 } // namespace

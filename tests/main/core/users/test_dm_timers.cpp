@@ -130,9 +130,11 @@ TEST_F(DmTimerTest, HoldTimeAndPauseResumption)
         EXPECT_EQ(TickTimeFromText(h.text), h.ms) << h.text;
 
     TimerRun.TickTime = 2500;
-    TimerRun.HoldStartTick = 40000;
+    tick = 40000;
     t.StartPause();
+    EXPECT_EQ(TimerRun.HoldStartTick, 40000u) << "the hold starts when its timer does";
     EXPECT_EQ(t.TM_pause.interval(), 2) << "2500 ms at time scale 1000";
+    tick = 50000;
     t.TM_pauseTimer();
     EXPECT_FALSE(t.TM_pause.isActive());
     EXPECT_EQ(log, QStringList{"sampling"});
@@ -141,17 +143,19 @@ TEST_F(DmTimerTest, HoldTimeAndPauseResumption)
 
 TEST_F(DmTimerTest, PositionWatchdog)
 {
-    TimerRun.PosiArmed = 12.5f;
-    position = 12.5001f; // any change: the sensor is alive
+    // Arming notes the position the sensor shows now.
+    position = 12.5f;
     t.StartPosiProt();
+    EXPECT_EQ(TimerRun.PosiArmed, 12.5f);
+    position = 12.5001f; // any change: the sensor is alive
     t.TM_PosiProtTimer();
     EXPECT_FALSE(t.TM_PosiProt.isActive());
     EXPECT_TRUE(log.isEmpty());
     EXPECT_TRUE(prompt.Shown().empty());
     EXPECT_EQ(TimerRun.PosiArmed, 0.0f);
 
-    TimerRun.PosiArmed = 12.5f;
     position = 12.5f;
+    t.StartPosiProt();
     RunState = 4;
     t.TM_PosiProtTimer();
     EXPECT_EQ(log, QStringList{"stop"});

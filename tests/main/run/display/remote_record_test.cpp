@@ -23,7 +23,10 @@ protected:
         CurSeries = FSeriesInfo();
         CurSeries.area = 1;
         PresetRemoteRecord(bytes.data());
-        hooks.Start = [this] { calls.push_back("start"); };
+        hooks.Start = [this] {
+            calls.push_back("start");
+            return true;
+        };
         hooks.Stop = [this] { calls.push_back("stop"); };
         hooks.CylinderUp = [this] { calls.push_back("up"); };
         hooks.CylinderDown = [this] { calls.push_back("down"); };
@@ -87,10 +90,14 @@ TEST_F(RemoteRecordTest, StartSetsTheRunStateFirstAndEmptiesTheResultText)
 {
     rec.SetResultBytes("{\"Fm\":\"1\"}");
     int runStateSeen = -1;
-    hooks.Start = [&] { runStateSeen = RunState; };
+    hooks.Start = [&] {
+        runStateSeen = RunState;
+        return true;
+    };
     rec.SetInt(remote::Command, remote::Start);
     Tick();
     EXPECT_EQ(runStateSeen, 1);
+    EXPECT_EQ(RunState, 1);
     EXPECT_EQ(bytes[remote::ResultText], 0);
     // The second start arrives while the specimen runs: reset, no second start, text emptied again.
     rec.SetResultBytes("x");
@@ -100,6 +107,60 @@ TEST_F(RemoteRecordTest, StartSetsTheRunStateFirstAndEmptiesTheResultText)
     EXPECT_EQ(runStateSeen, -1);
     EXPECT_EQ(rec.Int(remote::Command), 0);
     EXPECT_EQ(bytes[remote::ResultText], 0);
+}
+
+// A start the run refuses (its checks failed, or nothing could start it) leaves the
+// program idle, so the next start command is taken.
+TEST_F(RemoteRecordTest, RefusedStartLeavesTheRunStateIdle)
+{
+    for (const bool bound : {true, false}) {
+        SetUp();
+        if (bound)
+            hooks.Start = [] { return false; };
+        else
+            hooks.Start = nullptr;
+        rec.SetInt(remote::Command, remote::Start);
+        Tick();
+        EXPECT_EQ(RunState, 0) << "start bound: " << bound;
+        EXPECT_EQ(rec.Int(remote::Command), 0);
+    }
+    int starts = 0;
+    hooks.Start = [&] { return ++starts == 2; };
+    rec.SetInt(remote::Command, remote::Start);
+    Tick();
+    rec.SetInt(remote::Command, remote::Start);
+    Tick();
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(RunState, 1);
+}
+
+// While the display tick is held up only the live values, stop and quit are served;
+// every other word stays for the tick.
+TEST_F(RemoteRecordTest, HeldTickServesLiveValuesStopAndQuitOnly)
+{
+    struct Case {
+        int code;
+        const char* call;
+        int wordAfter;
+    } cases[] = {
+        {remote::Stop, "stop", 0},  {remote::Quit, "quit", 0}, {remote::Start, nullptr, remote::Start},
+        {remote::CylinderUp, nullptr, remote::CylinderUp},     {remote::ZeroAll, nullptr, remote::ZeroAll},
+        {remote::SimulatedEnd, nullptr, remote::SimulatedEnd}, {7, nullptr, 7},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        calls.clear();
+        RunState = 4;
+        rec.SetInt(remote::StepMode, StepStrain);
+        rec.SetInt(remote::Command, c.code);
+        ServeHeldRemoteRecord(rec, 1500, 3, 0.5f, hooks);
+        SCOPED_TRACE(testing::Message() << "code " << c.code);
+        EXPECT_FLOAT_EQ(rec.Float(remote::Load), 1.5f);
+        EXPECT_FLOAT_EQ(rec.Float(remote::Position), 3);
+        EXPECT_EQ(rec.Int(remote::Command), c.wordAfter);
+        EXPECT_EQ(calls, c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+        EXPECT_EQ(Workbench().steps[0].mode, StepForce) << "presets wait for the tick";
+    }
 }
 
 TEST_F(RemoteRecordTest, StepPresetsAndAreaReachTheWorkbenchAndGroup)
