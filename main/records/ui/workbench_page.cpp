@@ -32,6 +32,7 @@
 
 #include "main/core/app_error.h"
 #include "main/core/grid_model.h"
+#include "main/core/grids.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
 #include "main/core/records.h"
@@ -39,6 +40,7 @@
 #include "main/core/setup_files.h"
 #include "main/core/startup.h"
 #include "main/core/state.h"
+#include "main/core/ui/key_filter_delegate.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/workbench_model.h"
 #include "main/link/linkruntime.h"
@@ -60,45 +62,6 @@ W* Named(W* w, const char* name)
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
-
-// The grid editor takes only the keys its row accepts; Enter confirms the row.
-class FilterDelegate : public QStyledItemDelegate {
-public:
-    using Accept = std::function<bool(const QString& name, QChar key)>;
-    FilterDelegate(QTableWidget* t, Accept accept) : QStyledItemDelegate(t), table_(t), accept_(std::move(accept)) {}
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override
-    {
-        QWidget* e = QStyledItemDelegate::createEditor(parent, o, i);
-        row_ = i.row();
-        e->installEventFilter(const_cast<FilterDelegate*>(this));
-        return e;
-    }
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* ev) override
-    {
-        if (ev->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(ev);
-            QChar c = k->text().isEmpty() ? QChar() : k->text().at(0);
-            if (k->key() == Qt::Key_Backspace)
-                c = QLatin1Char('\b');
-            else if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-                c = QLatin1Char('\r');
-            const bool navigation = c.isNull() || k->key() == Qt::Key_Delete || k->key() == Qt::Key_Left ||
-                                    k->key() == Qt::Key_Right || k->key() == Qt::Key_Escape;
-            const QString name = table_->item(row_, 1) ? table_->item(row_, 1)->text() : QString();
-            if (!navigation && !accept_(name, c))
-                return true; // dropped
-        }
-        return QStyledItemDelegate::eventFilter(obj, ev);
-    }
-
-private:
-    QTableWidget* table_;
-    Accept accept_;
-    mutable int row_ = -1;
-};
 
 QTableWidget* MakeGrid(const char* name, QWidget* parent)
 {
@@ -601,6 +564,13 @@ public:
     GridModel* SeriesGrid() override { return &Workbench().seriesGrid; }
     GridModel* PreTestGrid() override { return &Workbench().prevGrid; }
     GridModel* PostTestGrid() override { return &Workbench().lastGrid; }
+    // The pre-test value typed last is stored for the type before the grids are
+    // filled for the new group.
+    void SavePendingPreTest() override
+    {
+        WorkbenchModel& m = Workbench();
+        SavePreTestParams(m.prevGrid, 2, m.prevRow, QString(), CurSeries.shape, 1);
+    }
     void PresetStepOne(const QString& rate) override
     {
         CtrlStep& one = Workbench().steps[0];
