@@ -115,9 +115,11 @@ TFrm_mdl::TFrm_mdl(QWidget* parent, const QString& pageDefault)
     base->addRow(Pnl_mdl);
     CB_defMDL = new QCheckBox(QStringLiteral("     将当前模板设置为默认模板"), GB_base);
     CB_defMDL->setToolTip(QStringLiteral("将当前选中的试验组模板设置为默认模板，以后新建试验均采用该模板参数生成"));
+    CB_defMDL->setObjectName(QStringLiteral("CB_defMDL"));
     CB_defMDL->setChecked(true);
     base->addRow(CB_defMDL);
     Btn_choose = new QPushButton(QStringLiteral("选择该模板"), GB_base);
+    Btn_choose->setObjectName(QStringLiteral("Btn_choose"));
     base->addRow(Btn_choose);
     lay->addWidget(GB_base);
     GB_base->setVisible(model_->Mode() == 2);

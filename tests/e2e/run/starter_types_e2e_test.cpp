@@ -6,6 +6,7 @@
 // (status 2) with a stored curve. Their strengths are not looked at here.
 #include <functional>
 #include <map>
+#include <set>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +28,7 @@
 namespace {
 
 // Answers the program's modal windows as they come up, by object name (started once
-// the application exists).
+// the application exists). An answer runs outside the polling timer.
 class ModalAnswers {
 public:
     void Start()
@@ -35,11 +36,16 @@ public:
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible())
+            if (!w || !w->isVisible() || busy_.count(w))
                 return;
             const auto it = answers_.find(w->objectName());
-            if (it != answers_.end())
-                it->second(w);
+            if (it == answers_.end())
+                return;
+            busy_.insert(w);
+            QTimer::singleShot(0, w, [this, w, answer = it->second] {
+                answer(w);
+                busy_.erase(w);
+            });
         });
         timer_.start();
     }
@@ -48,6 +54,7 @@ public:
 private:
     QTimer timer_;
     std::map<QString, std::function<void(QWidget*)>> answers_;
+    std::set<QWidget*> busy_; // answers running (a nested modal window keeps them open)
 };
 
 template <class T>
