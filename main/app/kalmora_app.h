@@ -59,6 +59,8 @@ private:
     void WireUsersAndSettings();
     void WireTestRun();
     void WireResults();
+    // The service technician's browser of the platform exchange's queue database.
+    void WireTableBrowser();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;

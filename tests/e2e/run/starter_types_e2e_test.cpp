@@ -8,11 +8,14 @@
 #include <map>
 #include <set>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -24,6 +27,7 @@
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
 #include "main/run/test_run.h"
+#include "platform/db.h"
 
 namespace {
 
@@ -180,6 +184,58 @@ TEST_F(StarterTypesE2e, EachStarterTypeRunsFromTheWindowToTheEndOfItsSpecimen)
         EXPECT_TRUE(status.contains(" broken=1 ")) << status.toStdString();
         EXPECT_TRUE(status.contains(QStringLiteral(" specimen=") + c.specimen + " ")) << status.toStdString();
     }
+}
+
+// The service browser of the platform exchange's queue database, from a double click
+// on the type panel of the status bar and the access code: it lists the tables, shows
+// one ordered by its first field and deletes the current row by that field's value
+// (bound, so a text key is matched as a value too).
+TEST_F(StarterTypesE2e, QueueTableBrowserOpensFromTheTypePanel)
+{
+    const QString db = bench.Home() + "/shangchuan/sctemp.mdb";
+    {
+        QDir().mkpath(bench.Home() + "/shangchuan");
+        QString error;
+        QSqlDatabase d = plat::OpenDatabase(db, true, &error);
+        ASSERT_TRUE(d.isOpen()) << error.toStdString();
+        RunSql(d, "create table Normal (ID integer, TestNo text)");
+        RunSql(d, "insert into Normal values (3, 'c'), (1, 'a'), (2, 'b')");
+        RunSql(d, "create table Codes (Code text, Name text)");
+        RunSql(d, "insert into Codes values ('x1', 'one')");
+    }
+    int rowsShown = -1;
+    QStringList tables;
+    QString firstAfterDelete;
+    answers.On(QStringLiteral("TFrm_MdlTable"), [&](QWidget* w) {
+        auto* list = Child<QComboBox>(w, "CB_Table");
+        auto* grid = Child<QTableWidget>(w, "SG_table");
+        for (int i = 0; i < list->count(); ++i)
+            tables << list->itemText(i);
+        list->setCurrentIndex(list->findText("Normal"));
+        emit list->activated(list->currentIndex());
+        rowsShown = grid->rowCount();
+        EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("序号"));
+        EXPECT_EQ(grid->item(0, 1)->text(), "1"); // ordered by ID
+        grid->setCurrentCell(0, 1);
+        Child<QPushButton>(w, "Btn_Del")->click();
+        firstAfterDelete = grid->item(0, 1)->text();
+        list->setCurrentIndex(list->findText("Codes"));
+        emit list->activated(list->currentIndex());
+        grid->setCurrentCell(0, 1);
+        Child<QPushButton>(w, "Btn_Del")->click();
+        EXPECT_EQ(grid->rowCount(), 0);
+        Child<QPushButton>(w, "Btn_Return")->click();
+    });
+    bench.prompt.AnswerQuery(true, QStringLiteral("315"));
+    QLabel* panel = Child<QLabel>(main, "Pnl_type");
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseDClick(panel, Qt::LeftButton);
+    EXPECT_TRUE(tables.contains("Normal") && tables.contains("Codes")) << tables.join(",").toStdString();
+    EXPECT_EQ(rowsShown, 3);
+    EXPECT_EQ(firstAfterDelete, "2");
+    QSqlQuery left = RunSql(plat::OpenDatabase(db), "select count(*) from Normal");
+    ASSERT_TRUE(left.next());
+    EXPECT_EQ(left.value(0).toInt(), 2);
 }
 
 } // namespace
