@@ -2,6 +2,10 @@
 // steel bar and the concrete cube, every kind of control the command register
 // offers, and the protections it raises by itself.
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include "sim/simcontroller.h"
 #include "sim/simtype.h"
@@ -312,6 +316,53 @@ TEST_F(MachineTest, EachStartHoldsAFreshSpecimenOfTheKindAskedFor)
     EXPECT_FALSE(m().Broken());
     EXPECT_EQ(m().GetSpecimen()->Kind(), QStringLiteral("steel"));
     EXPECT_EQ(m().Load(), 0.0);
+}
+
+// The type in use of an installation: the newest use among the active types, the
+// first active type before any use, steel without a catalogue.
+TEST(TypeFollower, ReadsTheTypeInUseOfTheInstallation)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const TypeFollower follower(home.path());
+    EXPECT_EQ(follower.Kind(), QStringLiteral("steel"));
+    ASSERT_TRUE(QDir(home.path()).mkpath("DataBase"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "follower-test");
+        db.setDatabaseName(home.path() + "/DataBase/expInfo.mdb");
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("create table ExpTypeList (ExpID text, TypeName text, IsActive integer, reserve1 text, "
+                           "deletesign integer, showOrder integer)"));
+        ASSERT_TRUE(q.exec("create table ExpsList (ExpID text, ExpDate text)"));
+        ASSERT_TRUE(q.exec("insert into ExpTypeList values ('A', '抗折试验', 1, '81', 0, 2), "
+                           "('B', '抗压试验', 1, '62', 0, 1), ('C', '拉伸试验', 0, '1', 0, 3)"));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("follower-test");
+    EXPECT_EQ(follower.Kind(), QStringLiteral("mortar")); // nothing used yet: showOrder 1
+    auto use = [&](const char* id, const char* date) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "follower-use");
+            db.setDatabaseName(home.path() + "/DataBase/expInfo.mdb");
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            q.prepare("insert into ExpsList values (?, ?)");
+            q.addBindValue(QString::fromLatin1(id));
+            q.addBindValue(QString::fromLatin1(date));
+            ASSERT_TRUE(q.exec());
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("follower-use");
+    };
+    use("A", "2026-03-05 10:00:00");
+    EXPECT_EQ(follower.Kind(), QStringLiteral("beam"));
+    use("C", "2026-03-05 11:00:00"); // inactive: not the type in use
+    EXPECT_EQ(follower.Kind(), QStringLiteral("beam"));
+    use("B", "2026-03-05 12:00:00");
+    EXPECT_EQ(follower.Kind(), QStringLiteral("mortar"));
 }
 
 TEST(SpecimenForType, FollowsTheKindAndTheMortarCodes)
