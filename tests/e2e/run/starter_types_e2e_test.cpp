@@ -3,7 +3,8 @@
 // group through the new-group dialog, the step-1 rate typed on the control tab, the
 // start button pressed and, for compression and flexural types, the piston-rise
 // prompt answered while the piston closes the gap. Each specimen must reach its end
-// (status 2) with a stored curve. Their strengths are not looked at here.
+// (status 2) with a stored curve. Their strengths are not looked at here. Also the
+// service browser of the exchange's queue database, opened from the status bar.
 #include <functional>
 #include <map>
 #include <set>
