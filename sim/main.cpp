@@ -1,12 +1,14 @@
 // xovsim: the simulated controller of the testing machine.
 //
 //   xovsim --tcp 127.0.0.1:8001 [--pty /tmp/xovsim-tty] [--time-scale 10]
-//          [--specimen steel|cube|none] [--home DIR | --setup FILE --ctrlparam FILE]
+//          [--specimen steel|cube|mortar|beam|none|auto] [--home DIR | --setup FILE --ctrlparam FILE]
 //          [--log FILE] [--control 127.0.0.1:PORT] [--fault "badcrc 3"]...
 //
 // A port of 0 picks a free one; the chosen addresses are printed on standard output
 // ("xovsim: tcp 127.0.0.1:40123") before "xovsim: ready". Control commands are read
-// from standard input and from the --control port, one per line.
+// from standard input and from the --control port, one per line. "--specimen auto"
+// (with --home) puts in, at every start, the specimen the installation's test type in
+// use asks for.
 #include <cstdio>
 
 #include <QCommandLineParser>
@@ -59,7 +61,7 @@ int main(int argc, char** argv)
                                     QStringLiteral("PATH"));
     const QCommandLineOption scaleOpt(QStringLiteral("time-scale"), QStringLiteral("Model seconds per real second."),
                                       QStringLiteral("F"), QStringLiteral("1"));
-    const QCommandLineOption specimenOpt(QStringLiteral("specimen"), QStringLiteral("steel, cube or none."),
+    const QCommandLineOption specimenOpt(QStringLiteral("specimen"), QStringLiteral("steel, cube, mortar, beam, none, or auto: the kind the test type in use of the --home installation asks for, new at every start."),
                                          QStringLiteral("KIND"), QStringLiteral("steel"));
     const QCommandLineOption homeOpt(QStringLiteral("home"),
                                      QStringLiteral("Installation whose SystemSet/setup.ini and ControlParam.ini preset the controller."),
@@ -103,11 +105,10 @@ int main(int argc, char** argv)
             return Fail(error);
     }
 
-    bool known = false;
-    auto specimen = xovsim::MakeSpecimen(parser.value(specimenOpt), &known);
-    if (!known)
-        return Fail(QStringLiteral("--specimen is steel, cube or none"));
-    server.GetMachine().SetSpecimen(std::move(specimen));
+    if (parser.isSet(homeOpt))
+        server.SetHome(parser.value(homeOpt));
+    if (!server.ChooseSpecimen(parser.value(specimenOpt), &error))
+        return Fail(QStringLiteral("--specimen: ") + error);
 
     if (parser.isSet(logOpt) && !server.SetLogFile(parser.value(logOpt), &error))
         return Fail(error);

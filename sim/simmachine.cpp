@@ -11,6 +11,10 @@ namespace {
 constexpr double kMinStiffness = 1000; // N/mm: keeps the load loop finite on a plateau
 constexpr double kTau = 0.05;          // s, time constant of the closed loops
 constexpr double kRateSmoothing = 0.1; // s, of the measured rates
+// Under load control with nothing between the platens, the set point stays within
+// this many seconds of ramp: the piston closes the gap at a bounded speed instead of
+// winding up a set point that would hit the specimen at once on contact.
+constexpr double kApproachLag = 0.5;
 
 bool Covers(int start, int count, int reg)
 {
@@ -125,6 +129,8 @@ void Machine::Step(double h)
                                                         : std::max(forceTarget_ - step, forceCap_);
             } else {
                 forceTarget_ += rate * h;
+                if (force_ <= 0)
+                    forceTarget_ = std::min(forceTarget_, std::fabs(rate) * kApproachLag);
             }
         }
         const double k = std::max(TangentStiffness(), kMinStiffness);
@@ -189,9 +195,24 @@ void Machine::OnWritten(int start, int count)
             extnBase_ = specimen_->ExtensionAt(pos_ - mount_);
         extension_ = ExtensionAtPos(pos_);
     }
+    if (Covers(start, count, regs::ControlModeWord))
+        MountForNextTest();
     if (Covers(start, count, regs::Command))
         Command(int(std::lround(regs_.Float(regs::Command))));
     Publish();
+}
+
+void Machine::MountForNextTest()
+{
+    const QString kind = supply_ ? supply_().trimmed().toLower() : (specimen_ ? specimen_->Kind() : QString());
+    if (kind.isEmpty())
+        return; // free piston without a supply: stays free
+    if (specimen_ && !specimen_->Broken() && specimen_->Kind() == kind)
+        return;
+    bool known = false;
+    std::unique_ptr<Specimen> fresh = MakeSpecimen(kind, &known);
+    if (known)
+        SetSpecimen(std::move(fresh));
 }
 
 void Machine::Command(int code)

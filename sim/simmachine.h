@@ -5,6 +5,7 @@
 // called, so tests can step the model clock directly.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <QString>
 
@@ -18,7 +19,7 @@ namespace regs {
 inline constexpr int Motor = 12, LoadCode = 16, LoadRate = 18, PosiCode = 20, PosiRate = 22;
 inline constexpr int ExtnCode = 24, ExtnRate = 26, Command = 28, Protection = 32, Extn2Code = 36;
 inline constexpr int LoadRateSet = 52, PosiRateSet = 54, ExtnRateSet = 58, HoldLoad = 62, HoldPosi = 64;
-inline constexpr int Capacity = 170, PosiLimit = 292, ExtnLimit = 536, ExtnInUse = 686;
+inline constexpr int Capacity = 170, ControlModeWord = 188, PosiLimit = 292, ExtnLimit = 536, ExtnInUse = 686;
 } // namespace regs
 
 // Protection codes the machine raises by itself.
@@ -34,6 +35,12 @@ public:
 
     // Installs a specimen at the piston's present position (nullptr: free piston).
     void SetSpecimen(std::unique_ptr<Specimen> specimen);
+    // The kind of specimen the operator puts in for the next test ("none": an empty
+    // machine). The program writes the control-mode word (register 188) once at the
+    // start of every specimen; the machine then holds a fresh specimen of that kind
+    // unless an unbroken one of it is already in. Without a supply, a broken
+    // specimen is replaced by a new one of its own kind.
+    void SetSpecimenSupply(std::function<QString()> supply) { supply_ = std::move(supply); }
     const Specimen* GetSpecimen() const { return specimen_.get(); }
 
     // Moves the model clock on by `seconds` and refreshes the status registers.
@@ -68,6 +75,7 @@ public:
 
 private:
     void Command(int code);
+    void MountForNextTest();
     void Step(double h);
     double ForceAt(double pos) const;
     double ExtensionAtPos(double pos) const;
@@ -82,6 +90,7 @@ private:
 
     RegisterFile& regs_;
     std::unique_ptr<Specimen> specimen_;
+    std::function<QString()> supply_;
     Drive drive_ = Drive::Idle;
     double time_ = 0;
     double pending_ = 0;      // model time not yet stepped

@@ -88,17 +88,29 @@ double SteelBar::ExtensionPerDeformation() const
     return shape_.gaugeLength / shape_.freeLength;
 }
 
-ConcreteCube::ConcreteCube(const ConcreteCubeShape& shape) : shape_(shape) {}
-
-double ConcreteCube::MaxForce() const
+BlockShape MortarPrismShape()
 {
-    return shape_.strength * shape_.side * shape_.side;
+    BlockShape s;
+    s.kind = QStringLiteral("mortar");
+    s.width = s.depth = s.height = 40;
+    s.strength = 40;
+    s.peakStrain = 0.003;
+    s.crushStrain = 0.0045;
+    s.residualRatio = 0.8;
+    return s;
 }
 
-double ConcreteCube::Envelope(double d) const
+CompressionBlock::CompressionBlock(const BlockShape& shape) : shape_(shape) {}
+
+double CompressionBlock::MaxForce() const
 {
-    const ConcreteCubeShape& s = shape_;
-    const double e = (d - s.gap) / s.side;
+    return shape_.strength * Area();
+}
+
+double CompressionBlock::Envelope(double d) const
+{
+    const BlockShape& s = shape_;
+    const double e = (d - s.gap) / s.height;
     if (e <= 0)
         return 0;
     double stress;
@@ -109,17 +121,44 @@ double ConcreteCube::Envelope(double d) const
         const double t = (e - s.peakStrain) / (s.crushStrain - s.peakStrain);
         stress = s.strength * (1 - (1 - s.residualRatio) * t);
     }
-    return stress * s.side * s.side;
+    return stress * Area();
 }
 
-double ConcreteCube::ElasticStiffness() const
+double CompressionBlock::ElasticStiffness() const
 {
-    return 2 * shape_.strength / shape_.peakStrain * shape_.side; // N/mm: initial tangent × area / height
+    return 2 * shape_.strength / shape_.peakStrain * Area() / shape_.height; // initial tangent × area / height
 }
 
-double ConcreteCube::BreakDeformation() const
+double CompressionBlock::BreakDeformation() const
 {
-    return shape_.gap + shape_.crushStrain * shape_.side;
+    return shape_.gap + shape_.crushStrain * shape_.height;
+}
+
+FlexuralBeam::FlexuralBeam(const BeamShape& shape) : shape_(shape) {}
+
+double FlexuralBeam::MaxForce() const
+{
+    // Third-point loading: f = F L / (b h²).
+    return shape_.flexStrength * shape_.width * shape_.height * shape_.height / shape_.span;
+}
+
+double FlexuralBeam::Envelope(double d) const
+{
+    const double r = (d - shape_.gap) / shape_.peakDeflection;
+    if (r <= 0)
+        return 0;
+    // Past the peak the load falls a little until the crack runs through.
+    return MaxForce() * (r <= 1 ? 2 * r - r * r : 1 - 0.5 * (r - 1));
+}
+
+double FlexuralBeam::ElasticStiffness() const
+{
+    return 2 * MaxForce() / shape_.peakDeflection;
+}
+
+double FlexuralBeam::BreakDeformation() const
+{
+    return shape_.gap + shape_.breakRatio * shape_.peakDeflection;
 }
 
 std::unique_ptr<Specimen> MakeSpecimen(const QString& kind, bool* known)
@@ -130,7 +169,11 @@ std::unique_ptr<Specimen> MakeSpecimen(const QString& kind, bool* known)
     if (k == QLatin1String("steel"))
         return std::make_unique<SteelBar>();
     if (k == QLatin1String("cube"))
-        return std::make_unique<ConcreteCube>();
+        return std::make_unique<CompressionBlock>();
+    if (k == QLatin1String("mortar"))
+        return std::make_unique<CompressionBlock>(MortarPrismShape());
+    if (k == QLatin1String("beam"))
+        return std::make_unique<FlexuralBeam>();
     if (known)
         *known = (k == QLatin1String("none"));
     return nullptr;

@@ -82,21 +82,63 @@ private:
     SteelBarShape shape_;
 };
 
-// A concrete cube in compression: a small gap before the platen touches, a rising
-// parabola to the strength, a short descent and the crush.
-struct ConcreteCubeShape {
-    double side = 100;          // mm
+// A block in compression (a concrete cube, a mortar prism): a gap before the upper
+// platen touches, a rising parabola to the strength, a short descent and the crush.
+// The gap is what the piston rises through while the operator answers the
+// piston-rise prompt, so it is wide enough for a person to press OK before contact.
+struct BlockShape {
+    QString kind = QStringLiteral("cube");
+    double width = 100;         // mm, loaded face
+    double depth = 100;         // mm, loaded face
+    double height = 100;        // mm
     double strength = 25;       // MPa
     double peakStrain = 0.002;
     double crushStrain = 0.0035;
     double residualRatio = 0.85; // stress at the crush / strength
-    double gap = 0.5;           // mm of travel before contact
+    double gap = 8;             // mm of travel before contact
 };
 
-class ConcreteCube : public EnvelopeSpecimen {
+// A 40 mm half prism of cement mortar crushed between 40 × 40 mm platens: it peaks
+// near 64 kN, well above the starter installation's start and break thresholds.
+BlockShape MortarPrismShape();
+
+class CompressionBlock : public EnvelopeSpecimen {
 public:
-    explicit ConcreteCube(const ConcreteCubeShape& shape = ConcreteCubeShape());
-    QString Kind() const override { return QStringLiteral("cube"); }
+    explicit CompressionBlock(const BlockShape& shape = BlockShape());
+    QString Kind() const override { return shape_.kind; }
+    double ExtensionAt(double) const override { return 0; }
+    double ExtensionPerDeformation() const override { return 0; }
+    double MaxForce() const;
+    const BlockShape& Shape() const { return shape_; }
+
+protected:
+    double Envelope(double d) const override;
+    double ElasticStiffness() const override;
+    double BreakDeformation() const override;
+
+private:
+    double Area() const { return shape_.width * shape_.depth; }
+    BlockShape shape_;
+};
+
+// A prism or beam in bending (third-point loading): a gap before the loading head
+// touches, a nearly linear rise of the midspan load to the flexural strength and a
+// sudden break just past it. The standard 150 × 150 mm beam on a 450 mm span peaks
+// near 34 kN, above the start and break thresholds of the machine's load channel.
+struct BeamShape {
+    double span = 450;          // mm
+    double width = 150;         // mm
+    double height = 150;        // mm
+    double flexStrength = 4.5;  // MPa
+    double peakDeflection = 0.06; // mm
+    double breakRatio = 1.1;    // deflection at the break / deflection at the peak
+    double gap = 8;             // mm
+};
+
+class FlexuralBeam : public EnvelopeSpecimen {
+public:
+    explicit FlexuralBeam(const BeamShape& shape = BeamShape());
+    QString Kind() const override { return QStringLiteral("beam"); }
     double ExtensionAt(double) const override { return 0; }
     double ExtensionPerDeformation() const override { return 0; }
     double MaxForce() const;
@@ -107,10 +149,13 @@ protected:
     double BreakDeformation() const override;
 
 private:
-    ConcreteCubeShape shape_;
+    BeamShape shape_;
 };
 
-// "steel", "cube" or "none" (nullptr: a free piston).
+// The specimen kinds MakeSpecimen knows, for messages.
+inline constexpr const char* kSpecimenKinds = "steel, cube, mortar, beam or none";
+
+// "steel", "cube", "mortar", "beam" or "none" (nullptr: a free piston).
 std::unique_ptr<Specimen> MakeSpecimen(const QString& kind, bool* known = nullptr);
 
 } // namespace xovsim

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "sim/simpty.h"
+#include "sim/simtype.h"
 
 namespace xovsim {
 
@@ -198,6 +199,32 @@ void SimServer::Start()
     clock_->start(kClockMs);
 }
 
+bool SimServer::ChooseSpecimen(const QString& kind, QString* error)
+{
+    Machine& m = GetMachine();
+    if (kind.trimmed().compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0) {
+        if (home_.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("specimen auto needs the installation (--home)");
+            return false;
+        }
+        const TypeFollower follower(home_);
+        m.SetSpecimenSupply([follower] { return follower.Kind(); });
+        m.SetSpecimen(MakeSpecimen(follower.Kind()));
+        return true;
+    }
+    bool known = false;
+    auto s = MakeSpecimen(kind, &known);
+    if (!known) {
+        if (error)
+            *error = QStringLiteral("the specimen is %1, or auto").arg(QLatin1String(kSpecimenKinds));
+        return false;
+    }
+    m.SetSpecimenSupply({});
+    m.SetSpecimen(std::move(s));
+    return true;
+}
+
 void SimServer::Tick()
 {
     if (!wall_.isValid())
@@ -350,11 +377,11 @@ QString SimServer::Execute(const QString& line)
         return QStringLiteral("ok");
     }
     if (cmd == QLatin1String("specimen")) {
-        bool known = false;
-        auto s = w.size() == 2 ? MakeSpecimen(w[1], &known) : nullptr;
-        if (!known)
-            return QStringLiteral("error usage: specimen steel|cube|none");
-        m.SetSpecimen(std::move(s));
+        QString err;
+        if (w.size() != 2)
+            return QStringLiteral("error usage: specimen steel|cube|mortar|beam|none|auto");
+        if (!ChooseSpecimen(w[1], &err))
+            return QStringLiteral("error ") + err;
         return QStringLiteral("ok");
     }
     if (cmd == QLatin1String("timescale") || cmd == QLatin1String("time-scale")) {

@@ -35,6 +35,12 @@ public:
     Machine& GetMachine() { return controller_.GetMachine(); }
 
     void SetTimeScale(double scale) { timeScale_ = scale; }
+    // The installation whose test type in use picks the specimen ("specimen auto").
+    void SetHome(const QString& home) { home_ = home; }
+    // "steel", "cube", "mortar", "beam", "none", or "auto" (follows the type in use
+    // of the installation set by SetHome). A fixed kind is put in at once and again
+    // after every break; "auto" puts in what the type asks for at every start.
+    bool ChooseSpecimen(const QString& kind, QString* error);
     double TimeScale() const { return timeScale_; }
     bool SetLogFile(const QString& path, QString* error);
 
@@ -78,6 +84,7 @@ private:
     SimController controller_;
     FaultPlan faults_;
     double timeScale_ = 1;
+    QString home_;
     QElapsedTimer wall_;
     qint64 lastWallMs_ = 0;
     QTimer* clock_ = nullptr;

@@ -56,6 +56,7 @@
 #include "main/testtypes/type_config.h"
 #include "main/records/ui/workbench_page.h"
 #include "main/testtypes/ui/install_windows.h"
+#include "main/platforms/ui/ut_mdltable.h"
 #include "platform/db.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -194,6 +195,7 @@ void KalmoraApp::WireMainWindow()
     Neighbours.SetWaitProgress = [this](int p) { wait_->SetProgress(p); };
     Neighbours.HideWait = [this] { wait_->HideWait(); };
     WireUsersAndSettings();
+    WireTableBrowser();
     InstallTestTypeWindows(*w);
     // The workbench page takes over the chart axes and the grid save of the window.
     WorkbenchPage* bench = InstallWorkbenchPage(*w);
@@ -254,6 +256,15 @@ void KalmoraApp::WireUsersAndSettings()
     };
     h.PositionMm = [] { return PosiCodeToValue(RegImage[10]); };
     h.ShowServerState = [w](const QString& text) { w->Pnl_server->setText(text); };
+}
+
+void KalmoraApp::WireTableBrowser()
+{
+    TFrm_main* w = main_.get();
+    w->Services().MdlTable = [w] {
+        TFrm_MdlTable dlg(w);
+        dlg.exec();
+    };
 }
 
 // The test run on the main window: its buttons, the main window's stop, the

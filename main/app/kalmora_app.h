@@ -63,6 +63,8 @@ private:
     void WireLink();
     void WireValueFramesAndWorkingMode();
     void WireDataModuleSeams();
+    // The service technician's browser of the platform exchange's queue database.
+    void WireTableBrowser();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;

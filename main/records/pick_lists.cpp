@@ -9,6 +9,7 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/records/workbench.h"
+#include "main/testtypes/option_lists.h"
 #include "platform/ini.h"
 #include "main/core/hook.h"
 
@@ -98,11 +99,7 @@ QStringList PickListSections(const QString& rowName, int testCode, const GridMod
 
 QStringList PickListItems(const QString& section)
 {
-    const plat::IniFile ini(CurExpParamIniPath());
-    QStringList items;
-    for (const QString& line : ini.readSectionValues(section))
-        items << line.section(QLatin1Char('='), 1).trimmed();
-    return items;
+    return OptionListChoices(section);
 }
 
 PickListOffer OfferPickList(const GridModel& grid, int col, int row)

@@ -4,6 +4,15 @@
 #include "main/testtypes/type_config.h"
 #include "platform/ini.h"
 
+QStringList OptionListChoices(const QString& section)
+{
+    const plat::IniFile ini(CurExpParamIniPath());
+    QStringList items;
+    for (const QString& line : ini.readSectionValues(section))
+        items << line.section(QLatin1Char('='), 1).trimmed();
+    return items;
+}
+
 QString OptionListModel::Caption() const
 {
     return QStringLiteral("【") + section_ + QStringLiteral("】 设置");

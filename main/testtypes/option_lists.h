@@ -5,8 +5,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "main/core/grid_model.h"
+
+// The trimmed choices of a section of the current type's ExpParam.ini, in file order.
+QStringList OptionListChoices(const QString& section);
 
 class OptionListModel {
 public:

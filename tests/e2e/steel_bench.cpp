@@ -29,7 +29,7 @@ struct BenchHost : NewGroupHost {
 
 } // namespace
 
-bool SteelBench::Start(Mode mode, QString& error)
+bool SteelBench::Start(Mode mode, QString& error, const QString& specimen)
 {
     ShellApp();
     if (!dir.isValid()) {
@@ -38,7 +38,7 @@ bool SteelBench::Start(Mode mode, QString& error)
     }
     MakeInstallation(dir.path());
     simLog = dir.path() + "/sim.log";
-    if (!sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path(), "--specimen", "steel", "--time-scale",
+    if (!sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path(), "--specimen", specimen, "--time-scale",
                     QString::number(kScale), "--log", simLog})) {
         error = sim.errorText();
         return false;

@@ -51,9 +51,9 @@ public:
     SteelBench& operator=(const SteelBench&) = delete;
     ~SteelBench() { Stop(); }
 
-    // The installation, the simulator and the program, up to the link's post-connect
-    // checks. False with a reason in `error`.
-    bool Start(Mode mode, QString& error);
+    // The installation, the simulator (holding `specimen`, see xovsim --specimen) and
+    // the program, up to the link's post-connect checks. False with a reason in `error`.
+    bool Start(Mode mode, QString& error, const QString& specimen = QStringLiteral("steel"));
     // Opens the starter rebar type and creates the group `series` of `count`
     // specimens; specimen 1 is selected and prepared (SetSpecimen with its default
     // area), and the run is put on the bench's time scale. False with a reason.

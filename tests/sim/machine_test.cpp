@@ -2,8 +2,13 @@
 // steel bar and the concrete cube, every kind of control the command register
 // offers, and the protections it raises by itself.
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include "sim/simcontroller.h"
+#include "sim/simtype.h"
 
 namespace xovsim {
 namespace {
@@ -138,7 +143,7 @@ TEST_F(MachineTest, HoldAtAGivenLoad)
 TEST_F(MachineTest, ConcreteCubeCrushesNearItsStrength)
 {
     Install("cube");
-    const auto* cube = dynamic_cast<const ConcreteCube*>(m().GetSpecimen());
+    const auto* cube = dynamic_cast<const CompressionBlock*>(m().GetSpecimen());
     Write(regs::LoadRateSet, 5);
     Command(101);
     for (int i = 0; i < 2000 && !m().Broken(); ++i)
@@ -238,6 +243,142 @@ TEST_F(MachineTest, ProtectionsStopThePistonUntilCleared)
     m().Advance(2);
     EXPECT_EQ(sim.Registers().Float(regs::Protection), float(kProtectExtnMax));
     EXPECT_NEAR(m().Extension(), 0.5, 0.01);
+}
+
+
+// Compression and flexural specimens under load control from an open gap, as the
+// program starts them after the piston-rise prompt: the piston closes the gap with
+// no load and no wound-up set point, the load then follows its rate to a peak near
+// the specimen's strength and drops to nothing at the break.
+TEST_F(MachineTest, BrittleSpecimensCloseTheGapThenPeakAndBreak)
+{
+    struct Case {
+        const char* kind;
+        double peak;  // N
+        float rate;   // kN/s
+    };
+    for (const Case& c : {Case{"cube", 250000, 50}, Case{"mortar", 64000, 20}, Case{"beam", 33750, 10}}) {
+        SCOPED_TRACE(c.kind);
+        Install(c.kind);
+        Write(regs::LoadRateSet, c.rate);
+        Command(101);
+        double firstLoad = 0, maxSeen = 0;
+        int steps = 0;
+        for (; steps < 600 && !m().Broken(); ++steps) {
+            m().Advance(0.1);
+            if (firstLoad == 0 && m().Load() > 0)
+                firstLoad = m().Load();
+            maxSeen = std::max(maxSeen, m().Load());
+        }
+        ASSERT_TRUE(m().Broken());
+        EXPECT_GT(steps, 20); // the gap took its time: no contact before the piston got there
+        // Contact without a jump: the set point led the load by half a second of ramp
+        // at most, so the first loaded sample holds little more than that.
+        EXPECT_LT(firstLoad, (0.5 + 0.2) * c.rate * 1000 + 1000);
+        EXPECT_NEAR(maxSeen, c.peak, 0.05 * c.peak);
+        EXPECT_GT(maxSeen, 2 * sim.Registers().Float(182) * 1000); // well past the break watch
+        EXPECT_EQ(m().Load(), 0.0);
+        Command(121);
+    }
+}
+
+// The program writes the control-mode word once at the start of every specimen: the
+// machine then holds a fresh specimen of the supplied kind, keeps an unbroken one of
+// that kind, and without a supply replaces a broken specimen by one of its own kind.
+TEST_F(MachineTest, EachStartHoldsAFreshSpecimenOfTheKindAskedFor)
+{
+    QString wanted = QStringLiteral("beam");
+    m().SetSpecimenSupply([&] { return wanted; });
+    Write(188, 2);
+    ASSERT_NE(m().GetSpecimen(), nullptr);
+    EXPECT_EQ(m().GetSpecimen()->Kind(), QStringLiteral("beam"));
+    const Specimen* first = m().GetSpecimen();
+    Write(188, 2);
+    EXPECT_EQ(m().GetSpecimen(), first); // unbroken and of the kind: kept
+
+    wanted = QStringLiteral("cube");
+    Write(188, 2);
+    EXPECT_EQ(m().GetSpecimen()->Kind(), QStringLiteral("cube"));
+    wanted = QStringLiteral("none");
+    Write(188, 2);
+    EXPECT_EQ(m().GetSpecimen(), nullptr);
+
+    m().SetSpecimenSupply({});
+    Install("steel");
+    Write(regs::PosiRateSet, 2.0f);
+    Command(201);
+    for (int i = 0; i < 400 && !m().Broken(); ++i)
+        m().Advance(0.1);
+    ASSERT_TRUE(m().Broken());
+    Command(221);
+    Write(188, 2);
+    ASSERT_NE(m().GetSpecimen(), nullptr);
+    EXPECT_FALSE(m().Broken());
+    EXPECT_EQ(m().GetSpecimen()->Kind(), QStringLiteral("steel"));
+    EXPECT_EQ(m().Load(), 0.0);
+}
+
+// The type in use of an installation: the newest use among the active types, the
+// first active type before any use, steel without a catalogue.
+TEST(TypeFollower, ReadsTheTypeInUseOfTheInstallation)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const TypeFollower follower(home.path());
+    EXPECT_EQ(follower.Kind(), QStringLiteral("steel"));
+    ASSERT_TRUE(QDir(home.path()).mkpath("DataBase"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "follower-test");
+        db.setDatabaseName(home.path() + "/DataBase/expInfo.mdb");
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("create table ExpTypeList (ExpID text, TypeName text, IsActive integer, reserve1 text, "
+                           "deletesign integer, showOrder integer)"));
+        ASSERT_TRUE(q.exec("create table ExpsList (ExpID text, ExpDate text)"));
+        ASSERT_TRUE(q.exec("insert into ExpTypeList values ('A', '抗折试验', 1, '81', 0, 2), "
+                           "('B', '抗压试验', 1, '62', 0, 1), ('C', '拉伸试验', 0, '1', 0, 3)"));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("follower-test");
+    EXPECT_EQ(follower.Kind(), QStringLiteral("mortar")); // nothing used yet: showOrder 1
+    auto use = [&](const char* id, const char* date) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "follower-use");
+            db.setDatabaseName(home.path() + "/DataBase/expInfo.mdb");
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            q.prepare("insert into ExpsList values (?, ?)");
+            q.addBindValue(QString::fromLatin1(id));
+            q.addBindValue(QString::fromLatin1(date));
+            ASSERT_TRUE(q.exec());
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("follower-use");
+    };
+    use("A", "2026-03-05 10:00:00");
+    EXPECT_EQ(follower.Kind(), QStringLiteral("beam"));
+    use("C", "2026-03-05 11:00:00"); // inactive: not the type in use
+    EXPECT_EQ(follower.Kind(), QStringLiteral("beam"));
+    use("B", "2026-03-05 12:00:00");
+    EXPECT_EQ(follower.Kind(), QStringLiteral("mortar"));
+}
+
+TEST(SpecimenForType, FollowsTheKindAndTheMortarCodes)
+{
+    struct Case {
+        int code;
+        const char* kind;
+        const char* specimen;
+    };
+    const Case cases[] = {
+        {1, "拉伸试验", "steel"},   {61, "抗压试验", "cube"},  {62, "抗压试验", "mortar"},
+        {63, "抗压试验", "mortar"}, {64, "抗压试验", "cube"},  {81, "抗折试验", "beam"},
+        {82, "抗折试验", "beam"},   {82, "", "beam"},          {0, "", "steel"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SpecimenForType(c.code, QString::fromUtf8(c.kind)), QLatin1String(c.specimen)) << c.code << c.kind;
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 
 #include "main/core/app_error.h"
 #include "main/core/grid_model.h"
+#include "main/core/grids.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
 #include "main/core/records.h"
@@ -42,6 +43,7 @@
 #include "main/core/setup_files.h"
 #include "main/core/startup.h"
 #include "main/core/state.h"
+#include "main/core/ui/key_filter_delegate.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/workbench_model.h"
 #include "main/link/linkruntime.h"
@@ -63,56 +65,6 @@ W* Named(W* w, const char* name)
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
-
-// The grid editor takes only the keys its row accepts; Enter confirms the row.
-class FilterDelegate : public QStyledItemDelegate {
-public:
-    using Accept = std::function<bool(const QString& name, QChar key)>;
-    FilterDelegate(QTableWidget* t, Accept accept, std::function<void()> enter)
-        : QStyledItemDelegate(t), table_(t), accept_(std::move(accept)), enter_(std::move(enter))
-    {
-    }
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override
-    {
-        QWidget* e = QStyledItemDelegate::createEditor(parent, o, i);
-        row_ = i.row();
-        e->installEventFilter(const_cast<FilterDelegate*>(this));
-        return e;
-    }
-
-protected:
-    bool eventFilter(QObject* obj, QEvent* ev) override
-    {
-        if (ev->type() == QEvent::KeyPress) {
-            auto* k = static_cast<QKeyEvent*>(ev);
-            QChar c = k->text().isEmpty() ? QChar() : k->text().at(0);
-            if (k->key() == Qt::Key_Backspace)
-                c = QLatin1Char('\b');
-            else if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-                c = QLatin1Char('\r');
-            const bool navigation = c.isNull() || k->key() == Qt::Key_Delete || k->key() == Qt::Key_Left ||
-                                    k->key() == Qt::Key_Right || k->key() == Qt::Key_Escape;
-            const QString name = table_->item(row_, 1) ? table_->item(row_, 1)->text() : QString();
-            if (!navigation && !accept_(name, c))
-                return true; // dropped
-            if (c == QLatin1Char('\r')) {
-                // Enter confirms the row: the editor hands its text over, then the row
-                // is stored.
-                const bool handled = QStyledItemDelegate::eventFilter(obj, ev);
-                QTimer::singleShot(0, table_, enter_);
-                return handled;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(obj, ev);
-    }
-
-private:
-    QTableWidget* table_;
-    Accept accept_;
-    std::function<void()> enter_;
-    mutable int row_ = -1;
-};
 
 QTableWidget* MakeGrid(const char* name, QWidget* parent)
 {
@@ -220,15 +172,15 @@ void WorkbenchPage::BuildParams(QWidget* place)
     PC_set->addTab(SG_Exp_series1, QStringLiteral("组参数项"));
     PC_set->addTab(SG_Exp_Prev, QStringLiteral("试验前参数"));
     PC_set->addTab(SG_Exp_Last, QStringLiteral("试验后参数"));
-    SG_Exp_series1->setItemDelegate(new FilterDelegate(SG_Exp_series1, SeriesKeyAccepted, [] {
+    SG_Exp_series1->setItemDelegate(new FilterDelegate(SG_Exp_series1, SeriesKeyAccepted, -1, [] {
         if (Workbench().SeriesParamEdited && SeriesEnter())
             Workbench().NotifyChanged();
     }));
-    SG_Exp_Prev->setItemDelegate(new FilterDelegate(SG_Exp_Prev, PrevKeyAccepted, [] {
+    SG_Exp_Prev->setItemDelegate(new FilterDelegate(SG_Exp_Prev, PrevKeyAccepted, -1, [] {
         if (Workbench().PrevParamEdited)
             PrevEnter(Workbench().prevRow);
     }));
-    SG_Exp_Last->setItemDelegate(new FilterDelegate(SG_Exp_Last, LastKeyAccepted, [] {
+    SG_Exp_Last->setItemDelegate(new FilterDelegate(SG_Exp_Last, LastKeyAccepted, -1, [] {
         if (Workbench().LastParamEdited)
             LastEnter(Workbench().lastRow);
     }));
@@ -791,6 +743,13 @@ public:
     GridModel* SeriesGrid() override { return &Workbench().seriesGrid; }
     GridModel* PreTestGrid() override { return &Workbench().prevGrid; }
     GridModel* PostTestGrid() override { return &Workbench().lastGrid; }
+    // The pre-test value typed last is stored for the type before the grids are
+    // filled for the new group.
+    void SavePendingPreTest() override
+    {
+        WorkbenchModel& m = Workbench();
+        SavePreTestParams(m.prevGrid, 2, m.prevRow, QString(), CurSeries.shape, 1);
+    }
     void PresetStepOne(const QString& rate) override
     {
         CtrlStep& one = Workbench().steps[0];

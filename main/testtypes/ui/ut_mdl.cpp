@@ -8,12 +8,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "main/core/edit_checks.h"
+#include "main/core/grid_model.h"
 #include "main/core/prompt.h"
 #include "main/core/state.h"
+#include "main/core/ui/key_filter_delegate.h"
+#include "main/testtypes/option_lists.h"
 #include "main/testtypes/type_config.h"
 #include "main/testtypes/ui/grid_binding.h"
 #include "main/testtypes/ui/ut_setcblist.h"
@@ -33,7 +38,24 @@ TFrm_mdl::TFrm_mdl(QWidget* parent, const QString& pageDefault)
     auto* mid = new QVBoxLayout;
     Grd_sParam = new QTableWidget(Pnl_std);
     Grd_sParam->setObjectName(QStringLiteral("Grd_sParam"));
+    // Keys typed into a value cell are filtered by the row's parameter name.
+    Grd_sParam->setItemDelegate(new FilterDelegate(
+        Grd_sParam,
+        [](const QString& name, QChar key) {
+            switch (TemplateValueKeys(name)) {
+            case TemplateKeys::None: return false;
+            case TemplateKeys::Digits: return key == QLatin1Char('\b') || key == QLatin1Char('\r') || key.isDigit();
+            case TemplateKeys::Decimal:
+                return key == QLatin1Char('\b') || key == QLatin1Char('\r') || key == QLatin1Char('.') || key.isDigit();
+            case TemplateKeys::Any: return true;
+            }
+            return true;
+        },
+        2));
     mid->addWidget(Grd_sParam);
+    CB_Param_list = new QComboBox(Grd_sParam->viewport());
+    CB_Param_list->setObjectName(QStringLiteral("CB_Param_list"));
+    CB_Param_list->hide();
     auto* cmds = new QHBoxLayout;
     auto button = [&](const QString& caption, auto handler) {
         auto* b = new QPushButton(caption, Pnl_std);
@@ -68,9 +90,14 @@ TFrm_mdl::TFrm_mdl(QWidget* parent, const QString& pageDefault)
     auto* base = new QFormLayout(GB_base);
     Pnl_module = new QLabel(GB_base);
     base->addRow(Pnl_module);
-    Et_count1 = new QLineEdit(GB_base);
+    UD_count1 = new QSpinBox(GB_base);
+    UD_count1->setObjectName(QStringLiteral("UD_count1"));
+    UD_count1->setRange(1, 255);
+    Et_count1 = UD_count1->findChild<QLineEdit*>();
     Et_count1->setObjectName(QStringLiteral("Et_count1"));
-    base->addRow(QStringLiteral("试件数量："), Et_count1);
+    base->addRow(QStringLiteral("试件数量："), UD_count1);
+    connect(UD_count1, &QSpinBox::editingFinished, this,
+            [this] { CheckEditInteger(Et_count1->text(), [this] { UD_count1->setFocus(); }); });
     Pnl_mdl = new QWidget(GB_base);
     auto* shapeLay = new QFormLayout(Pnl_mdl);
     CB_shape1 = new QComboBox(Pnl_mdl);
@@ -81,13 +108,18 @@ TFrm_mdl::TFrm_mdl(QWidget* parent, const QString& pageDefault)
         Et_MDL_Value[i] = new QLineEdit(Pnl_mdl);
         Et_MDL_Value[i]->setObjectName(QStringLiteral("Et_MDL_Value") + QString::number(i + 1));
         shapeLay->addRow(Lb_MDL_Value[i], Et_MDL_Value[i]);
+        QLineEdit* edit = Et_MDL_Value[i];
+        connect(edit, &QLineEdit::editingFinished, this,
+                [edit] { CheckEditNumber(edit->text(), [edit] { edit->setFocus(); }); });
     }
     base->addRow(Pnl_mdl);
     CB_defMDL = new QCheckBox(QStringLiteral("     将当前模板设置为默认模板"), GB_base);
     CB_defMDL->setToolTip(QStringLiteral("将当前选中的试验组模板设置为默认模板，以后新建试验均采用该模板参数生成"));
+    CB_defMDL->setObjectName(QStringLiteral("CB_defMDL"));
     CB_defMDL->setChecked(true);
     base->addRow(CB_defMDL);
     Btn_choose = new QPushButton(QStringLiteral("选择该模板"), GB_base);
+    Btn_choose->setObjectName(QStringLiteral("Btn_choose"));
     base->addRow(Btn_choose);
     lay->addWidget(GB_base);
     GB_base->setVisible(model_->Mode() == 2);
@@ -96,6 +128,8 @@ TFrm_mdl::TFrm_mdl(QWidget* parent, const QString& pageDefault)
     connect(TV_module, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { OpenNode(item->text(0)); });
     connect(TV_module, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*) { RenameClick(); });
     connect(Btn_choose, &QPushButton::clicked, this, &TFrm_mdl::ChooseClick);
+    connect(Grd_sParam, &QTableWidget::cellPressed, this, &TFrm_mdl::Grd_sParamMouseDown);
+    connect(CB_Param_list, &QComboBox::activated, this, [this](int) { CB_Param_listChoose(CB_Param_list->currentText()); });
     connect(CB_shape1, qOverload<int>(&QComboBox::activated), this, [this](int) {
         ToModel();
         model_->SelectShape(CB_shape1->currentText());
@@ -114,8 +148,11 @@ void TFrm_mdl::Refresh()
         if (n == model_->Selected())
             TV_module->setCurrentItem(item);
     }
+    CB_Param_list->hide();
     GridToTable(model_->grid, *Grd_sParam);
+    ApplyCellEditing();
     Pnl_module->setText(model_->currentCaption);
+    UD_count1->setValue(qBound(1, model_->count.toInt(), 255));
     Et_count1->setText(model_->count);
     CB_shape1->clear();
     CB_shape1->addItems(model_->shapes);
@@ -128,6 +165,61 @@ void TFrm_mdl::Refresh()
             Et_MDL_Value[i]->setVisible(model_->layout.visible[i]);
         }
     }
+}
+
+void TFrm_mdl::ApplyCellEditing()
+{
+    // Rows whose pick list is the only way to a value, besides the fixed names.
+    static const QStringList pickedOnly{QStringLiteral("载荷速度(kN/s)"), QStringLiteral("有效力值(kN)"),
+                                        QStringLiteral("有效强度(MPa)")};
+    for (int r = 0; r < Grd_sParam->rowCount(); ++r) {
+        const QTableWidgetItem* nameItem = Grd_sParam->item(r, 1);
+        const QString rowName = nameItem ? nameItem->text() : QString();
+        for (int c = 1; c < Grd_sParam->columnCount(); ++c) {
+            QTableWidgetItem* item = Grd_sParam->item(r, c);
+            if (!item)
+                continue;
+            bool editable = TemplateCellEditable(item->text(), rowName);
+            if (c == 2 && pickedOnly.contains(rowName))
+                editable = false;
+            item->setFlags(editable ? item->flags() | Qt::ItemIsEditable : item->flags() & ~Qt::ItemIsEditable);
+        }
+    }
+}
+
+void TFrm_mdl::Grd_sParamMouseDown(int row, int col)
+{
+    CB_Param_list->hide();
+    CB_Param_list->clear();
+    if (col != 2 || row < 0)
+        return;
+    ToModel();
+    const QString name = model_->grid.cell(1, row + 1).trimmed();
+    const QString section = TemplatePickListSection(CurExpType.TypeSign1, name,
+                                                    GetGridParam(&model_->grid, QStringLiteral("是否连续试验")));
+    const QStringList items = section.isEmpty() ? QStringList() : OptionListChoices(section);
+    if (items.isEmpty())
+        return;
+    pickRow_ = row;
+    CB_Param_list->addItems(items);
+    CB_Param_list->setCurrentIndex(items.indexOf(model_->grid.cell(2, row + 1).trimmed()));
+    QTableWidgetItem* cell = Grd_sParam->item(row, col);
+    if (cell)
+        CB_Param_list->setGeometry(Grd_sParam->visualItemRect(cell));
+    CB_Param_list->show();
+    CB_Param_list->raise();
+    CB_Param_list->setFocus();
+    CB_Param_list->showPopup();
+}
+
+void TFrm_mdl::CB_Param_listChoose(const QString& text)
+{
+    CB_Param_list->hide();
+    if (pickRow_ < 0 || pickRow_ >= Grd_sParam->rowCount())
+        return;
+    if (QTableWidgetItem* cell = Grd_sParam->item(pickRow_, 2))
+        cell->setText(text.trimmed());
+    ToModel();
 }
 
 void TFrm_mdl::ToModel()

@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 class QTreeWidget;
 
@@ -35,11 +36,17 @@ public:
     void SaveTemplateClick();
     void ChooseClick();
     void OptionListClick();
+    // A press on a cell of the parameter grid (table row and column): the pick list
+    // of the row's option section over a value cell.
+    void Grd_sParamMouseDown(int row, int col);
+    // The pick list's choice into the grid's current value cell.
+    void CB_Param_listChoose(const QString& text);
 
     QTreeWidget* TV_module = nullptr;
     QTableWidget* Grd_sParam = nullptr;
     QGroupBox* GB_base = nullptr; // "试验基本参数"
     QLabel* Pnl_module = nullptr;
+    QSpinBox* UD_count1 = nullptr; // carries Et_count1, 1 to 255
     QLineEdit* Et_count1 = nullptr;
     QWidget* Pnl_mdl = nullptr;
     QComboBox* CB_shape1 = nullptr;
@@ -47,10 +54,15 @@ public:
     QLabel* Lb_MDL_Value[3] = {};
     QCheckBox* CB_defMDL = nullptr;
     QPushButton* Btn_choose = nullptr;
+    QComboBox* CB_Param_list = nullptr; // pick list over a value cell
 
 private:
     void Refresh();
     void ToModel();
+    // Which cells take typing: never column 0, and not the fixed names and values.
+    void ApplyCellEditing();
+
+    int pickRow_ = -1; // table row the pick list writes into
 
     std::unique_ptr<TemplateDialogModel> model_;
     std::function<void(TemplateDialogModel&)> handBack_;

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -91,6 +92,83 @@ TEST_F(WindowsTest, TemplatePickerHandsItsChoiceBackToTheDialog)
     EXPECT_EQ(dlg.Btn_module->text(), "试验组模板：" + other);
     EXPECT_EQ(dlg.UpDown1->value(), 4);
     EXPECT_NE(CurExpType.DefModule, other); // not made the default
+}
+
+// The bindings of the template dialog's grid: a press on a value cell offers the
+// row's option list over the cell and the choice lands in it; fixed names and the
+// load-rate value take no typing; a value cell takes only the keys its row allows;
+// a size edit that is left with a non-number says so.
+TEST_F(WindowsTest, TemplateGridOffersPickListsAndFiltersKeys)
+{
+    OpenType(kConcreteID);
+    SetMdlMode(2);
+    TFrm_mdl picker;
+    picker.show();
+        QTableWidget* grid = picker.Grd_sParam;
+    QComboBox* pick = picker.CB_Param_list;
+    ASSERT_GE(grid->rowCount(), 8);
+    auto rowOf = [grid](const QString& name) {
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 1) && grid->item(r, 1)->text() == name)
+                return r;
+        return -1;
+    };
+    // "强度等级": the [QDDJ] list over the cell, the cell's grade preselected.
+    const int grade = rowOf(QStringLiteral("强度等级"));
+    ASSERT_GE(grade, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(grade, 2)).center());
+    ASSERT_TRUE(pick->isVisible());
+    EXPECT_EQ(pick->count(), 10);
+    EXPECT_EQ(pick->currentText(), QStringLiteral("C30"));
+    pick->hidePopup();
+    const int c40 = pick->findText(QStringLiteral("C40"));
+    pick->setCurrentIndex(c40);
+    emit pick->activated(c40);
+    EXPECT_EQ(grid->item(grade, 2)->text(), QStringLiteral("C40"));
+    EXPECT_FALSE(pick->isVisible());
+    // A name cell of the fixed list and the load-rate value are not typed into.
+    EXPECT_FALSE(grid->item(grade, 1)->flags() & Qt::ItemIsEditable);
+    const int loadRate = rowOf(QStringLiteral("载荷速度(kN/s)"));
+    ASSERT_GE(loadRate, 0);
+    EXPECT_FALSE(grid->item(loadRate, 2)->flags() & Qt::ItemIsEditable);
+    // A new row named "持荷时间(s)" takes digits only in its value cell.
+    for (QPushButton* b : picker.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("增加参数"))
+            b->click();
+    const int added = grid->rowCount() - 1;
+    grid->item(added, 1)->setText(QStringLiteral("持荷时间(s)"));
+    grid->editItem(grid->item(added, 2));
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("1a.5"));
+    EXPECT_EQ(editor->text(), QStringLiteral("15"));
+    emit grid->itemDelegate()->commitData(editor); // as Enter does
+    emit grid->itemDelegate()->closeEditor(editor);
+    picker.Btn_choose->click();
+    QSqlQuery q = RunSql(TypeDb.ExpParam, "select mParam, mValue from moduleInfo where moduleName = ?",
+                         {QStringLiteral("C30标准试件")});
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).toString().endsWith(QStringLiteral("{|}持荷时间(s)"))) << q.value(0).toString().toStdString();
+    EXPECT_TRUE(q.value(1).toString().startsWith(QStringLiteral("C40{|}"))) << q.value(1).toString().toStdString();
+    EXPECT_TRUE(q.value(1).toString().endsWith(QStringLiteral("{|}15"))) << q.value(1).toString().toStdString();
+}
+
+TEST_F(WindowsTest, TemplateSizeAndCountEditsAreChecked)
+{
+    OpenType(kRebarID);
+    SetMdlMode(2);
+    TFrm_mdl picker;
+    picker.show();
+    ASSERT_TRUE(picker.Pnl_mdl->isVisible());
+    EXPECT_EQ(picker.UD_count1->minimum(), 1);
+    EXPECT_EQ(picker.UD_count1->maximum(), 255);
+    picker.Et_MDL_Value[0]->setText("2o");
+    emit picker.Et_MDL_Value[0]->editingFinished();
+    ASSERT_NE(prompt_.Last(), nullptr);
+    EXPECT_EQ(prompt_.Last()->text, "该参数数值必须为数字，请确认！");
 }
 
 TEST_F(WindowsTest, OptionListEditorSavesRenumbered)

@@ -1,0 +1,42 @@
+#include "main/core/ui/key_filter_delegate.h"
+
+#include <QKeyEvent>
+#include <QTableWidget>
+#include <QTimer>
+
+FilterDelegate::FilterDelegate(QTableWidget* t, Accept accept, int column, std::function<void()> enter)
+    : QStyledItemDelegate(t), table_(t), accept_(std::move(accept)), column_(column), enter_(std::move(enter))
+{
+}
+
+QWidget* FilterDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const
+{
+    QWidget* e = QStyledItemDelegate::createEditor(parent, o, i);
+    row_ = i.row();
+    col_ = i.column();
+    e->installEventFilter(const_cast<FilterDelegate*>(this));
+    return e;
+}
+
+bool FilterDelegate::eventFilter(QObject* obj, QEvent* ev)
+{
+    if (ev->type() == QEvent::KeyPress && (column_ < 0 || col_ == column_)) {
+        auto* k = static_cast<QKeyEvent*>(ev);
+        QChar c = k->text().isEmpty() ? QChar() : k->text().at(0);
+        if (k->key() == Qt::Key_Backspace)
+            c = QLatin1Char('\b');
+        else if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+            c = QLatin1Char('\r');
+        const bool navigation = c.isNull() || k->key() == Qt::Key_Delete || k->key() == Qt::Key_Left ||
+                                k->key() == Qt::Key_Right || k->key() == Qt::Key_Escape;
+        const QString name = table_->item(row_, 1) ? table_->item(row_, 1)->text() : QString();
+        if (!navigation && !accept_(name, c))
+            return true; // dropped
+        if (c == QLatin1Char('\r') && enter_) {
+            const bool handled = QStyledItemDelegate::eventFilter(obj, ev);
+            QTimer::singleShot(0, table_, enter_);
+            return handled;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(obj, ev);
+}

@@ -1,0 +1,30 @@
+// The editor of a parameter grid's cell takes only the keys its row accepts (the row's
+// name is the text of column 1); Backspace reaches the predicate as '\b' and Enter as
+// '\r', cursor keys and Escape always pass. With a `column`, only that column's
+// cells are filtered. With `enter`, an accepted Enter confirms the row: the editor
+// hands its text over first, then `enter` runs.
+#pragma once
+
+#include <functional>
+#include <QStyledItemDelegate>
+
+class QTableWidget;
+
+class FilterDelegate : public QStyledItemDelegate {
+public:
+    using Accept = std::function<bool(const QString& name, QChar key)>;
+    FilterDelegate(QTableWidget* t, Accept accept, int column = -1, std::function<void()> enter = {});
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override;
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* ev) override;
+
+private:
+    QTableWidget* table_;
+    Accept accept_;
+    int column_;
+    std::function<void()> enter_;
+    mutable int row_ = -1;
+    mutable int col_ = -1;
+};

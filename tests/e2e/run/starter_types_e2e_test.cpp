@@ -1,0 +1,242 @@
+// Every starter test type run from the main window against xovsim, whose specimen
+// follows the type the program has open: the type chosen in the test chooser, a new
+// group through the new-group dialog, the step-1 rate typed on the control tab, the
+// start button pressed and, for compression and flexural types, the piston-rise
+// prompt answered while the piston closes the gap. Each specimen must reach its end
+// (status 2) with a stored curve. Their strengths are not looked at here. Also the
+// service browser of the exchange's queue database, opened from the status bar.
+#include <functional>
+#include <map>
+#include <set>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "e2e/steel_bench.h"
+#include "main/app/ui/ut_main.h"
+#include "main/core/datapoints.h"
+#include "main/core/grids.h"
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/core/workbench_model.h"
+#include "main/run/test_run.h"
+#include "platform/db.h"
+
+namespace {
+
+// Answers the program's modal windows as they come up, by object name (started once
+// the application exists). An answer runs outside the polling timer.
+class ModalAnswers {
+public:
+    void Start()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible() || busy_.count(w))
+                return;
+            const auto it = answers_.find(w->objectName());
+            if (it == answers_.end())
+                return;
+            busy_.insert(w);
+            QTimer::singleShot(0, w, [this, w, answer = it->second] {
+                answer(w);
+                busy_.erase(w);
+            });
+        });
+        timer_.start();
+    }
+    void On(const QString& name, std::function<void(QWidget*)> answer) { answers_[name] = std::move(answer); }
+
+private:
+    QTimer timer_;
+    std::map<QString, std::function<void(QWidget*)>> answers_;
+    std::set<QWidget*> busy_; // answers running (a nested modal window keeps them open)
+};
+
+template <class T>
+T* Child(QWidget* w, const char* name)
+{
+    return w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+struct StarterCase {
+    const char* name;
+    int code;
+    const char* rate;   // step 1, kN/s: quicker than the standard rate, for a short run
+    const char* series;
+    const char* specimen; // what the simulator holds for the type
+};
+
+class StarterTypesE2e : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error, QStringLiteral("auto"))) << error.toStdString();
+        main = bench.App().MainWindow();
+        ASSERT_NE(main, nullptr);
+        answers.Start();
+        answers.On(QStringLiteral("Frm_newgroup"), [this](QWidget* w) {
+            Child<QLineEdit>(w, "Et_series")->setText(QString::fromUtf8(current.series));
+            Child<QPushButton>(w, "Btn_ok")->click();
+        });
+        answers.On(QStringLiteral("TFrm_IniMotorUp"), [this](QWidget* w) {
+            motorUpText = Child<QLabel>(w, "LB_title")->text();
+            Child<QPushButton>(w, "Btn_ok")->click();
+        });
+    }
+
+    // The chooser's button of the type, pressed.
+    bool ChooseType(QString& error)
+    {
+        Child<QToolButton>(main, "Btn_sltType")->click();
+        QWidget* chooser = Child<QWidget>(main, "Frm_slttest");
+        if (!chooser) {
+            error = "no test chooser";
+            return false;
+        }
+        for (QToolButton* b : chooser->findChildren<QToolButton*>()) {
+            if (b->text() == QString::fromUtf8(current.name) && !b->toolTip().isEmpty()) {
+                b->click();
+                if (CurExpType.TypeSign1 == current.code)
+                    return true;
+                error = QStringLiteral("type %1 open after the click").arg(CurExpType.TypeSign1);
+                return false;
+            }
+        }
+        error = "no chooser button for the type";
+        return false;
+    }
+
+    // "新建试验编号", answered with the case's number; specimen 1 is then selected.
+    bool NewGroup(QString& error)
+    {
+        Child<QPushButton>(main, "Btn_Exp_add")->click();
+        if (CurSeries.SeriesName != QString::fromUtf8(current.series)) {
+            error = "no new group: " + (bench.prompt.Last() ? bench.prompt.Last()->text : QString());
+            return false;
+        }
+        return true;
+    }
+
+    void TypeRate(const char* edit, const char* text)
+    {
+        auto* rate = Child<QLineEdit>(main, edit);
+        rate->selectAll();
+        QTest::keyClicks(rate, QString::fromUtf8(text));
+    }
+
+    SteelBench bench;
+    TFrm_main* main = nullptr;
+    ModalAnswers answers;
+    StarterCase current{};
+    QString motorUpText;
+};
+
+TEST_F(StarterTypesE2e, EachStarterTypeRunsFromTheWindowToTheEndOfItsSpecimen)
+{
+    const StarterCase cases[] = {
+        {"普通混凝土抗压", 61, "50", "K-61", "cube"},  {"水泥胶砂抗压", 62, "20", "K-62", "mortar"},
+        {"建筑砂浆抗压", 63, "20", "K-63", "mortar"},  {"普通混凝土抗折", 81, "10", "K-81", "beam"},
+        {"水泥胶砂抗折", 82, "10", "K-82", "beam"},    {"钢筋原材试验", 1, "20", "K-1", "steel"},
+    };
+    bench.Run()->SetTimeScale(SteelBench::kScale);
+    for (const StarterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        current = c;
+        motorUpText.clear();
+        QString error;
+        ASSERT_TRUE(ChooseType(error)) << error.toStdString();
+        ASSERT_TRUE(NewGroup(error)) << error.toStdString();
+        if (c.code == 1)
+            bench.SetSpecimen(); // gauge length and area of the 20 mm bar
+        TypeRate("Et_one", c.rate);
+        EXPECT_EQ(Workbench().steps[0].rate, QString::fromUtf8(c.rate));
+        if (c.code == 1)
+            TypeRate("Et_three", "100"); // mm/min of the hardening stage
+
+        Child<QPushButton>(main, "Btn_start1")->click();
+        const QString sampleID = CurSeries.SampleID;
+        ASSERT_FALSE(sampleID.isEmpty()) << "not started: "
+                                         << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+        ASSERT_TRUE(bench.WaitIdle(60000)) << "phase " << RunState << " " << bench.sim.Command("status").toStdString();
+        if (c.code >= 61) {
+            EXPECT_EQ(motorUpText, QStringLiteral("看到活塞上升请按确定，软件将自动清零！"));
+        }
+
+        QSqlQuery q = RunSql(TypeDb.ExpsList, "select status, MaxLoad from sampleInfo where SampleID = ?", {sampleID});
+        ASSERT_TRUE(q.next()) << "no sampleInfo row";
+        EXPECT_EQ(q.value(0).toInt(), 2);
+        // Past the break-watch threshold of the load channel (15 kN), which the end of
+        // a specimen needs.
+        EXPECT_GT(q.value(1).toDouble(), 15.0);
+        const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+        EXPECT_GE(pts.size(), 5u);
+        const QString status = bench.sim.Command("status");
+        EXPECT_TRUE(status.contains(" broken=1 ")) << status.toStdString();
+        EXPECT_TRUE(status.contains(QStringLiteral(" specimen=") + c.specimen + " ")) << status.toStdString();
+    }
+}
+
+// The service browser of the platform exchange's queue database, from a double click
+// on the type panel of the status bar and the access code: it lists the tables, shows
+// one ordered by its first field and deletes the current row by that field's value
+// (bound, so a text key is matched as a value too).
+TEST_F(StarterTypesE2e, QueueTableBrowserOpensFromTheTypePanel)
+{
+    const QString db = bench.Home() + "/shangchuan/sctemp.mdb";
+    {
+        QDir().mkpath(bench.Home() + "/shangchuan");
+        QString error;
+        QSqlDatabase d = plat::OpenDatabase(db, true, &error);
+        ASSERT_TRUE(d.isOpen()) << error.toStdString();
+        RunSql(d, "create table Normal (ID integer, TestNo text)");
+        RunSql(d, "insert into Normal values (3, 'c'), (1, 'a'), (2, 'b')");
+        RunSql(d, "create table Codes (Code text, Name text)");
+        RunSql(d, "insert into Codes values ('x1', 'one')");
+    }
+    int rowsShown = -1;
+    QStringList tables;
+    QString firstAfterDelete;
+    answers.On(QStringLiteral("TFrm_MdlTable"), [&](QWidget* w) {
+        auto* list = Child<QComboBox>(w, "CB_Table");
+        auto* grid = Child<QTableWidget>(w, "SG_table");
+        for (int i = 0; i < list->count(); ++i)
+            tables << list->itemText(i);
+        list->setCurrentIndex(list->findText("Normal"));
+        emit list->activated(list->currentIndex());
+        rowsShown = grid->rowCount();
+        EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("序号"));
+        EXPECT_EQ(grid->item(0, 1)->text(), "1"); // ordered by ID
+        grid->setCurrentCell(0, 1);
+        Child<QPushButton>(w, "Btn_Del")->click();
+        firstAfterDelete = grid->item(0, 1)->text();
+        list->setCurrentIndex(list->findText("Codes"));
+        emit list->activated(list->currentIndex());
+        grid->setCurrentCell(0, 1);
+        Child<QPushButton>(w, "Btn_Del")->click();
+        EXPECT_EQ(grid->rowCount(), 0);
+        Child<QPushButton>(w, "Btn_Return")->click();
+    });
+    bench.prompt.AnswerQuery(true, QStringLiteral("315"));
+    QLabel* panel = Child<QLabel>(main, "Pnl_type");
+    ASSERT_NE(panel, nullptr);
+    QTest::mouseDClick(panel, Qt::LeftButton);
+    EXPECT_TRUE(tables.contains("Normal") && tables.contains("Codes")) << tables.join(",").toStdString();
+    EXPECT_EQ(rowsShown, 3);
+    EXPECT_EQ(firstAfterDelete, "2");
+    QSqlQuery left = RunSql(plat::OpenDatabase(db), "select count(*) from Normal");
+    ASSERT_TRUE(left.next());
+    EXPECT_EQ(left.value(0).toInt(), 2);
+}
+
+} // namespace
