@@ -221,8 +221,8 @@ void DataModuleTimers::TM_tickoutTimer()
     ExtnState = 3;
     const int tickoutType = Hooks.TickoutType ? Hooks.TickoutType() : 1;
     if (tickoutType == 2) {
-        // The extension goes on from the position for a while.
-        Call(Hooks.ArmExtnRemoval, 4000);
+        // The extension goes on from the position (the stage machine measures it from
+        // the travel since the removal); the run resumes at control step 3.
         ResumeControlStep(3);
     } else if (CurExpType.TypeSign1 == 4 || CurExpType.TypeSign1 == 7) {
         ResumeControlStep(2);

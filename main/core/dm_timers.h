@@ -48,7 +48,6 @@ struct DmTimerHooks {
     Hook<void(const QString& kind, int variant, Single rate)> SendRate{"DmTimerHooks.SendRate"};
     Hook<void()> StopTest{"DmTimerHooks.StopTest"};            // TFrm_main.btn_stopClick
     Hook<void()> StartSampling{"DmTimerHooks.StartSampling"};       // enables tm_savedata1
-    Hook<void(int budgetMs)> ArmExtnRemoval{"DmTimerHooks.ArmExtnRemoval"}; // TM_YSYOut: counters reset, budget 4000 ms
     Hook<void()> ColourStepTwo{"DmTimerHooks.ColourStepTwo"};       // CP_two highlighted, CP_one and CP_three plain
     Hook<Single()> PositionMm{"DmTimerHooks.PositionMm"};        // position code of RegImage element 10 in mm
     Hook<void(const QString& text)> ShowServerState{"DmTimerHooks.ShowServerState"}; // Pnl_server

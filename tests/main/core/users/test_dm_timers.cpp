@@ -31,7 +31,6 @@ protected:
         };
         h.StopTest = [this] { log << "stop"; RunState = 0; };
         h.StartSampling = [this] { log << "sampling"; };
-        h.ArmExtnRemoval = [this](int ms) { log << QStringLiteral("removal %1").arg(ms); };
         h.ColourStepTwo = [this] { log << "colour"; };
         h.PositionMm = [this] { return position; };
         h.ShowServerState = [this](const QString& s) { log << s; };
@@ -60,7 +59,7 @@ TEST_F(DmTimerTest, ExtensometerRemovalByRemovalRuleAndTestCode)
         int tickoutType, testCode, runState;
         QStringList tail; // after the removal message
     } cases[] = {
-        {2, 1, 4, {"removal 4000", "rate 力值(kN/s) 4 4.5"}},       // extension continues from the position
+        {2, 1, 4, {"rate 力值(kN/s) 4 4.5"}},      // extension continues from the position
         {1, 4, 4, {"rate 力值(kN/s) 4 3", "colour"}},               // test codes 4 and 7: step 2
         {3, 7, 6, {"rate 力值(kN/s) 4 3", "colour"}},
         {1, 1, 5, {"rate 力值(kN/s) 4 3"}},                          // by RunState: 5 -> step 2
