@@ -69,9 +69,12 @@ namespace {
 // the loading rate of its group grid and the pause of a continuous test.
 void WireWorkbench(WorkbenchPage* bench, DataModuleTimers& timers)
 {
+    // The group's load rate (kN/s) goes to the steps that control the load; a step
+    // in displacement or extensometer control keeps its own rate in its own unit.
     Neighbours.SetStepRates = [](const QString& rate) {
         for (CtrlStep& s : Workbench().steps)
-            s.rate = rate;
+            if (s.mode == StepForce)
+                s.rate = rate;
         Workbench().NotifyChanged();
     };
     Neighbours.PostTestGrid = [] { return &Workbench().lastGrid; };

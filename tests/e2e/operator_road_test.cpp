@@ -1,0 +1,105 @@
+// The operator's road through the real main window, as one person walks it: logged
+// in, a new group from the button above the tree, start, the live values moving, the
+// other pages and closing refused or asked while the bar is pulled, the break, and
+// the results in the post-test grid. Kalmora runs offscreen against xovsim.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "e2e/steel_bench.h"
+#include "e2e/window_driver.h"
+#include "main/app/ui/ut_main.h"
+#include "main/core/state.h"
+#include "main/core/workbench_model.h"
+#include "main/core/ui/pnl_uiframe.h"
+#include "main/run/test_run.h"
+
+namespace {
+
+// The value of the named row of a parameter grid (name in column 1, value in 2).
+QString GridValue(QTableWidget* grid, const QString& name)
+{
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, 1) && grid->item(r, 1)->text().trimmed() == name)
+            return grid->item(r, 2) ? grid->item(r, 2)->text().trimmed() : QString();
+    return QStringLiteral("<no row>");
+}
+
+TEST(OperatorRoadE2e, ARebarSpecimenFromLoginToItsResults)
+{
+    SteelBench bench;
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
+    TFrm_main* w = bench.App().MainWindow();
+    ASSERT_EQ(CurExpType.TypeSign1, 1) << "the starter rebar type is open after the login";
+    bench.Run()->SetTimeScale(SteelBench::kScale);
+
+    ModalAnswers answers;
+    answers.Start();
+    answers.On(QStringLiteral("Frm_newgroup"), [](QWidget* dlg) {
+        Child<QLineEdit>(dlg, "Et_series")->setText(QStringLiteral("ROAD-1"));
+        Child<QSpinBox>(dlg, "UpDown1")->setValue(1);
+        Child<QPushButton>(dlg, "Btn_ok")->click();
+    });
+
+    // A group from the button above the specimen tree: the tree shows it.
+    Child<QPushButton>(w, "Btn_Exp_add1")->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return CurSeries.SeriesName == QStringLiteral("ROAD-1"); }, 5000));
+    auto* tree = Child<QTreeWidget>(w, "TV_test");
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_TRUE(tree->topLevelItem(0)->text(0).contains(QStringLiteral("ROAD-1")));
+    // The group's load rate reaches the load-controlled step only; the displacement
+    // steps keep their mm/min.
+    EXPECT_EQ(Workbench().steps[0].rate.toDouble(), 1.88);
+    ASSERT_EQ(Workbench().steps[2].mode, StepDisplacement);
+    EXPECT_EQ(Workbench().steps[2].rate.toDouble(), 25);
+    bench.SetSpecimen();
+
+    // Start from the tool bar.
+    auto* start = Child<QPushButton>(w, "Btn_start1");
+    ASSERT_TRUE(start->isEnabled());
+    start->click();
+    ASSERT_GE(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    EXPECT_FALSE(start->isEnabled());
+    EXPECT_FALSE(tree->isEnabled());
+
+    // The live load in the first value frame rises, on screen.
+    ASSERT_FALSE(w->UIFrames().empty());
+    TUIFrame* load = w->UIFrames().front();
+    ASSERT_NE(load, nullptr);
+    EXPECT_TRUE(load->isVisible());
+    const QString before = load->DataText();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return load->DataText().toDouble() > before.toDouble() + 1; }, 10000))
+        << "frame stayed at " << load->DataText().toStdString();
+
+    // The query page is refused while the bar is pulled; the workbench stays.
+    bench.prompt.ClearShown();
+    w->PC_main->setCurrentWidget(w->TS_query);
+    EXPECT_EQ(w->PC_main->currentWidget(), w->TS_test);
+    EXPECT_TRUE(bench.prompt.ShownTexts().contains(QStringLiteral("试验中不能查询报表，请先停止试验。")))
+        << bench.prompt.ShownTexts().join('|').toStdString();
+
+    // Closing asks; No keeps the program and the run going.
+    bench.prompt.AnswerBox(7);
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(bench.prompt.ShownTexts().contains(QStringLiteral("试验进行中，是否确定要退出系统？")));
+    EXPECT_GE(RunState, 1);
+
+    // The break ends the specimen; its results stand in the post-test grid.
+    ASSERT_TRUE(bench.WaitIdle(90000)) << "phase " << RunState;
+    auto* results = Child<QTableWidget>(w, "SG_Exp_Last");
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GridValue(results, QStringLiteral("抗拉强度")).toDouble() > 300; }, 5000))
+        << "Rm " << GridValue(results, QStringLiteral("抗拉强度")).toStdString();
+    EXPECT_GT(GridValue(results, QStringLiteral("下屈服强度")).toDouble(), 300);
+    EXPECT_TRUE(start->isEnabled());
+    bench.Stop();
+}
+
+} // namespace
