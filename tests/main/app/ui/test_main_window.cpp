@@ -6,7 +6,7 @@
 #include "main/core/shell_inputs.h"
 #include "main/app/ui/ut_main.h"
 #include "platform/ini.h"
-#include "shell_fixture.h"
+#include "main/core/ui/shell_fixture.h"
 
 namespace {
 
