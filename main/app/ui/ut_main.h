@@ -6,8 +6,9 @@
 // tray of the remote-control mode. Its life-cycle events (FormCreate, FormShow,
 // FormCloseQuery, FormDestroy) run the start-up and the end of the program.
 //
-// What belongs to other subsystems comes in through MainWindowServices; an empty
-// entry does nothing, so the frame works before those windows exist.
+// What belongs to other subsystems comes in through MainWindowServices, which the
+// program's composition root binds; the entries whose windows are still to come are
+// the ones listed in main/app/unbound_hooks.txt.
 #pragma once
 
 #include <functional>
