@@ -25,18 +25,69 @@ QString EntryList::value(int i) const
     return eq < 0 ? QString() : l.mid(eq + 1);
 }
 
+namespace {
+QString NameKey(QStringView line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    return eq < 0 ? QString() : line.left(eq).trimmed().toString().toCaseFolded();
+}
+} // namespace
+
+void EntryList::index() const
+{
+    if (indexed_)
+        return;
+    index_.clear();
+    index_.reserve(lines_.size());
+    for (int i = 0; i < lines_.size(); ++i) {
+        if (!lines_[i].contains(u'='))
+            continue;
+        const QString key = NameKey(lines_[i]);
+        if (!index_.contains(key))
+            index_.insert(key, i);
+    }
+    indexed_ = true;
+}
+
 int EntryList::indexOfName(const QString& name) const
 {
-    const QStringView want = QStringView(name).trimmed();
-    for (int i = 0; i < lines_.size(); ++i) {
-        const QString& l = lines_[i];
-        const qsizetype eq = l.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        if (QStringView(l).left(eq).trimmed().compare(want, Qt::CaseInsensitive) == 0)
-            return i;
+    index();
+    return index_.value(name.trimmed().toCaseFolded(), -1);
+}
+
+void EntryList::append(const QString& line)
+{
+    lines_.append(line);
+    if (indexed_ && line.contains(u'=')) {
+        const QString key = NameKey(line);
+        if (!index_.contains(key))
+            index_.insert(key, int(lines_.size() - 1));
     }
-    return -1;
+}
+
+void EntryList::removeAt(int i)
+{
+    lines_.removeAt(i);
+    indexed_ = false;
+}
+
+void EntryList::clear()
+{
+    lines_.clear();
+    index_.clear();
+    indexed_ = false;
+}
+
+void EntryList::assign(const EntryList& other)
+{
+    lines_ = other.lines_;
+    indexed_ = false;
+}
+
+void EntryList::appendAll(const EntryList& other)
+{
+    for (const QString& l : other.lines_)
+        append(l);
 }
 
 QString EntryList::valueOf(const QString& name) const
@@ -51,7 +102,7 @@ void EntryList::put(const QString& name, const QString& value)
     if (i >= 0)
         lines_[i] = this->name(i) + u'=' + value;
     else
-        lines_.append(name + u'=' + value);
+        append(name + u'=' + value);
 }
 
 bool EntryList::remove(const QString& name)
@@ -59,7 +110,7 @@ bool EntryList::remove(const QString& name)
     const int i = indexOfName(name);
     if (i < 0)
         return false;
-    lines_.removeAt(i);
+    removeAt(i);
     return true;
 }
 
@@ -67,6 +118,7 @@ void EntryList::sortByText()
 {
     std::stable_sort(lines_.begin(), lines_.end(),
                      [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    indexed_ = false;
 }
 
 // ---- codecs ----

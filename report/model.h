@@ -4,6 +4,7 @@
 // program works through. Geometry is in design pixels of 96 per inch.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -30,16 +31,22 @@ public:
     QString valueOf(const QString& name) const; // "" when absent
     // Replaces the value of an existing entry in place, or appends a new one.
     void put(const QString& name, const QString& value);
-    void append(const QString& line) { lines_.append(line); }
-    void removeAt(int i) { lines_.removeAt(i); }
+    void append(const QString& line);
+    void removeAt(int i);
     bool remove(const QString& name);
-    void clear() { lines_.clear(); }
+    void clear();
     void sortByText(); // by entry text, ignoring case
-    void assign(const EntryList& other) { lines_ = other.lines_; }
-    void appendAll(const EntryList& other) { lines_ += other.lines_; }
+    void assign(const EntryList& other);
+    void appendAll(const EntryList& other);
 
 private:
+    // Lookups by name go through an index of the first entry of each name, made
+    // again after changes that move entries: filling a report for a thousand
+    // specimens looks names up tens of thousands of times.
+    void index() const;
     QStringList lines_;
+    mutable QHash<QString, int> index_;
+    mutable bool indexed_ = false;
 };
 
 struct Fdot {

@@ -84,10 +84,8 @@ TEST(ReportTemplateFile, ListsInAnyOrderAndUnknownNumbersSkipped)
     EXPECT_EQ(m.gridslist.lines(), (QStringList{"grd_1=a", "grd_2=c"}));
     EXPECT_EQ(m.basecells.lines(), QStringList{"cel_1_A1=b"});
     EXPECT_EQ(m.pagesizelist.lines(), QStringList{"pg_1=1(|)2(|)3(|)4(|)5(|)6"});
-    for (int n = 2; n <= 10; ++n) {
-        if (n != 7)
-            EXPECT_TRUE(m.listByNumber(n)->empty()) << n;
-    }
+    for (int n = 2; n <= 10; ++n)
+        EXPECT_EQ(m.listByNumber(n)->empty(), n != 7) << n;
 }
 
 TEST(ReportTemplateFile, DamagedLineStopsWithFileAndLine)
