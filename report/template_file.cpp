@@ -11,36 +11,54 @@ namespace rpt {
 
 namespace {
 
-QString Hex4(quint32 v)
+void AppendHex4(QString& out, quint32 v)
 {
-    return QStringLiteral("%1").arg(v & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    const char16_t group[4] = {digits[(v >> 12) & 0xF], digits[(v >> 8) & 0xF], digits[(v >> 4) & 0xF], digits[v & 0xF]};
+    out.append(reinterpret_cast<const QChar*>(group), 4);
 }
 
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+// The four digits at `at`; nullopt when they are not all there or not hexadecimal.
 std::optional<quint32> ReadHex4(const QString& s, qsizetype at)
 {
     if (at + 4 > s.size())
         return std::nullopt;
-    bool ok = false;
-    const quint32 v = QStringView(s).mid(at, 4).toUInt(&ok, 16);
-    for (qsizetype i = at; i < at + 4; ++i)
-        if (!isxdigit(s[i].unicode() < 128 ? int(s[i].unicode()) : 0))
+    quint32 v = 0;
+    for (qsizetype i = at; i < at + 4; ++i) {
+        const int d = HexDigit(s[i]);
+        if (d < 0)
             return std::nullopt;
-    return ok ? std::optional<quint32>(v) : std::nullopt;
+        v = v * 16 + quint32(d);
+    }
+    return v;
 }
 
 } // namespace
 
 QString EncipherLine(const QString& src, const QString& key, quint16 seed)
 {
-    QString out = Hex4(seed);
+    QString out;
     out.reserve(4 * (src.size() + 1));
+    AppendHex4(out, seed);
     quint32 prev = seed;
     int k = 0;
     for (QChar c : src) {
         quint32 v = (prev + c.unicode()) % 65535;
         v ^= key[k].unicode();
         k = (k + 1) % key.size();
-        out += Hex4(v);
+        AppendHex4(out, v);
         prev = v;
     }
     return out;
