@@ -213,3 +213,21 @@ TEST_F(ReportFillTest, MissingTemplateIsAFailureNotAnEmptyReport)
     EXPECT_EQ(Fill().statusCode, 3);
     EXPECT_FALSE(QFile::exists(group_)); // read-only: never made
 }
+
+TEST_F(ReportFillTest, DesignerPreviewTakesTheLatestSaveOfEachLiveSpecimen)
+{
+    Set("ShowType", "1");
+    const QString list = Path("Experiments/" + kType + "/ExpParam/ExpsList.mdb");
+    const struct {
+        const char* id;
+        int no, save, del;
+    } rows[] = {{"S1", 1, 1, 0}, {"S2", 2, 1, 0}, {"S2", 2, 2, 0}, {"S3", 3, 1, 9}};
+    for (const auto& r : rows)
+        RunSql(list, "insert into sampleInfo(SeriesID, SampleID, SampleNo, SaveTotal, DelTotal) values(?, ?, ?, ?, ?)",
+               {"G1", QString::fromLatin1(r.id) + (r.save == 2 ? "b" : ""), r.no, r.save, r.del});
+    Param("S2b", "最大力", "222", "无关");
+    ASSERT_EQ(Fill().statusCode, 0);
+    EXPECT_EQ(m.groupids.lines(), (QStringList{"S1=1", "S2b=2"}));
+    EXPECT_EQ(Value("LD_1_B2"), "101");
+    EXPECT_EQ(Value("LD_1_B3"), "222");
+}
