@@ -136,6 +136,9 @@ void CreateInstallation(const QString& folder, const CreateOptions& options)
                  options.replace);
     MakeDatabase(TypeListDbPath(), {kSql + QStringLiteral("expInfo.sql")}, options.replace);
     MakeDatabase(PathInfo.sDBPath + QStringLiteral("Exp.mdb"), {kSql + QStringLiteral("Exp.sql")}, options.replace);
+    // The exchange database with the report program, beside it in Bin/.
+    MakeDatabase(plat::JoinPath(root, QStringLiteral("Bin/database/PrintList.mdb")),
+                 {kSql + QStringLiteral("PrintList.sql")}, options.replace);
 
     for (const StarterType& t : ReadTypes(TypeListDbPath())) {
         MakeDir(TypeParamFolder(t.dir));

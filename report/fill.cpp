@@ -1,0 +1,381 @@
+// Filling a report from the group's databases, the calibration table and the clock.
+#include "report/fill.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include "platform/numtext.h"
+#include "platform/paths.h"
+#include "report/database.h"
+#include "report/report_error.h"
+#include "report/table_ops.h"
+#include "report/template_file.h"
+
+namespace rpt {
+
+namespace {
+
+const QString kUserParam = QStringLiteral("用户参数");
+const QString kResultParam = QStringLiteral("结果参数");
+
+QString TypeFolder(const ReportSettings& s, const char* sub)
+{
+    return plat::FindNoCase(s.ExpPath, QString::fromLatin1(plat::names::Experiments) + u'/' + s.ExpPathName.trimmed() +
+                                           u'/' + QString::fromLatin1(sub));
+}
+
+// The only tables and columns a binding may name; a statement is built from these
+// spellings, never from the template's text.
+struct Column {
+    const char* table;
+    const char* key;
+    const char* value;
+};
+const Column kGroupColumns[] = {{"SeriesInfo", "SeriesName", "SeriesName"},
+                                {"SeriesInfo", "UserName", "UserName"},
+                                {"SeriesInfo", "ExpDate", "ExpDate"},
+                                {"SeriesInfo", "Shape", "Shape"},
+                                {"SeriesParam", "Pname", "PValue"}};
+const Column kSampleColumn = {"SampleParam", "ParamName", "ParamValue"};
+const char* const kCalibrationColumns[] = {"bIndex", "bSetValue", "bTestValue", "bAD", "bWC"};
+
+bool Same(const QString& a, const char* b)
+{
+    return a.trimmed().compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+const Column* KnownColumn(const QStringList& f)
+{
+    if (f.size() < 4)
+        return nullptr;
+    for (const Column& c : kGroupColumns)
+        if (Same(f[1], c.table) && Same(f[2], c.key) && Same(f[3], c.value))
+            return &c;
+    if (Same(f[1], kSampleColumn.table) && Same(f[2], kSampleColumn.key) && Same(f[3], kSampleColumn.value))
+        return &kSampleColumn;
+    return nullptr;
+}
+
+const char* KnownCalibrationColumn(const QString& name)
+{
+    for (const char* c : kCalibrationColumns)
+        if (Same(name, c))
+            return c;
+    return nullptr;
+}
+
+QString FirstText(QSqlQuery& q)
+{
+    return q.next() ? q.value(0).toString().trimmed() : QString();
+}
+
+QString OrMissing(const QString& v)
+{
+    return v.isEmpty() ? kMissingValue : v;
+}
+
+} // namespace
+
+QString GroupDbPath(const ReportSettings& s)
+{
+    return plat::FindNoCase(TypeFolder(s, plat::names::ExpData), s.SeriesID.trimmed() + QStringLiteral(".mdb"));
+}
+
+QString ExpsListPath(const ReportSettings& s)
+{
+    return plat::FindNoCase(TypeFolder(s, plat::names::ExpParam), QStringLiteral("ExpsList.mdb"));
+}
+
+QString ExpParamPath(const ReportSettings& s)
+{
+    return plat::FindNoCase(TypeFolder(s, plat::names::ExpParam), QStringLiteral("ExpParam.mdb"));
+}
+
+ReportFiller::ReportFiller(ReportModel& model, const ReportSettings& settings, QString exchangeDb, Now now)
+    : m_(model), s_(settings), exchangeDb_(std::move(exchangeDb)), now_(std::move(now))
+{
+    if (!now_)
+        now_ = [] { return QDateTime::currentDateTime(); };
+}
+
+void ReportFiller::buildBindings()
+{
+    EntryList& b = m_.bindinglist;
+    b.clear();
+    b.append(QStringLiteral("当前日期=0(|)date"));
+    b.append(QStringLiteral("当前时间=0(|)time"));
+    if (s_.PrintType > 0) {
+        for (const char* line : {"标定点序号=5(|)bIndex", "标定值=5(|)bSetValue", "实测值=5(|)bTestValue", "AD值=5(|)bAD",
+                                 "误差=5(|)bWC"})
+            b.append(QString::fromUtf8(line));
+        return;
+    }
+    for (const char* line :
+         {"试验组号=1(|)SeriesInfo(|)SeriesName(|)SeriesName", "试验人员=1(|)SeriesInfo(|)UserName(|)UserName",
+          "试验日期=1(|)SeriesInfo(|)ExpDate(|)ExpDate", "形    状=1(|)SeriesInfo(|)Shape(|)Shape"})
+        b.append(QString::fromUtf8(line));
+    const QString group = GroupDbPath(s_);
+    if (!s_.SeriesID.trimmed().isEmpty() && QFileInfo::exists(group)) {
+        QSqlQuery q = RunQuery(OpenReadOnly(group), QStringLiteral("select Pname from SeriesParam"));
+        while (q.next())
+            b.append(q.value(0).toString().trimmed() + QStringLiteral("=1(|)SeriesParam(|)Pname(|)PValue"));
+    }
+    b.append(QStringLiteral("试件序号=3(|)listid"));
+    const QSqlDatabase types = OpenReadOnly(ExpParamPath(s_));
+    for (const auto& [kind, type] : {std::pair{kUserParam, 3}, std::pair{kResultParam, 4}}) {
+        QSqlQuery q = RunQuery(
+            types, QStringLiteral("select distinct ParamName from Exp_Std_Params where ParamType = ? order by ParamName"),
+            {kind});
+        while (q.next())
+            b.append(q.value(0).toString().trimmed() +
+                     QStringLiteral("=%1(|)SampleParam(|)ParamName(|)ParamValue").arg(type));
+    }
+}
+
+void ReportFiller::readgroupids()
+{
+    m_.groupids.clear();
+    QSqlQuery q = RunQuery(OpenReadOnly(exchangeDb_),
+                           QStringLiteral("select sampleID, sampleNo from PrintList order by sampleNo"));
+    while (q.next())
+        m_.groupids.append(q.value(0).toString() + u'=' + QString::number(q.value(1).toLongLong()));
+}
+
+void ReportFiller::PreviewReport()
+{
+    if (s_.PrintType > 0) {
+        insertlbdatas();
+        for (const QString& l : m_.lb_datas.lines())
+            adj_BDdatas(l.mid(l.indexOf(u'=') + 1));
+        return;
+    }
+    if (s_.ShowType == 1) {
+        m_.groupids.clear();
+        if (!s_.SeriesID.trimmed().isEmpty()) {
+            const QSqlDatabase db = OpenReadOnly(ExpsListPath(s_));
+            QSqlQuery q = RunQuery(db,
+                                   QStringLiteral("select sampleNo, max(saveTotal) as st from sampleInfo "
+                                                  "where deltotal < 5 and seriesID = ? group by sampleNo order by sampleNo"),
+                                   {s_.SeriesID.trimmed()});
+            while (q.next()) {
+                const QVariant no = q.value(0), st = q.value(1);
+                QSqlQuery id = RunQuery(
+                    db, QStringLiteral("select sampleID from sampleInfo where sampleNo = ? and saveTotal = ? and seriesID = ?"),
+                    {no, st, s_.SeriesID.trimmed()});
+                if (id.next())
+                    m_.groupids.append(id.value(0).toString().trimmed() + u'=' + no.toString().trimmed());
+            }
+        }
+    }
+    insertlbdatas();
+    if (m_.groupids.empty()) {
+        adj_LBdatas(QStringLiteral("0"), 1, 0);
+        return;
+    }
+    for (int k = 0; k < m_.groupids.size(); ++k)
+        adj_LBdatas(m_.groupids.name(k), toInt(m_.groupids.value(k)), k);
+}
+
+void ReportFiller::insertlbdatas()
+{
+    m_.insertedrows.clear();
+    const bool calibration = s_.PrintType > 0;
+    const int n = calibration ? s_.SampleCount - 1 : m_.groupids.size() - 1;
+    m_.makePrintCopies();
+    if (calibration || n >= 1) {
+        m_.prt_gridslist.clear();
+        m_.prt_cellslist.clear();
+        m_.prt_lbs_list.clear();
+        m_.prt_lb_datas.clear();
+        m_.prt_chartslist.clear();
+        NoControls none;
+        TableOps ops(m_, none);
+        for (int i = 0; i < m_.lb_datas.size(); ++i) {
+            const FCharProp label = strToCharProp(m_.lb_datas.value(i));
+            const int type = m_.getassotype(label.caption);
+            if (calibration ? type != 5 : type <= 2)
+                continue;
+            const QString name = m_.lb_datas.name(i).trimmed();
+            const auto gid = plat::IsInt(getIdxFromNameStr(name, 1, u'_')) ? toInt(getIdxFromNameStr(name, 1, u'_')) : -1;
+            const Fcell x = m_.getCell(gid, getIdxFromNameStr(name, 2, u'_'));
+            if (x.gid < 0)
+                continue;
+            const int r = rowOf(x);
+            const QString mark = QStringLiteral("%1_%2").arg(x.gid).arg(r);
+            if (m_.insertedrows.empty()) {
+                ops.insertRows(x, n, 1);
+                m_.insertedrows.append(mark + u'=');
+            } else if (!m_.insertedrows.contains(mark)) {
+                // Rows repeated above this one in the same table have moved it down.
+                int above = 0;
+                for (int k = 0; k < m_.insertedrows.size(); ++k) {
+                    const QStringList p = m_.insertedrows.name(k).split(u'_');
+                    if (p.size() == 2 && p[0].toInt() == x.gid && p[1].toInt() < r)
+                        ++above;
+                }
+                const int at = m_.prt_cellslist.indexOfName(cellKey(x.gid, makeCid(colOf(x), r + n * above)));
+                if (at >= 0) {
+                    const Fcell moved = strToCell(m_.prt_cellslist.value(at));
+                    ops.copyCellLabels(x, moved);
+                    ops.insertRows(moved, n, 1);
+                }
+                m_.insertedrows.append(mark + u'=');
+            }
+        }
+        if (m_.prt_cellslist.empty() && !m_.cellslist.empty())
+            m_.makePrintCopies();
+    }
+    collectBaseLabels();
+}
+
+void ReportFiller::collectBaseLabels()
+{
+    baseNames_.clear();
+    baseTexts_.clear();
+    for (int i = 0; i < m_.prt_lb_datas.size(); ++i) {
+        const QString text = m_.prt_lb_datas.value(i);
+        const QString base = splitStr(text).value(0).trimmed();
+        const QString key = base.toCaseFolded();
+        if (base.isEmpty() || baseTexts_.contains(key))
+            continue;
+        // The label's own entry, if it is there; else the first copy naming it.
+        const int own = m_.prt_lb_datas.indexOfName(base);
+        baseNames_ << base;
+        baseTexts_.insert(key, own >= 0 ? m_.prt_lb_datas.value(own) : text);
+    }
+}
+
+QString ReportFiller::clockValue(const QString& field) const
+{
+    const QDateTime now = now_();
+    if (field.contains(QLatin1String("time"), Qt::CaseInsensitive))
+        return now.time().toString(QStringLiteral("HH:mm:ss"));
+    if (field.contains(QLatin1String("date"), Qt::CaseInsensitive))
+        return now.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return QString();
+}
+
+void ReportFiller::store(const QString& labelText, const QString& target, const QString& value)
+{
+    QStringList f = splitStr(labelText);
+    while (f.size() > 11)
+        f.removeLast();
+    if (!f.isEmpty())
+        f[0] = target;
+    m_.prt_lb_datas.put(target, joinStr(f) + kSep + value);
+}
+
+void ReportFiller::adj_LBdatas(const QString& sampleID, int number, int k)
+{
+    if (m_.lb_datas.empty())
+        return;
+    const QSqlDatabase group = OpenReadOnly(GroupDbPath(s_));
+    QSqlQuery info = RunQuery(group, QStringLiteral("select Shape from SeriesInfo where SeriesID = ?"),
+                              {s_.SeriesID.trimmed()});
+    if (!info.next()) {
+        for (int i = 0; i < m_.prt_lb_datas.size(); ++i) {
+            QStringList f = splitStr(m_.prt_lb_datas.value(i));
+            while (f.size() > 11)
+                f.removeLast();
+            m_.prt_lb_datas.put(m_.prt_lb_datas.name(i), joinStr(f) + kSep + u' ');
+        }
+        return;
+    }
+    const QString shape = info.value(0).toString().trimmed();
+    for (const QString& base : baseNames_) {
+        const QString text = baseTexts_.value(base.toCaseFolded());
+        const FCharProp p = strToCharProp(text);
+        const QString display = p.caption.mid(1);
+        const int bi = m_.bindinglist.indexOfName(display);
+        if (bi < 0)
+            continue;
+        const QStringList f = splitStr(m_.bindinglist.value(bi));
+        const int type = plat::IsInt(f.value(0)) ? toInt(f.value(0)) : -1;
+        QString value;
+        QString target = base;
+        if (type == 0) {
+            value = clockValue(f.value(1));
+        } else if (type == 1) {
+            const Column* c = KnownColumn(f);
+            if (c && QLatin1String(c->key) == QLatin1String(c->value)) {
+                QSqlQuery q = RunQuery(group,
+                                       QStringLiteral("select %1 from %2 where seriesID = ?")
+                                           .arg(QLatin1String(c->value), QLatin1String(c->table)),
+                                       {s_.SeriesID.trimmed()});
+                value = OrMissing(FirstText(q));
+            } else if (c) {
+                QSqlQuery q = RunQuery(group,
+                                       QStringLiteral("select %1 from %2 where %3 = ? and seriesID = ?")
+                                           .arg(QLatin1String(c->value), QLatin1String(c->table), QLatin1String(c->key)),
+                                       {display, s_.SeriesID.trimmed()});
+                value = OrMissing(FirstText(q));
+            } else {
+                value = kMissingValue;
+            }
+        } else if (type == 3 || type == 4) {
+            if (f.value(1).contains(QLatin1String("listid"), Qt::CaseInsensitive)) {
+                value = QString::number(number);
+            } else if (KnownColumn(f) == &kSampleColumn) {
+                QSqlQuery q = RunQuery(group,
+                                       QStringLiteral("select ParamValue from SampleParam where ParamName = ? and "
+                                                      "sampleID = ? and (shape = ? or shape = ?) and "
+                                                      "(paramType = ? or paramType = ?)"),
+                                       {display, sampleID, shape, QStringLiteral("无关"), kUserParam, kResultParam});
+                value = OrMissing(FirstText(q));
+            } else {
+                value = kMissingValue;
+            }
+            target = inccid(base, k);
+        }
+        store(text, target, value);
+    }
+}
+
+void ReportFiller::adj_BDdatas(const QString& ldStr)
+{
+    if (ldStr.trimmed().isEmpty())
+        return;
+    const FCharProp p = strToCharProp(ldStr);
+    const int bi = m_.bindinglist.indexOfName(p.caption.mid(1));
+    if (bi < 0)
+        return;
+    const QStringList f = splitStr(m_.bindinglist.value(bi));
+    const int type = plat::IsInt(f.value(0)) ? toInt(f.value(0)) : -1;
+    if (type == 0) {
+        store(ldStr, p.name, clockValue(f.value(1)));
+        return;
+    }
+    const char* column = type == 5 ? KnownCalibrationColumn(f.value(1)) : nullptr;
+    if (!column)
+        return;
+    QSqlQuery q = RunQuery(OpenReadOnly(s_.BDDBPath),
+                           QStringLiteral("select %1 from BD_print order by PID").arg(QLatin1String(column)));
+    QString name = p.name;
+    while (q.next()) {
+        store(ldStr, name, q.value(0).toString().trimmed());
+        name = inccid(name, 1);
+    }
+}
+
+FillOutcome FillForPreview(ReportModel& model, const StartupState& start, ReportFiller::Now now)
+{
+    FillOutcome out;
+    try {
+        ReportFiller filler(model, start.settings, start.exchangeDb, now);
+        filler.buildBindings();
+        if (start.settings.PrintType == 0)
+            filler.readgroupids();
+        if (!QFileInfo(start.settings.LastModule).isFile())
+            throw ReportError(QStringLiteral("模板文件不存在：") + start.settings.LastModule);
+        model.clearTemplate();
+        readfile(model, start.settings.LastModule);
+        filler.PreviewReport();
+    } catch (const ReportError&) {
+        out.statusCode = 3;
+        out.caption = QStringLiteral("提示 E—3");
+        out.text = kFillFailed;
+    }
+    return out;
+}
+
+} // namespace rpt

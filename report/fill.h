@@ -1,0 +1,66 @@
+// Filling a report: the template's specimen or calibration rows are repeated once
+// per specimen or calibration point in the print copies, and every data label gets
+// its value from the group's databases, the calibration table or the clock.
+#pragma once
+
+#include <functional>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include "report/model.h"
+#include "report/startup.h"
+
+namespace rpt {
+
+inline const QString kMissingValue = QStringLiteral("--");
+inline const QString kFillFailed = QStringLiteral("未读取到试验数据，请检查模板文件和数据库文件是否正确 ！");
+
+// Where the databases of a report lie, from the start-up settings.
+QString GroupDbPath(const ReportSettings& s);
+QString ExpsListPath(const ReportSettings& s);
+QString ExpParamPath(const ReportSettings& s);
+
+class ReportFiller {
+public:
+    using Now = std::function<QDateTime()>;
+    ReportFiller(ReportModel& model, const ReportSettings& settings, QString exchangeDb,
+                 Now now = [] { return QDateTime::currentDateTime(); });
+
+    // The binding vocabulary of the current mode (the data-field tree's leaves).
+    void buildBindings();
+    // groupids from PrintList of the exchange database, in specimen-number order.
+    void readgroupids();
+    // Fills the print copies from the template lists.
+    void PreviewReport();
+    void insertlbdatas();
+    void adj_LBdatas(const QString& sampleID, int number, int k);
+    void adj_BDdatas(const QString& ldStr);
+
+private:
+    QString clockValue(const QString& field) const;
+    void store(const QString& labelText, const QString& target, const QString& value);
+    // Labels of the print copy by their own (base) names, as insertlbdatas left them.
+    void collectBaseLabels();
+
+    ReportModel& m_;
+    ReportSettings s_;
+    QString exchangeDb_;
+    Now now_;
+    QStringList baseNames_;
+    QHash<QString, QString> baseTexts_;
+};
+
+struct FillOutcome {
+    int statusCode = 0; // 0 ok, 3 the template or the data could not be read
+    QString caption;
+    QString text;
+};
+
+// The preview-and-exit start: the specimens of PrintList (test records), the
+// template LastModule, the fill. A missing template or a failing database gives
+// status 3 with its message, never an empty report.
+FillOutcome FillForPreview(ReportModel& model, const StartupState& start, ReportFiller::Now now = {});
+
+} // namespace rpt

@@ -1,0 +1,56 @@
+// Start-up of the report program: the hand-over settings of [report] in the
+// setup.ini beside the program, the check of the exchange database, and the one
+// setting written back (LastModule).
+#pragma once
+
+#include <QString>
+
+namespace rpt {
+
+inline const QString kDefaultTemplate = QStringLiteral("标准格式报表.tsr");
+inline const QString kMissingExchangeDb = QStringLiteral("缺少打印数据表database\\printlist.mdb，请确认！");
+inline const QString kExchangeDbName = QStringLiteral("database/PrintList.mdb");
+
+struct ReportSettings {
+    QString ExpPath; // installation root, "/" separators, ending with "/" (empty when not set)
+    int ShowType = 1;
+    QString LastModule; // full path of the template after start-up
+    QString BDDBPath;
+    QString ExpPathName;
+    QString SeriesID;
+    int SampleCount = 1;
+    QString XAxis = QStringLiteral("时间");
+    QString YAxis = QStringLiteral("压力");
+    QString XSign = QStringLiteral("s");
+    QString YSign = QStringLiteral("kN");
+    int PrintType = 0;
+    bool CtColor = false;
+    QString templateName;
+};
+
+struct StartupState {
+    ReportSettings settings;
+    QString programFolder;  // ends with "/"
+    QString exchangeDb;     // path of the exchange database
+    QString startupMessage; // non-empty when the exchange database is missing or unreadable
+};
+
+// The folder of the report program: $KALMORA_HOME/Bin when set, else the folder of
+// the running executable.
+QString ReportProgramFolder();
+// A folder path from [report] (it may hold "\" from the writer's side) in "/" form,
+// ending with "/"; empty stays empty.
+QString SettingsFolder(const QString& text);
+// The file-name part of a path: after its last "/" or "\", or the whole name.
+QString FileNamePart(const QString& path);
+
+// Reads [report] of programFolder/setup.ini and checks that the exchange database
+// opens with its table BD_print. A missing database gives startupMessage (the
+// settings are read all the same) and leaves no file behind.
+StartupState DataModuleCreate(const QString& programFolder);
+
+// Writes the file-name part of `filename` to [report] LastModule of the
+// installation's Bin/setup.ini. Does nothing (false) while ExpPath is empty.
+bool saveLastNametoReg(const ReportSettings& settings, const QString& filename);
+
+} // namespace rpt

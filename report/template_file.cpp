@@ -1,0 +1,185 @@
+// Template files and their line cipher.
+#include "report/template_file.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include "report/report_error.h"
+
+namespace rpt {
+
+namespace {
+
+void AppendHex4(QString& out, quint32 v)
+{
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    const char16_t group[4] = {digits[(v >> 12) & 0xF], digits[(v >> 8) & 0xF], digits[(v >> 4) & 0xF], digits[v & 0xF]};
+    out.append(reinterpret_cast<const QChar*>(group), 4);
+}
+
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+// The four digits at `at`; nullopt when they are not all there or not hexadecimal.
+std::optional<quint32> ReadHex4(const QString& s, qsizetype at)
+{
+    if (at + 4 > s.size())
+        return std::nullopt;
+    quint32 v = 0;
+    for (qsizetype i = at; i < at + 4; ++i) {
+        const int d = HexDigit(s[i]);
+        if (d < 0)
+            return std::nullopt;
+        v = v * 16 + quint32(d);
+    }
+    return v;
+}
+
+} // namespace
+
+QString EncipherLine(const QString& src, const QString& key, quint16 seed)
+{
+    QString out;
+    out.reserve(4 * (src.size() + 1));
+    AppendHex4(out, seed);
+    quint32 prev = seed;
+    int k = 0;
+    for (QChar c : src) {
+        quint32 v = (prev + c.unicode()) % 65535;
+        v ^= key[k].unicode();
+        k = (k + 1) % key.size();
+        AppendHex4(out, v);
+        prev = v;
+    }
+    return out;
+}
+
+QString Encrypkey(const QString& src, const QString& key)
+{
+    return EncipherLine(src, key, quint16(QRandomGenerator::global()->bounded(65536)));
+}
+
+std::optional<QString> DecipherLine(const QString& src, const QString& key)
+{
+    if (src.isEmpty())
+        return QString();
+    if (src.size() < 5)
+        return QString();
+    const auto seed = ReadHex4(src, 0);
+    if (!seed)
+        return std::nullopt;
+    QString out;
+    out.reserve(src.size() / 4);
+    quint32 prev = *seed;
+    int k = 0;
+    for (qsizetype p = 4; p < src.size(); p += 4) {
+        const auto v = ReadHex4(src, p);
+        if (!v)
+            return std::nullopt;
+        const quint32 c = *v ^ key[k].unicode();
+        k = (k + 1) % key.size();
+        const quint32 code = c > prev ? c - prev : c + 65535 - prev;
+        out += QChar(char16_t(code));
+        prev = *v;
+    }
+    return out;
+}
+
+bool CipherCarries(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() == 0 || c.unicode() == 0xFFFF)
+            return false;
+    return true;
+}
+
+QStringList EncodeLines(const QStringList& plain)
+{
+    QStringList out;
+    out.reserve(plain.size());
+    for (const QString& l : plain) {
+        if (!CipherCarries(l))
+            throw ReportError(QStringLiteral("内容含有无法保存的字符：") + l.left(40));
+        out << Encrypkey(l, kTemplateKey);
+    }
+    return out;
+}
+
+QStringList DecodeLines(const QStringList& lines, const QString& what)
+{
+    QStringList out;
+    out.reserve(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const auto plain = DecipherLine(lines[i].trimmed(), kTemplateKey);
+        if (!plain)
+            throw ReportError(QStringLiteral("%1 第 %2 行已损坏").arg(what).arg(i + 1));
+        out << *plain;
+    }
+    return out;
+}
+
+namespace {
+
+QStringList ReadLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("无法读取模板文件 %1：%2").arg(path, f.errorString()));
+    QStringList lines = QString::fromLatin1(f.readAll()).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& l : lines)
+        if (l.endsWith(u'\r'))
+            l.chop(1);
+    return lines;
+}
+
+} // namespace
+
+void readfile(ReportModel& model, const QString& path)
+{
+    model.pagesizelist.clear();
+    const QStringList lines = ReadLines(path);
+    for (int i = 0; i < lines.size(); ++i) {
+        const auto plain = DecipherLine(lines[i].trimmed(), kTemplateKey);
+        const auto bad = [&] {
+            return ReportError(QStringLiteral("模板文件 %1 第 %2 行已损坏").arg(path).arg(i + 1));
+        };
+        const auto digit = [&](int at) { return plain->at(at) >= u'0' && plain->at(at) <= u'9'; };
+        if (!plain || plain->size() < 2 || !digit(0) || !digit(1))
+            throw bad();
+        const int number = (plain->at(0).unicode() - u'0') * 10 + (plain->at(1).unicode() - u'0');
+        if (EntryList* list = model.listByNumber(number))
+            list->append(plain->mid(2));
+    }
+}
+
+void writeTemplate(const ReportModel& model, const QString& path)
+{
+    QByteArray bytes;
+    for (int n = 1; n <= 11; ++n) {
+        const EntryList* list = model.listByNumber(n);
+        const QString prefix = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+        for (const QString& entry : list->lines()) {
+            if (!CipherCarries(entry))
+                throw ReportError(QStringLiteral("内容含有无法保存的字符，模板未保存：") + entry.left(40));
+            bytes += Encrypkey(prefix + entry, kTemplateKey).toLatin1();
+            bytes += "\r\n";
+        }
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw ReportError(QStringLiteral("无法保存模板文件 %1：%2").arg(path, f.errorString()));
+}
+
+} // namespace rpt

@@ -1,0 +1,233 @@
+// Filling the starter template on a starter installation with a recorded group and
+// the PrintList rows Kalmora hands over.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "platform/db.h"
+#include "platform/ini.h"
+#include "report/database.h"
+#include "report/fill.h"
+#include "report/template_file.h"
+#include "support/starter_home.h"
+
+using namespace rpt;
+
+namespace {
+
+const QString kType = QStringLiteral("钢筋原材试验");
+
+class ReportFillTest : public StarterHomeTest {
+protected:
+    void SetUp() override
+    {
+        StarterHomeTest::SetUp();
+        group_ = Path("Experiments/" + kType + "/ExpData/G1.mdb");
+        ASSERT_TRUE(QFile::copy(Path("Experiments/" + kType + "/ExpParam/ExpResult.mdb"), group_));
+        RunSql(group_, "insert into SeriesInfo(seriesID, seriesName, Username, expdate, Shape) values(?, ?, ?, ?, ?)",
+               {"G1", "G-001", "tester", "2024-03-05 09:00:00", "圆形"});
+        for (int i = 1; i <= 3; ++i) {
+            const QString id = QStringLiteral("S%1").arg(i);
+            Param(id, "最大力", QString::number(100 + i), "无关");
+            Param(id, "断后伸长率", QString::number(20 + i), "圆形");
+        }
+        Param("S2", "抗拉强度", "", "无关");  // empty value
+        Param("S1", "抗拉强度", "560", "矩形"); // another shape
+        Set("ExpPath", Root() + "/");
+        Set("ExpPathName", kType);
+        Set("SeriesID", "G1");
+        Set("ShowType", "2");
+        Set("PrintType", "0");
+    }
+    void TearDown() override
+    {
+        CloseAllReadOnly();
+        StarterHomeTest::TearDown();
+    }
+    void Param(const QString& sample, const QString& name, const QString& value, const QString& shape,
+               const QString& type = QStringLiteral("结果参数"))
+    {
+        RunSql(group_, "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape) values(?, ?, ?, ?, ?)",
+               {sample, type, name, value, shape});
+    }
+    void Set(const QString& key, const QString& value)
+    {
+        plat::IniFile(Path("Bin/setup.ini")).writeString("report", key, value);
+    }
+    void Specimens(int count)
+    {
+        // Written out of order: the report orders them by number.
+        for (int i = count; i >= 1; --i)
+            RunSql(Path("Bin/database/PrintList.mdb"), "insert into PrintList(sampleID, sampleNo) values(?, ?)",
+                   {QStringLiteral("S%1").arg(i), i});
+    }
+    // The starter template, changed by `edit`, saved under another name.
+    void TemplateFrom(const std::function<void(ReportModel&)>& edit, const QString& name = "t.tsr")
+    {
+        ReportModel t;
+        readfile(t, Path("Bin/templet/标准格式报表.tsr"));
+        edit(t);
+        writeTemplate(t, Path("Bin/templet/" + name));
+        Set("LastModule", name);
+    }
+    FillOutcome Fill()
+    {
+        plat::CloseAllDatabases();
+        return FillForPreview(m, DataModuleCreate(Path("Bin")), [this] { return now_; });
+    }
+    // The filled value of a data label ("" when it was not filled).
+    QString Value(const char* key) const
+    {
+        const QStringList f = splitStr(m.prt_lb_datas.valueOf(QString::fromLatin1(key)));
+        return f.size() > 11 ? f[11] : QString();
+    }
+    QString NameField(const char* key) const
+    {
+        return splitStr(m.prt_lb_datas.valueOf(QString::fromLatin1(key))).value(0);
+    }
+    FGrid PrintGrid(int gid) const { return strToGrid(m.prt_gridslist.valueOf(gridKey(gid))); }
+
+    QString group_;
+    ReportModel m;
+};
+
+} // namespace
+
+TEST_F(ReportFillTest, ThreeSpecimensRepeatTheirRowAndMoveTheTableBelow)
+{
+    Specimens(3);
+    const FillOutcome out = Fill();
+    ASSERT_EQ(out.statusCode, 0) << out.text.toStdString();
+    EXPECT_EQ(m.groupids.lines(), (QStringList{"S1=1", "S2=2", "S3=3"}));
+    EXPECT_EQ(PrintGrid(1).traw, 5);
+    EXPECT_EQ(PrintGrid(1).ey, 270);
+    EXPECT_EQ(PrintGrid(2).sy, 300);
+    EXPECT_EQ(strToCell(m.prt_cellslist.valueOf("cel_2_A1")).sy, 300);
+    EXPECT_EQ(strToCell(m.prt_cellslist.valueOf("cel_1_A5")).lb_name, "lb_1_A5");
+    const char* keys[] = {"LD_1_B2", "LD_1_B3", "LD_1_B4"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Value(keys[i]), QString::number(101 + i)) << keys[i];
+        EXPECT_EQ(NameField(keys[i]), QString::fromLatin1(keys[i])); // placed in its own row
+        EXPECT_EQ(Value(QStringLiteral("LD_1_A%1").arg(i + 2).toLatin1()), QString::number(i + 1));
+        EXPECT_EQ(Value(QStringLiteral("LD_1_D%1").arg(i + 2).toLatin1()), QString::number(21 + i));
+    }
+    EXPECT_EQ(Value("LD_1_C2"), "--"); // only for another shape
+    EXPECT_EQ(Value("LD_1_C3"), "--"); // empty
+    EXPECT_EQ(Value("LD_2_B1"), "G-001");
+    EXPECT_EQ(Value("LD_2_B2"), "tester");
+    EXPECT_EQ(Value("LD_2_D2"), "2024-03-05");
+    EXPECT_EQ(m.getGrid(1).traw, 3); // the template stays
+}
+
+TEST_F(ReportFillTest, OneSpecimenFillsTheTemplateAsItIs)
+{
+    Specimens(1);
+    ASSERT_EQ(Fill().statusCode, 0);
+    EXPECT_EQ(m.prt_cellslist.lines(), m.cellslist.lines());
+    EXPECT_EQ(m.prt_gridslist.lines(), m.gridslist.lines());
+    EXPECT_EQ(Value("LD_1_B2"), "101");
+    EXPECT_EQ(Value("LD_1_A2"), "1");
+}
+
+TEST_F(ReportFillTest, NoSpecimenFillsOnceWithMissingValues)
+{
+    ASSERT_EQ(Fill().statusCode, 0);
+    EXPECT_EQ(Value("LD_1_A2"), "1");
+    EXPECT_EQ(Value("LD_1_B2"), "--");
+    EXPECT_EQ(Value("LD_2_B1"), "G-001");
+}
+
+TEST_F(ReportFillTest, GroupMissingFromItsDatabaseLeavesLabelsBlank)
+{
+    Specimens(2);
+    Set("SeriesID", "G1");
+    RunSql(group_, "delete from SeriesInfo");
+    ASSERT_EQ(Fill().statusCode, 0);
+    EXPECT_EQ(Value("LD_1_B2"), " ");
+    EXPECT_EQ(Value("LD_2_B1"), " ");
+}
+
+TEST_F(ReportFillTest, ASecondSpecimenTableIsFilledToo)
+{
+    TemplateFrom([](ReportModel& t) {
+        t.lb_datas.put("LD_2_B2", "LD_2_B2(|)@最大力(|)宋体(|)10(|)247,272,147,26(|)0(|)0(|)0(|)2(|)2(|)0");
+    });
+    Specimens(3);
+    ASSERT_EQ(Fill().statusCode, 0);
+    EXPECT_EQ(PrintGrid(1).traw, 5);
+    EXPECT_EQ(PrintGrid(2).traw, 4);
+    EXPECT_EQ(PrintGrid(2).sy, 300);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Value(QStringLiteral("LD_2_B%1").arg(i + 2).toLatin1()), QString::number(101 + i));
+        EXPECT_EQ(Value(QStringLiteral("LD_1_B%1").arg(i + 2).toLatin1()), QString::number(101 + i));
+    }
+}
+
+TEST_F(ReportFillTest, ParameterNamesWithAnApostropheAreOrdinaryText)
+{
+    Param("S1", "d'x", "7.5", "无关");
+    RunSql(Path("Experiments/" + kType + "/ExpParam/ExpParam.mdb"),
+           "insert into Exp_Std_Params(ParamType, ParamName) values('结果参数', ?)", {"d'x"});
+    TemplateFrom([](ReportModel& t) {
+        t.lb_datas.put("LD_1_C2", "LD_1_C2(|)@d'x(|)宋体(|)10(|)398,152,147,26(|)0(|)0(|)0(|)2(|)2(|)0");
+    });
+    Specimens(1);
+    ASSERT_EQ(Fill().statusCode, 0);
+    EXPECT_EQ(Value("LD_1_C2"), "7.5");
+}
+
+TEST_F(ReportFillTest, FiveCalibrationPointsFillFiveRows)
+{
+    TemplateFrom(
+        [](ReportModel& t) {
+            t.lb_datas.clear();
+            t.lb_datas.put("LD_1_A2", "LD_1_A2(|)@标定点序号(|)宋体(|)10(|)96,152,147,26(|)0(|)0(|)0(|)2(|)2(|)0");
+            t.lb_datas.put("LD_1_B2", "LD_1_B2(|)@实测值(|)宋体(|)10(|)247,152,147,26(|)0(|)0(|)0(|)2(|)2(|)0");
+            t.lb_datas.put("LD_2_B1", "LD_2_B1(|)@当前时间(|)宋体(|)10(|)247,242,147,26(|)0(|)0(|)0(|)2(|)2(|)0");
+        },
+        "力值标定打印.tsr");
+    Set("PrintType", "1");
+    Set("SampleCount", "5");
+    for (int i = 1; i <= 5; ++i)
+        RunSql(Path("Bin/database/PrintList.mdb"), "insert into BD_print(pType, bIndex, bTestValue) values(1, ?, ?)",
+               {QStringLiteral("第 %1 标定点").arg(i), QString::number(i * 10)});
+    ASSERT_EQ(Fill().statusCode, 0);
+    EXPECT_EQ(PrintGrid(1).traw, 7);
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_EQ(Value(QStringLiteral("LD_1_A%1").arg(i + 1).toLatin1()), QStringLiteral("第 %1 标定点").arg(i));
+        EXPECT_EQ(Value(QStringLiteral("LD_1_B%1").arg(i + 1).toLatin1()), QString::number(i * 10));
+    }
+    EXPECT_EQ(Value("LD_2_B1"), "09:30:00");
+}
+
+TEST_F(ReportFillTest, MissingTemplateIsAFailureNotAnEmptyReport)
+{
+    Specimens(2);
+    Set("LastModule", "none.tsr");
+    const FillOutcome out = Fill();
+    EXPECT_EQ(out.statusCode, 3);
+    EXPECT_EQ(out.caption, "提示 E—3");
+    EXPECT_EQ(out.text, kFillFailed);
+    Set("LastModule", "标准格式报表.tsr");
+    QFile::remove(group_);
+    EXPECT_EQ(Fill().statusCode, 3);
+    EXPECT_FALSE(QFile::exists(group_)); // read-only: never made
+}
+
+TEST_F(ReportFillTest, DesignerPreviewTakesTheLatestSaveOfEachLiveSpecimen)
+{
+    Set("ShowType", "1");
+    const QString list = Path("Experiments/" + kType + "/ExpParam/ExpsList.mdb");
+    const struct {
+        const char* id;
+        int no, save, del;
+    } rows[] = {{"S1", 1, 1, 0}, {"S2", 2, 1, 0}, {"S2", 2, 2, 0}, {"S3", 3, 1, 9}};
+    for (const auto& r : rows)
+        RunSql(list, "insert into sampleInfo(SeriesID, SampleID, SampleNo, SaveTotal, DelTotal) values(?, ?, ?, ?, ?)",
+               {"G1", QString::fromLatin1(r.id) + (r.save == 2 ? "b" : ""), r.no, r.save, r.del});
+    Param("S2b", "最大力", "222", "无关");
+    ASSERT_EQ(Fill().statusCode, 0);
+    EXPECT_EQ(m.groupids.lines(), (QStringList{"S1=1", "S2b=2"}));
+    EXPECT_EQ(Value("LD_1_B2"), "101");
+    EXPECT_EQ(Value("LD_1_B3"), "222");
+}
