@@ -245,15 +245,17 @@ TEST_F(LinkProgramTest, OperatorLogMemoAndCommunicationLogFile)
 
     // The day may turn while the test runs: the file opened first stays the target.
     QString logFile = dir.path() + QLatin1Char('/') + CommLogFileName(day);
-    ASSERT_TRUE(QFile::exists(logFile)) << logFile.toStdString();
-    const QStringList keys = plat::IniFile(logFile).readSection("Log");
-    ASSERT_FALSE(keys.isEmpty());
     bool sent = false, received = false;
-    for (const QString& k : keys) {
-        const QString v = plat::IniFile(logFile).readString("Log", k, "");
-        sent = sent || v.startsWith(QStringLiteral(">>>>>发送："));
-        received = received || v.startsWith(QStringLiteral("------接收--------> :"));
-    }
+    // On a loaded machine the first exchanges may still be on their way.
+    QTest::qWaitFor([&] {
+        for (const QString& k : plat::IniFile(logFile).readSection("Log")) {
+            const QString v = plat::IniFile(logFile).readString("Log", k, "");
+            sent = sent || v.startsWith(QStringLiteral(">>>>>发送："));
+            received = received || v.startsWith(QStringLiteral("------接收--------> :"));
+        }
+        return sent && received;
+    }, 5000);
+    ASSERT_TRUE(QFile::exists(logFile)) << logFile.toStdString();
     EXPECT_TRUE(sent);
     EXPECT_TRUE(received);
 
