@@ -74,7 +74,9 @@ TEST_F(RunE2e, SteelBarRunsThroughItsPhasesToTheBreak)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 2);
         EXPECT_EQ(q.value(1).toInt(), 1);
-        EXPECT_NEAR(q.value(2).toDouble(), CurSeries.MaxLoad / 1000, 0.01);
+        // The list keeps the run's live peak, which carries the simulator's load noise
+        // (±30 N); the result's Fm is read off the curve's smoothed top.
+        EXPECT_NEAR(q.value(2).toDouble(), CurSeries.MaxLoad / 1000, 0.01 + 0.03);
         EXPECT_FALSE(q.value(3).toString().isEmpty());
         QSqlQuery g = RunSql(TypeDb.Series, "select status, SaveTotal from seriesInfo where SeriesID = ?",
                              {CurSeries.SeriesID});

@@ -120,37 +120,41 @@ TEST(NoisyCurves, ResultsAgreeWithTheNoiseFreeCurveAfterRounding)
         // from Rp0.2 (the type's stand-in).
         {"continuous", RambergOsgood, 2, RambergOsgood(2), {-1, kRp, -1, kRp, RambergOsgood(2), -1, -1}},
     };
+    // The yield window of the rebar type (65 to 85 % of Fm) and the default one.
+    const std::pair<double, double> windows[] = {{65, 85}, {0, 100}};
     for (const Case& k : cases)
-        for (double noise : {0.0, 0.001, 0.003, 0.01}) {
-            SCOPED_TRACE(std::string(k.what) + ", noise ±" + std::to_string(noise * 100) + " % of Fm");
-            const TensileCurves c = Sample(k.curve, k.eEnd, k.fm, noise);
-            TensileSettings s;
-            s.area = 100;
-            s.parallel = 200;
-            s.yield.area = 100;
-            s.yield.FeStart = 65;
-            s.yield.FeEnd = 85;
-            ResultList out;
-            const TensileOutcome o = CalcTensileValues(c, s, out);
-            auto num = [&](const char* name) {
-                const ResultValue* v = out.Find(name);
-                return v && v->determined ? plat::StrToFloatDef(v->value, -999) : -1.0;
-            };
-            auto check = [&](const char* name, double got, double want, double interval) {
-                EXPECT_EQ(Round(got, interval), Round(want, interval)) << name << " " << got << " for " << want;
-            };
-            EXPECT_NEAR(o.modulus.k, kE, kE * 0.01);
-            check("ReH", num("上屈服强度"), k.want.ReH, 5);
-            check("ReL", num("下屈服强度"), k.want.ReL, 5);
-            check("Ae", num("屈服点延伸率"), k.want.Ae, 0.5);
-            if (k.want.Rp > 0)
-                check("Rp0.2", num("规定塑性延伸强度"), k.want.Rp, 5);
-            check("Rm", num("抗拉强度"), k.want.Rm, 5);
-            if (k.want.Agt > 0) {
-                check("Agt", num("最大力总延伸率"), k.want.Agt, 0.1);
-                check("Ag", num("最大力塑性延伸") / 200 * 100, k.want.Ag, 0.1);
+        for (double noise : {0.0, 0.001, 0.003, 0.01})
+            for (const auto& [feStart, feEnd] : windows) {
+                SCOPED_TRACE(std::string(k.what) + ", noise ±" + std::to_string(noise * 100) + " % of Fm, window "
+                             + std::to_string(feStart) + " to " + std::to_string(feEnd));
+                const TensileCurves c = Sample(k.curve, k.eEnd, k.fm, noise);
+                TensileSettings s;
+                s.area = 100;
+                s.parallel = 200;
+                s.yield.area = 100;
+                s.yield.FeStart = feStart;
+                s.yield.FeEnd = feEnd;
+                ResultList out;
+                const TensileOutcome o = CalcTensileValues(c, s, out);
+                auto num = [&](const char* name) {
+                    const ResultValue* v = out.Find(name);
+                    return v && v->determined ? plat::StrToFloatDef(v->value, -999) : -1.0;
+                };
+                auto check = [&](const char* name, double got, double want, double interval) {
+                    EXPECT_EQ(Round(got, interval), Round(want, interval)) << name << " " << got << " for " << want;
+                };
+                EXPECT_NEAR(o.modulus.k, kE, kE * 0.01);
+                check("ReH", num("上屈服强度"), k.want.ReH, 5);
+                check("ReL", num("下屈服强度"), k.want.ReL, 5);
+                check("Ae", num("屈服点延伸率"), k.want.Ae, 0.5);
+                if (k.want.Rp > 0)
+                    check("Rp0.2", num("规定塑性延伸强度"), k.want.Rp, 5);
+                check("Rm", num("抗拉强度"), k.want.Rm, 5);
+                if (k.want.Agt > 0) {
+                    check("Agt", num("最大力总延伸率"), k.want.Agt, 0.1);
+                    check("Ag", num("最大力塑性延伸") / 200 * 100, k.want.Ag, 0.1);
+                }
             }
-        }
 }
 
 } // namespace
