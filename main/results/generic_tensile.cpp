@@ -145,8 +145,10 @@ TensileOutcome CalcTensileValues(const TensileCurves& raw, const TensileSettings
     }
     if (rawBand > 0 && s.yield.noiseBand > 0) {
         // On a noisy curve the top of the force is where it comes within two noise
-        // bands of its highest point: Fm is read at the vertex of a quadratic fitted
-        // to it, the middle of a flat top, not at whichever point the noise lifted.
+        // bands of its highest point: the extension at Fm is read at the vertex of a
+        // quadratic fitted to it, the middle of a flat top, not at whichever point the
+        // noise lifted. Fm itself stays the highest force of the smoothed curve, which
+        // a vertex off the top of an uneven peak would understate.
         const double floor = double(o.maxLoad) - 2 * s.yield.noiseBand;
         int lo = o.fmIdx, hi = o.fmIdx;
         for (int i = 0; i < n; ++i)
@@ -157,7 +159,6 @@ TensileOutcome CalcTensileValues(const TensileCurves& raw, const TensileSettings
         const QuadraticFit q = FitQuadratic(c.load, lo, hi);
         const double vertex = q.c < 0 ? q.x0 - q.b / (2 * q.c) : -1;
         o.fmIdx = vertex >= lo && vertex <= hi ? int(std::lround(vertex)) : (lo + hi) / 2;
-        o.maxLoad = c.load[o.fmIdx].x;
     } else {
         // A flat top: Fm at the middle of the points that all hold the maximum.
         int hi = o.fmIdx;

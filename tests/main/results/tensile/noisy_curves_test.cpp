@@ -116,9 +116,9 @@ TEST(NoisyCurves, ResultsAgreeWithTheNoiseFreeCurveAfterRounding)
         {"discontinuous", discontinuous, 15, kRm, {449, 406, 1.12 - 0.229, -1, kRm, kAgt, ag}},
         {"plateau", plateau, 15, kRm, {449, 416, 1.62 - 0.229, -1, kRm, kAgt, ag}},
         {"flat top", flatTop, 15, kRm, {449, 406, 1.12 - 0.229, -1, kRm, kAgt, ag}},
-        // Continuous yielding up to 2 %, where it breaks: no upper yield, the lower
+        // Continuous yielding up to 1.75 % (Rm 588.8 MPa), where it breaks: no upper yield, the lower
         // from Rp0.2 (the type's stand-in).
-        {"continuous", RambergOsgood, 2, RambergOsgood(2), {-1, kRp, -1, kRp, RambergOsgood(2), -1, -1}},
+        {"continuous", RambergOsgood, 1.75, RambergOsgood(1.75), {-1, kRp, -1, kRp, RambergOsgood(1.75), -1, -1}},
     };
     // The yield window of the rebar type (65 to 85 % of Fm) and the default one.
     const std::pair<double, double> windows[] = {{65, 85}, {0, 100}};
