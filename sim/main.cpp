@@ -76,7 +76,14 @@ int main(int argc, char** argv)
                                         QStringLiteral("HOST:PORT"));
     const QCommandLineOption faultOpt(QStringLiteral("fault"), QStringLiteral("A fault to commit from the start."),
                                       QStringLiteral("COMMAND"));
-    parser.addOptions({tcpOpt, ptyOpt, scaleOpt, specimenOpt, homeOpt, setupOpt, ctrlOpt, logOpt, controlOpt, faultOpt});
+    const QCommandLineOption noiseOpt(QStringLiteral("noise"),
+                                      QStringLiteral("Measurement noise LOAD,POSI,EXTN (N, mm, mm; uniform within ±, "
+                                                     "while a specimen is in); 0 switches it off."),
+                                      QStringLiteral("sizes"));
+    const QCommandLineOption seedOpt(QStringLiteral("noise-seed"), QStringLiteral("Seed of the measurement noise."),
+                                     QStringLiteral("n"), QStringLiteral("1"));
+    parser.addOptions(
+        {tcpOpt, ptyOpt, scaleOpt, specimenOpt, homeOpt, setupOpt, ctrlOpt, logOpt, controlOpt, faultOpt, noiseOpt, seedOpt});
     parser.process(app);
 
     xovsim::SimServer server;
@@ -104,6 +111,24 @@ int main(int argc, char** argv)
         if (!server.Controller().LoadPresetFiles(setupIni, ctrlIni, &error))
             return Fail(error);
     }
+
+    xovsim::MeasurementNoise noise;
+    if (parser.isSet(noiseOpt)) {
+        const QStringList parts = parser.value(noiseOpt).split(QLatin1Char(','));
+        double v[3] = {0, 0, 0};
+        bool good = parts.size() == 1 || parts.size() == 3;
+        for (int i = 0; good && i < parts.size(); ++i)
+            good = (v[i] = parts[i].toDouble(&ok), ok && v[i] >= 0);
+        if (!good || (parts.size() == 1 && v[0] != 0))
+            return Fail(QStringLiteral("--noise needs LOAD,POSI,EXTN (non-negative) or 0"));
+        noise.load = v[0];
+        noise.posi = v[1];
+        noise.extn = v[2];
+    }
+    noise.seed = parser.value(seedOpt).toUInt(&ok);
+    if (!ok)
+        return Fail(QStringLiteral("--noise-seed needs a whole number"));
+    server.Controller().GetMachine().SetNoise(noise);
 
     if (parser.isSet(homeOpt))
         server.SetHome(parser.value(homeOpt));

@@ -280,18 +280,33 @@ void Machine::Command(int code)
     }
 }
 
+void Machine::SetNoise(const MeasurementNoise& noise)
+{
+    noise_ = noise;
+    rng_.seed(noise.seed);
+}
+
+double Machine::Jitter(double size)
+{
+    if (!specimen_ || size <= 0)
+        return 0;
+    return std::uniform_real_distribution<double>(-size, size)(rng_);
+}
+
 void Machine::Publish()
 {
     regs_.SetFloat(regs::Motor, moving_ ? 1.0f : 0.0f);
-    regs_.SetFloat(regs::LoadCode, ValueToCode(0, force_ / 1000));
+    regs_.SetFloat(regs::LoadCode, ValueToCode(0, (force_ + Jitter(noise_.load)) / 1000));
     regs_.SetFloat(regs::LoadRate, float(loadRate_));
+    const double posi = pos_ + Jitter(noise_.posi);
     if (!posiFrozen_) {
-        regs_.SetFloat(regs::PosiCode, float(double(ValueToCode(1, pos_)) + posiCodeOffset_));
+        regs_.SetFloat(regs::PosiCode, float(double(ValueToCode(1, posi)) + posiCodeOffset_));
         regs_.SetFloat(regs::PosiRate, float(posiRate_));
     }
-    regs_.SetFloat(regs::ExtnCode, ValueToCode(2, extension_));
+    const double extension = extension_ + Jitter(noise_.extn);
+    regs_.SetFloat(regs::ExtnCode, ValueToCode(2, extension));
     regs_.SetFloat(regs::ExtnRate, float(extnRate_));
-    regs_.SetFloat(regs::Extn2Code, ValueToCode(3, extension_));
+    regs_.SetFloat(regs::Extn2Code, ValueToCode(3, extension));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <QString>
 
 #include "sim/simregisters.h"
@@ -25,6 +26,16 @@ inline constexpr int Capacity = 170, ControlModeWord = 188, PosiLimit = 292, Ext
 // Protection codes the machine raises by itself.
 inline constexpr int kProtectPosiMax = 101;
 inline constexpr int kProtectExtnMax = 102;
+
+// Measurement noise on the published channels, as a real controller's signals carry
+// it: uniform within ± each size, from a seeded generator so every run repeats.
+// On by default and small; all sizes 0 switch it off.
+struct MeasurementNoise {
+    double load = 30;      // N
+    double posi = 0.001;   // mm
+    double extn = 0.0002;  // mm
+    unsigned seed = 1;
+};
 
 enum class Drive { Idle, Load, LoadHold, Posi, PosiTarget, Extn, JogUp, JogDown, Return };
 QString DriveName(Drive d);
@@ -58,6 +69,10 @@ public:
     // value (the piston goes on moving) until the sensor is live again.
     void FreezePositionSensor(bool frozen) { posiFrozen_ = frozen; }
     bool PositionSensorFrozen() const { return posiFrozen_; }
+    // The noise on the measured load, position and extension while a specimen is
+    // in (the model itself and the control loop stay noise-free).
+    void SetNoise(const MeasurementNoise& noise);
+    const MeasurementNoise& Noise() const { return noise_; }
 
     Drive CurrentDrive() const { return drive_; }
     double Position() const { return pos_; }          // mm from the bottom of the stroke
@@ -107,6 +122,9 @@ private:
     bool moving_ = false;
     bool posiFrozen_ = false;
     double loadRate_ = 0, posiRate_ = 0, extnRate_ = 0; // smoothed, per second
+    MeasurementNoise noise_;
+    std::mt19937 rng_{noise_.seed};
+    double Jitter(double size);
 };
 
 } // namespace xovsim

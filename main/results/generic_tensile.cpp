@@ -1,5 +1,6 @@
 #include "main/results/generic_tensile.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "main/core/state.h"
@@ -108,9 +109,26 @@ ModulusResult DetermineModulus(const TensileCurves& c, const TensileSettings& s,
     return m;
 }
 
-TensileOutcome CalcTensileValues(const TensileCurves& c, const TensileSettings& s, ResultList& out,
+TensileOutcome CalcTensileValues(const TensileCurves& raw, const TensileSettings& settings, ResultList& out,
                                  const TensileCharts& charts)
 {
+    // A real controller's force carries noise: every value is read off the smoothed
+    // curves then, so neither Fm nor the modulus points sit on a noise spike.
+    TensileSettings s = settings;
+    int rawFm = 0;
+    for (int i = 1; i < raw.Size(); ++i)
+        if (raw.load[i].x > raw.load[rawFm].x)
+            rawFm = i;
+    const double rawBand = s.yield.noiseBand > 0 ? s.yield.noiseBand : EstimateForceNoiseBand(raw.load, rawFm);
+    const TensileCurves smoothed =
+        rawBand > 0 ? SmoothedForNoise(raw, NoiseSmoothHalfWidth(rawBand, raw.Size() ? raw.load[rawFm].x : 0))
+                    : TensileCurves{};
+    const TensileCurves& c = rawBand > 0 ? smoothed : raw;
+    if (rawBand > 0) {
+        s.yield.curveSmoothed = true;
+        if (s.yield.noiseBand <= 0)
+            s.yield.noiseBand = EstimateForceNoiseBand(c.load, rawFm);
+    }
     TensileOutcome o;
     const int n = c.Size();
     RpText = QStringLiteral("0");
@@ -124,6 +142,29 @@ TensileOutcome CalcTensileValues(const TensileCurves& c, const TensileSettings& 
         }
         if (startIdx == 0 && i > 0 && Ext(c, i) > 0)
             startIdx = i;
+    }
+    if (rawBand > 0 && s.yield.noiseBand > 0) {
+        // On a noisy curve the top of the force is where it comes within two noise
+        // bands of its highest point: the extension at Fm is read at the vertex of a
+        // quadratic fitted to it, the middle of a flat top, not at whichever point the
+        // noise lifted. Fm itself stays the highest force of the smoothed curve, which
+        // a vertex off the top of an uneven peak would understate.
+        const double floor = double(o.maxLoad) - 2 * s.yield.noiseBand;
+        int lo = o.fmIdx, hi = o.fmIdx;
+        for (int i = 0; i < n; ++i)
+            if (c.load[i].x >= floor) {
+                lo = std::min(lo, i);
+                hi = i;
+            }
+        const QuadraticFit q = FitQuadratic(c.load, lo, hi);
+        const double vertex = q.c < 0 ? q.x0 - q.b / (2 * q.c) : -1;
+        o.fmIdx = vertex >= lo && vertex <= hi ? int(std::lround(vertex)) : (lo + hi) / 2;
+    } else {
+        // A flat top: Fm at the middle of the points that all hold the maximum.
+        int hi = o.fmIdx;
+        while (hi + 1 < n && c.load[hi + 1].x == o.maxLoad)
+            ++hi;
+        o.fmIdx = (o.fmIdx + hi) / 2;
     }
     const int fm = o.fmIdx;
 

@@ -1,5 +1,6 @@
 #include "main/results/yield.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "main/core/setup_files.h"
@@ -29,6 +30,7 @@ YieldSettings ReadYieldSearchSettings(int qffsDefault)
     s.iFeValueState = type.readInteger(QStringLiteral("ExpParam"), QStringLiteral("iFeValueState"), 0);
     if (s.iFeValueState < 0 || s.iFeValueState > 2)
         s.iFeValueState = 0;
+    s.noiseBand = std::max(0.0, setup.readFloat(QStringLiteral("BaseParam"), QStringLiteral("YieldNoiseBand"), 0));
     s.area = CurSeries.area;
     s.showStages = ShowYieldStages;
     return s;
@@ -53,97 +55,222 @@ bool ScanRangeOk(const Tarr2& load, int start, int& end, int fmIdx)
 
 } // namespace
 
-PeakTroughList ScanPeakTroughs(const Tarr2& load, int start, int end, int fmIdx)
+namespace {
+
+struct Extremum {
+    int index;
+    bool peak;
+};
+
+// The alternating peaks and troughs of the force over first..last, starting on the
+// way up from `first`. A peak counts once the force has fallen more than `band`
+// below it, a trough once it has risen more than `band` above it, so wiggles within
+// the measurement noise are no extrema. With `twoPointFall` a fall needs two points
+// in a row below the band: a single lower point is noise, not a fall. A peak takes
+// the last of equal forces, a trough the first.
+std::vector<Extremum> Extrema(const Tarr2& load, int first, int last, double band, bool twoPointFall,
+                              bool startFalling = false)
 {
-    PeakTroughList pairs;
-    if (!ScanRangeOk(load, start, end, fmIdx))
-        return pairs;
-    int P = start, T = -1, B = -1, C = -1, D = -1, state = 10;
-    // The force rises again after a trough: the pair closes once it passes the peak
-    // (or the window ends).
-    auto Rising = [&](int i) {
-        B = i;
-        if (F(load, i) > F(load, P) || i == end) {
-            pairs.emplace_back(P, D);
-            P = i;
-            state = 10;
-        }
-    };
-    for (int i = start; i <= end; ++i) {
-        if (state == 10) {
+    std::vector<Extremum> out;
+    int P = first, T = first;
+    bool up = !startFalling;
+    for (int i = first; i <= last; ++i) {
+        if (up) {
             if (F(load, i) >= F(load, P))
                 P = i;
-            else if (i == end)
-                break;
-            else if (F(load, i + 1) >= F(load, P))
-                P = i; // a single lower point is noise, not a fall
-            else {
+            else if (F(load, P) - F(load, i) > band) {
+                if (twoPointFall && (i == last || F(load, P) - F(load, i + 1) <= band))
+                    continue;
+                out.push_back({P, true});
                 T = i;
-                state = 11;
+                up = false;
             }
-        }
-        if (state == 11) {
-            if (F(load, i) > F(load, T)) {
-                B = i;
-                state = 12;
-            } else {
+        } else {
+            if (F(load, i) < F(load, T))
                 T = i;
-                D = i;
-            }
-        }
-        if (state == 12) {
-            if (F(load, i) >= F(load, B)) {
-                Rising(i);
-            } else {
-                // A second fall: the first trough was the transient one.
-                C = i;
-                D = i;
-                state = 13;
-            }
-        }
-        if (state == 13) {
-            if (F(load, i) > F(load, C)) {
-                B = i;
-                if (F(load, D) > F(load, C))
-                    D = C;
-                state = 14;
-            } else
-                C = i;
-        }
-        if (state == 14) {
-            if (F(load, i) >= F(load, B)) {
-                Rising(i);
-            } else {
-                C = i;
-                state = 13;
+            else if (F(load, i) - F(load, T) > band) {
+                out.push_back({T, false});
+                P = i;
+                up = true;
             }
         }
     }
-    return pairs;
+    return out;
 }
 
-PeakTroughList ScanPeakTroughsSimple(const Tarr2& load, int start, int end, int fmIdx)
+} // namespace
+
+double EstimateForceNoiseBand(const Tarr2& load, int fmIdx)
+{
+    const int n = int(load.size());
+    if (fmIdx <= 0 || fmIdx >= n)
+        return 0;
+    const double fm = F(load, fmIdx);
+    if (fm <= 0)
+        return 0;
+    // The elastic segment: from the first point at 10 % of Fm to the first at 50 %.
+    int first = -1, last = -1;
+    for (int i = 0; i <= fmIdx; ++i) {
+        if (first < 0 && F(load, i) >= 0.1 * fm)
+            first = i;
+        if (F(load, i) >= 0.5 * fm) {
+            last = i - 1;
+            break;
+        }
+    }
+    const int m = last - first + 1;
+    if (first < 0 || m < kMinNoiseSegment)
+        return 0;
+    // Against time: the samples need not be evenly spaced, but the elastic rise is
+    // steady in time under any control mode.
+    double sx = 0, sy = 0, sxy = 0, sxx = 0;
+    for (int i = first; i <= last; ++i) {
+        const double x = load[i].y - load[first].y;
+        sx += x;
+        sy += F(load, i);
+        sxy += x * F(load, i);
+        sxx += x * x;
+    }
+    const double den = sxx - sx * sx / m;
+    if (den <= 0)
+        return 0;
+    const double k = (sxy - sx * sy / m) / den, d = (sy - k * sx) / m;
+    double ss = 0;
+    for (int i = first; i <= last; ++i) {
+        const double r = F(load, i) - (k * (load[i].y - load[first].y) + d);
+        ss += r * r;
+    }
+    // Six standard deviations: wider than the peak-to-peak of uniform noise and
+    // rarely crossed by normal noise, also after smoothing, where the scatter is
+    // smaller but its wiggles last longer. Below the float resolution of the stored
+    // points a curve counts as clean.
+    const double band = 6 * std::sqrt(ss / m);
+    return band > 1e-5 * fm ? band : 0;
+}
+
+QuadraticFit FitQuadratic(const Tarr2& curve, int first, int last)
+{
+    QuadraticFit q;
+    q.x0 = (first + last) / 2.0;
+    // Normal equations in x - x0, which keeps them well conditioned.
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, t0 = 0, t1 = 0, t2 = 0;
+    for (int i = first; i <= last; ++i) {
+        const double x = i - q.x0, y = curve[i].x;
+        s0 += 1;
+        s1 += x;
+        s2 += x * x;
+        s3 += x * x * x;
+        s4 += x * x * x * x;
+        t0 += y;
+        t1 += x * y;
+        t2 += x * x * y;
+    }
+    const double det = s0 * (s2 * s4 - s3 * s3) - s1 * (s1 * s4 - s2 * s3) + s2 * (s1 * s3 - s2 * s2);
+    if (det == 0) {
+        q.a = s0 > 0 ? t0 / s0 : 0;
+        return q;
+    }
+    q.a = (t0 * (s2 * s4 - s3 * s3) - s1 * (t1 * s4 - s3 * t2) + s2 * (t1 * s3 - s2 * t2)) / det;
+    q.b = (s0 * (t1 * s4 - s3 * t2) - t0 * (s1 * s4 - s2 * s3) + s2 * (s1 * t2 - t1 * s2)) / det;
+    q.c = (s0 * (s2 * t2 - t1 * s3) - s1 * (s1 * t2 - t1 * s2) + t0 * (s1 * s3 - s2 * s2)) / det;
+    return q;
+}
+
+int NoiseSmoothHalfWidth(double band, double fm)
+{
+    // The quadratic smoothing over 2h + 1 points leaves about sqrt(9 / 8h) of the
+    // scatter: wide enough to bring it under 0.05 % of Fm, no wider, since a wider
+    // window also rounds off a sharp upper yield.
+    const double sigma = band / 6, target = 5e-4 * fm;
+    if (!(sigma > target))
+        return 0;
+    const double h = std::ceil(9.0 / 8 * (sigma / target) * (sigma / target));
+    return int(std::min<double>(h, kNoiseSmoothHalfWidth));
+}
+
+TensileCurves SmoothedForNoise(const TensileCurves& c, int halfWidth)
+{
+    const int n = c.Size();
+    const int h = std::min(halfWidth, (n - 1) / 2);
+    if (h < 2)
+        return c;
+    // Quadratic least-squares smoothing: it keeps the height of a rounded peak or
+    // trough that a moving mean would flatten.
+    const double norm = double(2 * h - 1) * (2 * h + 1) * (2 * h + 3) / 3;
+    std::vector<double> w(h + 1);
+    for (int k = 0; k <= h; ++k)
+        w[k] = (3.0 * h * h + 3.0 * h - 1 - 5.0 * k * k) / norm;
+    TensileCurves s = c;
+    auto smooth = [&](const Tarr2& in, Tarr2& out) {
+        for (int i = h; i < n - h; ++i) {
+            double v = w[0] * in[i].x;
+            for (int k = 1; k <= h; ++k)
+                v += w[k] * (double(in[i - k].x) + double(in[i + k].x));
+            out[i].x = Single(v);
+        }
+    };
+    // The first and last h points have no full window: each takes the value of the
+    // quadratic fitted to the 2h + 1 points at its end, so the ends are smoothed too.
+    auto ends = [&](const Tarr2& in, Tarr2& out) {
+        for (const int first : {0, n - 1 - 2 * h}) {
+            const QuadraticFit q = FitQuadratic(in, first, first + 2 * h);
+            const int from = first == 0 ? 0 : n - h, to = first == 0 ? h : n;
+            for (int i = from; i < to; ++i)
+                out[i].x = Single(q.At(i));
+        }
+    };
+    smooth(c.load, s.load);
+    ends(c.load, s.load);
+    if (int(c.stress.size()) == n) {
+        smooth(c.stress, s.stress);
+        ends(c.stress, s.stress);
+    }
+    return s;
+}
+
+PeakTroughList ScanPeakTroughs(const Tarr2& load, int start, int end, int fmIdx, double band)
 {
     PeakTroughList pairs;
     if (!ScanRangeOk(load, start, end, fmIdx))
         return pairs;
-    int P = start, T = -1, state = 10;
-    for (int i = start; i <= end; ++i) {
-        if (state == 10) {
-            if (F(load, i) >= F(load, P))
-                P = i;
-            else if (i == end)
-                break;
-            else {
-                T = i;
-                state = 11;
-            }
-        } else if (F(load, i) > F(load, T)) {
-            pairs.emplace_back(P, T);
-            P = T;
-            state = 10;
-        } else
-            T = i;
+    // A peak and the troughs that follow it before a later peak passes it; the first
+    // of several troughs is the transient one right after the upper yield.
+    int peak = -1;
+    std::vector<int> troughs;
+    auto close = [&] {
+        if (peak >= 0 && !troughs.empty()) {
+            int low = troughs.size() > 1 ? troughs[1] : troughs[0];
+            for (size_t k = 2; k < troughs.size(); ++k)
+                if (F(load, troughs[k]) <= F(load, low))
+                    low = troughs[k];
+            pairs.emplace_back(peak, low);
+        }
+        troughs.clear();
+    };
+    for (const Extremum& e : Extrema(load, start, end, band, true)) {
+        if (!e.peak) {
+            if (peak >= 0)
+                troughs.push_back(e.index);
+        } else if (peak < 0 || F(load, e.index) > F(load, peak)) {
+            close();
+            peak = e.index;
+        }
+    }
+    close();
+    return pairs;
+}
+
+PeakTroughList ScanPeakTroughsSimple(const Tarr2& load, int start, int end, int fmIdx, double band)
+{
+    PeakTroughList pairs;
+    if (!ScanRangeOk(load, start, end, fmIdx))
+        return pairs;
+    int peak = -1;
+    for (const Extremum& e : Extrema(load, start, end, band, false)) {
+        if (e.peak)
+            peak = e.index;
+        else if (peak >= 0)
+            pairs.emplace_back(peak, e.index);
     }
     return pairs;
 }
@@ -156,9 +283,10 @@ YieldPair SelectYieldPair(int mode, const PeakTroughList& pairs, const Tarr2& lo
     auto trough = [&](int k) { return F(load, pairs[k].second); };
     switch (mode) {
     case 0: {
-        // The lowest trough; with more than one, the first (transient) trough is left out.
-        int best = n > 1 ? 1 : 0;
-        for (int k = best + 1; k < n; ++k)
+        // The lowest trough of all pairs: the first pair holds the plateau after the
+        // upper yield (its transient trough is already left out by the scan).
+        int best = 0;
+        for (int k = 1; k < n; ++k)
             if (trough(k) < trough(best))
                 best = k;
         return {pairs[0].first, pairs[best].second};
@@ -339,9 +467,9 @@ YieldPair FindYield(const Tarr2& load, int start, int end, int fmIdx, const Yiel
     case 0:
     case 1:
     case 5:
-        return SelectYieldPair(s.QFFS, ScanPeakTroughs(load, start, end, fmIdx), load);
+        return SelectYieldPair(s.QFFS, ScanPeakTroughs(load, start, end, fmIdx, s.noiseBand), load);
     case 4:
-        return SelectYieldPair(4, ScanPeakTroughsSimple(load, start, end, fmIdx), load);
+        return SelectYieldPair(4, ScanPeakTroughsSimple(load, start, end, fmIdx, s.noiseBand), load);
     case 2:
         return FindYieldStaged(load, start, end, s, stages);
     case 3:
@@ -351,7 +479,7 @@ YieldPair FindYield(const Tarr2& load, int start, int end, int fmIdx, const Yiel
     }
 }
 
-int WorkHardeningStart(const Tarr2& load, int feH, int fmIdx)
+int WorkHardeningStart(const Tarr2& load, int feH, int fmIdx, double band)
 {
     const int n = int(load.size());
     if (feH < 0 || feH >= n || fmIdx <= feH || fmIdx >= n)
@@ -363,9 +491,9 @@ int WorkHardeningStart(const Tarr2& load, int feH, int fmIdx)
             break;
         }
     int last = -1;
-    for (int i = feH + 1; i < cross; ++i)
-        if (F(load, i) < F(load, i - 1) && F(load, i) <= F(load, i + 1))
-            last = i;
+    for (const Extremum& e : Extrema(load, feH, cross, band, false, true))
+        if (!e.peak)
+            last = e.index;
     return last;
 }
 
@@ -419,9 +547,19 @@ void FromRp(const TensileCurves& c, double rp, double area, bool upper, ResultLi
 
 } // namespace
 
-YieldPair CalcYield(YieldEntry entry, const TensileCurves& c, int start, int end, int fmIdx, const YieldSettings& s,
-                    const QString& rpText, ResultList& out, const ResultChartRef& loadTimeChart)
+YieldPair CalcYield(YieldEntry entry, const TensileCurves& raw, int start, int end, int fmIdx,
+                    const YieldSettings& settings, const QString& rpText, ResultList& out,
+                    const ResultChartRef& loadTimeChart)
 {
+    YieldSettings s = settings;
+    const double rawBand =
+        s.curveSmoothed ? 0 : s.noiseBand > 0 ? s.noiseBand : EstimateForceNoiseBand(raw.load, fmIdx);
+    const TensileCurves smoothed =
+        rawBand > 0 ? SmoothedForNoise(raw, NoiseSmoothHalfWidth(rawBand, fmIdx >= 0 && fmIdx < raw.Size() ? F(raw.load, fmIdx) : 0))
+                    : TensileCurves{};
+    const TensileCurves& c = rawBand > 0 ? smoothed : raw;
+    if (rawBand > 0 && s.noiseBand <= 0)
+        s.noiseBand = EstimateForceNoiseBand(c.load, fmIdx);
     const int n = c.Size();
     // A mark sits on the force-time curve: (time, force) of its point.
     auto mark = [&](int i, const QString& label) {
@@ -454,7 +592,7 @@ YieldPair CalcYield(YieldEntry entry, const TensileCurves& c, int start, int end
             if (StrengthAt(c, pair.FeL, s.area, v))
                 out.Set(kRL, Num(v), pair.FeL);
             out.Set(kAL, Num(c.stress[pair.FeL].y), pair.FeL);
-            const int hs = WorkHardeningStart(c.load, pair.FeH, fmIdx);
+            const int hs = WorkHardeningStart(c.load, pair.FeH, fmIdx, s.noiseBand);
             if (hs > 0)
                 out.Set(kAe, Num(double(c.stress[hs].y) - double(c.stress[pair.FeH].y)), hs);
             mark(pair.FeH, QStringLiteral("FeH"));

@@ -23,9 +23,13 @@ struct YieldSettings {
     int iFeValueState = 0;           // 0 Rp gives the lower, 1 the upper, 2 both
     double area = 0;                 // mm²
     bool showStages = false;         // ShowYieldStages when the settings were read
+    // The force band (N) a rise or fall must exceed to count as a peak or trough;
+    // 0 estimates it from the curve itself (EstimateForceNoiseBand).
+    double noiseBand = 0;
+    bool curveSmoothed = false; // the curves passed are smoothed already, noiseBand their band
 };
 // setup.ini [BaseParam] QFFS.., the type's [ExpParam] FeStart, FeEnd, iFeValueState
-// (0 outside 0..2), CurSeries.area. A stage count that is empty or 0 takes its default;
+// (0 outside 0..2), CurSeries.area, [BaseParam] YieldNoiseBand (N, 0 or missing: estimated). A stage count that is empty or 0 takes its default;
 // a missing QFFS takes `qffsDefault`.
 YieldSettings ReadYieldSearchSettings(int qffsDefault = 0);
 
@@ -37,12 +41,35 @@ using PeakTroughList = std::vector<std::pair<int, int>>; // (peak, trough) in th
 // Candidates of the staged searches: curve index and label ("FeH5", "FeH1" ...).
 using StageMarks = std::vector<std::pair<int, QString>>;
 
+// A real controller's force carries noise: the elastic segment (10 % to 50 % of the
+// force at fmIdx) is fitted by a straight line over time and the width of the
+// scatter about it returned as a band (N) that noise rarely crosses, 0 for a clean
+// curve or one too short to tell.
+constexpr int kMinNoiseSegment = 20;
+double EstimateForceNoiseBand(const Tarr2& load, int fmIdx);
+// The least-squares quadratic a + b (i - x0) + c (i - x0)² of the first values of
+// curve[first..last] over the index i.
+struct QuadraticFit {
+    double x0 = 0, a = 0, b = 0, c = 0;
+    double At(double i) const { return a + b * (i - x0) + c * (i - x0) * (i - x0); }
+};
+QuadraticFit FitQuadratic(const Tarr2& curve, int first, int last);
+// The curves with force and stress smoothed by a quadratic fit over 2 × halfWidth + 1
+// points, so an extremum is read off the signal rather than off its noisiest point.
+// Below 2 points it returns the curves as they are.
+constexpr int kNoiseSmoothHalfWidth = 20;
+TensileCurves SmoothedForNoise(const TensileCurves& c, int halfWidth = kNoiseSmoothHalfWidth);
+// The half width that brings a band (N) of noise under 0.05 % of the force fm, at
+// most kNoiseSmoothHalfWidth; 0 where the noise is that small already.
+int NoiseSmoothHalfWidth(double band, double fm);
+
 // The five-state scan (modes 0, 1, 5): a peak and the lowest trough that follows it
 // before the force passes the peak again, the first, transient trough left out
-// when several follow. Scans start..min(end, fmIdx).
-PeakTroughList ScanPeakTroughs(const Tarr2& load, int start, int end, int fmIdx);
+// when several follow. Scans start..min(end, fmIdx). A rise or fall counts only
+// beyond `band` (N).
+PeakTroughList ScanPeakTroughs(const Tarr2& load, int start, int end, int fmIdx, double band = 0);
 // The two-state scan (mode 4): every peak with the trough right after it.
-PeakTroughList ScanPeakTroughsSimple(const Tarr2& load, int start, int end, int fmIdx);
+PeakTroughList ScanPeakTroughsSimple(const Tarr2& load, int start, int end, int fmIdx, double band = 0);
 // The pair selection of modes 0, 1, 4 and 5 on a scanned list.
 YieldPair SelectYieldPair(int mode, const PeakTroughList& pairs, const Tarr2& load);
 // Modes 2 and 3: the upper yield where the least-squares slope of force over time
@@ -56,13 +83,15 @@ int VoteStageCandidates(int c1, int c2, int c3, int qfGet);
 YieldPair FindYieldStaged(const Tarr2& load, int start, int end, const YieldSettings& s, StageMarks* stages = nullptr);
 YieldPair FindYieldStagedFeH1(const Tarr2& load, int start, int end, const YieldSettings& s,
                               StageMarks* stages = nullptr);
-// The search of s.QFFS; (-1, -1) when nothing is found.
+// The search of s.QFFS with s.noiseBand as the band of the scans; (-1, -1) when
+// nothing is found.
 YieldPair FindYield(const Tarr2& load, int start, int end, int fmIdx, const YieldSettings& s,
                     StageMarks* stages = nullptr);
 // The index where uniform work hardening starts after the upper yield at feH: the
 // last force minimum before the force first rises above the upper yield force (or
-// reaches fmIdx). -1 when there is none.
-int WorkHardeningStart(const Tarr2& load, int feH, int fmIdx);
+// reaches fmIdx), a minimum the force rises out of by more than `band`. -1 when
+// there is none.
+int WorkHardeningStart(const Tarr2& load, int feH, int fmIdx, double band = 0);
 
 // Which routine evaluates: the search with the Rp stand-in, the search alone, Rp
 // alone, or the search in a range the operator picked on the chart (modes 0 to 3
@@ -78,5 +107,7 @@ enum class YieldEntry { ByMode, Raw, FromRp, Live };
 // when the curve gives a yield pair, "FeH" and "FeL" (with s.showStages also the
 // candidates of the staged searches); values taken from Rp are not marked, except
 // the lower yield Rp gives in a picked range ("FeL" where the force reaches it).
+// On a noisy curve (a band estimated or set) the search and the values run on the
+// smoothed curves, with the band left on them as the scans' band.
 YieldPair CalcYield(YieldEntry entry, const TensileCurves& c, int start, int end, int fmIdx, const YieldSettings& s,
                     const QString& rpText, ResultList& out, const ResultChartRef& loadTimeChart = {});

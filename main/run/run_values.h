@@ -41,6 +41,11 @@ struct FRunValues {
     Single PosToExtFactor = 1;
     Single PlateauRef = 0;
     int PlateauCount = 0;
+    // The load's own noise, estimated while it rises towards the yield: a band (N)
+    // that a drop or rise must exceed to count, and what it is estimated from.
+    Single LoadNoiseBand = 0;
+    double LoadD2Mean = 0, LoadPrev1 = 0, LoadPrev2 = 0;
+    int LoadNoiseSamples = 0;
     bool PosArmed = false;
     Single PosiProtRef = 0;
     Single MaxSlope = 0;

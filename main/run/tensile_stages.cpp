@@ -1,5 +1,6 @@
 #include "main/run/tensile_stages.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "main/core/state.h"
@@ -57,6 +58,26 @@ Single TensileStages::YieldDropThreshold(Single Load)
     if (v < y.Lower * 1000)
         v = y.Lower * 1000;
     return v;
+}
+
+void TensileStages::TrackLoadNoise(Single Load)
+{
+    // On a steady rise the second difference of the load is its noise alone:
+    // x(i) - 2 x(i-1) + x(i-2) has sqrt(6) times the noise's standard deviation, and
+    // its mean magnitude about 0.8 of that. The band is six standard deviations, as
+    // for the stored curve. A change of rate also shows in one second difference, so
+    // the band holds only once enough samples have evened such steps out.
+    constexpr int kFirst = 2, kNeeded = 20;
+    RunVals.LoadNoiseSamples++;
+    if (RunVals.LoadNoiseSamples > kFirst) {
+        const double d2 = std::fabs(double(Load) - 2 * RunVals.LoadPrev1 + RunVals.LoadPrev2);
+        const int k = std::min(RunVals.LoadNoiseSamples - kFirst, 32);
+        RunVals.LoadD2Mean += (d2 - RunVals.LoadD2Mean) / k;
+        if (RunVals.LoadNoiseSamples - kFirst >= kNeeded)
+            RunVals.LoadNoiseBand = Single(6 * RunVals.LoadD2Mean / (0.8 * std::sqrt(6.0)));
+    }
+    RunVals.LoadPrev2 = RunVals.LoadPrev1;
+    RunVals.LoadPrev1 = Load;
 }
 
 Single TensileStages::StartTimeOffset(const CtrlStep& stepOne, Single Load, Single Posi, Single Extn)
@@ -231,6 +252,9 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23, 
     const Single L = Load;
     const bool commands0 = !(code >= 61 && code <= 119);
     const bool sendSteps = mode23 || afterMax || commands0;
+    // The elastic rise below the yield search shows the load's noise.
+    if ((RunState == 3 || RunState == 4) && !mode23 && L / 1000 <= y.VaildL)
+        TrackLoadNoise(L);
     if (RunState == 3 && L > ZeroLockLoad) {
         RunState = 4;
         sink_.PhaseChanged(RunState);
@@ -263,18 +287,23 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23, 
                     RunVals.PlateauRef = y.VaildL * 1000;
                 }
             } else if (L > RunVals.PlateauRef) {
+                // A point the noise lifted a little above the peak moves the peak but
+                // does not restart the count of falling points; a real rise does.
+                if (L > RunVals.PlateauRef + RunVals.LoadNoiseBand)
+                    RunVals.PlateauCount = 0;
                 RunVals.PlateauRef = L;
-                RunVals.PlateauCount = 0;
             } else {
                 ++RunVals.PlateauCount;
-                if (RunVals.PlateauCount >= y.BaseC && std::fabs(RunVals.PlateauRef - L) >= YieldDropThreshold(L)
+                const Single drop = std::max(YieldDropThreshold(L), RunVals.LoadNoiseBand);
+                if (RunVals.PlateauCount >= y.BaseC && std::fabs(RunVals.PlateauRef - L) >= drop
                     && !EndsByStopOnly())
                     ChangeStep(2, sendSteps);
             }
         }
     } else if (RunState == 5) {
-        const bool left = y.QHMode == 2 ? L > RunVals.PlateauRef + y.kn * 1000
-                                        : L > (1 + y.QHRatio / 100) * RunVals.PlateauRef;
+        const Single band = RunVals.LoadNoiseBand;
+        const bool left = y.QHMode == 2 ? L > RunVals.PlateauRef + y.kn * 1000 + band
+                                        : L > (1 + y.QHRatio / 100) * RunVals.PlateauRef + band;
         if (left && !EndsByStopOnly()) {
             // The type-3 machines keep the extensometer on through the strengthening.
             if (!isExten || afterMax || ExtnState == 3)

@@ -62,6 +62,9 @@ public:
     static Single YieldDropThreshold(Single Load);
     // TimeOffset from the step-1 control mode and rate, for the sample at the curve start.
     static Single StartTimeOffset(const CtrlStep& stepOne, Single Load, Single Posi, Single Extn);
+    // The noise band of the load (RunVals.LoadNoiseBand) from one more sample of its
+    // rise: the yield drop and the strengthening rise must stand out of it.
+    static void TrackLoadNoise(Single Load);
     // The sliding-window slope test of mode 23 on the point just stored.
     static void SlopeWindowTest(Single Stress, Single Strain, Single Load);
 

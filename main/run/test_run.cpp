@@ -385,6 +385,9 @@ void TestRun::StartSpecimen(int specimenNo)
             RunVals.PlateauRef = 0;
             RunVals.PlateauCount = 0;
         }
+        RunVals.LoadNoiseBand = 0;
+        RunVals.LoadD2Mean = 0;
+        RunVals.LoadNoiseSamples = 0;
         // 22.
         if (Hooks.ShowMaxFramesZero)
             Hooks.ShowMaxFramesZero();

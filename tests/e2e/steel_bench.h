@@ -25,10 +25,24 @@ class TestRun;
 // The storing sink, with the phases noted on the way (each change once).
 struct PhaseLog : StoringRunSink {
     std::vector<int> phases;
+    // For each phase change: the highest load stored before it and the load of the
+    // sample that changed it (N; -1 until that sample is stored).
+    std::vector<std::pair<double, double>> loads;
+    double highest = 0;
+    void StorePoint(const RunPoint& p) override
+    {
+        StoringRunSink::StorePoint(p);
+        for (auto& l : loads)
+            if (l.second < 0)
+                l.second = p.LoadValue;
+        highest = std::max(highest, double(p.LoadValue));
+    }
     void PhaseChanged(int s) override
     {
-        if (phases.empty() || phases.back() != s)
+        if (phases.empty() || phases.back() != s) {
             phases.push_back(s);
+            loads.emplace_back(highest, -1);
+        }
     }
     int Highest() const { return phases.empty() ? 0 : *std::max_element(phases.begin(), phases.end()); }
 };

@@ -2,6 +2,7 @@
 // steel bar and the concrete cube, every kind of control the command register
 // offers, and the protections it raises by itself.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -74,6 +75,41 @@ TEST_F(MachineTest, SteelBarUnderDisplacementControlYieldsHardensAndBreaks)
 
     // Measured rates follow the piston.
     EXPECT_NEAR(sim.Registers().Float(regs::PosiRate), 0.2, 0.01);
+}
+
+TEST(MachineNoise, MeasuredChannelsCarrySeededNoiseOfTheSetSize)
+{
+    // Three machines pull the same bar: one without noise, two with the default noise
+    // and the same seed. The model stays the same; only the published codes differ,
+    // by at most the set size, and the same seed repeats the same noise.
+    SimController clean, a, b;
+    clean.GetMachine().SetNoise({0, 0, 0, 1});
+    for (SimController* s : {&clean, &a, &b}) {
+        s->GetMachine().SetSpecimen(MakeSpecimen(QStringLiteral("steel")));
+        s->Registers().SetFloat(regs::PosiRateSet, 0.2f);
+        s->GetMachine().OnWritten(regs::PosiRateSet, 2);
+        s->Registers().SetFloat(regs::Command, 201);
+        s->GetMachine().OnWritten(regs::Command, 2);
+    }
+    const MeasurementNoise noise = a.GetMachine().Noise();
+    ASSERT_GT(noise.load, 0);
+    double largest = 0;
+    for (int i = 0; i < 200; ++i) {
+        for (SimController* s : {&clean, &a, &b})
+            s->GetMachine().Advance(0.1);
+        ASSERT_EQ(a.GetMachine().Load(), clean.GetMachine().Load());
+        const double codeClean = clean.Registers().Float(regs::LoadCode);
+        const double codeA = a.Registers().Float(regs::LoadCode);
+        EXPECT_EQ(codeA, b.Registers().Float(regs::LoadCode));
+        EXPECT_EQ(a.Registers().Float(regs::PosiCode), b.Registers().Float(regs::PosiCode));
+        if (clean.GetMachine().Load() > 10000) {
+            // The load code is proportional to the load: the code's deviation in N.
+            const double deviation = std::fabs(codeA - codeClean) / codeClean * clean.GetMachine().Load();
+            EXPECT_LE(deviation, noise.load * 1.001 + 1);
+            largest = std::max(largest, deviation);
+        }
+    }
+    EXPECT_GT(largest, noise.load / 2) << "the load code carries noise";
 }
 
 TEST_F(MachineTest, SteelBarUnloadsAlongTheElasticLine)

@@ -1,6 +1,6 @@
-// Three steel bars of one group pulled to the break, one after the other: each gets
-// its end state and its results, rounded by the starter rules, within 0.5 % of the
-// simulator's steel model (20 mm bar: upper yield 455 MPa, lower yield 435 MPa,
+// Three steel bars of one group pulled to the break, one after the other, with the
+// simulator's measurement noise on: each gets its end state and its results, rounded
+// by the starter rules, within 0.5 % of the simulator's steel model (20 mm bar: upper yield 455 MPa, lower yield 435 MPa,
 // tensile strength 610 MPa, so Fm = 610 × π × 10² = 191.64 kN).
 #include <cmath>
 #include <QRegularExpression>
@@ -67,6 +67,10 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
             ASSERT_TRUE(v.has_value()) << e.name << " = " << text.toStdString() << " (specimen " << n << ")";
             EXPECT_LE(std::fabs(*v - e.model) / e.model, 0.005)
                 << e.name << " = " << text.toStdString() << ", model " << e.model << " (specimen " << n << ")";
+            // The simulator's load carries its measurement noise: the strengths still
+            // agree with the model's once rounded to their 5 MPa interval.
+            if (QString::fromUtf8(e.name).endsWith(QStringLiteral("强度")))
+                EXPECT_EQ(*v, std::round(e.model / 5) * 5) << e.name << " (specimen " << n << ")";
         }
         // Rounded by the starter rules: kN to 0.01, strengths between 200 and 1000 MPa to 5.
         EXPECT_TRUE(BaseParam(sampleID, "最大力").contains(QRegularExpression("^\\d+\\.\\d\\d$")));

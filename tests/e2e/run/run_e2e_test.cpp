@@ -1,5 +1,6 @@
 // A steel bar pulled to the break: Kalmora offscreen on the starter rebar type, its
 // link over TCP to xovsim, program and simulator on the same time scale.
+#include <cmath>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -30,7 +31,15 @@ TEST_F(RunE2e, SteelBarRunsThroughItsPhasesToTheBreak)
     const QString sampleID = CurSeries.SampleID;
 
     ASSERT_TRUE(bench.WaitIdle(60000)) << "phase " << RunState;
+    // The simulator's load carries its measurement noise: yielding (5) is entered
+    // once, and only after the load has fallen from the upper yield.
     EXPECT_EQ(phases.phases, (std::vector<int>{1, 2, 3, 4, 5, 6, 0}));
+    if (phases.loads.size() == 7) {
+        const auto [peak, at] = phases.loads[4];
+        const double area = M_PI * 100; // the simulator's 20 mm bar: upper yield 455 MPa
+        EXPECT_NEAR(peak / area, 455, 455 * 0.01) << "the peak before yielding is the upper yield";
+        EXPECT_LT(at, peak) << "yielding is entered on the fall from the peak";
+    }
     EXPECT_FALSE(run->tm_savedata1.isActive());
     EXPECT_TRUE(run->Buttons.start1);
 
@@ -65,7 +74,9 @@ TEST_F(RunE2e, SteelBarRunsThroughItsPhasesToTheBreak)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 2);
         EXPECT_EQ(q.value(1).toInt(), 1);
-        EXPECT_NEAR(q.value(2).toDouble(), CurSeries.MaxLoad / 1000, 0.01);
+        // The list keeps the run's live peak, which carries the simulator's load noise
+        // (±30 N); the result's Fm is read off the curve's smoothed top.
+        EXPECT_NEAR(q.value(2).toDouble(), CurSeries.MaxLoad / 1000, 0.01 + 0.03);
         EXPECT_FALSE(q.value(3).toString().isEmpty());
         QSqlQuery g = RunSql(TypeDb.Series, "select status, SaveTotal from seriesInfo where SeriesID = ?",
                              {CurSeries.SeriesID});

@@ -125,6 +125,8 @@ TEST_F(ProgramOnSimulator, EveryChannelReadsBackAsTheMachinesValue)
     ReadCtrlBiaoDing();
     Drain();
     xovsim::Machine& m = sim.GetMachine();
+    // The conversion is what is checked here: the measurement noise is off.
+    m.SetNoise({0, 0, 0, 1});
     m.SetSpecimen(xovsim::MakeSpecimen(QStringLiteral("steel")));
     CommandQueue.append(BuildWriteFloatFrame(686, 1)); // extensometer on
     ASSERT_TRUE(SendRateCommand(QStringLiteral("位移(mm/min)"), 1, 60));

@@ -2,6 +2,9 @@
 // points, phases and the end recorded instead of stored.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include <QCoreApplication>
 
 #include "main/core/state.h"
@@ -150,6 +153,38 @@ TEST_F(StagesTest, PhasesAdvanceThroughPlateauAndStrengtheningToTheBreak)
         EXPECT_GT(rec.points[i].TickCount, rec.points[i - 1].TickCount);
     }
     EXPECT_EQ(CurSeries.MaxLoad, 190000);
+}
+
+TEST_F(StagesTest, NoisyLoadEntersYieldingOnceAtThePlateau)
+{
+    // A slow rise of 200 N a sample under uniform noise of ±1 kN: dips of more than
+    // the 1 kN drop threshold below the running peak are common on the way up, yet
+    // only the plateau after the upper yield at 140 kN (troughs near 134 kN) is one.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> noise(-1000, 1000);
+    auto noisy = [&](double l) { return Single(l + noise(rng)); };
+    std::vector<int> phaseAt; // sample number of each phase change
+    auto sample = [&](double l) {
+        const size_t before = rec.phases.size();
+        Sample(noisy(l));
+        if (rec.phases.size() != before)
+            phaseAt.push_back(int(rec.points.size()));
+    };
+    Sample(100);
+    for (double l = 9000; l <= 140000; l += 200)
+        sample(l);
+    const int peak = int(rec.points.size());
+    for (int k = 1; k <= 80; ++k) // the plateau, with a ripple of ±2 kN
+        sample(136000 + 2000 * std::sin(k * 0.3));
+    for (double l = 136000; l <= 190000; l += 200)
+        sample(l);
+    for (double l = 190000; l >= 60000; l -= 5000)
+        sample(l);
+    EXPECT_EQ(rec.phases, (std::vector<int>{2, 3, 4, 5, 6, 0}));
+    ASSERT_EQ(phaseAt.size(), 5u);
+    EXPECT_GT(phaseAt[2], peak) << "yielding entered on the rise, at sample " << phaseAt[2];
+    EXPECT_LT(phaseAt[2], peak + 10) << "the plateau was missed";
+    EXPECT_GT(RunVals.LoadNoiseBand, 2000) << "the band covers the noise's peak-to-peak width";
 }
 
 TEST_F(StagesTest, TestCodeRulesOnStepsAndBreak)

@@ -43,10 +43,11 @@ TEST(Yield, PairSelectionOfEachMode)
         PeakTroughList pairs;
         int feH, feL;
     } cases[] = {
-        // Mode 0: the lowest trough without the first one: 38 (index 4), not 40 at 2.
+        // Mode 0: the lowest trough of all pairs: 38 (index 4), not 40 at 2.
         {"mode 0, several", 0, {0, 50, 40, 50, 38, 50, 41}, {{1, 2}, {3, 4}, {5, 6}}, 1, 4},
-        // ...the first is the lowest: still left out, 41 at 6 beats 42 at 4.
-        {"mode 0, first lowest", 0, {0, 50, 35, 50, 42, 50, 41}, {{1, 2}, {3, 4}, {5, 6}}, 1, 6},
+        // ...the first pair is a candidate like the others (the scan already left
+        // its transient trough out): 35 at 2.
+        {"mode 0, first lowest", 0, {0, 50, 35, 50, 42, 50, 41}, {{1, 2}, {3, 4}, {5, 6}}, 1, 2},
         {"mode 0, single", 0, {0, 50, 40}, {{1, 2}}, 1, 2},
         // Mode 1: drops 5, 7, 7 pick the third; 7, 5, 7 the first.
         {"mode 1, 5 7 7", 1, {0, 50, 45, 50, 43, 50, 43}, {{1, 2}, {3, 4}, {5, 6}}, 5, 6},
