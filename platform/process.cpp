@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -191,20 +192,40 @@ int CountProcesses(const QString& exeName)
     return n;
 }
 
-int KillProcesses(const QString& exeName, int graceMs)
+namespace {
+
+// Full path of the executable the process runs; empty when it cannot be read.
+QString ExePath(pid_t pid)
 {
-    const QString name = exeName.trimmed();
-    if (StripExe(name).isEmpty())
-        return 0;
+    QByteArray target = QFile::encodeName(QFile::symLinkTarget(ProcPath(pid, "exe")));
+    if (target.endsWith(" (deleted)"))
+        target.chop(10);
+    return QString::fromLocal8Bit(target);
+}
+
+bool OwnOther(pid_t pid)
+{
+    return pid != getpid() && RealUid(pid) == static_cast<long long>(getuid());
+}
+
+QString CanonicalProgram(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+}
+
+template <class Pred>
+int EndMatching(Pred mayEnd, int graceMs)
+{
     std::vector<Target> targets;
     for (const pid_t pid : AllPids()) {
-        if (!MayEnd(pid, name))
+        if (!mayEnd(pid))
             continue;
         Target t;
         t.pid = pid;
         t.fd = PidfdOpen(pid);
         // Checked again now that the process is pinned.
-        if (!MayEnd(pid, name)) {
+        if (!mayEnd(pid)) {
             if (t.fd >= 0)
                 close(t.fd);
             continue;
@@ -234,6 +255,36 @@ int KillProcesses(const QString& exeName, int graceMs)
             close(t.fd);
     }
     return ended;
+}
+
+} // namespace
+
+int KillProcesses(const QString& exeName, int graceMs)
+{
+    const QString name = exeName.trimmed();
+    if (StripExe(name).isEmpty())
+        return 0;
+    return EndMatching([&](pid_t pid) { return MayEnd(pid, name); }, graceMs);
+}
+
+int CountProgramsAt(const QString& exePath)
+{
+    if (exePath.trimmed().isEmpty())
+        return 0;
+    const QString wanted = CanonicalProgram(exePath);
+    int n = 0;
+    for (const pid_t pid : AllPids())
+        if (OwnOther(pid) && ExePath(pid) == wanted)
+            ++n;
+    return n;
+}
+
+int EndProgramsAt(const QString& exePath, int graceMs)
+{
+    if (exePath.trimmed().isEmpty())
+        return 0;
+    const QString wanted = CanonicalProgram(exePath);
+    return EndMatching([&](pid_t pid) { return OwnOther(pid) && ExePath(pid) == wanted; }, graceMs);
 }
 
 } // namespace plat

@@ -31,6 +31,11 @@ int CountProcesses(const QString& exeName);
 // Ends those processes (SIGTERM, then SIGKILL after `graceMs`), never the calling
 // process itself. Returns how many were ended.
 int KillProcesses(const QString& exeName, int graceMs = 1000);
+// The same for copies of one program file: processes of this user (never the caller)
+// whose executable is `exePath` (symbolic links resolved). A program of the same name
+// elsewhere, or one another user runs, is neither counted nor ended.
+int CountProgramsAt(const QString& exePath);
+int EndProgramsAt(const QString& exePath, int graceMs = 1000);
 
 // Starting another program or opening a document, with the shell's result codes:
 // a value above 32 means success; otherwise one of the codes below.

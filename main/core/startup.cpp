@@ -1,4 +1,6 @@
 #include "main/core/startup.h"
+
+#include "main/core/report_program.h"
 #include "main/core/setup_files.h"
 
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "main/core/dm_xov.h"
 #include "main/core/exptype.h"
 #include "main/core/prompt.h"
+#include "main/core/report_program.h"
 #include "main/core/startup_settings.h"
 #include "main/core/state.h"
 #include "main/core/stdparams.h"
@@ -179,9 +182,7 @@ bool CloseQuery(const CloseHooks& hooks)
                 return false;
             Run(hooks.StopTest);
         }
-        const QString report = QStringLiteral("xovreport.exe");
-        if (CountProcesses(report) > 0)
-            KillProcesses(report);
+        EndReportPrograms(false);
         Run(hooks.SavePendingEdits);
         Run(hooks.StopLinkAndTimers);
     } catch (const std::exception& e) {

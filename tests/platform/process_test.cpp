@@ -103,6 +103,28 @@ TEST_F(ProcessTest, ForcesAProcessThatIgnoresTheRequest)
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
 }
 
+TEST_F(ProcessTest, ProgramsAtOnePathOnly)
+{
+    // The same program name in another folder is another installation's copy.
+    QTemporaryDir other;
+    const QString twin = other.filePath(name_);
+    ASSERT_TRUE(QFile::copy(exe_, twin));
+    ASSERT_TRUE(QFile::setPermissions(twin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const pid_t ours = Spawn(exe_, name_.toUtf8());
+    const pid_t theirs = Spawn(twin, name_.toUtf8());
+    awaitExec(ours, name_);
+    awaitExec(theirs, name_);
+
+    EXPECT_EQ(plat::CountProgramsAt(exe_), 1);
+    EXPECT_EQ(plat::CountProgramsAt(dir_.filePath(QStringLiteral("nothing"))), 0);
+    EXPECT_EQ(plat::EndProgramsAt(exe_, 2000), 1);
+    ASSERT_EQ(waitpid(ours, nullptr, 0), ours);
+    EXPECT_TRUE(Running(theirs));
+    EXPECT_EQ(plat::CountProgramsAt(exe_), 0);
+    EXPECT_EQ(plat::EndProgramsAt(QString()), 0);
+    Reap(theirs);
+}
+
 TEST_F(ProcessTest, NothingToEnd)
 {
     EXPECT_EQ(plat::KillProcesses(name_), 0);
