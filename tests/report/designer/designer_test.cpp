@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QProcess>
 
 #include "designer_fixture.h"
 #include "platform/ini.h"
@@ -523,4 +524,79 @@ TEST_F(DesignerTest, ScriptedEditSavedAndPrinted)
     const QString artefacts = QStringLiteral(XOV_BINARY_DIR) + "/test-artefacts";
     QDir().mkpath(artefacts);
     EXPECT_TRUE(w->content()->grab().save(artefacts + "/designer_scripted_page.png"));
+}
+
+TEST_F(DesignerTest, ColumnAddedAndCaptionDeletedFromTheCellMenu)
+{
+    Set("LastModule", "none.tsr");
+    Start();
+    DrawTable(3, 2, {100, 100}, {300, 250});
+    Click(Center("B2"));
+    Trigger("Btn_addcol");
+    EXPECT_EQ(m.getGrid(1).tcol, 3);
+    for (int r = 1; r <= 3; ++r) {
+        const Fcell c = Cell(makeCid(3, r)), b = Cell(makeCid(2, r));
+        EXPECT_EQ(c.sx, 300);
+        EXPECT_EQ(c.ex, 400);
+        EXPECT_EQ(c.sy, b.sy);
+        EXPECT_EQ(c.ey, b.ey);
+        EXPECT_EQ(c.pagename, "pg_1");
+    }
+    TypeInto("C1", "new");
+    DropField("当前日期", Center("C2"));
+    for (const char* cid : {"C1", "C2"}) {
+        QTest::mouseMove(Page(1), Center(cid));
+        QTest::mousePress(Page(1), Qt::RightButton, {}, Center(cid));
+        QTest::mouseRelease(Page(1), Qt::RightButton, {}, Center(cid));
+        w->cellMenu()->hide();
+        Trigger("N11");
+    }
+    EXPECT_EQ(Cell("C1").lb_name, "nil");
+    EXPECT_TRUE(m.lbs_list.empty());
+    EXPECT_TRUE(m.lb_datas.empty());
+    EXPECT_FALSE(w->control("lb_1_C1"));
+    EXPECT_FALSE(w->control("LD_1_C2"));
+    // A right click beside the tables opens the page menu.
+    QTest::mousePress(Page(1), Qt::RightButton, {}, QPoint(600, 700));
+    QTest::mouseRelease(Page(1), Qt::RightButton, {}, QPoint(600, 700));
+    EXPECT_TRUE(w->pageMenu()->isVisible());
+    w->pageMenu()->hide();
+}
+
+TEST_F(DesignerTest, HeadLabelStyleAppliesToItsKindOnEveryPage)
+{
+    Set("LastModule", "none.tsr");
+    Start();
+    Trigger("Btn_addpage");
+    modals.On("Frm_setpage", [](QWidget* d) {
+        Child<QLineEdit>(d, "Et_fstcap")->setText("报告");
+        Child<QLineEdit>(d, "Et_scdcap")->setText("副");
+        QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
+    });
+    Trigger("Btn_page");
+    QWidget* head = w->control("hd_m_1");
+    ASSERT_TRUE(head);
+    QTest::mouseClick(head, Qt::LeftButton);
+    Trigger("Btn_left");
+    for (const char* key : {"hd_m_1", "hd_m_2"}) {
+        EXPECT_EQ(splitStr(m.headlist.valueOf(key)).value(9), "1") << key;
+        EXPECT_EQ(w->control(key)->x(), 55 + m.pagesize.left + 10);
+    }
+    EXPECT_EQ(splitStr(m.headlist.valueOf("hd_s_2")).value(9), "3"); // the other kind stays
+    EXPECT_EQ(w->control("hd_m_2")->y() - Page(2)->y(), w->control("hd_m_1")->y() - Page(1)->y());
+}
+
+TEST_F(DesignerTest, ReportProgramStartsTheDesignerInDesignMode)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KALMORA_HOME", Root());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(XOV_HOME_DIR) + "/Bin/xovreport", {});
+    ASSERT_TRUE(p.waitForStarted());
+    // The design mode stays open until the operator closes it.
+    EXPECT_FALSE(p.waitForFinished(1500));
+    p.kill();
+    p.waitForFinished();
 }
