@@ -331,6 +331,19 @@ void RunChartDialog(QWidget* parent, ReportModel& m, const QString& programFolde
         const_cast<QLineEdit*>(ratios[i])
             ->setText(plat::FloatToStr(setup.readFloat(QStringLiteral("report"), QString::fromLatin1(keys[i]), 1.0)));
 
+    // Leaving an axis edit with a text that is no number says so at once.
+    const struct {
+        QLineEdit* e;
+        const char* text;
+    } leaving[] = {{minX, "坐标最小值只能为数字，请重新输入"},
+                   {maxX, "坐标最大值只能为数字，请重新输入"},
+                   {minY, "坐标最小值只能为数字，请重新输入"},
+                   {maxY, "坐标最大值只能为数字，请重新输入"}};
+    for (const auto& l : leaving)
+        QObject::connect(l.e, &QLineEdit::editingFinished, &d, [e = l.e, text = QString::fromUtf8(l.text)] {
+            if (!e->text().trimmed().isEmpty() && !isreal(e->text()))
+                Refuse(e, text);
+        });
     QObject::connect(exit, &QPushButton::clicked, &d, &QDialog::reject);
     QObject::connect(ok, &QPushButton::clicked, &d, [&] {
         auto empty = [](const QLineEdit* e) { return e->text().trimmed().isEmpty(); };

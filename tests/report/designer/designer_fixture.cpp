@@ -105,6 +105,7 @@ void DesignerTest::TypeInto(const QString& cid, const QString& text, int gid)
     QWidget* target = Page(PageNumber(c.pagename));
     QTest::mouseMove(target, p);
     QTest::mouseDClick(target, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, p); // a real double click ends with the release
     QCoreApplication::processEvents();
     ASSERT_TRUE(w->editor()->isVisible()) << cid.toStdString();
     w->editor()->selectAll();

@@ -354,8 +354,8 @@ TEST_F(DesignerTest, ChartDialogChecksEveryNumberFirst)
             QTest::mouseClick(Child<QPushButton>(d, "Btn_exit"), Qt::LeftButton);
         });
         Trigger("N8");
-        ASSERT_FALSE(prompt_.Shown().empty()) << c.edit;
-        EXPECT_EQ(prompt_.Shown().back().text, QString::fromUtf8(c.message));
+        EXPECT_TRUE(prompt_.ShownTexts().contains(QString::fromUtf8(c.message)))
+            << c.edit << prompt_.ShownTexts().join('\n').toStdString();
         EXPECT_EQ(m.chartslist.value(0), before);
     }
     EXPECT_EQ(plat::IniFile(Path("Bin/setup.ini")).readString("report", "XTitle", "none"), ratioBefore);
@@ -599,4 +599,27 @@ TEST_F(DesignerTest, ReportProgramStartsTheDesignerInDesignMode)
     EXPECT_FALSE(p.waitForFinished(1500));
     p.kill();
     p.waitForFinished();
+}
+
+TEST_F(DesignerTest, SelectedRunMergedAndSplitAgain)
+{
+    Set("LastModule", "none.tsr");
+    Start();
+    DrawTable(2, 3, {100, 100}, {400, 200});
+    TypeInto("A1", "merged");
+    PageView* img = Page(1);
+    QTest::mouseMove(img, Center("A1"));
+    QTest::mousePress(img, Qt::LeftButton, {}, Center("A1"));
+    QTest::mouseMove(img, Center("B1"));
+    QTest::mouseMove(img, Center("C1"));
+    QTest::mouseRelease(img, Qt::LeftButton, {}, Center("C1"));
+    ASSERT_EQ(m.selectedCells.size(), 3);
+    Trigger("Btn_ass");
+    EXPECT_EQ(Cell("A1").ex, 400);
+    EXPECT_EQ(Cell("B1").gid, -1);
+    EXPECT_TRUE(w->control("lb_1_A1"));
+    Click(Center("A1"));
+    Trigger("Btn_splite");
+    EXPECT_EQ(Cell("A1").ex, 200);
+    EXPECT_EQ(Cell("C1").gid, 1);
 }
