@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProcess>
+#include <QTreeWidgetItemIterator>
 
 #include "designer_fixture.h"
 #include "platform/ini.h"
@@ -622,4 +623,115 @@ TEST_F(DesignerTest, SelectedRunMergedAndSplitAgain)
     Trigger("Btn_splite");
     EXPECT_EQ(Cell("A1").ex, 200);
     EXPECT_EQ(Cell("C1").gid, 1);
+}
+
+TEST_F(DesignerTest, ColumnLineAndWholeTableDragged)
+{
+    Set("LastModule", "none.tsr");
+    Start();
+    DrawTable(2, 2, {100, 100}, {300, 200}); // columns of 100
+    PageView* img = Page(1);
+    auto drag = [&](QPoint from, QPoint to, Qt::CursorShape shape) {
+        QTest::mouseMove(img, from);
+        ASSERT_EQ(img->cursor().shape(), shape);
+        QTest::mousePress(img, Qt::LeftButton, {}, from);
+        QTest::mouseMove(img, to);
+        QTest::mouseRelease(img, Qt::LeftButton, {}, to);
+        QCoreApplication::processEvents();
+    };
+    drag({198, 170}, {218, 170}, Qt::SizeHorCursor); // the line between A and B
+    EXPECT_EQ(Cell("A1").ex, 220);
+    EXPECT_EQ(Cell("B2").sx, 220);
+    EXPECT_EQ(m.getGrid(1).ex, 320);
+    TypeInto("A2", "x");
+    drag({150, 102}, {150, 142}, Qt::SizeVerCursor); // the table's own top edge: the whole table
+    EXPECT_EQ(m.getGrid(1).sy, 140);
+    EXPECT_EQ(Cell("A2").sy, 190);
+    EXPECT_EQ(m.getBaseCell(1, "A2").sy, 190);
+    EXPECT_EQ(w->control("lb_1_A2")->y(), Page(1)->y() + 195); // the caption went along
+}
+
+TEST_F(DesignerTest, EditorKeptOnItsCellAndCommittedByAClickElsewhere)
+{
+    Set("LastModule", "none.tsr");
+    Start();
+    DrawTable(1, 2, {100, 100}, {300, 150});
+    QTest::mouseDClick(Page(1), Qt::LeftButton, {}, Center("A1"));
+    QTest::mouseRelease(Page(1), Qt::LeftButton, {}, Center("A1"));
+    ASSERT_TRUE(w->editor()->isVisible());
+    QTest::keyClicks(w->editor(), "kept");
+    Click(Center("A1"));
+    EXPECT_TRUE(w->editor()->isVisible());
+    Click(Center("B1"));
+    EXPECT_FALSE(w->editor()->isVisible());
+    EXPECT_EQ(splitStr(m.lbs_list.valueOf("lb_1_A1")).value(1), "kept");
+    // With the editor open, a new template asks to save first; Cancel only closes it.
+    QTest::mouseDClick(Page(1), Qt::LeftButton, {}, Center("B1"));
+    QTest::mouseRelease(Page(1), Qt::LeftButton, {}, Center("B1"));
+    prompt_.ClearShown();
+    prompt_.AnswerBox(7);
+    Trigger("Btn_new");
+    ASSERT_EQ(prompt_.Shown().size(), 1u);
+    EXPECT_EQ(prompt_.Shown()[0].text, "当前报表格式是否保存？");
+    EXPECT_FALSE(w->editor()->isVisible());
+    EXPECT_TRUE(m.cellslist.empty());
+    EXPECT_FALSE(w->control("lb_1_A1"));
+}
+
+TEST_F(DesignerTest, PageSizeDialog)
+{
+    Set("LastModule", "none.tsr");
+    Start();
+    Trigger("Btn_addpage");
+    modals.On("Frm_rptsheetset", [](QWidget* d) {
+        Child<QLineEdit>(d, "Et_hg")->clear();
+        QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
+        Child<QLineEdit>(d, "Et_hg")->setText("210");
+        Child<QLineEdit>(d, "Et_wd")->setText("297");
+        QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
+    });
+    prompt_.ClearShown();
+    Trigger("Btn_setpage");
+    ASSERT_FALSE(prompt_.Shown().empty());
+    EXPECT_EQ(prompt_.Shown()[0].text, "页面高度不能为空，请确认 。");
+    EXPECT_EQ(m.pagesizelist.valueOf("pg_1"), "1122(|)793(|)94(|)94(|)94(|)94");
+    EXPECT_EQ(m.pagesizelist.valueOf("pg_2"), "793(|)1122(|)94(|)94(|)94(|)94"); // kept
+    EXPECT_EQ(Page(2)->size(), QSize(1122, 793));
+    EXPECT_EQ(Page(2)->y(), 903);
+}
+
+TEST_F(DesignerTest, CalibrationFieldTree)
+{
+    Set("PrintType", "1");
+    Set("LastModule", "none.tsr");
+    Start();
+    QStringList leaves;
+    for (QTreeWidgetItemIterator it(w->fieldTree()); *it; ++it)
+        if ((*it)->childCount() == 0)
+            leaves << (*it)->text(0);
+    EXPECT_EQ(leaves, (QStringList{"标定点序号", "标定值", "实测值", "AD值", "误差", "当前日期", "当前时间"}));
+    EXPECT_EQ(m.bindinglist.size(), 7);
+}
+
+TEST_F(DesignerTest, UnreadableCellPictureIsAbsentWithOneMessage)
+{
+    ReportModel t;
+    t.setpagegrid("pg_1", 210, 297, 25, 25, 25, 25);
+    CreateGrid(t, "pg_1", 100, 100, 300, 200, 1, 2);
+    for (const char* cid : {"A1", "B1"}) {
+        Fcell c = t.getCell(1, cid);
+        c.picture = "p1";
+        t.putCell(c, 1);
+    }
+    t.picturelist.put("p1", "p1(|)0(|)0(|)0(|)0(|)" + Path("missing.bmp"));
+    writeTemplate(t, Template("pic.tsr"));
+    Set("LastModule", "pic.tsr");
+    prompt_.ClearShown();
+    Start();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prompt_.Shown().size(), 1u) << prompt_.ShownTexts().join('\n').toStdString();
+    EXPECT_EQ(w->statusCode(), 0);
+    EXPECT_FALSE(w->control("pic_1_A1_pg_1"));
+    DrawTable(1, 1, {100, 300}, {200, 400});
+    EXPECT_EQ(m.gridslist.size(), 2);
 }
