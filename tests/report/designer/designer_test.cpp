@@ -67,6 +67,8 @@ TEST_F(DesignerTest, SaveNamesAndEmptyDesigns)
     Start();
     nextFile = Path("empty");
     Trigger("Btn_save"); // nothing to save
+    m.headlist.put("hd_m_1", "hd_m_1(|)标题(|)宋体(|)11(|)0(|)0(|)0(|)0(|)0(|)2(|)3(|)0");
+    Trigger("Btn_save"); // a page header alone is no design either
     EXPECT_FALSE(QFile::exists(Path("empty.tsr")));
     DrawTable(1, 1, {100, 100}, {200, 200});
     QDir(Root()).mkdir("a.b");
@@ -448,6 +450,11 @@ TEST_F(DesignerTest, DropOnACaptionCellIsRefused)
     ASSERT_EQ(prompt_.Shown().size(), 1u);
     EXPECT_EQ(prompt_.Shown()[0].text, kCaptionCellRefused.trimmed());
     EXPECT_TRUE(m.lb_datas.empty());
+    // A node with children is no field: it cannot be dragged.
+    QTreeWidget* tree = w->fieldTree();
+    const auto group = tree->findItems("组参数", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(group.isEmpty());
+    EXPECT_EQ(tree->model()->mimeData({tree->indexFromItem(group.first())}), nullptr);
     DropField("试件序号", Center("B1"));
     DropField("当前日期", Center("B1")); // a second drop replaces the first
     ASSERT_EQ(m.lb_datas.size(), 1);
@@ -734,4 +741,24 @@ TEST_F(DesignerTest, UnreadableCellPictureIsAbsentWithOneMessage)
     EXPECT_FALSE(w->control("pic_1_A1_pg_1"));
     DrawTable(1, 1, {100, 300}, {200, 400});
     EXPECT_EQ(m.gridslist.size(), 2);
+}
+
+TEST_F(DesignerTest, RowDeletedFromTheCellMenu)
+{
+    Set("LastModule", "none.tsr");
+    Start();
+    DrawTable(3, 2, {100, 100}, {300, 250});
+    TypeInto("B3", "last");
+    QTest::mouseMove(Page(1), Center("A2"));
+    QTest::mousePress(Page(1), Qt::RightButton, {}, Center("A2"));
+    QTest::mouseRelease(Page(1), Qt::RightButton, {}, Center("A2"));
+    w->cellMenu()->hide();
+    Trigger("N_delraw");
+    EXPECT_EQ(m.getGrid(1).traw, 2);
+    EXPECT_EQ(m.getGrid(1).ey, 200);
+    EXPECT_EQ(Cell("A3").gid, -1);
+    EXPECT_EQ(Cell("B2").sy, 150);
+    EXPECT_EQ(Cell("B2").lb_name, "lb_1_B2");
+    EXPECT_EQ(Text(w->control("lb_1_b2")), "last");
+    EXPECT_TRUE(m.selectedCells.empty());
 }
