@@ -18,7 +18,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QStyle>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "main/core/prompt.h"
 #include "main/core/ui/font_fallback.h"
@@ -321,6 +323,17 @@ void TFrm_main::buildFieldTree()
     for (QTreeWidgetItem* node : {root, sys, calib, group, before, after})
         if (node && node->childCount() > 0)
             node->setFlags(node->flags() & ~Qt::ItemIsDragEnabled);
+    // Branches show an open or closed folder, fields a page.
+    const auto icons = [this](QTreeWidgetItem* node) {
+        const QStyle::StandardPixmap pm = node->childCount() == 0 ? QStyle::SP_FileIcon
+                                          : node->isExpanded()     ? QStyle::SP_DirOpenIcon
+                                                                   : QStyle::SP_DirClosedIcon;
+        node->setIcon(0, style()->standardIcon(pm));
+    };
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+        icons(*it);
+    connect(tree_, &QTreeWidget::itemExpanded, this, icons);
+    connect(tree_, &QTreeWidget::itemCollapsed, this, icons);
     if (start_.settings.ShowType == 1)
         tree_->expandAll();
     tree_->setCurrentItem(root);
