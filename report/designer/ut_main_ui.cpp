@@ -4,16 +4,21 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+
+#include <tuple>
 
 #include "main/core/prompt.h"
 #include "report/designer/designer_dialogs.h"
@@ -124,9 +129,26 @@ void TFrm_main::buildUi()
     alignGroup({{"Btn_top", "当前单元格字体靠上显示"}, {"Btn_mid1", "当前单元格字体中间显示"}, {"Btn_btm", "当前单元格字体靠下显示"}}, 2);
     actions_["Btn_left"]->setChecked(true);
     actions_["Btn_top"]->setChecked(true);
-    for (auto [name, side] : {std::pair{"Btn_decleft", Border::Left}, {"Btn_decright", Border::Right},
-                              {"Btn_dectop", Border::Top}, {"Btn_decbottom", Border::Bottom}}) {
-        QAction* a = act(QString::fromLatin1(name), QString::fromLatin1(name).mid(4), nullptr);
+    // The border toggles show a cell whose toggled side is drawn dashed.
+    auto borderIcon = [](Border side) {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        const QLine lines[] = {{2, 2, 2, 13}, {13, 2, 13, 13}, {2, 2, 13, 2}, {2, 13, 13, 13}};
+        const Border sides[] = {Border::Left, Border::Right, Border::Top, Border::Bottom};
+        for (int i = 0; i < 4; ++i) {
+            p.setPen(QPen(sides[i] == side ? QColor(200, 0, 0) : Qt::black, sides[i] == side ? 2 : 1,
+                          sides[i] == side ? Qt::DotLine : Qt::SolidLine));
+            p.drawLine(lines[i]);
+        }
+        return QIcon(pm);
+    };
+    for (auto [name, side, text] : {std::tuple{"Btn_decleft", Border::Left, "左框线"},
+                                    {"Btn_decright", Border::Right, "右框线"},
+                                    {"Btn_dectop", Border::Top, "上框线"},
+                                    {"Btn_decbottom", Border::Bottom, "下框线"}}) {
+        QAction* a = act(QString::fromLatin1(name), QString::fromUtf8(text), nullptr);
+        a->setIcon(borderIcon(side));
         connect(a, &QAction::triggered, this, [this, side] { Btn_decClick(side); });
         tb3->addAction(a);
     }
