@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -39,7 +40,21 @@ public:
         msg->setGeometry(20, text.size() < 51 ? 60 : 48, 442, 70);
         msg->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         msg->setWordWrap(true);
-        msg->setStyleSheet(QStringLiteral("color: navy; font-weight: bold; font-size: 20px;"));
+        // The box keeps its size: a long text (a path, say) gets a smaller font rather
+        // than being cut off at the buttons.
+        int px = 20;
+        for (; px > 11; --px) {
+            QFont f = msg->font();
+            f.setBold(true);
+            f.setPixelSize(px);
+            const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, 442, 1000),
+                                                            Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+            if (need.height() <= 70 + (text.size() < 51 ? 0 : 12))
+                break;
+        }
+        if (px < 20)
+            msg->setGeometry(20, 48, 442, 82);
+        msg->setStyleSheet(QStringLiteral("color: navy; font-weight: bold; font-size: %1px;").arg(px));
 
         auto* ok = new QPushButton(OkCaption.trimmed(), this);
         ok->setObjectName(QStringLiteral("Btn_ok"));
