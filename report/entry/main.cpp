@@ -11,6 +11,19 @@
 #include "report/preview/ut_preview.h"
 #include "report/startup.h"
 
+namespace {
+
+// The designer window (ShowType 1) takes this place.
+int RunDesigner(QApplication& app, const rpt::StartupState&)
+{
+    QMainWindow w;
+    w.setWindowTitle(QStringLiteral("xovreport"));
+    w.show();
+    return app.exec();
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QString pdf;
@@ -31,9 +44,5 @@ int main(int argc, char** argv)
     rpt::WidgetPreviewDialogs dialogs;
     if (start.settings.ShowType == 2)
         return rpt::RunPreviewAndExit(start, dialogs);
-    // ShowType 1 (and any other): the designer window.
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("xovreport"));
-    w.show();
-    return app.exec();
+    return RunDesigner(app, start); // ShowType 1 and any other: the designer
 }
