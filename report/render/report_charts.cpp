@@ -50,7 +50,7 @@ QColor SeriesColour(int index, bool coloured)
     return table[index];
 }
 
-ReportCharts::ReportCharts(QWidget* owner) : owner_(owner) {}
+ReportCharts::ReportCharts() = default;
 
 ReportCharts::~ReportCharts() = default;
 
@@ -89,7 +89,7 @@ QCustomPlot* ReportCharts::CreateCharts(const ReportModel& m, int series, bool c
         const QString key = m.chartslist.name(i).trimmed();
         const QStringList f = splitStr(m.chartslist.value(i));
         charts_.erase(key.toCaseFolded());
-        auto plot = std::make_unique<QCustomPlot>(owner_);
+        auto plot = std::make_unique<QCustomPlot>();
         plot->setObjectName(key);
         plot->hide();
         const QString g = getIdxFromNameStr(key, 1, u'_');

@@ -14,7 +14,6 @@
 
 class QCustomPlot;
 class QCPPainter;
-class QWidget;
 
 namespace rpt {
 
@@ -29,7 +28,8 @@ struct ChartFonts {
 
 class ReportCharts {
 public:
-    explicit ReportCharts(QWidget* owner = nullptr);
+    // The charts are hidden widgets of their own (no parent): this object alone owns them.
+    ReportCharts();
     ~ReportCharts();
     ReportCharts(const ReportCharts&) = delete;
     ReportCharts& operator=(const ReportCharts&) = delete;
@@ -60,7 +60,6 @@ private:
         ChartFonts base;
     };
     Entry* find(QCustomPlot* plot);
-    QWidget* owner_;
     std::map<QString, Entry> charts_; // by case-folded name
 };
 
