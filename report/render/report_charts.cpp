@@ -123,10 +123,17 @@ QCustomPlot* ReportCharts::CreateCharts(const ReportModel& m, int series, bool c
         }
         const bool legend = series >= 2 && coloured;
         plot->legend->setVisible(legend);
-        if (legend)
+        if (legend) {
             for (int k = 0; k < series; ++k)
                 if (auto* item = plot->legend->itemWithPlottable(plot->graph(k)))
                     item->setTextColor(SeriesColour(k, coloured));
+            plot->legend->insertRow(0);
+            auto* title = new QCPTextElement(plot.get(), QStringLiteral("试件颜色"));
+            title->setObjectName(QStringLiteral("legendTitle"));
+            title->setFont(plot->legend->font());
+            title->setLayer(plot->legend->layer()); // above the legend's white box
+            plot->legend->addElement(0, 0, title);
+        }
         last = plot.get();
         charts_[key.toCaseFolded()] = Entry{std::move(plot), ChartFonts{}};
     }
@@ -191,6 +198,10 @@ void ReportCharts::paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect) co
         a->setTickLabelFont(OnDevice(a->tickLabelFont(), dpi));
     }
     const QFont legendFont = plot->legend->font();
+    auto* legendTitle = plot->findChild<QCPTextElement*>(QStringLiteral("legendTitle"));
+    const QFont titleFont = legendTitle ? legendTitle->font() : QFont();
+    if (legendTitle)
+        legendTitle->setFont(OnDevice(titleFont, dpi));
     plot->legend->setFont(OnDevice(legendFont, dpi));
     for (int i = 0; i < plot->legend->itemCount(); ++i)
         if (auto* it = plot->legend->item(i))
@@ -216,6 +227,8 @@ void ReportCharts::paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect) co
     for (int i = 0; i < plot->legend->itemCount(); ++i)
         if (auto* it = plot->legend->item(i))
             it->setFont(legendFont);
+    if (legendTitle)
+        legendTitle->setFont(titleFont);
     for (auto& [t, f] : texts)
         t->setFont(f);
 }

@@ -67,6 +67,9 @@ TEST_F(SampleChartTest, OneColouredCurvePerSpecimenWithTheAxisRulesAndTheMaximum
         EXPECT_EQ(c->graph(i)->data()->size(), 200);
     }
     EXPECT_TRUE(c->legend->visible());
+    auto* title = c->findChild<QCPTextElement*>("legendTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "试件颜色");
     EXPECT_EQ(c->yAxis->label(), "力值(kN)");
     EXPECT_EQ(c->xAxis->label(), "时间(s)");
     EXPECT_EQ(charts.fonts(c).yTitle, 10);
