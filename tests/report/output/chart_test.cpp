@@ -8,6 +8,7 @@
 #include "main/core/type_databases.h"
 #include "report/fill.h"
 #include "report/preview/sample_chart.h"
+#include "report/print/print_job.h"
 #include "report_home.h"
 
 using namespace rpt;
@@ -129,4 +130,26 @@ TEST_F(SampleChartTest, AnUnwritableProgramFolderKeepsTheChartAndSaysWhy)
     ASSERT_NE(r.chart, nullptr);
     EXPECT_EQ(r.chart->graph(0)->data()->size(), 200);
     EXPECT_EQ(Count(ExchangeDb(), "select count(*) from JpgData"), 0);
+}
+
+TEST_F(SampleChartTest, PrintingAppliesTheRatiosOfSetupIniAndResetsTheFontsAfterwards)
+{
+    Set("YScale", "2");
+    Set("XScale", "1");
+    Set("YTitle", "1.5");
+    const ChartRatios r = ReadPrintRatios(Path("Bin"));
+    EXPECT_DOUBLE_EQ(r.yLabel, 2.0);
+    EXPECT_DOUBLE_EQ(r.xLabel, 1.0);
+    EXPECT_DOUBLE_EQ(r.yTitle, 1.5);
+    EXPECT_DOUBLE_EQ(r.xTitle, 1.0);
+
+    const SampleChartResult built = Build();
+    ASSERT_NE(built.chart, nullptr);
+    EXPECT_EQ(charts.fonts(built.chart).yTitle, 10);
+    ReportStatus status;
+    QString error;
+    ASSERT_TRUE(PrintReportToPdf(m, charts, status, Path("r.pdf"), r, &error)) << error.toStdString();
+    const ChartFonts after = charts.fonts(built.chart);
+    EXPECT_EQ(after.yLabel, 9);
+    EXPECT_EQ(after.yTitle, 9);
 }

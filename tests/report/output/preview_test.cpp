@@ -219,3 +219,28 @@ TEST_F(PreviewStartTest, APictureFolderThatFailsIsToldOnceAndThePreviewOpens)
     ASSERT_EQ(prompt_.Shown().size(), 1u);
     EXPECT_TRUE(prompt_.Shown()[0].text.contains("ChartData.bmp"));
 }
+
+TEST_F(PreviewStartTest, ThePreviewShowsTheFilledPageWithTheCurves)
+{
+    WriteTemplate();
+    ScriptedDialogs dialogs;
+    QString panel;
+    int red = 0;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
+                panel = p->panelText(0);
+                const QImage& page = p->pageImage(0);
+                for (int y = 333; y < 627; ++y)
+                    for (int x = 97; x < 695; ++x) {
+                        const QRgb c = page.pixel(x, y);
+                        red += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+                    }
+                p->close();
+            }
+    });
+    EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 0);
+    EXPECT_EQ(panel, "1 / 1");
+    EXPECT_GT(red, 20);
+    EXPECT_TRUE(prompt_.Shown().empty()) << prompt_.ShownTexts().join("\n").toStdString();
+}
