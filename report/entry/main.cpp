@@ -33,6 +33,7 @@ int main(int argc, char** argv)
     if (!pdf.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("XOVReport"));
     InstallFontFallback();
     const rpt::StartupState start = rpt::DataModuleCreate(rpt::ReportProgramFolder());
     // Without a window nobody answers a box: messages go to the log, the exit code tells.

@@ -17,7 +17,7 @@ namespace {
 ReportStatus Fill(ReportModel& m, const StartupState& start)
 {
     if (!start.startupMessage.isEmpty())
-        Prompt()->SetTitleStr(QStringLiteral("提示"), start.startupMessage, 1);
+        Prompt()->PlainMessage(QStringLiteral("XOVReport"), start.startupMessage);
     m.setpagegrid(QStringLiteral("pg_1"), 210, 297, 25, 25, 25, 25);
     const FillOutcome out = FillForPreview(m, start);
     ReportStatus status;

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "main/core/scripted_prompt.h"
+#include "platform/db.h"
 #include "report/preview/report_run.h"
 #include "report/preview/ut_preview.h"
 #include "report/render/report_charts.h"
@@ -243,4 +244,25 @@ TEST_F(PreviewStartTest, ThePreviewShowsTheFilledPageWithTheCurves)
     EXPECT_EQ(panel, "1 / 1");
     EXPECT_GT(red, 20);
     EXPECT_TRUE(prompt_.Shown().empty()) << prompt_.ShownTexts().join("\n").toStdString();
+}
+
+TEST_F(PreviewStartTest, AMissingExchangeDatabaseIsToldBeforeTheFailedFill)
+{
+    WriteTemplate();
+    plat::CloseAllDatabases();
+    ASSERT_TRUE(QFile::remove(ExchangeDb()));
+    ScriptedDialogs dialogs;
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible())
+                p->close();
+    });
+    EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 0);
+    // The plain box of the start, the failed fill, then the chart that cannot read its specimens.
+    ASSERT_EQ(prompt_.Shown().size(), 3u) << prompt_.ShownTexts().join("\n").toStdString();
+    EXPECT_EQ(prompt_.Shown()[0].type, PromptRecord::Plain);
+    EXPECT_EQ(prompt_.Shown()[0].text, "缺少打印数据表database\\printlist.mdb，请确认！");
+    EXPECT_EQ(prompt_.Shown()[1].caption, "提示 E—3");
+    EXPECT_TRUE(prompt_.Shown()[2].text.contains("PrintList.mdb"));
+    EXPECT_FALSE(QFile::exists(ExchangeDb())); // nothing made in its place
 }
