@@ -1,0 +1,63 @@
+// The preview-and-exit start.
+#include "report/preview/report_run.h"
+
+#include "main/core/prompt.h"
+#include "report/fill.h"
+#include "report/preview/sample_chart.h"
+#include "report/preview/ut_preview.h"
+#include "report/print/print_job.h"
+#include "report/render/report_charts.h"
+
+namespace rpt {
+
+namespace {
+
+// The start of every run: page 1 is A4 portrait with 25 mm margins until the
+// template says otherwise, then the template is filled.
+ReportStatus Fill(ReportModel& m, const StartupState& start)
+{
+    if (!start.startupMessage.isEmpty())
+        Prompt()->PlainMessage(QStringLiteral("XOVReport"), start.startupMessage);
+    m.setpagegrid(QStringLiteral("pg_1"), 210, 297, 25, 25, 25, 25);
+    const FillOutcome out = FillForPreview(m, start);
+    ReportStatus status;
+    status.statusCode = out.statusCode;
+    if (out.statusCode != 0)
+        Prompt()->SetTitleStr(out.caption, out.text, 1);
+    return status;
+}
+
+} // namespace
+
+int RunPreviewAndExit(const StartupState& start, PreviewDialogs& dialogs)
+{
+    ReportModel m;
+    ReportStatus status = Fill(m, start);
+    ReportCharts charts;
+    TFrm_preview preview(m, charts, status, start, dialogs);
+    preview.exec();
+    return 0;
+}
+
+int RunToPdf(const StartupState& start, const QString& pdf)
+{
+    ReportModel m;
+    ReportStatus status = Fill(m, start);
+    if (status.statusCode == 3)
+        return 3;
+    ReportCharts charts;
+    if (start.settings.PrintType == 0) {
+        const SampleChartResult r = BuildSampleChart(m, charts, start);
+        for (const QString& e : {r.error, r.pictureError})
+            if (!e.isEmpty())
+                Prompt()->SetTitleStr(QStringLiteral("提示"), e, 1);
+    }
+    QString error;
+    if (!PrintReportToPdf(m, charts, status, pdf, ReadPrintRatios(start.programFolder), &error)) {
+        Prompt()->SetTitleStr(QStringLiteral("提示"), kPrintFailed + u'\n' + error, 1);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace rpt

@@ -1,0 +1,210 @@
+// The all-samples curve chart of the preview.
+#include "report/preview/sample_chart.h"
+
+#include <cmath>
+#include <QFile>
+#include <QImage>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <qcustomplot.h>
+
+#include "platform/db.h"
+#include "report/database.h"
+#include "report/fill.h"
+#include "report/render/jpeg_file.h"
+#include "report/report_error.h"
+
+namespace rpt {
+
+namespace {
+
+const QColor kMarkGrey(128, 128, 128);
+
+double Field(const QSqlQuery& row, const char* name)
+{
+    const int i = row.record().indexOf(QLatin1String(name));
+    return i < 0 ? 0.0 : row.value(i).toDouble();
+}
+
+void Apply(QCPAxis* a, const AxisScale& sc)
+{
+    a->setRange(0, sc.maximum);
+    if (sc.increment > 0) {
+        QSharedPointer<QCPAxisTickerFixed> t(new QCPAxisTickerFixed);
+        t->setTickStep(sc.increment);
+        a->setTicker(t);
+    } else {
+        a->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+    }
+}
+
+// Size of the chart's pictures: the chart's cell, or a plain default.
+QSize PictureSize(const QCustomPlot* chart)
+{
+    return chart->width() > 10 && chart->height() > 10 ? chart->size() : QSize(600, 400);
+}
+
+QString WritePictures(QCustomPlot* chart, ReportCharts& charts, const StartupState& start)
+{
+    const QString bmp = start.programFolder + kChartBmp;
+    const QString jpg = start.programFolder + kChartJpg;
+    QImage img(PictureSize(chart), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QCPPainter p(&img);
+        charts.paint(chart, p, img.rect());
+    }
+    if (!img.save(bmp, "BMP"))
+        return QStringLiteral("无法写入图片：") + bmp;
+    const QImage back(bmp);
+    if (back.isNull())
+        return QStringLiteral("无法读取图片：") + bmp;
+    QString why;
+    if (!SaveJpeg(back, jpg, &why))
+        return QStringLiteral("无法写入图片：%1（%2）").arg(jpg, why);
+    QFile f(jpg);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取图片：") + jpg;
+    const QByteArray blob = f.readAll();
+
+    // The old picture goes only together with the new one coming in.
+    QString error;
+    QSqlDatabase db = plat::OpenDatabase(start.exchangeDb, false, &error);
+    if (!db.isOpen())
+        return error;
+    if (!db.transaction())
+        return db.lastError().text();
+    QSqlQuery q(db);
+    const bool ok = q.exec(QStringLiteral("delete from JpgData")) &&
+                    q.prepare(QStringLiteral("insert into JpgData(seriesID, JpgData) values(?, ?)")) &&
+                    (q.addBindValue(start.settings.SeriesID.trimmed()), q.addBindValue(blob), q.exec());
+    if (!ok) {
+        const QString text = q.lastError().text();
+        db.rollback();
+        return text;
+    }
+    if (!db.commit())
+        return db.lastError().text();
+    return QString();
+}
+
+} // namespace
+
+AxisScale ScaleFor(double largest)
+{
+    AxisScale sc;
+    sc.maximum = 1.2 * largest;
+    sc.increment = int(std::nearbyint(sc.maximum / 5));
+    return sc;
+}
+
+float AxisValueByName(const QSqlQuery& row, const QString& quantity)
+{
+    const QString q = quantity.trimmed();
+    if (q == QStringLiteral("力值"))
+        return float(Field(row, "LoadValue") / 1000);
+    if (q == QStringLiteral("时间"))
+        return float(Field(row, "TickCount"));
+    if (q == QStringLiteral("位移"))
+        return float(Field(row, "PosiValue"));
+    if (q == QStringLiteral("延伸"))
+        return float(Field(row, "ExtnValue"));
+    if (q == QStringLiteral("延伸率"))
+        return float(Field(row, "ExpdValue"));
+    if (q == QStringLiteral("应力"))
+        return float(Field(row, "PressValue"));
+    return 0.0f;
+}
+
+QString MarkLabelByName(const QString& paramsign)
+{
+    static const std::pair<const char*, const char*> labels[] = {
+        {"最大力", "Fm"}, {"上屈服力", "FeH"}, {"下屈服力", "FeL"}, {"规定塑性延伸力", "Fp"}, {"规定总延伸力", "Ft"}};
+    const QString t = paramsign.trimmed();
+    for (const auto& [name, label] : labels)
+        if (t == QString::fromUtf8(name))
+            return QString::fromLatin1(label);
+    return t;
+}
+
+SampleChartResult BuildSampleChart(const ReportModel& m, ReportCharts& charts, const StartupState& start)
+{
+    SampleChartResult out;
+    const ReportSettings& s = start.settings;
+    try {
+        const QSqlDatabase ex = OpenReadOnly(start.exchangeDb);
+        QStringList samples;
+        QSqlQuery list = RunQuery(ex, QStringLiteral("select sampleID from printList order by sampleNo"));
+        while (list.next())
+            samples << list.value(0).toString().trimmed();
+        if (samples.isEmpty())
+            return out;
+        QCustomPlot* chart = charts.CreateCharts(m, int(samples.size()), s.CtColor);
+        if (!chart)
+            return out;
+        out.chart = chart;
+        charts.setTitleSize(chart, 10);
+        chart->yAxis->setLabel(s.YAxis.trimmed() + u'(' + s.YSign.trimmed() + u')');
+        chart->xAxis->setLabel(s.XAxis.trimmed() + u'(' + s.XSign.trimmed() + u')');
+
+        const QSqlDatabase group = OpenReadOnly(GroupDbPath(s));
+        double maxX = 1.0, maxY = 1.0;
+        for (int i = 0; i < samples.size(); ++i) {
+            QSqlQuery q = RunQuery(group, QStringLiteral("select * from DataList where sampleID = ? order by DataNo"),
+                                   {samples[i]});
+            QVector<double> xs, ys;
+            while (q.next()) {
+                const double x = AxisValueByName(q, s.XAxis), y = AxisValueByName(q, s.YAxis);
+                xs << x;
+                ys << y;
+                maxX = std::max(maxX, x);
+                maxY = std::max(maxY, y);
+            }
+            chart->graph(i)->setData(xs, ys);
+        }
+        Apply(chart->yAxis, ScaleFor(maxY));
+        Apply(chart->xAxis, ScaleFor(maxX));
+
+        QSqlQuery signs = RunQuery(ex, QStringLiteral("select sampleID, paramsign from ParamSign"));
+        QCPGraph* marks = nullptr;
+        while (signs.next()) {
+            if (!marks) {
+                marks = chart->addGraph();
+                marks->setName(QStringLiteral("marks"));
+                marks->setLineStyle(QCPGraph::lsNone);
+                marks->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, kMarkGrey, kMarkGrey, 5));
+                marks->setPen(QPen(kMarkGrey));
+                chart->legend->removeItem(chart->legend->itemCount() - 1);
+            }
+            const QString id = signs.value(0).toString().trimmed();
+            const QString sign = signs.value(1).toString().trimmed();
+            QSqlQuery v = RunQuery(group,
+                                   QStringLiteral("select ParamSubValue1 from sampleParam where paramName = ? and "
+                                                  "sampleID = ? and coalesce(ParamSubType1, '') = ''"),
+                                   {sign, id});
+            if (!v.next() || v.value(0).toString().trimmed().isEmpty())
+                continue;
+            const int n = toInt(v.value(0).toString().trimmed());
+            if (n <= 0)
+                continue;
+            QSqlQuery pt = RunQuery(group, QStringLiteral("select * from DataList where sampleID = ? and DataNo = ?"),
+                                    {id, n});
+            if (!pt.next())
+                continue;
+            const double x = AxisValueByName(pt, s.XAxis), y = AxisValueByName(pt, s.YAxis);
+            marks->addData(x, y);
+            auto* label = new QCPItemText(chart);
+            label->setObjectName(QStringLiteral("mark"));
+            label->position->setCoords(x, y);
+            label->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+            label->setColor(kMarkGrey);
+            label->setText(MarkLabelByName(sign));
+        }
+        out.pictureError = WritePictures(chart, charts, start);
+    } catch (const ReportError& e) {
+        out.error = e.text();
+    }
+    return out;
+}
+
+} // namespace rpt

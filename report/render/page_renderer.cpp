@@ -1,0 +1,297 @@
+// The page renderer of the report program.
+#include "report/render/page_renderer.h"
+
+#include <cmath>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <qcustomplot.h>
+
+#include "main/core/prompt.h"
+#include "report/report_error.h"
+#include "report/render/report_charts.h"
+
+namespace rpt {
+
+namespace {
+
+bool On(const QString& flag)
+{
+    return flag.trimmed() == QLatin1String("1");
+}
+
+// A field of a split entry that must be there: a short entry is a damaged list, and
+// the caller reports it like any other failure of the job.
+const QString& Field(const QStringList& f, int i, const QString& entry)
+{
+    if (i >= f.size())
+        throw ReportError(QStringLiteral("列表项字段不足：") + entry);
+    return f[i];
+}
+
+// The cell named by a label, caption or chart key ("xx_" + table + "_" + cell id).
+Fcell CellOfName(const EntryList& cells, const QString& name, bool* found)
+{
+    const QString g = getIdxFromNameStr(name, 1, u'_');
+    const QString cid = getIdxFromNameStr(name, 2, u'_');
+    *found = false;
+    if (g.isEmpty() || cid.isEmpty())
+        return {};
+    const int i = cells.indexOfName(QStringLiteral("cel_") + g.trimmed() + u'_' + cid.trimmed());
+    if (i < 0)
+        return {};
+    *found = true;
+    return strToCell(cells.value(i));
+}
+
+// One axis of the text box: start and length (floating point) of the text in a cell
+// edge pair at scale s.
+void Place(double s, int a, int b, double text, int align, double* start, double* len)
+{
+    const double m3 = 3 * s, m6 = 6 * s;
+    const double avail = s * b - s * a - m6;
+    if (align == 2 || align == 3) {
+        if (text > avail) {
+            *start = s * a + m3;
+            *len = avail;
+        } else if (align == 2) {
+            *start = s * a + (s * b - s * a - text) / 2;
+            *len = text;
+        } else {
+            *start = s * b - text - m3;
+            *len = text;
+        }
+        return;
+    }
+    *start = s * a + m3;
+    *len = std::min(avail, text);
+}
+
+int AlignCode(const QString& f)
+{
+    bool ok = false;
+    const int v = f.trimmed().toInt(&ok);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+QString PageNumber(const QString& page)
+{
+    const QString t = page.trimmed();
+    const qsizetype i = t.indexOf(u'_');
+    return i < 0 ? QString() : t.mid(i + 1);
+}
+
+PageRenderer::PageRenderer(const ReportModel& model, ReportCharts* charts, ReportStatus& status, Measure measure)
+    : m_(model), charts_(charts), status_(status), measure_(std::move(measure))
+{
+    if (!measure_)
+        measure_ = [](const QFont& f, const QString& t) {
+            const QFontMetrics fm(f);
+            return QSize(fm.horizontalAdvance(t), fm.height());
+        };
+}
+
+void PageRenderer::drawCellBorders(QPainter& p, const QString& page, double s, const EntryList& cells) const
+{
+    if (cells.empty())
+        return;
+    QPen pen = p.pen();
+    pen.setColor(Qt::black);
+    pen.setStyle(Qt::SolidLine);
+    p.setPen(pen);
+    const QString pg = page.trimmed();
+    for (int i = 0; i < cells.size(); ++i) {
+        const Fcell c = strToCell(cells.value(i));
+        if (c.pagename.trimmed() != pg)
+            continue;
+        const int sx = Scaled(s, c.sx), sy = Scaled(s, c.sy), ex = Scaled(s, c.ex), ey = Scaled(s, c.ey);
+        if (c.NSLeft == 0)
+            p.drawLine(sx, ey, sx, sy);
+        if (c.NSTop == 0)
+            p.drawLine(sx, sy, ex, sy);
+        if (c.NSRight == 0)
+            p.drawLine(ex, sy, ex, ey);
+        if (c.NSBottom == 0)
+            p.drawLine(sx, ey, ex, ey);
+    }
+}
+
+void PageRenderer::setFont(QPainter& p, const QString& name, int size, int kind, double s, bool bold, bool italic,
+                           bool underline) const
+{
+    QFont f = p.font();
+    f.setFamily(name.trimmed());
+    int pt = f.pointSize();
+    if (kind == kScreen)
+        pt = Scaled(s, size);
+    else if (kind == kPrinter)
+        pt = size;
+    if (pt > 0)
+        f.setPointSize(pt);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    // Report texts need no shaping; unshaped glyphs keep the PDF's text layer readable
+    // (shaped alternates, such as the digits after "-", have no character to map back to).
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    p.setFont(f);
+}
+
+void PageRenderer::drawInCell(QPainter& p, const Fcell& c, double s, int hAlign, int vAlign, const QString& text,
+                              QSize measured) const
+{
+    double l = 0, w = 0, t = 0, h = 0;
+    Place(s, c.sx, c.ex, measured.width(), hAlign, &l, &w);
+    Place(s, c.sy, c.ey, measured.height(), vAlign, &t, &h);
+    const int left = int(l), top = int(t);
+    const QRect box(left, top, int(w), int(h));
+    if (box.width() <= 0 || box.height() <= 0)
+        return;
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+void PageRenderer::drawCellContents(QCPPainter& p, const QString& page, const EntryList& cells, int kind,
+                                    const ChartRatios& r, double s, const EntryList& dataLabels,
+                                    const EntryList& charts, const EntryList& captions) const
+{
+    const QString pg = page.trimmed();
+    const auto measure = [&p](const QString& t) {
+        const QFontMetrics fm = p.fontMetrics();
+        return QSize(fm.horizontalAdvance(t), fm.height());
+    };
+
+    for (int i = 0; i < captions.size(); ++i) {
+        const FCharProp c = strToCharProp(captions.value(i));
+        if (m_.get_PG_name(cells, c.name).trimmed() != pg)
+            continue;
+        setFont(p, c.Fontname, c.size1, kind, s, c.bold == 1, c.italic == 1, c.udline == 1);
+        bool found = false;
+        const Fcell cell = CellOfName(cells, c.name, &found);
+        if (!found)
+            continue;
+        const QString text = c.caption.trimmed();
+        drawInCell(p, cell, s, c.lRposStyle, c.tBposStyle, text, measure(text));
+    }
+
+    for (int i = 0; i < charts.size(); ++i) {
+        const QStringList f = splitStr(charts.value(i));
+        QCustomPlot* plot = charts_ ? charts_->chart(f.value(0).trimmed()) : nullptr;
+        if (!plot)
+            continue;
+        charts_->applyRatios(plot, r);
+        bool found = false;
+        const Fcell cell = CellOfName(cells, charts.name(i), &found);
+        if (!found || cell.gid <= 0 || cell.pagename.trimmed() != pg)
+            continue;
+        const int left = Scaled(s, cell.sx + 3), top = Scaled(s, cell.sy + 3);
+        const QRect rect(left, top, Scaled(s, cell.ex - cell.sx - 6), Scaled(s, cell.ey - cell.sy - 6));
+        charts_->paint(plot, p, rect);
+    }
+
+    for (int i = 0; i < dataLabels.size(); ++i) {
+        const QString entry = dataLabels.value(i);
+        const QStringList f = splitStr(entry);
+        const QString name = Field(f, 0, entry);
+        if (m_.get_PG_name(cells, name).trimmed() != pg)
+            continue;
+        setFont(p, Field(f, 2, entry), toInt(Field(f, 3, entry)), kind, s, On(Field(f, 5, entry)),
+                On(Field(f, 6, entry)), On(Field(f, 7, entry)));
+        QString text;
+        QSize size(5, 5);
+        if (f.size() >= 12) {
+            text = f[11];
+            if (text.contains(QLatin1String("pageindex")))
+                text = QStringLiteral("第 ") + PageNumber(pg) + QStringLiteral(" 页");
+            text = text.trimmed();
+            size = measure(text);
+        }
+        bool found = false;
+        const Fcell cell = CellOfName(cells, name, &found);
+        if (!found)
+            continue;
+        drawInCell(p, cell, s, AlignCode(Field(f, 8, entry)), AlignCode(Field(f, 9, entry)), text, size);
+    }
+}
+
+void PageRenderer::drawPageHeads(QPainter& p, const QString& page, int kind, double s, const PageSize& ps) const
+{
+    const QString number = PageNumber(page);
+    const EntryList& heads = m_.headlist;
+    int x = 0, y = 0;
+    for (int i = 0; i < heads.size(); ++i) {
+        const QString name = heads.name(i);
+        if (getIdxFromNameStr(name, 2, u'_') != number)
+            continue;
+        const QString entry = heads.value(i);
+        const QStringList f = splitStr(entry);
+        if (f.isEmpty() || (f.size() == 1 && f[0].isEmpty()))
+            continue;
+        const QString text = Field(f, 1, entry).trimmed();
+        const int size = toInt(Field(f, 3, entry));
+        setFont(p, Field(f, 2, entry), size, kind, s, On(Field(f, 6, entry)), On(Field(f, 7, entry)),
+                On(Field(f, 8, entry)));
+        QSize wh;
+        if (kind == kScreen) {
+            wh = measure_(p.font(), text);
+        } else {
+            const QFontMetrics fm = p.fontMetrics();
+            wh = QSize(fm.horizontalAdvance(text), fm.height());
+        }
+        const bool footer = name.contains(QLatin1String("rr"), Qt::CaseInsensitive);
+        const double x0 = ps.left, x1 = ps.width - ps.right;
+        const double y0 = footer ? ps.height - ps.bottom : 0, y1 = footer ? ps.height : ps.top;
+        switch (AlignCode(Field(f, 9, entry))) {
+        case 1: x = int(10 * s + s * x0); break;
+        case 2: x = int(s * x0 + (s * x1 - s * x0 - wh.width()) / 2); break;
+        case 3: x = int(s * x0 + (s * x1 - s * x0 - wh.width() - 10 * s)); break;
+        default: break;
+        }
+        switch (AlignCode(Field(f, 10, entry))) {
+        case 1: y = int(15 * s + s * y0); break;
+        case 2: y = int(s * y0 + (s * y1 - s * y0 - wh.height()) / 2); break;
+        case 3: y = int(s * y0 + (s * y1 - s * y0 - wh.height() - 15 * s)); break;
+        default: break;
+        }
+        p.drawText(QRect(x, y, wh.width() + 1, wh.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+    }
+    if (!m_.picturelist.empty())
+        drawLogo(p, s);
+}
+
+void PageRenderer::drawLogo(QPainter& p, double s) const
+{
+    if (m_.picturelist.empty())
+        return;
+    const QString entry = m_.picturelist.value(0);
+    const QStringList f = splitStr(entry);
+    if (f.isEmpty() || (f.size() == 1 && f[0].trimmed().isEmpty()))
+        return;
+    const int l = Scaled(s, toInt(Field(f, 0, entry))), t = Scaled(s, toInt(Field(f, 1, entry)));
+    const int r = Scaled(s, toInt(Field(f, 2, entry))), b = Scaled(s, toInt(Field(f, 3, entry)));
+    QString file = f.value(4).trimmed();
+    file.replace(u'\\', u'/');
+    const QImage logo(file);
+    if (logo.isNull()) {
+        status_.statusCode = 4;
+        // Every page of a job draws the logo; the operator hears of the bad file once.
+        if (!status_.logoReported) {
+            status_.logoReported = true;
+            Prompt()->SetTitleStr(QStringLiteral("提示 E—4"), kLogoFailed, 1);
+        }
+        return;
+    }
+    p.drawImage(QRect(l, t, r - l, b - t), logo);
+    status_.statusCode = 0;
+}
+
+void PageRenderer::drawPage(QCPPainter& p, const QString& page, int kind, double s, const ChartRatios& r,
+                            const EntryList& cells) const
+{
+    drawCellBorders(p, page, s, cells);
+    drawCellContents(p, page, cells, kind, r, s, m_.prt_lb_datas, m_.prt_chartslist, m_.prt_lbs_list);
+    drawPageHeads(p, page, kind, s, m_.pagesize);
+}
+
+} // namespace rpt

@@ -1,0 +1,155 @@
+// The all-samples chart of a test-record report, its pictures and its JpgData row.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileDevice>
+#include <qcustomplot.h>
+
+#include "main/core/type_databases.h"
+#include "report/fill.h"
+#include "report/preview/sample_chart.h"
+#include "report/print/print_job.h"
+#include "report_home.h"
+
+using namespace rpt;
+
+namespace {
+
+class SampleChartTest : public ReportHome {
+protected:
+    SampleChartResult Build()
+    {
+        WriteTemplate();
+        start = Start();
+        m.setpagegrid("pg_1", 210, 297, 25, 25, 25, 25);
+        const FillOutcome out = FillForPreview(m, start);
+        EXPECT_EQ(out.statusCode, 0) << out.text.toStdString();
+        return BuildSampleChart(m, charts, start);
+    }
+    QCPGraph* Marks(QCustomPlot* c) const
+    {
+        for (int i = 0; i < c->graphCount(); ++i)
+            if (c->graph(i)->name() == "marks")
+                return c->graph(i);
+        return nullptr;
+    }
+    StartupState start;
+    ReportModel m;
+    ReportCharts charts;
+};
+
+} // namespace
+
+TEST(AxisScale, MaximumIsAFifthAboveTheLargestValueAndTicksAFifthOfIt)
+{
+    struct Case {
+        double largest, maximum;
+        int increment;
+    } cases[] = {{1.0, 1.2, 0}, {40.0, 48.0, 10}, {41.0, 49.2, 10}, {10.0, 12.0, 2}, {12.5, 15.0, 3}};
+    for (const Case& c : cases) {
+        const AxisScale sc = ScaleFor(c.largest);
+        EXPECT_DOUBLE_EQ(sc.maximum, c.maximum) << c.largest;
+        EXPECT_EQ(sc.increment, c.increment) << c.largest;
+    }
+}
+
+TEST_F(SampleChartTest, OneColouredCurvePerSpecimenWithTheAxisRulesAndTheMaximumForceMark)
+{
+    const SampleChartResult r = Build();
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    ASSERT_TRUE(r.pictureError.isEmpty()) << r.pictureError.toStdString();
+    QCustomPlot* c = r.chart;
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c, charts.chart(kChartKey));
+    const QColor colours[] = {QColor(255, 0, 0), QColor(0, 128, 0), QColor(0, 0, 255)};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(c->graph(i)->name(), QStringLiteral("试件%1").arg(i + 1));
+        EXPECT_EQ(c->graph(i)->pen().color(), colours[i]);
+        EXPECT_EQ(c->graph(i)->data()->size(), 200);
+    }
+    EXPECT_TRUE(c->legend->visible());
+    auto* title = c->findChild<QCPTextElement*>("legendTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "试件颜色");
+    EXPECT_EQ(c->yAxis->label(), "力值(kN)");
+    EXPECT_EQ(c->xAxis->label(), "时间(s)");
+    EXPECT_EQ(charts.fonts(c).yTitle, 10);
+    // Largest load 41 kN → 49.2 with a step of 10; largest time 20 s → 24, step 5.
+    EXPECT_DOUBLE_EQ(c->yAxis->range().upper, 1.2 * 41.0);
+    EXPECT_DOUBLE_EQ(c->yAxis->range().lower, 0.0);
+    auto yt = c->yAxis->ticker().dynamicCast<QCPAxisTickerFixed>();
+    ASSERT_TRUE(yt);
+    EXPECT_DOUBLE_EQ(yt->tickStep(), 10.0);
+    EXPECT_DOUBLE_EQ(c->xAxis->range().upper, 24.0);
+
+    // Only specimen 1 has a maximum-force point (number 120); the others read "0".
+    QCPGraph* marks = Marks(c);
+    ASSERT_NE(marks, nullptr);
+    EXPECT_EQ(marks->pen().color(), QColor(128, 128, 128));
+    ASSERT_EQ(marks->data()->size(), 1);
+    EXPECT_NEAR(marks->data()->at(0)->key, 12.0, 1e-4);
+    EXPECT_NEAR(marks->data()->at(0)->value, 39.0 * 120 / 200, 1e-4);
+    ASSERT_EQ(c->itemCount(), 1);
+    EXPECT_EQ(qobject_cast<QCPItemText*>(c->item(0))->text(), "Fm");
+
+    // Pictures beside the program and the JpgData row for the main program.
+    EXPECT_TRUE(QFile::exists(Path("Bin/ChartData.bmp")));
+    QFile jpg(Path("Bin/ChartData.jpg"));
+    ASSERT_TRUE(jpg.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(jpg.read(2) == QByteArray("\xFF\xD8", 2));
+    QSqlQuery q = RunSql(ExchangeDb(), "select seriesID, JpgData from JpgData");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "G1");
+    EXPECT_TRUE(q.value(1).toByteArray().startsWith(QByteArray("\xFF\xD8", 2)));
+    EXPECT_FALSE(q.next());
+}
+
+TEST_F(SampleChartTest, SmallLoadsStillGetAnAxisOfOnePointTwoAndOneSpecimenNoLegend)
+{
+    RunSql(ExchangeDb(), "delete from PrintList where sampleID <> 'S1'");
+    RunSql(group_, "delete from DataList");
+    Curve("S1", 50, 0.5);
+    Set("CtColor", "0");
+    const SampleChartResult r = Build();
+    ASSERT_NE(r.chart, nullptr);
+    EXPECT_EQ(r.chart->graphCount(), 2); // the curve and the marks
+    EXPECT_EQ(r.chart->graph(0)->pen().color(), QColor(Qt::black));
+    EXPECT_FALSE(r.chart->legend->visible());
+    EXPECT_DOUBLE_EQ(r.chart->yAxis->range().upper, 1.2);
+    EXPECT_FALSE(r.chart->yAxis->ticker().dynamicCast<QCPAxisTickerFixed>()); // increment 0: ticks by the chart
+    EXPECT_EQ(Marks(r.chart)->data()->size(), 0);                          // point 120 does not exist
+}
+
+TEST_F(SampleChartTest, AnUnwritableProgramFolderKeepsTheChartAndSaysWhy)
+{
+    // A folder in place of the picture file makes the write fail whatever the user's rights.
+    ASSERT_TRUE(QDir().mkpath(Path("Bin/ChartData.bmp")));
+    const SampleChartResult r = Build();
+    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_FALSE(r.pictureError.isEmpty());
+    ASSERT_NE(r.chart, nullptr);
+    EXPECT_EQ(r.chart->graph(0)->data()->size(), 200);
+    EXPECT_EQ(Count(ExchangeDb(), "select count(*) from JpgData"), 0);
+}
+
+TEST_F(SampleChartTest, PrintingAppliesTheRatiosOfSetupIniAndResetsTheFontsAfterwards)
+{
+    Set("YScale", "2");
+    Set("XScale", "1");
+    Set("YTitle", "1.5");
+    const ChartRatios r = ReadPrintRatios(Path("Bin"));
+    EXPECT_DOUBLE_EQ(r.yLabel, 2.0);
+    EXPECT_DOUBLE_EQ(r.xLabel, 1.0);
+    EXPECT_DOUBLE_EQ(r.yTitle, 1.5);
+    EXPECT_DOUBLE_EQ(r.xTitle, 1.0);
+
+    const SampleChartResult built = Build();
+    ASSERT_NE(built.chart, nullptr);
+    EXPECT_EQ(charts.fonts(built.chart).yTitle, 10);
+    ReportStatus status;
+    QString error;
+    ASSERT_TRUE(PrintReportToPdf(m, charts, status, Path("r.pdf"), r, &error)) << error.toStdString();
+    const ChartFonts after = charts.fonts(built.chart);
+    EXPECT_EQ(after.yLabel, 9);
+    EXPECT_EQ(after.yTitle, 9);
+}

@@ -1,0 +1,268 @@
+// The preview window offscreen: paging, zoom, the first page as a bitmap, the start
+// path's failure box, printing from the window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QLabel>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "main/core/scripted_prompt.h"
+#include "platform/db.h"
+#include "report/preview/report_run.h"
+#include "report/preview/ut_preview.h"
+#include "report/render/report_charts.h"
+#include "report_home.h"
+
+using namespace rpt;
+
+namespace {
+
+class ScriptedDialogs : public PreviewDialogs {
+public:
+    QString SaveBitmapName(QWidget*, const QString& folder, bool* cancelled) override
+    {
+        folders << folder;
+        *cancelled = cancel;
+        return name;
+    }
+    bool PrinterSetup(QWidget*, QPrinter& printer) override
+    {
+        if (setup)
+            setup(printer);
+        return true;
+    }
+    QString name;
+    bool cancel = false;
+    QStringList folders;
+    std::function<void(QPrinter&)> setup;
+};
+
+// Three pages, one table cell with a caption on each.
+class PreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m.setpagegrid("pg_1", 210, 297, 25, 25, 25, 25);
+        for (int n = 1; n <= 3; ++n) {
+            const QString page = QStringLiteral("pg_%1").arg(n);
+            m.pagesizelist.put(page, "793(|)1122(|)94(|)94(|)94(|)94");
+            Fcell c;
+            c.gid = n;
+            c.cid = "A1";
+            c.sx = 100;
+            c.sy = 100;
+            c.ex = 300;
+            c.ey = 140;
+            c.pagename = page;
+            m.prt_cellslist.put(cellKey(n, "A1"), cellToStr(c));
+            m.prt_lbs_list.put(captionKey(n, "A1"),
+                               QStringLiteral("lb_%1_A1(|)第%1页的表(|)宋体(|)10(|)0,0,0,0(|)0(|)0(|)0(|)1(|)1(|)0").arg(n));
+        }
+        start.settings.PrintType = 1;
+        start.settings.templateName = "t.tsr";
+        start.programFolder = dir.path() + "/";
+        preview = std::make_unique<TFrm_preview>(m, charts, status, start, dialogs);
+        preview->show();
+    }
+    QLabel* Page(int n) const { return preview->findChild<QLabel*>(QStringLiteral("pg_%1").arg(n)); }
+    void Press(const char* name)
+    {
+        preview->findChild<QToolButton*>(QString::fromLatin1(name))->click();
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    PromptScope scope{&prompt};
+    ReportModel m;
+    ReportCharts charts;
+    ReportStatus status;
+    StartupState start;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TFrm_preview> preview;
+};
+
+} // namespace
+
+TEST_F(PreviewTest, PagesStepForwardToTheLastAndBack)
+{
+    EXPECT_EQ(preview->panelText(0), "1 / 3");
+    EXPECT_EQ(preview->windowTitle(), "  预览报表  ———— [ 当前模板： t.tsr ]");
+    Press("Btn_next");
+    Press("Btn_next");
+    EXPECT_EQ(preview->panelText(0), "3 / 3");
+    Press("Btn_next");
+    EXPECT_EQ(preview->panelText(0), "3 / 3");
+    EXPECT_EQ(preview->previewPage(), 3);
+    Press("Btn_prev");
+    EXPECT_EQ(preview->panelText(0), "2 / 3");
+    Press("Btn_prev");
+    Press("Btn_prev"); // on page 1: only back to the top
+    EXPECT_EQ(preview->panelText(0), "1 / 3");
+    EXPECT_EQ(preview->findChild<QScrollArea*>("scr")->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(PreviewTest, ZoomPlacesAndSizesThePages)
+{
+    EXPECT_EQ(Page(2)->geometry(), QRect(55, 1122 + 55 + 55, 793, 1122));
+    preview->findChild<QComboBox*>("CB_size")->setCurrentText("50%");
+    EXPECT_DOUBLE_EQ(preview->previewZoom(), 0.5);
+    EXPECT_EQ(Page(2)->geometry(), QRect(55, 616, 396, 561));
+    EXPECT_EQ(preview->pageImage(1).size(), QSize(396, 561));
+    EXPECT_EQ(preview->panelText(0), "1 / 3");
+    preview->close();
+    EXPECT_DOUBLE_EQ(preview->previewZoom(), 1.0);
+    EXPECT_EQ(Page(2)->geometry().top(), 1232);
+}
+
+TEST_F(PreviewTest, TheFirstPageIsSavedAsBitmapWhicheverPageIsShown)
+{
+    Press("Btn_next");
+    Press("Btn_next");
+    QDir(dir.path()).mkpath("a.b");
+    struct Case {
+        QString chosen, written;
+    } cases[] = {{dir.filePath("rep"), dir.filePath("rep.bmp")},
+                 {dir.filePath("a.b/rep"), dir.filePath("a.b/rep.bmp")},
+                 {dir.filePath("page.one.bmp"), dir.filePath("page.one.bmp")}};
+    for (const Case& c : cases) {
+        dialogs.name = c.chosen;
+        Press("ToolButton2");
+        const QImage saved(c.written, "BMP");
+        ASSERT_FALSE(saved.isNull()) << c.written.toStdString();
+        EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), preview->pageImage(0).convertToFormat(QImage::Format_RGB32));
+    }
+    EXPECT_EQ(dialogs.folders.value(0), start.programFolder);
+    EXPECT_FALSE(QFile::exists(dir.filePath("a.b/rep")));
+    dialogs.cancel = true;
+    Press("ToolButton2");
+    EXPECT_TRUE(prompt.Shown().empty());
+}
+
+TEST_F(PreviewTest, PrintingTwiceToTheChosenPdfGivesTheSameDocument)
+{
+    dialogs.setup = [this](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(dir.filePath("chosen.pdf"));
+    };
+    Press("Btn_setprint");
+    Press("Btn_print");
+    QFile a(dir.filePath("chosen.pdf"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    const QByteArray first = a.readAll();
+    a.close();
+    EXPECT_TRUE(first.startsWith("%PDF"));
+    EXPECT_GT(first.count("/Type /Page\n") + first.count("/Type /Page "), 0);
+    Press("Btn_print");
+    EXPECT_TRUE(prompt.Shown().empty());
+    // The preview itself does not move: the print shift is for the job only.
+    EXPECT_EQ(strToCell(m.prt_cellslist.valueOf("cel_1_A1")).sx, 100);
+}
+
+TEST_F(PreviewTest, APrintThatCannotStartSaysSoAndLeavesNoFile)
+{
+    dialogs.setup = [this](QPrinter& p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(dir.filePath("no/such/folder/x.pdf"));
+    };
+    Press("Btn_setprint");
+    Press("Btn_print");
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_EQ(prompt.Shown()[0].caption, "提示");
+    EXPECT_TRUE(prompt.Shown()[0].text.startsWith(kPrintFailed));
+    EXPECT_FALSE(QFile::exists(dir.filePath("no/such/folder/x.pdf")));
+}
+
+namespace {
+class PreviewStartTest : public ReportHome {};
+} // namespace
+
+TEST_F(PreviewStartTest, AMissingTemplateIsToldAndTheEmptyPreviewStillOpens)
+{
+    Set("LastModule", "gone.tsr");
+    ScriptedDialogs dialogs;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
+                opened = true;
+                p->close();
+            }
+    });
+    EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 0);
+    EXPECT_TRUE(opened);
+    ASSERT_FALSE(prompt_.Shown().empty());
+    EXPECT_EQ(prompt_.Shown()[0].caption, "提示 E—3");
+    EXPECT_EQ(prompt_.Shown()[0].text, "未读取到试验数据，请检查模板文件和数据库文件是否正确 ！");
+}
+
+TEST_F(PreviewStartTest, APictureFolderThatFailsIsToldOnceAndThePreviewOpens)
+{
+    WriteTemplate();
+    ASSERT_TRUE(QDir().mkpath(Path("Bin/ChartData.bmp")));
+    ScriptedDialogs dialogs;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
+                title = p->windowTitle();
+                p->close();
+            }
+    });
+    EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 0);
+    EXPECT_EQ(title, "  预览报表  ———— [ 当前模板： t.tsr ]");
+    ASSERT_EQ(prompt_.Shown().size(), 1u);
+    EXPECT_TRUE(prompt_.Shown()[0].text.contains("ChartData.bmp"));
+}
+
+TEST_F(PreviewStartTest, ThePreviewShowsTheFilledPageWithTheCurves)
+{
+    WriteTemplate();
+    ScriptedDialogs dialogs;
+    QString panel;
+    int red = 0;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
+                panel = p->panelText(0);
+                const QImage& page = p->pageImage(0);
+                for (int y = 333; y < 627; ++y)
+                    for (int x = 97; x < 695; ++x) {
+                        const QRgb c = page.pixel(x, y);
+                        red += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+                    }
+                p->close();
+            }
+    });
+    EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 0);
+    EXPECT_EQ(panel, "1 / 1");
+    EXPECT_GT(red, 20);
+    EXPECT_TRUE(prompt_.Shown().empty()) << prompt_.ShownTexts().join("\n").toStdString();
+}
+
+TEST_F(PreviewStartTest, AMissingExchangeDatabaseIsToldBeforeTheFailedFill)
+{
+    WriteTemplate();
+    plat::CloseAllDatabases();
+    ASSERT_TRUE(QFile::remove(ExchangeDb()));
+    ScriptedDialogs dialogs;
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible())
+                p->close();
+    });
+    EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 0);
+    // The plain box of the start, the failed fill, then the chart that cannot read its specimens.
+    ASSERT_EQ(prompt_.Shown().size(), 3u) << prompt_.ShownTexts().join("\n").toStdString();
+    EXPECT_EQ(prompt_.Shown()[0].type, PromptRecord::Plain);
+    EXPECT_EQ(prompt_.Shown()[0].text, "缺少打印数据表database\\printlist.mdb，请确认！");
+    EXPECT_EQ(prompt_.Shown()[1].caption, "提示 E—3");
+    EXPECT_TRUE(prompt_.Shown()[2].text.contains("PrintList.mdb"));
+    EXPECT_FALSE(QFile::exists(ExchangeDb())); // nothing made in its place
+}

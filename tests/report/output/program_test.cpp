@@ -1,0 +1,188 @@
+// xovreport on a fixture installation, started as Kalmora starts it with ShowType 2,
+// written straight to a PDF file; the files checked with the poppler tools.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "main/core/type_databases.h"
+#include "report/model.h"
+#include "report_home.h"
+
+using namespace rpt;
+
+namespace {
+
+QString Program()
+{
+    return QStringLiteral(XOV_HOME_DIR "/Bin/xovreport");
+}
+
+bool HaveTools()
+{
+    for (const char* t : {"pdfinfo", "pdftotext", "pdftoppm"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty())
+            return false;
+    return true;
+}
+
+QString Tool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class ReportProgramTest : public ReportHome {
+protected:
+    void SetUp() override
+    {
+        if (!HaveTools())
+            GTEST_SKIP() << "poppler-utils (pdfinfo, pdftotext, pdftoppm) are not installed";
+        ReportHome::SetUp();
+    }
+    // Runs the program as the main program does (its own folder, no window) with --pdf.
+    int Run(const QString& pdf)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KALMORA_HOME", Root());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(Program(), {"--pdf", pdf});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        log_ = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    QString Info(const QString& pdf, const QString& key)
+    {
+        for (const QString& l : Tool("pdfinfo", {pdf}).split('\n'))
+            if (l.startsWith(key + ':'))
+                return l.mid(key.size() + 1).trimmed();
+        return {};
+    }
+    // The text of the document (or of one page). The CJK font draws some characters
+    // and their radical forms (页 and ⻚, 力 and ⼒) with one glyph, and the PDF's text
+    // map names the glyph by the lower code point; a reader sees the same character.
+    QString Text(const QString& pdf, int page = 0)
+    {
+        QStringList args;
+        if (page > 0)
+            args << "-f" << QString::number(page) << "-l" << QString::number(page);
+        QString t = Tool("pdftotext", args << "-raw" << pdf << "-"); // in drawing order
+        for (const auto& [radical, unified] : {std::pair{0x2EDA, 0x9875}, std::pair{0x2ED3, 0x957F}})
+            t.replace(QChar(radical), QChar(unified));
+        return t.normalized(QString::NormalizationForm_KC);
+    }
+    QImage Raster(const QString& pdf, const QString& stem)
+    {
+        Tool("pdftoppm", {"-r", "96", "-f", "1", "-l", "1", "-png", pdf, Path(stem)});
+        QDir d(Root());
+        const QStringList out = d.entryList({stem + "*.png"});
+        return out.isEmpty() ? QImage() : QImage(d.filePath(out.first()));
+    }
+    QString log_;
+};
+
+} // namespace
+
+TEST_F(ReportProgramTest, ShowTypeTwoPrintsTheFilledReportToPdf)
+{
+    WriteTemplate();
+    const QString pdf = Path("report.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    EXPECT_EQ(Info(pdf, "Pages"), "1");
+    EXPECT_EQ(Info(pdf, "Title"), "XOV_Report");
+    const QString text = Text(pdf);
+    for (const char* t : {"G-001", "tester", "101", "102", "103", "21", "22", "23", "钢筋拉伸试验报告", "第 1 页 共 1 页",
+                          "最大力(kN)"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains('@'));
+
+    // The table's left rule 4 design pixels left of its layout position.
+    const QImage page = Raster(pdf, "p1");
+    ASSERT_FALSE(page.isNull());
+    if (qEnvironmentVariableIsSet("XOV_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("XOV_KEEP_PDF"));
+    EXPECT_NEAR(page.width(), 794, 2);
+    int rule = -1;
+    for (int x = 0; x < 200 && rule < 0; ++x)
+        if (qGray(page.pixel(x, 165)) < 235) // a printer's one-dot rule, seen at 96 dpi
+            rule = x;
+    EXPECT_NEAR(rule, 94 - 4, 1);
+    // The chart drew curves inside its cell.
+    int coloured = 0;
+    for (int y = 335; y < 625; ++y)
+        for (int x = 95; x < 690; ++x) {
+            const QRgb c = page.pixel(x, y);
+            coloured += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+        }
+    EXPECT_GT(coloured, 20);
+
+    QSqlQuery q = RunSql(ExchangeDb(), "select JpgData from JpgData");
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).toByteArray().startsWith(QByteArray("\xFF\xD8", 2)));
+
+    // A second job prints the same pages.
+    const QString again = Path("again.pdf");
+    ASSERT_EQ(Run(again), 0);
+    EXPECT_EQ(Raster(again, "p2"), page);
+}
+
+TEST_F(ReportProgramTest, EveryPageOfThePageListIsPrinted)
+{
+    WriteTemplate([](ReportModel& t) {
+        t.pagesizelist.put("pg_2", "793(|)1122(|)94(|)94(|)94(|)94");
+        t.headlist.put("rr_m_1", "rr_m_1(|)第 1 页 共 2 页(|)宋体(|)9(|)0(|)0(|)0(|)0(|)0(|)3(|)1(|)0");
+        t.headlist.put("rr_m_2", "rr_m_2(|)第 2 页 共 2 页(|)宋体(|)9(|)0(|)0(|)0(|)0(|)0(|)3(|)1(|)0");
+    });
+    const QString pdf = Path("two.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    EXPECT_EQ(Info(pdf, "Pages"), "2");
+    EXPECT_TRUE(Text(pdf, 2).contains("第 2 页 共 2 页"));
+}
+
+TEST_F(ReportProgramTest, CalibrationRecordsPrintTheirRowsWithoutChart)
+{
+    MakeCalibration();
+    const QString pdf = Path("calib.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    const QString text = Text(pdf);
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_TRUE(text.contains(QString::number(i * 10))) << i;
+        EXPECT_TRUE(text.contains(QStringLiteral("%1.1").arg(i * 10))) << i;
+    }
+    EXPECT_EQ(Count(ExchangeDb(), "select count(*) from JpgData"), 0);
+    EXPECT_FALSE(QFile::exists(Path("Bin/ChartData.jpg")));
+}
+
+TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
+{
+    // Page 2 carries a damaged head entry: the job fails after page 1 was drawn.
+    WriteTemplate([](ReportModel& t) {
+        t.pagesizelist.put("pg_2", "793(|)1122(|)94(|)94(|)94(|)94");
+        t.headlist.put("hd_m_2", "hd_m_2(|)只有两个字段");
+    });
+    const QString pdf = Path("keep.pdf");
+    {
+        QFile old(pdf);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old report");
+    }
+    EXPECT_EQ(Run(pdf), 1);
+    EXPECT_TRUE(log_.contains("打印错误")) << log_.toStdString();
+    QFile kept(pdf);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old report");
+    EXPECT_TRUE(QDir(Root()).entryList({".keep.pdf*"}, QDir::Hidden | QDir::Files).isEmpty());
+
+    // A template that cannot be read: status 3, no file.
+    Set("LastModule", "gone.tsr");
+    EXPECT_EQ(Run(Path("none.pdf")), 3);
+    EXPECT_TRUE(log_.contains("未读取到试验数据"));
+    EXPECT_FALSE(QFile::exists(Path("none.pdf")));
+}

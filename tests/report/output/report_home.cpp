@@ -1,0 +1,156 @@
+#include "report_home.h"
+
+#include <QFile>
+#include <QSqlQuery>
+
+#include "main/core/type_databases.h"
+#include "platform/db.h"
+#include "platform/ini.h"
+#include "report/database.h"
+#include "report/template_file.h"
+
+using namespace rpt;
+
+void ReportHome::SetUp()
+{
+    StarterHomeTest::SetUp();
+    group_ = Path("Experiments/" + kSteelType + "/ExpData/G1.mdb");
+    ASSERT_TRUE(QFile::copy(Path("Experiments/" + kSteelType + "/ExpParam/ExpResult.mdb"), group_));
+    RunSql(group_, "insert into SeriesInfo(seriesID, seriesName, Username, expdate, Shape) values(?, ?, ?, ?, ?)",
+           {"G1", "G-001", "tester", "2024-03-05 09:00:00", "圆形"});
+    for (int i = 1; i <= 3; ++i) {
+        const QString id = QStringLiteral("S%1").arg(i);
+        RunSql(group_,
+               "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape, ParamSubType1, "
+               "ParamSubvalue1) values(?, '结果参数', '最大力', ?, '无关', '', ?)",
+               {id, QString::number(100 + i), i == 1 ? "120" : "0"});
+        RunSql(group_,
+               "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape) "
+               "values(?, '结果参数', '断后伸长率', ?, '圆形')",
+               {id, QString::number(20 + i)});
+        RunSql(ExchangeDb(), "insert into PrintList(sampleID, sampleNo) values(?, ?)", {id, i});
+        Curve(id, 200, 38.0 + i); // the largest load of the group: 41 kN → axis 49.2
+        RunSql(ExchangeDb(), "insert into ParamSign(sampleID, paramsign) values(?, '最大力')", {id});
+    }
+    Set("ExpPath", Root() + "/");
+    Set("ExpPathName", kSteelType);
+    Set("SeriesID", "G1");
+    Set("ShowType", "2");
+    Set("PrintType", "0");
+    Set("XAxis", "时间");
+    Set("YAxis", "力值");
+    Set("XSign", "s");
+    Set("YSign", "kN");
+    Set("CtColor", "1");
+}
+
+void ReportHome::TearDown()
+{
+    CloseAllReadOnly();
+    plat::CloseAllDatabases();
+    StarterHomeTest::TearDown();
+}
+
+void ReportHome::Set(const QString& key, const QString& value)
+{
+    plat::IniFile(Path("Bin/setup.ini")).writeString("report", key, value);
+}
+
+void ReportHome::Curve(const QString& sample, int points, double peakKN)
+{
+    QSqlDatabase db = plat::OpenDatabase(group_);
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare("insert into DataList(SampleID, DataNo, TickCount, LoadValue, PosiValue) values(?, ?, ?, ?, ?)");
+    for (int n = 1; n <= points; ++n) {
+        q.addBindValue(sample);
+        q.addBindValue(n);
+        q.addBindValue(n * 0.1);
+        q.addBindValue(peakKN * 1000.0 * n / points);
+        q.addBindValue(n * 0.05);
+        q.exec();
+    }
+    db.commit();
+}
+
+void ReportHome::WriteTemplate(const std::function<void(ReportModel&)>& edit, const QString& name)
+{
+    ReportModel t;
+    readfile(t, Path("Bin/templet/标准格式报表.tsr"));
+    FGrid g;
+    g.gid = 3;
+    g.sx = 94;
+    g.sy = 330;
+    g.ex = 698;
+    g.ey = 630;
+    g.tcol = g.traw = g.cnum = 1;
+    g.pagename = "pg_1";
+    t.gridslist.put(gridKey(3), gridToStr(g));
+    t.basegrids.put(gridKey(3), gridToStr(g));
+    Fcell c;
+    c.gid = 3;
+    c.cid = "A1";
+    c.sx = 94;
+    c.sy = 330;
+    c.ex = 698;
+    c.ey = 630;
+    c.pagename = "pg_1";
+    t.cellslist.put(cellKey(3, "A1"), cellToStr(c));
+    t.basecells.put(cellKey(3, "A1"), cellToStr(c));
+    t.chartslist.put(kChartKey, QStringLiteral("%1(|)宋体(|)力值(kN)(|)20(|)0(|)90(|)宋体(|)时间(s)(|)20(|)0(|)0")
+                                    .arg(QLatin1String(kChartKey)));
+    t.headlist.put("hd_m_1", "hd_m_1(|)钢筋拉伸试验报告(|)宋体(|)16(|)0(|)0(|)1(|)0(|)0(|)2(|)2(|)0");
+    t.headlist.put("rr_m_1", "rr_m_1(|)第 1 页 共 1 页(|)宋体(|)9(|)0(|)0(|)0(|)0(|)0(|)3(|)1(|)0");
+    if (edit)
+        edit(t);
+    writeTemplate(t, Path("Bin/templet/" + name));
+    Set("LastModule", name);
+}
+
+void ReportHome::MakeCalibration()
+{
+    for (int i = 1; i <= 5; ++i)
+        RunSql(ExchangeDb(),
+               "insert into BD_print(pType, bIndex, bSetValue, bTestValue, bAD, bWC) values(0, ?, ?, ?, ?, ?)",
+               {QString::number(i), QString::number(i * 10), QStringLiteral("%1.1").arg(i * 10),
+                QString::number(1000 * i), QStringLiteral("0.%1").arg(i)});
+    WriteTemplate([](ReportModel& t) {
+        t.clearTemplate();
+        t.pagesizelist.put("pg_1", "793(|)1122(|)94(|)94(|)94(|)94");
+        FGrid g;
+        g.gid = 1;
+        g.sx = 94;
+        g.sy = 120;
+        g.ex = 396;
+        g.ey = 180;
+        g.tcol = 2;
+        g.traw = 2;
+        g.cnum = 4;
+        g.pagename = "pg_1";
+        t.gridslist.put(gridKey(1), gridToStr(g));
+        t.basegrids.put(gridKey(1), gridToStr(g));
+        const char* cols[] = {"A", "B"};
+        for (int col = 0; col < 2; ++col)
+            for (int row = 1; row <= 2; ++row) {
+                Fcell c;
+                c.gid = 1;
+                c.cid = QStringLiteral("%1%2").arg(QLatin1String(cols[col])).arg(row);
+                c.sx = 94 + col * 151;
+                c.ex = c.sx + 151;
+                c.sy = 120 + (row - 1) * 30;
+                c.ey = c.sy + 30;
+                c.pagename = "pg_1";
+                if (row == 1)
+                    c.lb_name = "lb_1_" + c.cid;
+                t.cellslist.put(cellKey(1, c.cid), cellToStr(c));
+                t.basecells.put(cellKey(1, c.cid), cellToStr(c));
+            }
+        t.lbs_list.put("lb_1_A1", "lb_1_A1(|)标定点(|)宋体(|)10(|)96,122,147,26(|)0(|)0(|)0(|)2(|)2(|)0");
+        t.lbs_list.put("lb_1_B1", "lb_1_B1(|)实测值(|)宋体(|)10(|)247,122,147,26(|)0(|)0(|)0(|)2(|)2(|)0");
+        t.lb_datas.put("LD_1_A2", "LD_1_A2(|)@标定值(|)宋体(|)10(|)96,152,147,26(|)0(|)0(|)0(|)2(|)2(|)0");
+        t.lb_datas.put("LD_1_B2", "LD_1_B2(|)@实测值(|)宋体(|)10(|)247,152,147,26(|)0(|)0(|)0(|)2(|)2(|)0");
+        t.chartslist.put(kChartKey, "Cht_3_A1(|)宋体(|)力值(kN)(|)20(|)0(|)90(|)宋体(|)时间(s)(|)20(|)0(|)0");
+    });
+    Set("PrintType", "1");
+    Set("SampleCount", "5");
+}

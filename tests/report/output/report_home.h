@@ -1,0 +1,35 @@
+// A starter installation holding a recorded group of three steel specimens with their
+// curves, the PrintList and ParamSign rows Kalmora hands over, and a template with
+// the specimen table, a chart, a header and a page-number footer.
+#pragma once
+
+#include <functional>
+#include <QStringList>
+
+#include "report/model.h"
+#include "report/startup.h"
+#include "support/starter_home.h"
+
+inline const QString kSteelType = QStringLiteral("钢筋原材试验");
+
+class ReportHome : public StarterHomeTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A [report] key of Bin/setup.ini.
+    void Set(const QString& key, const QString& value);
+    // The starter template with the chart table, header and footer, changed by `edit`.
+    void WriteTemplate(const std::function<void(rpt::ReportModel&)>& edit = {}, const QString& name = "t.tsr");
+    // Curve of one specimen: `points` rows, load rising to `peakKN`.
+    void Curve(const QString& sample, int points, double peakKN);
+    // Calibration variant: PrintType 1, five BD_print rows, a template of one table.
+    void MakeCalibration();
+    rpt::StartupState Start() const { return rpt::DataModuleCreate(Path("Bin")); }
+    QString ExchangeDb() const { return Path("Bin/database/PrintList.mdb"); }
+
+    QString group_;
+};
+
+// The chart table's cell and the chart entry the fixture template carries.
+inline const char* kChartKey = "Cht_3_A1";
