@@ -608,4 +608,11 @@ QString ReportModel::getLOGOPath() const
     return f.size() > 4 ? f[4] : QString();
 }
 
+int PageNumber(const QString& pageName)
+{
+    bool ok = false;
+    const int v = getIdxFromNameStr(pageName, 1, u'_').toInt(&ok);
+    return ok ? v : 0;
+}
+
 } // namespace rpt

@@ -115,6 +115,8 @@ QString makeCid(int col, int row);
 QString setname1(const QString& oldName, const QString& newCid);
 QString inccid(const QString& name, int incnum);
 QString getIdxFromNameStr(const QString& name, int index, QChar sep);
+// The number of a page name "pg_n"; 0 when it has none.
+int PageNumber(const QString& pageName);
 int getRect(const QString& rect, int idx);
 QString setRect(const QString& rect, int idx, int value);
 int mmtopixels(double mm);

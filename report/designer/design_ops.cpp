@@ -78,14 +78,6 @@ FGrid CreateGrid(ReportModel& m, const QString& page, int sx, int sy, int ex, in
     return g;
 }
 
-int PageNumber(const QString& pageName)
-{
-    const QString n = getIdxFromNameStr(pageName, 1, u'_');
-    bool ok = false;
-    const int v = n.toInt(&ok);
-    return ok ? v : 0;
-}
-
 QString PageName(int n)
 {
     return QStringLiteral("pg_%1").arg(n);

@@ -28,8 +28,6 @@ int NextTableNumber(const ReportModel& m);
 // page; gid −1 when rows or cols is not positive.
 FGrid CreateGrid(ReportModel& m, const QString& page, int sx, int sy, int ex, int ey, int rows, int cols);
 
-// Page number n of "pg_n" (0 when the name has none).
-int PageNumber(const QString& pageName);
 QString PageName(int n);
 int PageCount(const ReportModel& m);
 

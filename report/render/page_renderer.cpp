@@ -76,13 +76,6 @@ int AlignCode(const QString& f)
 
 } // namespace
 
-QString PageNumber(const QString& page)
-{
-    const QString t = page.trimmed();
-    const qsizetype i = t.indexOf(u'_');
-    return i < 0 ? QString() : t.mid(i + 1);
-}
-
 PageRenderer::PageRenderer(const ReportModel& model, ReportCharts* charts, ReportStatus& status, Measure measure)
     : m_(model), charts_(charts), status_(status), measure_(std::move(measure))
 {
@@ -203,7 +196,7 @@ void PageRenderer::drawCellContents(QCPPainter& p, const QString& page, const En
         if (f.size() >= 12) {
             text = f[11];
             if (text.contains(QLatin1String("pageindex")))
-                text = QStringLiteral("第 ") + PageNumber(pg) + QStringLiteral(" 页");
+                text = QStringLiteral("第 ") + QString::number(PageNumber(pg)) + QStringLiteral(" 页");
             text = text.trimmed();
             size = measure(text);
         }
@@ -217,7 +210,7 @@ void PageRenderer::drawCellContents(QCPPainter& p, const QString& page, const En
 
 void PageRenderer::drawPageHeads(QPainter& p, const QString& page, int kind, double s, const PageSize& ps) const
 {
-    const QString number = PageNumber(page);
+    const QString number = QString::number(PageNumber(page));
     const EntryList& heads = m_.headlist;
     int x = 0, y = 0;
     for (int i = 0; i < heads.size(); ++i) {

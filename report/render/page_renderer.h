@@ -74,7 +74,5 @@ private:
     Measure measure_;
 };
 
-// The page number of a page name: the part after the first "_".
-QString PageNumber(const QString& page);
 
 } // namespace rpt

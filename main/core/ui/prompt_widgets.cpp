@@ -42,6 +42,7 @@ public:
         msg->setWordWrap(true);
         // The box keeps its size: a long text (a path, say) gets a smaller font rather
         // than being cut off at the buttons.
+        const int room = 136 - msg->y();
         int px = 20;
         for (; px > 11; --px) {
             QFont f = msg->font();
@@ -49,11 +50,11 @@ public:
             f.setPixelSize(px);
             const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, 442, 1000),
                                                             Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
-            if (need.height() <= 70 + (text.size() < 51 ? 0 : 12))
+            if (need.height() <= (px == 20 ? 70 : room))
                 break;
         }
         if (px < 20)
-            msg->setGeometry(20, 48, 442, 82);
+            msg->resize(442, room);
         msg->setStyleSheet(QStringLiteral("color: navy; font-weight: bold; font-size: %1px;").arg(px));
 
         auto* ok = new QPushButton(OkCaption.trimmed(), this);
