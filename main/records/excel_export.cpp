@@ -181,7 +181,9 @@ bool ExportGroupToExcel(const QString& seriesID)
         return false;
     }
     plat::IniFile ini(CurExpParamIniPath());
-    const QString savePath = ini.readString(QStringLiteral("OutPut"), QStringLiteral("savePath"), PathInfo.sRootPath).trimmed();
+    QString savePath = ini.readString(QStringLiteral("OutPut"), QStringLiteral("savePath")).trimmed();
+    if (savePath.isEmpty())
+        savePath = PathInfo.sRootPath;
     QString chosen = Prompt()->SaveFileName(QStringLiteral("导出EXCEL"), savePath, QStringLiteral("Excel 工作簿 (*.xlsx)")).trimmed();
     if (chosen.isEmpty())
         return false;
