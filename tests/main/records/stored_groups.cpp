@@ -18,7 +18,10 @@ QString StoreGroup(const QString& expPath, const QString& dir, StoredGroup g)
             s.id = plat::NewGuid();
         saves = std::max(saves, s.save);
     }
-    const QString date = "2024-03-0" + QString::number(1 + (qHash(g.id) % 8)) + " 10:00:00";
+    // Each group a minute later than the one before: lists by date are predictable.
+    static int made = 0;
+    ++made;
+    const QString date = QString("2024-03-05 %1:%2:00").arg(10 + made / 60, 2, 10, QChar('0')).arg(made % 60, 2, 10, QChar('0'));
     RunSql(index, "insert into SeriesInfo(seriesID, seriesName, Username, expdate, SampleTotal, Shape, SaveTotal, DelTotal) "
                   "values(?,?,?,?,?,?,?,?)",
            {g.id, g.name, "tester", date, int(g.specimens.size()), "圆形", saves, g.del});

@@ -22,7 +22,7 @@ struct StoredGroup {
     std::vector<StoredSpecimen> specimens;
 };
 
-// Stores the group in the installation whose Experiments/ folder is `expPath`, in
+// Stores the group (dated a minute after the group stored before) in the installation whose Experiments/ folder is `expPath`, in
 // the type folder `dir`; returns its SeriesID. Point i of a specimen has time
 // 0.2 × (i + 1) s, load 1000 × no + 10 × i N, position i / 10 mm, extension i / 100 mm.
 QString StoreGroup(const QString& expPath, const QString& dir, StoredGroup g);
