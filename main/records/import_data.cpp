@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <QTemporaryDir>
 
 #include "main/core/app_error.h"
 #include "main/core/state.h"
@@ -18,38 +19,72 @@
 
 namespace {
 
-// A database of the source installation, opened read-only on a connection of its
-// own: the import never writes into the other installation.
+// A standalone copy of a database file at `dst`: the file and its write-ahead log
+// (what a running or crashed program has not yet written back) are copied and the
+// copy is folded into one file. The source is only read, never opened: opening a
+// database, even read-only, leaves journal files beside it.
+void SnapshotDatabase(const QString& src, const QString& dst)
+{
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(dst + suffix);
+    if (!QFileInfo(src).isFile() || !QFile::copy(src, dst))
+        throw AppError(QStringLiteral("无法读取文件：") + src);
+    if (QFileInfo(src + QStringLiteral("-wal")).isFile() && !QFile::copy(src + QStringLiteral("-wal"), dst + QStringLiteral("-wal"))) {
+        QFile::remove(dst);
+        throw AppError(QStringLiteral("无法读取文件：") + src + QStringLiteral("-wal"));
+    }
+    QFile::setPermissions(dst, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("import-snapshot-%1").arg(++counter);
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dst);
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("PRAGMA journal_mode=DELETE")))
+                error = q.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QFile::remove(dst + QStringLiteral("-wal"));
+    QFile::remove(dst + QStringLiteral("-shm"));
+    if (!error.isEmpty()) {
+        QFile::remove(dst);
+        throw AppError(error);
+    }
+}
+
+// A database of the source installation, read from a snapshot in a temporary folder.
 class SourceDb {
 public:
     explicit SourceDb(const QString& path)
     {
-        static std::atomic<int> counter{0};
-        name_ = QStringLiteral("import-source-%1").arg(++counter);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-            db.setDatabaseName(path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-            if (!QFileInfo(path).isFile() || !db.open())
-                error_ = db.lastError().text().isEmpty() ? QStringLiteral("数据库打开失败：") + path : db.lastError().text();
+        try {
+            if (!tmp_.isValid())
+                throw AppError(QStringLiteral("无法创建临时文件夹"));
+            copy_ = tmp_.filePath(QStringLiteral("source.mdb"));
+            SnapshotDatabase(path, copy_);
+        } catch (const AppError& e) {
+            error_ = QString::fromUtf8(e.what());
         }
     }
-    ~SourceDb()
-    {
-        QSqlDatabase::database(name_, false).close();
-        QSqlDatabase::removeDatabase(name_);
-    }
+    ~SourceDb() { plat::CloseDatabase(copy_); }
     SourceDb(const SourceDb&) = delete;
     SourceDb& operator=(const SourceDb&) = delete;
     QSqlDatabase Db() const
     {
         if (!error_.isEmpty())
             throw AppError(error_);
-        return QSqlDatabase::database(name_, false);
+        return OpenDb(copy_);
     }
 
 private:
-    QString name_;
+    QTemporaryDir tmp_;
+    QString copy_;
     QString error_;
 };
 
@@ -147,22 +182,12 @@ int ImportSpecimens(const QSqlDatabase& src, const QSqlDatabase& dst, const QStr
     return added;
 }
 
-// A consistent copy of a source group database (with what its journal holds) in a
-// temporary file beside `target`. Returns the temporary path.
+// A copy of a source group database in a temporary file beside `target`. Returns
+// the temporary path.
 QString CopyGroupDatabase(const QString& source, const QString& target)
 {
     const QString tmp = target + QStringLiteral(".import");
-    QFile::remove(tmp);
-    SourceDb src(source);
-    QSqlQuery q(src.Db());
-    if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
-        throw AppError(q.lastError().text());
-    q.addBindValue(tmp);
-    if (!q.exec()) {
-        QFile::remove(tmp);
-        throw AppError(q.lastError().text());
-    }
-    QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    SnapshotDatabase(source, tmp);
     return tmp;
 }
 
