@@ -188,6 +188,9 @@ TEST_F(ImportTest, SourceChecksRefuseTheOwnFolderAndWhatIsNoInstallation)
     for (const Case& k : cases)
         EXPECT_EQ(ImportSourceProblem(k.root), QString::fromUtf8(k.message)) << k.root.toStdString();
     EXPECT_EQ(TrimImportRoot(" /a/b\\ "), "/a/b");
+    // The menu command's code: the day of the month unless the settings name one.
+    EXPECT_TRUE(ImportAccessCodeMatches(" 5 ", QDate(2024, 3, 5)));
+    EXPECT_FALSE(ImportAccessCodeMatches("6", QDate(2024, 3, 5)));
 
     // A source type whose folder name leads elsewhere is not imported from.
     RunSql(src_.path() + "/DataBase/expInfo.mdb", "update ExpTypeList set DirName = '../../etc' where ExpName = ?",
