@@ -516,6 +516,11 @@ QString WriteFilledXlsx(const QString& templatePath, const XlsxCells& cells, con
             return QStringLiteral("写入失败：") + error;
         }
     }
+    // A replaced workbook keeps its permissions; a new one is readable like any
+    // document the operator saves.
+    QFile::setPermissions(tmpPath, target.exists() ? QFile::permissions(targetPath)
+                                                   : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ReadGroup | QFileDevice::ReadOther);
     // Only now does the target change, in one step.
     if (std::rename(QFile::encodeName(tmpPath).constData(), QFile::encodeName(targetPath).constData()) != 0)
         return QStringLiteral("无法写入文件：") + targetPath;
