@@ -1,5 +1,6 @@
 #include "main/records/excel_export.h"
 
+#include <cmath>
 #include <vector>
 
 #include <QDir>
@@ -28,15 +29,16 @@ void Put(XlsxCells& cells, int row, int col, const QString& text)
 void PutStored(XlsxCells& cells, int row, int col, const QString& text)
 {
     const auto v = plat::ParseReal(text);
-    if (v && !text.trimmed().startsWith(QLatin1Char('+')))
+    if (v && std::isfinite(*v) && !text.trimmed().startsWith(QLatin1Char('+')))
         cells[row][col] = XlsxCell{plat::FloatToStr(*v), true};
     else
         Put(cells, row, col, text);
 }
 
-void PutNumber(XlsxCells& cells, int row, int col, double v)
+// A stored number; one that is not finite has no number form in a workbook.
+void PutNumber(XlsxRow& row, int col, double v)
 {
-    cells[row][col] = XlsxCell{plat::FloatToStr(v), true};
+    row[col] = std::isfinite(v) ? XlsxCell{plat::FloatToStr(v), true} : XlsxCell{plat::FloatToStr(v), false};
 }
 
 // A block of names in one row and their values in the next, one column per parameter.
@@ -138,7 +140,7 @@ QString BuildGroupSheet(const QString& groupDb, const QString& indexDb, const QS
             while (points.next()) {
                 XlsxRow& r = cells[row];
                 for (int c = 0; c < 5; ++c)
-                    r[c + 1] = XlsxCell{plat::FloatToStr(points.value(c).toDouble()), true};
+                    PutNumber(r, c + 1, points.value(c).toDouble());
                 ++row;
             }
             row += 3;

@@ -344,8 +344,6 @@ bool ImportTestType(const QString& root, const QString& srcDir, const QString& d
         if (!IsPlainFolderName(srcDir) || !IsPlainFolderName(dstDir))
             throw AppError(QStringLiteral("试验目录名无效"));
         const QString index = ExpsListPath(dstDir);
-        if (!InsideExperiments(index) && QFileInfo(TypeParamFolder(dstDir)).exists())
-            throw AppError(QStringLiteral("目标路径不在试验目录内：") + index);
         QDir().mkpath(TypeDataFolder(dstDir));
         if (!QFileInfo::exists(index) &&
             plat::CopyFile1(plat::JoinPath(PathInfo.sDBPath, QStringLiteral("Exp.mdb")), index) != 1)
