@@ -32,6 +32,7 @@ out = {"sheets": wb.sheetnames, "cells": cells,
        "a1bold": bool(ws["A1"].font.b),
        "d2color": (str(ws["D2"].font.color.rgb) if ws["D2"].font.color is not None else ""),
        "d2format": ws["D2"].number_format,
+       "c17italic": bool(ws["C17"].font.i),
        "second": wb.worksheets[1]["A1"].value if len(wb.worksheets) > 1 else None,
        "fullcalc": bool(wb.calculation.fullCalcOnLoad)}
 print(json.dumps(out, ensure_ascii=False))
@@ -229,6 +230,60 @@ TEST_F(ExcelExportTest, ACancelledChoiceChangesNothingAndARunningTestRefuses)
     EXPECT_FALSE(ExportSeriesToExcel(nullptr, id));
     EXPECT_EQ(prompt_.Last()->text, "试验中不能进行预览报表，请先停止试验。");
     RunState = 0;
+}
+
+// A template from another writer, whose rows the export shares: cells beside the
+// written ones stay, every row keeps its cells in column order, the row style reaches
+// the new cells of that row.
+TEST_F(ExcelExportTest, RowsSharedWithTheTemplateKeepTheirOtherCellsInOrder)
+{
+    const char* writer = R"(
+import sys, openpyxl
+from openpyxl.styles import Font
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "表"
+ws["A1"] = "抬头"
+ws["G16"] = "=C16*2"
+ws["B16"] = "被覆盖"
+ws.row_dimensions[17].font = Font(italic=True)
+ws["H17"] = "右边"
+wb.save(sys.argv[1])
+)";
+    ASSERT_EQ(QProcess::execute("/usr/bin/python3", {"-c", writer, Template()}), 0);
+    const char* order = R"(
+import sys, zipfile, re
+x = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+def col(ref):
+    n = 0
+    for ch in re.match("[A-Z]+", ref).group(0):
+        n = n * 26 + ord(ch) - 64
+    return n
+rows = re.findall(r"<row [^>]*?r=\"(\d+)\"[^>]*>(.*?)</row>", x)
+nums = [int(r) for r, _ in rows]
+ok = nums == sorted(nums) and len(set(nums)) == len(nums)
+for _, body in rows:
+    cols = [col(c) for c in re.findall(r"<c r=\"([A-Z]+)\d+\"", body)]
+    ok = ok and cols == sorted(cols) and len(set(cols)) == len(cols)
+print("ordered" if ok else "disordered")
+)";
+    OpenType(kRebarID);
+    UseTemplate("lab.xlsx");
+    const QString id = StoreGroup(PathInfo.sExpPath, CurExpType.DirName, {"T-1", "", 0, 0, true, {{1, 1, 0, 3, ""}}});
+    const QString out = Root() + "/shared.xlsx";
+    prompt_.AnswerFile(out);
+    ASSERT_TRUE(ExportSeriesToExcel(nullptr, id));
+    const QJsonObject c = ReadBack(out)["cells"].toObject();
+    EXPECT_EQ(c["A1"].toString(), "抬头");
+    EXPECT_DOUBLE_EQ(c["B16"].toDouble(), 0.2); // the template's text gave way to the point
+    EXPECT_EQ(c["G16"].toString(), "=C16*2");
+    EXPECT_EQ(c["H17"].toString(), "右边");
+    EXPECT_EQ(c["C17"].toInt(), 1010);
+    EXPECT_TRUE(ReadBack(out)["c17italic"].toBool());
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", order, out});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.readAllStandardOutput().trimmed(), "ordered") << p.readAllStandardError().constData();
 }
 
 } // namespace
