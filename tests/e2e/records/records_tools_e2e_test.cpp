@@ -1,6 +1,8 @@
 // The import from another installation as the operator starts it: the main window's
 // menu command, its access code, the import window's controls found by name.
 #include <QAction>
+#include <QCheckBox>
+#include <QFile>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,6 +17,7 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/records/stored_groups.h"
+#include "main/records/ui/record_tools.h"
 #include "platform/db.h"
 #include "platform/ini.h"
 
@@ -75,6 +78,44 @@ TEST(RecordsToolsE2E, TheMenuCommandImportsAGroupFromAnotherInstallation)
     QSqlQuery points = RunSql(bench.Home() + "/Experiments/" + dir + "/ExpData/" + id + ".mdb", "select count(*) from DataList");
     ASSERT_TRUE(points.next());
     EXPECT_EQ(points.value(0).toInt(), 10);
+}
+
+// The two seams of the query page in the running program: the recycle bin as a modal
+// window of the main window, and the Excel export of a group of the open type.
+TEST(RecordsToolsE2E, RecycleBinAndExcelExportInTheRunningProgram)
+{
+    SteelBench bench;
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
+    ASSERT_TRUE(bench.NewRebarGroup("E-1", 2, error)) << error.toStdString();
+    TFrm_main* w = bench.App().MainWindow();
+    const QString dir = CurExpType.DirName;
+    const QString kept = StoreGroup(PathInfo.sExpPath, dir, {"K-1", "", 0, 0, true, {{1, 1, 0, 4, ""}, {2, 1, 9, 4, ""}}});
+    const QString gone = StoreGroup(PathInfo.sExpPath, dir, {"D-1", "", 9, 0, true, {{1, 1, 9, 4, ""}}});
+
+    ModalAnswers answers;
+    int listed = -1;
+    answers.On("TFrm_recycle", [&](QWidget* dlg) {
+        auto* list = Child<QTreeWidget>(dlg, "LV_list");
+        listed = list->topLevelItemCount();
+        Child<QCheckBox>(dlg, "CB_all")->click();
+        bench.prompt.AnswerBox(6);
+        Child<QPushButton>(dlg, "Btn_delete")->click();
+        Child<QPushButton>(dlg, "Btn_cancel")->click();
+    });
+    answers.Start();
+    ShowRecycleBin(w);
+    EXPECT_EQ(listed, 2);
+    const QString index = ExpsListPath(dir);
+    QSqlQuery left = RunSql(index, "select count(*) from SampleInfo where SeriesID in (?, ?)", {kept, gone});
+    ASSERT_TRUE(left.next());
+    EXPECT_EQ(left.value(0).toInt(), 1); // specimen 1 of K-1
+    EXPECT_FALSE(QFile::exists(GroupDbPath(dir, gone)));
+
+    const QString out = bench.Home() + "/K-1.xlsx";
+    bench.prompt.AnswerFile(out);
+    EXPECT_TRUE(ExportSeriesToExcel(w, kept));
+    EXPECT_TRUE(QFile::exists(out));
 }
 
 } // namespace
