@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -45,16 +46,25 @@ TEST(RecordsToolsE2E, TheMenuCommandImportsAGroupFromAnotherInstallation)
 
     ModalAnswers answers;
     int opened = 0;
-    QString log;
+    QString log, previewed;
+    int progress = 0;
     answers.On("TFrm_inputData", [&](QWidget* dlg) {
         ++opened;
         Child<QLineEdit>(dlg, "Et_path")->setText(other.path() + "/");
         auto* types = Child<QTreeWidget>(dlg, "LV_CurExp");
         for (int i = 0; i < types->topLevelItemCount(); ++i)
-            if (types->topLevelItem(i)->text(2) == dir)
-                types->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            if (types->topLevelItem(i)->text(2) == dir) {
+                QTreeWidgetItem* item = types->topLevelItem(i);
+                item->setCheckState(0, Qt::Checked);
+                // A click on the type previews the other installation's groups.
+                types->scrollToItem(item);
+                QTest::mouseClick(types->viewport(), Qt::LeftButton, {}, types->visualItemRect(item).center());
+            }
+        auto* preview = Child<QTreeWidget>(dlg, "LV_Data");
+        previewed = preview->topLevelItemCount() == 1 ? preview->topLevelItem(0)->text(1) : QString();
         Child<QPushButton>(dlg, "Btn_input")->click();
         log = Child<QPlainTextEdit>(dlg, "MM1")->toPlainText();
+        progress = Child<QProgressBar>(dlg, "PB_in")->value();
         Child<QPushButton>(dlg, "Btn_close")->click();
     });
     answers.Start();
@@ -70,6 +80,8 @@ TEST(RecordsToolsE2E, TheMenuCommandImportsAGroupFromAnotherInstallation)
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(log.contains("正在导入试验编号：OTHER-1 的试验数据")) << log.toStdString();
     EXPECT_TRUE(log.endsWith("导入完成")) << log.toStdString();
+    EXPECT_EQ(previewed, "OTHER-1");
+    EXPECT_EQ(progress, 100);
 
     const QString index = bench.Home() + "/Experiments/" + dir + "/ExpParam/ExpsList.mdb";
     QSqlQuery q = RunSql(index, "select count(*) from SampleInfo where SeriesID = ?", {id});
