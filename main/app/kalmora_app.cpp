@@ -28,6 +28,9 @@
 #include "main/core/ui/prompt_widgets.h"
 #include "main/core/ui/ut_dynproce.h"
 #include "main/app/ui/ut_main.h"
+#include "main/core/type_databases.h"
+#include "main/records/import_data.h"
+#include "main/records/ui/record_tools.h"
 #include "main/core/ui/ut_other.h"
 #include "main/core/ui/ut_pwd.h"
 #include "main/core/ui/ut_systemset.h"
@@ -160,6 +163,7 @@ bool KalmoraApp::Start()
     WireLink();
     WireValueFramesAndWorkingMode();
     WireDataModuleSeams();
+    WireRecordTools();
 
     // 4. The first show (nothing in remote-control mode: the window stays in the tray).
     if (!RemoteControlMode()) {
@@ -259,6 +263,20 @@ void KalmoraApp::WireUsersAndSettings()
     };
     h.PositionMm = [] { return PosiCodeToValue(RegImage[10]); };
     h.ShowServerState = [w](const QString& text) { w->Pnl_server->setText(text); };
+}
+
+// The import from another installation, behind the access code of its menu command.
+void KalmoraApp::WireRecordTools()
+{
+    TFrm_main* w = main_.get();
+    w->Services().ImportData = [w] {
+        const QString typed = Prompt()->InputBox(QStringLiteral("提示"), QStringLiteral("请输入密码："), QString());
+        if (!ImportAccessCodeMatches(typed, DbNow().date()))
+            return;
+        ShowImportData(w);
+        if (w->TS_query && w->TS_query->isVisible() && w->Services().QueryShow)
+            w->Services().QueryShow();
+    };
 }
 
 void KalmoraApp::WireTableBrowser()

@@ -65,6 +65,7 @@ private:
     void WireDataModuleSeams();
     // The service technician's browser of the platform exchange's queue database.
     void WireTableBrowser();
+    void WireRecordTools(); // import from another installation
 
     KalmoraOptions opt_;
     bool endRequested_ = false;

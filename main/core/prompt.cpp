@@ -51,6 +51,16 @@ public:
         return def;
     }
     void ShowToast(const QString& text) override { qWarning("toast: %s", qUtf8Printable(text)); }
+    QString SaveFileName(const QString& caption, const QString&, const QString&) override
+    {
+        qWarning("unanswered file chooser: %s", qUtf8Printable(caption));
+        return QString();
+    }
+    QString ExistingFolder(const QString& caption, const QString&) override
+    {
+        qWarning("unanswered folder chooser: %s", qUtf8Printable(caption));
+        return QString();
+    }
     void PlainMessage(const QString& caption, const QString& text) override
     {
         qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));

@@ -39,6 +39,10 @@ public:
     virtual bool CloseToast() { return false; }
     // The plain system message box (a few file and connection faults, start-up refusals).
     virtual void PlainMessage(const QString& caption, const QString& text) = 0;
+    // File choosers: the chosen path, or "" when the operator cancels. `filter` is a
+    // pattern list such as "*.xlsx".
+    virtual QString SaveFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString ExistingFolder(const QString& caption, const QString& folder) = 0;
 
 protected:
     // Shows one box and returns 6, 7 or 2. Called with the texts trimmed.

@@ -34,6 +34,38 @@ void ScriptedPrompt::AnswerInputBox(const QString& value)
     inputAnswers_.push_back(value);
 }
 
+void ScriptedPrompt::AnswerFile(const QString& path)
+{
+    fileAnswers_.push_back(path);
+}
+
+// The chooser is recorded with its caption and, as its text, the folder it opened in.
+QString ScriptedPrompt::NextFile(const QString& caption, const QString& folder)
+{
+    PromptRecord rec;
+    rec.type = PromptRecord::File;
+    rec.caption = caption;
+    rec.text = folder;
+    shown_.push_back(rec);
+    if (fileAnswers_.empty()) {
+        Unscripted(QStringLiteral("file chooser \"%1\"").arg(caption));
+        return QString();
+    }
+    QString v = fileAnswers_.front();
+    fileAnswers_.pop_front();
+    return v;
+}
+
+QString ScriptedPrompt::SaveFileName(const QString& caption, const QString& folder, const QString&)
+{
+    return NextFile(caption, folder);
+}
+
+QString ScriptedPrompt::ExistingFolder(const QString& caption, const QString& folder)
+{
+    return NextFile(caption, folder);
+}
+
 QStringList ScriptedPrompt::ShownTexts() const
 {
     QStringList out;
@@ -49,7 +81,7 @@ const PromptRecord* ScriptedPrompt::Last() const
 
 int ScriptedPrompt::PendingAnswers() const
 {
-    return static_cast<int>(boxAnswers_.size() + queryAnswers_.size() + inputAnswers_.size());
+    return static_cast<int>(boxAnswers_.size() + queryAnswers_.size() + inputAnswers_.size() + fileAnswers_.size());
 }
 
 void ScriptedPrompt::Unscripted(const QString& what)

@@ -12,7 +12,7 @@
 #include "main/core/prompt.h"
 
 struct PromptRecord {
-    enum Type { Box, Query, Input, Toast, Plain };
+    enum Type { Box, Query, Input, Toast, Plain, File };
     Type type = Box;
     QString caption;
     QString text;          // message text or input prompt
@@ -32,6 +32,8 @@ public:
     void AnswerBox(std::function<int()> whileOpen);
     void AnswerQuery(bool ok, const QString& value = QString());
     void AnswerInputBox(const QString& value);
+    // Answer of the next file or folder chooser: the chosen path, "" for a cancel.
+    void AnswerFile(const QString& path);
 
     // Runs for every box, kind 1 included, while it is open.
     void SetWhileOpen(std::function<void(const PromptRecord&)> hook) { whileOpen_ = std::move(hook); }
@@ -51,6 +53,8 @@ public:
     QString InputBox(const QString& caption, const QString& prompt, const QString& def) override;
     void ShowToast(const QString& text) override;
     void PlainMessage(const QString& caption, const QString& text) override;
+    QString SaveFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    QString ExistingFolder(const QString& caption, const QString& folder) override;
 
 protected:
     int ShowBox(const QString& caption, const QString& text, int kind) override;
@@ -61,6 +65,8 @@ private:
     std::deque<std::function<int()>> boxAnswers_;
     std::deque<std::pair<bool, QString>> queryAnswers_;
     std::deque<QString> inputAnswers_;
+    std::deque<QString> fileAnswers_;
+    QString NextFile(const QString& caption, const QString& folder);
     std::function<void(const PromptRecord&)> whileOpen_;
     std::function<void(const QString&)> unscripted_;
     std::vector<PromptRecord> shown_;

@@ -1,5 +1,6 @@
 // Making and administering installations.
 #include "main/core/admin/installation.h"
+#include "main/core/admin/excel_template.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -129,8 +130,13 @@ void CreateInstallation(const QString& folder, const CreateOptions& options)
         throw AppError(QStringLiteral("该位置已有安装：") + root);
 
     PathScope paths(root);
-    if (!options.databasesOnly)
+    if (!options.databasesOnly) {
         CopyTree(root, options.replace);
+        const QString excel = plat::JoinPath(root, QStringLiteral("Bin/") + QString::fromLatin1(plat::names::Templet) +
+                                                       QStringLiteral("/module.xlsx"));
+        if (options.replace || !QFileInfo::exists(excel))
+            WriteStarterExcelTemplate(excel);
+    }
 
     MakeDatabase(PathInfo.sDBPath + QStringLiteral("SystemInfo.mdb"), {kSql + QStringLiteral("SystemInfo.sql")},
                  options.replace);

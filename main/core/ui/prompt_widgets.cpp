@@ -1,6 +1,7 @@
 #include "main/core/ui/prompt_widgets.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QFontMetrics>
@@ -153,6 +154,16 @@ QString WidgetPrompt::InputBox(const QString& caption, const QString& prompt, co
     bool ok = false;
     const QString v = QInputDialog::getText(main_, caption, prompt, QLineEdit::Normal, def, &ok);
     return ok ? v : def;
+}
+
+QString WidgetPrompt::SaveFileName(const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(main_, caption, folder, filter);
+}
+
+QString WidgetPrompt::ExistingFolder(const QString& caption, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(main_, caption, folder);
 }
 
 void WidgetPrompt::ShowToast(const QString& text)

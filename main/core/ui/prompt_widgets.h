@@ -25,6 +25,8 @@ public:
     void ShowToast(const QString& text) override;
     bool CloseToast() override;
     void PlainMessage(const QString& caption, const QString& text) override;
+    QString SaveFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    QString ExistingFolder(const QString& caption, const QString& folder) override;
 
     QLabel* Toast() const { return toast_; } // for tests of the toast
 

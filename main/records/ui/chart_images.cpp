@@ -1,0 +1,227 @@
+#include "main/records/ui/chart_images.h"
+
+#include <cmath>
+#include <vector>
+
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include "main/core/app_error.h"
+#include "main/core/prompt.h"
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/core/workbench_model.h"
+#include "main/records/ui/curve_chart.h"
+#include "platform/numtext.h"
+#include "platform/paths.h"
+
+namespace {
+
+struct CurvePoint {
+    double tick = 0, load = 0, posi = 0, extn = 0;
+};
+
+enum class Plot { Load, Position };
+
+QString UploadFile(const QString& name)
+{
+    return plat::JoinPath(plat::JoinPath(PathInfo.sRootPath, QString::fromLatin1(plat::names::Shangchuan)), name);
+}
+
+std::vector<CurvePoint> ReadCurve(const QString& groupDb, const QString& sampleID)
+{
+    std::vector<CurvePoint> pts;
+    QSqlQuery q = RunSql(groupDb, QStringLiteral("select TickCount, LoadValue, PosiValue, ExtnValue from DataList "
+                                                 "where SampleID = ? order by DataNo"),
+                         {sampleID});
+    while (q.next())
+        pts.push_back({q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
+    return pts;
+}
+
+// The marks of a tensile specimen: curve indices of Fm, FeH and FeL, from its basic
+// results whose unit kind is force. With none or more than three such rows, no marks.
+void AddMarks(const QString& groupDb, const QString& sampleID, const std::vector<CurvePoint>& pts, Plot plot,
+              LiveChart& c)
+{
+    if (CurExpType.ExpType.trimmed() != QStringLiteral("拉伸试验"))
+        return;
+    QSqlQuery q = RunSql(groupDb, QStringLiteral("select ParamName, ParamSubvalue1 from sampleParam where ParamType = '基本参数' "
+                                                 "and sampleID = ? and ParamUnit = '力值'"),
+                         {sampleID});
+    int fm = 1, feh = 1, fel = 1, rows = 0;
+    while (q.next()) {
+        ++rows;
+        const QString name = FieldText(q, QStringLiteral("ParamName"));
+        const QString v = FieldText(q, QStringLiteral("ParamSubvalue1"));
+        const int idx = v.isEmpty() ? 0 : plat::StrToIntDef(v, 0);
+        if (name == QStringLiteral("最大力"))
+            fm = idx;
+        else if (name == QStringLiteral("上屈服力"))
+            feh = idx;
+        else if (name == QStringLiteral("下屈服力"))
+            fel = idx;
+    }
+    if (rows < 1 || rows > 3)
+        return;
+    c.marksActive = true;
+    const std::pair<int, const char*> marks[] = {{fm, "Fm"}, {feh, "FeH"}, {fel, "FeL"}};
+    for (const auto& [idx, label] : marks) {
+        if (idx <= 1 || idx >= int(pts.size()))
+            continue;
+        c.markX.push_back(pts[size_t(idx)].tick);
+        c.markY.push_back(plot == Plot::Load ? double(float(pts[size_t(idx)].load / 1000)) : double(float(pts[size_t(idx)].posi)));
+        c.markLabels << QString::fromLatin1(label);
+    }
+}
+
+// Draws the curve and writes the bitmap, then the JPEG made from that bitmap. An
+// empty text on success, else the reason.
+QString DrawImages(const std::vector<CurvePoint>& pts, Plot plot, LiveChart c, const QString& bmpPath,
+                   const QString& jpegPath)
+{
+    double maxY = 0, maxT = 0;
+    for (const CurvePoint& p : pts) {
+        const double y = plot == Plot::Load ? double(float(p.load / 1000)) : double(float(p.posi));
+        c.x.push_back(p.tick);
+        c.y.push_back(y);
+        maxY = std::max(maxY, y);
+        maxT = std::max(maxT, p.tick);
+    }
+    c.xMax = maxT > 0 ? 1.2 * maxT : 10;
+    c.yMax = maxY > 0 ? 1.2 * maxY : 10;
+    c.revision = 1;
+    CurveChart chart;
+    chart.resize(kChartImageWidth, kChartImageHeight);
+    chart.setBackground(Qt::white);
+    chart.plotLayout()->insertRow(0);
+    chart.plotLayout()->addElement(0, 0, new QCPTextElement(&chart, QStringLiteral("试验数据")));
+    chart.SetAxes(plot == Plot::Load ? QStringLiteral("力值(kN)") : QStringLiteral("位移(mm)"), c.yMax,
+                  QStringLiteral("时间(s)"), c.xMax);
+    chart.ShowChart(c);
+    const QImage image = chart.RenderImage(kChartImageWidth, kChartImageHeight).toImage();
+    QImageWriter bmp(bmpPath, "bmp");
+    if (!bmp.write(image))
+        return bmp.errorString() + QStringLiteral("：") + bmpPath;
+    const QImage back(bmpPath, "bmp");
+    if (back.isNull())
+        return QStringLiteral("无法读取图片：") + bmpPath;
+    QImageWriter jpg(jpegPath, "jpeg"); // the encoder's default quality
+    if (!jpg.write(back))
+        return jpg.errorString() + QStringLiteral("：") + jpegPath;
+    return QString();
+}
+
+void RemoveFiles(std::initializer_list<QString> paths)
+{
+    for (const QString& p : paths)
+        if (!p.isEmpty() && QFile::exists(p) && !QFile::remove(p))
+            throw AppError(QStringLiteral("无法删除文件：") + p);
+}
+
+QString QnrsImage(const QString& sampleID, Plot plot)
+{
+    const QString id = sampleID.trimmed();
+    if (id.isEmpty())
+        return QString();
+    const bool load = plot == Plot::Load;
+    const QString bmp = UploadFile(load ? QStringLiteral("Chart_LZ.bmp") : QStringLiteral("Chart_WY.bmp"));
+    const QString jpg = UploadFile(load ? QStringLiteral("Chart_LZ.jpg") : QStringLiteral("Chart_WY.jpg"));
+    const QString failure = load ? QStringLiteral("创建力值图片异常。\r原因：") : QStringLiteral("创建位移图片异常。\r原因：");
+    try {
+        RemoveFiles({bmp, jpg});
+    } catch (const AppError& e) {
+        Prompt()->PlainMessage(QString(), failure + QString::fromUtf8(e.what()));
+        return QString();
+    }
+    const std::vector<CurvePoint> pts = ReadCurve(TypeDb.Series, id);
+    if (pts.empty())
+        return QString();
+    QString text = QStringLiteral("0.0#0.0\r\n");
+    for (const CurvePoint& p : pts)
+        text += plat::FormatFixed(p.tick, 1) + QLatin1Char('#') + plat::FormatFixed(load ? p.load / 1000 : p.posi, 1) +
+            QStringLiteral("\r\n");
+    const QString error = DrawImages(pts, plot, LiveChart(), bmp, jpg);
+    if (!error.isEmpty())
+        Prompt()->PlainMessage(QString(), failure + error);
+    return text;
+}
+
+} // namespace
+
+QString TorviStamp(const QDateTime& curveStart, double tickCount)
+{
+    // The time is taken at the 32-bit precision the curve was recorded with, to the
+    // nearest millisecond.
+    const double t = double(float(tickCount));
+    long long ms = std::llround(t * 1000.0);
+    const QDateTime at = curveStart.addMSecs(ms - ms % 1000);
+    const QString date = at.time() == QTime(0, 0) ? at.toString(QStringLiteral("yyyy-MM-dd"))
+                                                   : at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return date + QLatin1Char('.') + QStringLiteral("%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QString GenChartJPG(const QString& groupDb, const QString& sampleID, const QString& jpegPath)
+{
+    const QString id = sampleID.trimmed();
+    if (id.isEmpty())
+        return QString();
+    const QString bmp = UploadFile(QStringLiteral("ChartData.bmp"));
+    RemoveFiles({bmp, jpegPath});
+    const std::vector<CurvePoint> pts = ReadCurve(groupDb, id);
+    if (pts.empty())
+        return QString();
+    QString text;
+    for (const CurvePoint& p : pts)
+        text += plat::FormatFixed(p.tick, 2) + QLatin1Char(',') + plat::FormatFixed(p.load / 1000, 4) + QLatin1Char(';');
+    LiveChart c;
+    AddMarks(groupDb, id, pts, Plot::Load, c);
+    const QString error = DrawImages(pts, Plot::Load, c, bmp, jpegPath);
+    if (!error.isEmpty())
+        throw AppError(error);
+    return text;
+}
+
+bool GenChartJPG_TORVI(const QString& groupDb, const QString& sampleID, const QString& jpegPath,
+                       const QString& txtPath, const QDateTime& curveStart)
+{
+    const QString id = sampleID.trimmed();
+    if (id.isEmpty())
+        return false;
+    const QString bmp = UploadFile(QStringLiteral("ChartData.bmp"));
+    const QString jpg = jpegPath.trimmed().isEmpty() ? UploadFile(QStringLiteral("ChartData.jpg")) : jpegPath;
+    const QString txt = txtPath.trimmed().isEmpty() ? UploadFile(QStringLiteral("ChartData.txt")) : txtPath;
+    try {
+        RemoveFiles({bmp, jpg, txt});
+        const std::vector<CurvePoint> pts = ReadCurve(groupDb, id);
+        if (pts.empty())
+            return false;
+        QByteArray lines;
+        for (const CurvePoint& p : pts)
+            lines += (plat::FormatFixed(p.load / 1000, 3) + QLatin1Char(',') + plat::FormatFixed(p.posi, 3) + QLatin1Char(',') +
+                      plat::FormatFixed(p.extn, 3) + QLatin1Char(',') + TorviStamp(curveStart, p.tick) + QStringLiteral("\r\n"))
+                         .toUtf8();
+        LiveChart c;
+        AddMarks(groupDb, id, pts, Plot::Load, c);
+        if (!DrawImages(pts, Plot::Load, c, bmp, jpg).isEmpty())
+            return false;
+        QSaveFile f(txt);
+        if (!f.open(QIODevice::WriteOnly) || f.write(lines) != lines.size())
+            return false;
+        return f.commit();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString Gen_LZ_ChartJPG_QNRS(const QString& sampleID)
+{
+    return QnrsImage(sampleID, Plot::Load);
+}
+
+QString Gen_WY_ChartJPG_QNRS(const QString& sampleID)
+{
+    return QnrsImage(sampleID, Plot::Position);
+}

@@ -1,0 +1,289 @@
+// The Excel export into a laboratory's template: the cells of the group, the
+// template's styles, formulas and further sheets kept, the result read back by a
+// reader other than the writer (openpyxl), and the user's file never destroyed.
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <xlsxwriter.h>
+
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/records/excel_export.h"
+#include "main/records/ui/record_tools.h"
+#include "platform/ini.h"
+#include "records_home.h"
+#include "stored_groups.h"
+
+namespace {
+
+const char* kReader = R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.worksheets[0]
+cells = {}
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is not None:
+            cells[c.coordinate] = c.value if not isinstance(c.value, float) or not c.value.is_integer() else int(c.value)
+out = {"sheets": wb.sheetnames, "cells": cells,
+       "a1bold": bool(ws["A1"].font.b),
+       "d2color": (str(ws["D2"].font.color.rgb) if ws["D2"].font.color is not None else ""),
+       "d2format": ws["D2"].number_format,
+       "c17italic": bool(ws["C17"].font.i),
+       "second": wb.worksheets[1]["A1"].value if len(wb.worksheets) > 1 else None,
+       "fullcalc": bool(wb.calculation.fullCalcOnLoad)}
+print(json.dumps(out, ensure_ascii=False))
+)";
+
+// A template with a styled title, a styled cell the export writes into, a formula
+// over the first specimen's loads and a second sheet.
+void MakeTemplate(const QString& path)
+{
+    lxw_workbook* wb = workbook_new(QFile::encodeName(path).constData());
+    ASSERT_NE(wb, nullptr);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "数据");
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    lxw_format* red = workbook_add_format(wb);
+    format_set_font_color(red, LXW_COLOR_RED);
+    format_set_num_format(red, "0.000");
+    worksheet_write_string(ws, 0, 0, "实验室报表", bold);
+    worksheet_write_blank(ws, 1, 3, red);
+    worksheet_write_formula(ws, 0, 7, "=SUM(C16:C18)", nullptr);
+    lxw_worksheet* second = workbook_add_worksheet(wb, "说明");
+    worksheet_write_string(second, 0, 0, "第二张表", nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+}
+
+QJsonObject ReadBack(const QString& path)
+{
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", kReader, path});
+    p.waitForFinished(60000);
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    return QJsonDocument::fromJson(out).object();
+}
+
+bool HaveReader()
+{
+    return QProcess::execute("/usr/bin/python3", {"-c", "import openpyxl"}) == 0;
+}
+
+class ExcelExportTest : public RecordsHome {
+protected:
+    void SetUp() override
+    {
+        RecordsHome::SetUp();
+        if (!HaveReader())
+            GTEST_SKIP() << "python3-openpyxl is not installed (scripts/install-deps)";
+    }
+    QString Template() { return PathInfo.sBinPath + "templet/lab.xlsx"; }
+    void UseTemplate(const QString& name)
+    {
+        plat::IniFile(CurExpParamIniPath()).writeString("OutPut", "modulename", name);
+    }
+    QString SavePathSetting() { return plat::IniFile(CurExpParamIniPath()).readString("OutPut", "savePath"); }
+};
+
+TEST_F(ExcelExportTest, TensileGroupFillsTheTemplateAndKeepsItsStylesFormulasAndSheets)
+{
+    OpenType(kRebarID);
+    MakeTemplate(Template());
+    UseTemplate("lab.xlsx");
+    // Specimen 2 stored before 1, and a deleted specimen 3 that stays out.
+    const QString id = StoreGroup(PathInfo.sExpPath, CurExpType.DirName,
+                                  {"G-7", "", 0, 0, true, {{2, 1, 0, 3, ""}, {1, 2, 0, 3, ""}, {3, 1, 9, 3, ""}}});
+    const QString out = Root() + "/out/result";
+    QDir().mkpath(Root() + "/out");
+    prompt_.AnswerFile(out);
+    ASSERT_TRUE(ExportSeriesToExcel(nullptr, id));
+    EXPECT_EQ(SavePathSetting(), Root() + "/out/");
+    ASSERT_TRUE(QFile::exists(out + ".xlsx")); // the extension is added
+    EXPECT_EQ(QDir(Root() + "/out").entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
+
+    const QJsonObject r = ReadBack(out + ".xlsx");
+    const QJsonObject c = r["cells"].toObject();
+    // Template parts kept.
+    EXPECT_EQ(r["sheets"].toVariant().toStringList(), QStringList({"数据", "说明"}));
+    EXPECT_EQ(r["second"].toString(), "第二张表");
+    EXPECT_EQ(c["A1"].toString(), "实验室报表");
+    EXPECT_TRUE(r["a1bold"].toBool());
+    EXPECT_EQ(c["H1"].toString(), "=SUM(C16:C18)");
+    EXPECT_TRUE(r["fullcalc"].toBool());
+    // The written cell keeps the template cell's style.
+    EXPECT_EQ(c["D2"].toString(), "G-7");
+    EXPECT_EQ(r["d2color"].toString(), "FFFF0000");
+    EXPECT_EQ(r["d2format"].toString(), "0.000");
+    // Group parameters by their order.
+    EXPECT_EQ(c["A2"].toString(), "组参数：");
+    EXPECT_EQ(c["C2"].toString(), "组编号：");
+    EXPECT_EQ(c["A3"].toString(), "试件数量");
+    EXPECT_EQ(c["A4"].toInt(), 2);
+    EXPECT_EQ(c["B3"].toString(), "钢筋牌号");
+    EXPECT_EQ(c["B4"].toString(), "HRB400E");
+    // Specimen 1 first: parameters of its shape and of every shape, by name.
+    EXPECT_EQ(c["A6"].toString(), "试件1试验前参数：");
+    EXPECT_EQ(c["A7"].toString(), "标距(mm)");
+    EXPECT_EQ(c["B7"].toString(), "直径(mm)");
+    EXPECT_FALSE(c.contains("C7")); // the other shape's parameter
+    EXPECT_EQ(c["A8"].toInt(), 100);
+    EXPECT_EQ(c["B8"].toInt(), 19);
+    EXPECT_EQ(c["A10"].toString(), "试件1试验后参数：");
+    EXPECT_EQ(c["A11"].toString(), "抗拉强度(MPa)");
+    EXPECT_EQ(c["A12"].toInt(), 601);
+    EXPECT_EQ(c["A14"].toString(), "试件1点数据：");
+    EXPECT_EQ(c["A15"].toString(), "点序号");
+    EXPECT_EQ(c["E15"].toString(), "引伸计(mm)");
+    EXPECT_EQ(c["A16"].toInt(), 0);
+    EXPECT_DOUBLE_EQ(c["B16"].toDouble(), 0.2);
+    EXPECT_EQ(c["C18"].toInt(), 1020);
+    EXPECT_DOUBLE_EQ(c["D18"].toDouble(), 0.2);
+    EXPECT_DOUBLE_EQ(c["E18"].toDouble(), 0.02);
+    EXPECT_FALSE(c.contains("A19"));
+    // Specimen 2 at 19 + P.
+    EXPECT_EQ(c["A22"].toString(), "试件2试验前参数：");
+    EXPECT_EQ(c["A30"].toString(), "试件2点数据：");
+    EXPECT_EQ(c["C34"].toInt(), 2020);
+    EXPECT_FALSE(c.contains("A38")); // the deleted specimen 3 is not exported
+    EXPECT_EQ(prompt_.Last()->text.left(4), "已导出到");
+}
+
+TEST_F(ExcelExportTest, CompressiveGroupGetsOnlyItsPointsAfterTheGroupParameters)
+{
+    OpenType(kConcreteID);
+    const QString id = StoreGroup(PathInfo.sExpPath, CurExpType.DirName,
+                                  {"C-1", "", 0, 0, true, {{1, 1, 0, 3, ""}, {2, 1, 0, 2, ""}}});
+    const QString out = Root() + "/cube.xlsx";
+    prompt_.AnswerFile(out);
+    ASSERT_TRUE(ExportSeriesToExcel(nullptr, id)); // the starter template module.xlsx
+    const QJsonObject c = ReadBack(out)["cells"].toObject();
+    EXPECT_EQ(c["A1"].toString(), "试验数据");
+    EXPECT_EQ(c["D2"].toString(), "C-1");
+    EXPECT_EQ(c["A6"].toString(), "试件1点数据：");
+    EXPECT_EQ(c["B7"].toString(), "时间(s)");
+    EXPECT_EQ(c["C10"].toInt(), 1020);
+    EXPECT_EQ(c["A14"].toString(), "试件2点数据：");
+    EXPECT_EQ(c["C17"].toInt(), 2010);
+    EXPECT_FALSE(c.contains("A18"));
+}
+
+// Whatever goes wrong, the file the operator chose keeps its content.
+TEST_F(ExcelExportTest, FailuresAreReportedAndLeaveTheUsersFileAlone)
+{
+    OpenType(kRebarID);
+    struct Case {
+        const char* what;
+        const char* templ;     // modulename
+        bool brokenGroup;      // the group database holds no specimen
+        bool asksFile;
+        const char* message;   // start of the message shown
+    } cases[] = {
+        {"missing template", "custom.xlsx", false, false, "读取custom.xlsx错误，请检查"},
+        {"legacy template", "module.xls", false, false, "只能读取 .xlsx 格式的Excel模板"},
+        {"not a workbook", "garbage.xlsx", false, false, "只能读取 .xlsx 格式（Excel 2007 及以后）的模板"},
+        {"group without specimens", "module.xlsx", true, true, "导出EXCEL失败：试验组中没有可导出的试件"},
+    };
+    QFile garbage(PathInfo.sBinPath + "templet/garbage.xlsx");
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a zip file");
+    garbage.close();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        UseTemplate(k.templ);
+        const QString id = StoreGroup(PathInfo.sExpPath, CurExpType.DirName, {"B-1", "", 0, 0, true, {{1, 1, 0, 3, ""}}});
+        if (k.brokenGroup)
+            RunSql(GroupDbPath(CurExpType.DirName, id), "delete from SampleInfo");
+        const QString target = Root() + "/keep.xlsx";
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("the user's own file");
+        f.close();
+        prompt_.ClearShown();
+        if (k.asksFile)
+            prompt_.AnswerFile(target);
+        EXPECT_FALSE(ExportSeriesToExcel(nullptr, id));
+        EXPECT_EQ(prompt_.PendingAnswers(), 0);
+        ASSERT_NE(prompt_.Last(), nullptr);
+        EXPECT_TRUE(prompt_.Last()->text.startsWith(QString::fromUtf8(k.message))) << prompt_.Last()->text.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "the user's own file");
+        f.close();
+        EXPECT_EQ(QDir(Root()).entryList({".keep*"}, QDir::Files | QDir::Hidden).size(), 0);
+    }
+}
+
+TEST_F(ExcelExportTest, ACancelledChoiceChangesNothingAndARunningTestRefuses)
+{
+    OpenType(kRebarID);
+    const QString id = StoreGroup(PathInfo.sExpPath, CurExpType.DirName, {"B-2", "", 0, 0, true, {{1, 1, 0, 3, ""}}});
+    const QString before = SavePathSetting();
+    prompt_.AnswerFile("");
+    EXPECT_FALSE(ExportSeriesToExcel(nullptr, id));
+    EXPECT_EQ(SavePathSetting(), before);
+    EXPECT_EQ(prompt_.Shown().size(), 1u); // only the chooser
+
+    RunState = 2;
+    EXPECT_FALSE(ExportSeriesToExcel(nullptr, id));
+    EXPECT_EQ(prompt_.Last()->text, "试验中不能进行预览报表，请先停止试验。");
+    RunState = 0;
+}
+
+// A template from another writer, whose rows the export shares: cells beside the
+// written ones stay, every row keeps its cells in column order, the row style reaches
+// the new cells of that row.
+TEST_F(ExcelExportTest, RowsSharedWithTheTemplateKeepTheirOtherCellsInOrder)
+{
+    const char* writer = R"(
+import sys, openpyxl
+from openpyxl.styles import Font
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "表"
+ws["A1"] = "抬头"
+ws["G16"] = "=C16*2"
+ws["B16"] = "被覆盖"
+ws.row_dimensions[17].font = Font(italic=True)
+ws["H17"] = "右边"
+wb.save(sys.argv[1])
+)";
+    ASSERT_EQ(QProcess::execute("/usr/bin/python3", {"-c", writer, Template()}), 0);
+    const char* order = R"(
+import sys, zipfile, re
+x = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+def col(ref):
+    n = 0
+    for ch in re.match("[A-Z]+", ref).group(0):
+        n = n * 26 + ord(ch) - 64
+    return n
+rows = re.findall(r"<row [^>]*?r=\"(\d+)\"[^>]*>(.*?)</row>", x)
+nums = [int(r) for r, _ in rows]
+ok = nums == sorted(nums) and len(set(nums)) == len(nums)
+for _, body in rows:
+    cols = [col(c) for c in re.findall(r"<c r=\"([A-Z]+)\d+\"", body)]
+    ok = ok and cols == sorted(cols) and len(set(cols)) == len(cols)
+print("ordered" if ok else "disordered")
+)";
+    OpenType(kRebarID);
+    UseTemplate("lab.xlsx");
+    const QString id = StoreGroup(PathInfo.sExpPath, CurExpType.DirName, {"T-1", "", 0, 0, true, {{1, 1, 0, 3, ""}}});
+    const QString out = Root() + "/shared.xlsx";
+    prompt_.AnswerFile(out);
+    ASSERT_TRUE(ExportSeriesToExcel(nullptr, id));
+    const QJsonObject c = ReadBack(out)["cells"].toObject();
+    EXPECT_EQ(c["A1"].toString(), "抬头");
+    EXPECT_DOUBLE_EQ(c["B16"].toDouble(), 0.2); // the template's text gave way to the point
+    EXPECT_EQ(c["G16"].toString(), "=C16*2");
+    EXPECT_EQ(c["H17"].toString(), "右边");
+    EXPECT_EQ(c["C17"].toInt(), 1010);
+    EXPECT_TRUE(ReadBack(out)["c17italic"].toBool());
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", order, out});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.readAllStandardOutput().trimmed(), "ordered") << p.readAllStandardError().constData();
+}
+
+} // namespace
