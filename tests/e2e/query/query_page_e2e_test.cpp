@@ -336,11 +336,13 @@ TEST_F(QueryPageE2E, APostTestValueIsStoredWithWhatDependsOnItAndASizeIsRefused)
     EditCell(last, "断后标距", "120");
     QTest::keyClick(last->findChild<QLineEdit*>(), Qt::Key_Return);
     const QString groupDb = GroupDbPath(CurExpType.DirName, a);
-    QTRY_COMPARE(Value(groupDb,
-                       "select ParamValue from sampleParam where sampleID = ? and ParamType = '结果参数' "
-                       "and ParamName = '断后标距'",
-                       {run1}),
-                 QString("120"));
+    auto stored = [&] {
+        return Value(groupDb,
+                     "select ParamValue from sampleParam where sampleID = ? and ParamType = '结果参数' "
+                     "and ParamName = '断后标距'",
+                     {run1});
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored().toDouble() == 120; }, 5000)) << stored().toStdString();
     EXPECT_DOUBLE_EQ(Value(groupDb,
                            "select ParamValue from sampleParam where sampleID = ? and ParamType = '结果参数' "
                            "and ParamName = '断后伸长率'",
@@ -359,7 +361,9 @@ TEST_F(QueryPageE2E, APostTestValueIsStoredWithWhatDependsOnItAndASizeIsRefused)
     EditCell(prev, "直径", "5");
     ASSERT_NE(bench.prompt.Last(), nullptr);
     EXPECT_EQ(bench.prompt.Last()->text, "不能修改直径的值，因为修改后会影响到所有结果数据的正确性！");
-    EXPECT_EQ(Value(groupDb, "select ParamValue from sampleParam where sampleID = ? and ParamName = '直径'", {run1}), "20");
+    EXPECT_DOUBLE_EQ(
+        Value(groupDb, "select ParamValue from sampleParam where sampleID = ? and ParamName = '直径'", {run1}).toDouble(), 20);
+    EXPECT_FALSE(Query().PrevParamEdited);
 }
 
 TEST_F(QueryPageE2E, TheHandOverWritesWhatTheReportProgramReadsAndStartsIt)
