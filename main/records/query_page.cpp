@@ -105,23 +105,27 @@ QuerySink& Sink()
     return s;
 }
 
-// A DataList field of a point by its name (the chart axes name them).
-double PointField(const DataPoint& p, const QString& field)
-{
-    static const std::map<QString, Single DataPoint::*> fields = {
-        {QStringLiteral("tickcount"), &DataPoint::TickCount},   {QStringLiteral("posivalue"), &DataPoint::PosiValue},
-        {QStringLiteral("loadvalue"), &DataPoint::LoadValue},   {QStringLiteral("extnvalue"), &DataPoint::ExtnValue},
-        {QStringLiteral("expdvalue"), &DataPoint::ExpdValue},   {QStringLiteral("expdvalue1"), &DataPoint::ExpdValue1},
-        {QStringLiteral("expdvalue2"), &DataPoint::ExpdValue2}, {QStringLiteral("pressvalue"), &DataPoint::PressValue},
-        {QStringLiteral("pressvalue1"), &DataPoint::PressValue1}, {QStringLiteral("pressvalue2"), &DataPoint::PressValue2},
-        {QStringLiteral("datano"), nullptr}};
-    const auto it = fields.find(field.trimmed().toLower());
-    if (it == fields.end())
-        return 0;
-    if (!it->second)
-        return p.DataNo;
-    return p.*(it->second);
-}
+// A DataList field of a point, found once by its name (the chart axes name them);
+// a name that is no field reads 0.
+struct PointField {
+    Single DataPoint::*member = nullptr;
+    bool dataNo = false;
+    explicit PointField(const QString& field)
+    {
+        static const std::map<QString, Single DataPoint::*> fields = {
+            {QStringLiteral("tickcount"), &DataPoint::TickCount},   {QStringLiteral("posivalue"), &DataPoint::PosiValue},
+            {QStringLiteral("loadvalue"), &DataPoint::LoadValue},   {QStringLiteral("extnvalue"), &DataPoint::ExtnValue},
+            {QStringLiteral("expdvalue"), &DataPoint::ExpdValue},   {QStringLiteral("expdvalue1"), &DataPoint::ExpdValue1},
+            {QStringLiteral("expdvalue2"), &DataPoint::ExpdValue2}, {QStringLiteral("pressvalue"), &DataPoint::PressValue},
+            {QStringLiteral("pressvalue1"), &DataPoint::PressValue1}, {QStringLiteral("pressvalue2"), &DataPoint::PressValue2}};
+        const QString key = field.trimmed().toLower();
+        dataNo = key == QStringLiteral("datano");
+        const auto it = fields.find(key);
+        if (it != fields.end())
+            member = it->second;
+    }
+    double operator()(const DataPoint& p) const { return member ? double(p.*member) : dataNo ? double(p.DataNo) : 0.0; }
+};
 
 void FillGridRows(GridModel& grid, QSqlQuery& q, const QStringList& cols)
 {
@@ -486,18 +490,19 @@ void QueryModel::LoadCurves(const QString& sampleID)
 
     for (int c = 1; c <= 4; ++c) {
         LiveChart& ch = charts[size_t(c - 1)];
-        const QString bField = ChartAxisValue(QStringLiteral("CT%1_BParam").arg(c));
-        const QString lField = ChartAxisValue(QStringLiteral("CT%1_LParam").arg(c));
+        const QString bName = ChartAxisValue(QStringLiteral("CT%1_BParam").arg(c));
+        const QString lName = ChartAxisValue(QStringLiteral("CT%1_LParam").arg(c));
+        const PointField bField(bName), lField(lName);
         const double bDiv = ChartAxisDivisor(c, QLatin1Char('B'));
         const double lDiv = ChartAxisDivisor(c, QLatin1Char('L'));
-        const bool load = lField.trimmed().compare(QStringLiteral("LoadValue"), Qt::CaseInsensitive) == 0;
+        const bool load = lName.trimmed().compare(QStringLiteral("LoadValue"), Qt::CaseInsensitive) == 0;
         ch.x.resize(n);
         ch.y.resize(n);
         double mx = 0, my = 0;
         int maxRow = 0;
         for (size_t i = 0; i < n; ++i) {
-            const double x = PointField(g_points[i], bField) / bDiv;
-            const double y = PointField(g_points[i], lField) / lDiv;
+            const double x = bField(g_points[i]) / bDiv;
+            const double y = lField(g_points[i]) / lDiv;
             ch.x[i] = x;
             ch.y[i] = y;
             mx = std::max(mx, x);

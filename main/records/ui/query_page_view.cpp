@@ -363,6 +363,7 @@ void QueryPage::BuildCharts(QWidget* tab)
         connect(c, &CurveChart::pickLinesWiped, this, [] { ChartRepainted(); });
     }
     connect(PC_Rep, &QTabWidget::currentChanged, this, [this](int i) {
+        ShowCharts(false);
         LV_Rep_Param->clear();
         RefreshLV(i + 1);
     });
@@ -528,9 +529,17 @@ void QueryPage::CellEdited(int grid, int row, int col)
 
 void QueryPage::ShowCharts(bool restart)
 {
+    // Only the chart in front is drawn now; the others when their tab comes forward,
+    // so a long curve costs one drawing per selection, not four.
+    const int shown = PC_Rep->currentIndex();
     for (int i = 0; i < 4; ++i) {
         if (restart)
+            stale_[size_t(i)] = true;
+        if (i != shown)
+            continue;
+        if (stale_[size_t(i)])
             charts[size_t(i)]->Restart();
+        stale_[size_t(i)] = false;
         charts[size_t(i)]->ShowChart(Query().charts[size_t(i)]);
     }
 }

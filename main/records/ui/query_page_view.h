@@ -140,6 +140,7 @@ private:
     QueryPageHooks& hooks_;
     bool showing_ = false;
     bool selecting_ = false;
+    std::array<bool, 4> stale_{true, true, true, true}; // a chart to draw anew when shown
 };
 
 // Builds the page into the main window's TS_query, binds QueryShow, the grid save of
