@@ -423,6 +423,27 @@ TEST_F(QueryPageE2E, TheHandOverWritesWhatTheReportProgramReadsAndStartsIt)
               QStringList({run1 + "/1", run2 + "/2"}));
     ASSERT_TRUE(waitEnded());
 
+    // A copy still open (a report being designed, say) is ended only when the operator agrees.
+    qputenv("XOV_STANDIN_LINGER_MS", "30000");
+    Find<QPushButton>(w, "BitBtn2")->click();
+    ClickCell(RowOf(a), 1);
+    Find<QPushButton>(w, "Btn_Rep_PreView")->click();
+    ASSERT_TRUE(waitRun("5"));
+    qunsetenv("XOV_STANDIN_LINGER_MS");
+    ASSERT_EQ(RunningReportPrograms(), 1);
+    bench.prompt.ClearShown();
+    bench.prompt.AnswerBox(7);
+    Find<QPushButton>(w, "Btn_Rep_PreView")->click();
+    ASSERT_NE(bench.prompt.Last(), nullptr);
+    EXPECT_EQ(bench.prompt.Last()->kind, 2);
+    EXPECT_EQ(RunningReportPrograms(), 1);
+    QTest::qWait(300);
+    EXPECT_FALSE(QDir(Standin() + "6").exists());
+    bench.prompt.AnswerBox(6);
+    Find<QPushButton>(w, "Btn_Rep_PreView")->click();
+    ASSERT_TRUE(waitRun("6"));
+    ASSERT_TRUE(waitEnded());
+
     // No report program: the fixed text, nothing started.
     QFile::remove(program);
     bench.prompt.ClearShown();
