@@ -860,8 +860,15 @@ void QueryPage::Btn_Rep_ExcelClick()
         ShowModel();
         return;
     }
+    // The page's own buttons rest while the workbook is written.
+    const std::array<QPushButton*, 6> busy = {Btn_Rep_Del, Btn_Recyle, Btn_Rep_set,
+                                                      Btn_Rep_PreView, Btn_Rep_Excel, Btn_Rep_Return};
+    for (QPushButton* b : busy)
+        b->setEnabled(false);
     if (hooks_.ExportExcel)
         hooks_.ExportExcel(&main_, SltSeries.SeriesID);
+    for (QPushButton* b : busy)
+        b->setEnabled(true);
 }
 
 void QueryPage::Btn_RecyleClick()
