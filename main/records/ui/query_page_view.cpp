@@ -356,9 +356,10 @@ void QueryPage::BuildCharts(QWidget* tab)
         charts[size_t(i)] = c;
         PC_Rep->addTab(t, QStringLiteral("图表%1").arg(i + 1));
         connect(c, &QCustomPlot::mousePress, this, [this, i](QMouseEvent* e) { ChartPressed(i + 1, e->position()); });
-        connect(c, &CurveChart::readOutChanged, this, [this](const QString& text) {
+        connect(c, &QCustomPlot::mouseMove, this, [this, c](QMouseEvent* e) {
+            // The query page's read-out keeps two blanks before the y value.
             if (main_.Pnl_axis)
-                main_.Pnl_axis->setText(text);
+                main_.Pnl_axis->setText(c->ReadOut(e->pos(), QStringLiteral(";  ")));
         });
         connect(c, &CurveChart::pickLinesWiped, this, [] { ChartRepainted(); });
     }

@@ -27,6 +27,7 @@
 #include "main/records/chart_pick.h"
 #include "main/records/query_page.h"
 #include "main/records/ui/curve_chart.h"
+#include "main/records/ui/query_page_view.h"
 #include "main/testtypes/new_group.h"
 #include "platform/ini.h"
 #include "platform/system.h"
@@ -327,6 +328,73 @@ TEST_F(QueryPageE2E, ASpecimenShowsItsCurvesAndMarksAndAModulusPickIsStored)
     EXPECT_FALSE(Value(groupDb, "select ParamValue from sampleParam where sampleID = ? and ParamName = '弹性模量端点'",
                        {run1})
                      .isEmpty());
+}
+
+TEST_F(QueryPageE2E, AYieldRangePickedOnTheForceChartIsEvaluatedAgain)
+{
+    SelectSpecimen(a, "1");
+    Find<QTabWidget>(w, "PG_Rep")->setCurrentWidget(Find<QWidget>(w, "TS_Rep_Chart"));
+    Find<QTabWidget>(w, "PC_Rep")->setCurrentIndex(LoadTimeChartIdx - 1);
+    auto* lt = Find<CurveChart>(w, QString("CT_Rp%1").arg(LoadTimeChartIdx).toLatin1().constData());
+    lt->replot();
+    auto* button = Find<QPushButton>(w, "Btn_Mod_QF");
+    button->click();
+    EXPECT_EQ(button->text(), "取消");
+    const QString groupDb = GroupDbPath(CurExpType.DirName, a);
+    const QString before = Value(groupDb,
+                                 "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' "
+                                 "and ParamName = '上屈服力'",
+                                 {run1});
+    for (double t : {5.0, 40.0}) {
+        const QPointF pos(lt->xAxis->coordToPixel(t), lt->yAxis->coordToPixel(100));
+        QMouseEvent press(QEvent::MouseButtonPress, pos, lt->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(lt, &press);
+    }
+    EXPECT_EQ(Find<QLineEdit>(w, "ET_QF1")->text(), "5.000");
+    EXPECT_EQ(Find<QLineEdit>(w, "Et_QF2")->text(), "40.000");
+    EXPECT_EQ(button->text(), "开始手动选择区间");
+    EXPECT_FALSE(ChartPick.YieldPickMode);
+    // The yield values were evaluated again in that range (a curve without a yield
+    // point leaves them undetermined) and the maximum force mark stays.
+    EXPECT_NE(Value(groupDb,
+                    "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' "
+                    "and ParamName = '上屈服力'",
+                    {run1}),
+              before);
+    EXPECT_TRUE(Query().charts[size_t(LoadTimeChartIdx - 1)].markLabels.contains("Fm"));
+}
+
+TEST_F(QueryPageE2E, ExportAndRecycleBinGetTheGroupAfterPendingEditsAreStored)
+{
+    QueryPageHooks* hooks = bench.App().QueryHooks();
+    ASSERT_NE(hooks, nullptr);
+    QString exported;
+    hooks->ExportExcel = [&](QWidget*, const QString& id) {
+        exported = id + "/" +
+                   Value(GroupDbPath(CurExpType.DirName, a),
+                         "select ParamValue from sampleParam where sampleID = ? and ParamName = '断后标距'", {run1});
+        return true;
+    };
+    SelectSpecimen(a, "1");
+    auto* last = Find<QTableWidget>(w, "SG_Rep_Last");
+    // A value typed and left in its cell (committed, not yet stored).
+    for (int r = 0; r < last->rowCount(); ++r)
+        if (last->item(r, 1)->text() == "断后标距")
+            last->item(r, 2)->setText("111");
+    ASSERT_TRUE(Query().LastParamEdited);
+    Find<QPushButton>(w, "Btn_Rep_Excel")->click();
+    EXPECT_EQ(exported.section('/', 0, 0), a);
+    EXPECT_DOUBLE_EQ(exported.section('/', 1).toDouble(), 111);
+    EXPECT_TRUE(Find<QPushButton>(w, "Btn_Rep_Del")->isEnabled());
+
+    // What the bin brings back is listed when it closes.
+    hooks->ShowRecycleBin = [&](QWidget*) {
+        RunSql(TypeDb.ExpsList, "update SeriesInfo set DelTotal = 0 where seriesID = ?", {c});
+    };
+    Find<QPushButton>(w, "Btn_Recyle")->click();
+    EXPECT_EQ(ListCaption(), "试验组记录数 ： 【 3 】条");
+    EXPECT_GE(RowOf(c), 0);
 }
 
 TEST_F(QueryPageE2E, APostTestValueIsStoredWithWhatDependsOnItAndASizeIsRefused)
