@@ -12,6 +12,8 @@
 #include "main/records/report_handover.h"
 #include "platform/ini.h"
 
+#include <QFile>
+
 namespace {
 
 class QueryPageLogic : public RecordsHome {
@@ -108,6 +110,24 @@ TEST_F(QueryPageLogic, AFailedGridSaveStopsTheSelection)
     EXPECT_TRUE(m.LastParamEdited);
     ASSERT_NE(prompt_.Last(), nullptr);
     EXPECT_TRUE(prompt_.Last()->text.contains("断后标距")) << prompt_.Last()->text.toStdString();
+}
+
+TEST_F(QueryPageLogic, AMissingExchangeDatabaseStopsTheHandOverBeforeTheStart)
+{
+    OpenType(kRebarID);
+    MakeGroup("H-1", 1);
+    ASSERT_TRUE(QFile::remove(Path("Bin/database/PrintList.mdb")));
+    QFile::remove(Path("Bin/xovreport"));
+    ReportHandOver h;
+    h.seriesID = CurSeries.SeriesID;
+    h.sampleCount = 1;
+    EXPECT_FALSE(HandOverToReport(h));
+    ASSERT_NE(prompt_.Last(), nullptr);
+    EXPECT_EQ(prompt_.Last()->type, PromptRecord::Plain);
+    EXPECT_NE(prompt_.Last()->text, "指定的文件没有找到. "); // it stopped before the start
+    // The keys written so far stay.
+    EXPECT_EQ(plat::IniFile(ReportSetupIniPath()).readString("report", "SeriesID"), CurSeries.SeriesID);
+    EXPECT_EQ(plat::IniFile(ReportSetupIniPath()).readString("report", "ShowType"), "2");
 }
 
 } // namespace
