@@ -58,6 +58,7 @@
 #include "main/run/remote_record.h"
 #include "main/testtypes/type_config.h"
 #include "main/records/ui/workbench_page.h"
+#include "main/records/ui/query_page_view.h"
 #include "main/testtypes/ui/install_windows.h"
 #include "main/platforms/ui/ut_mdltable.h"
 #include "platform/db.h"
@@ -208,6 +209,18 @@ void KalmoraApp::WireMainWindow()
     WorkbenchPage* bench = InstallWorkbenchPage(*w);
     s.WorkbenchShow = [bench] { bench->TS_testShow(); };
     WireWorkbench(bench, *timers_);
+    WireQueryPage();
+}
+
+// The query and report page; its Excel export and recycle bin are the program's to bind.
+void KalmoraApp::WireQueryPage()
+{
+    queryHooks_ = std::make_unique<QueryPageHooks>();
+    queryHooks_->ExportExcel = [](QWidget* parent, const QString& seriesId) {
+        return ExportSeriesToExcel(parent, seriesId);
+    };
+    queryHooks_->ShowRecycleBin = [](QWidget* parent) { ShowRecycleBin(parent); };
+    InstallQueryPage(*main_, *queryHooks_);
 }
 
 void KalmoraApp::WireUsersAndSettings()
@@ -465,6 +478,7 @@ void KalmoraApp::Shutdown()
         main_->FormDestroy();
         main_.reset();
     }
+    queryHooks_.reset();
     if (link_) {
         link_->CloseAll();
         link_.reset();

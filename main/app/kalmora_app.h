@@ -19,6 +19,7 @@ class DataModuleTimers;
 class TestRun;
 class ResultsEndOfSpecimen;
 class MainWindowLinkBinding;
+struct QueryPageHooks;
 
 struct KalmoraOptions {
     QString home;                 // the installation; empty: KALMORA_HOME or the program folder
@@ -53,6 +54,7 @@ public:
     ControllerLink* Link() const { return link_.get(); }
     DataModuleTimers* Timers() const { return timers_.get(); }
     TestRun* Run() const { return run_.get(); }
+    QueryPageHooks* QueryHooks() const { return queryHooks_.get(); }
 
 private:
     void WireMainWindow();
@@ -66,6 +68,7 @@ private:
     // The service technician's browser of the platform exchange's queue database.
     void WireTableBrowser();
     void WireRecordTools(); // import from another installation
+    void WireQueryPage();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;
@@ -80,5 +83,6 @@ private:
     std::unique_ptr<TFrm_IniMotorUp> motorUp_;
     std::unique_ptr<ResultsEndOfSpecimen> results_; // outlives run_, which calls it
     std::unique_ptr<TestRun> run_;
+    std::unique_ptr<QueryPageHooks> queryHooks_; // outlives the window, whose page calls it
     std::unique_ptr<MainWindowLinkBinding> linkBinding_; // goes before the window and the run
 };

@@ -264,7 +264,12 @@ bool DeleteSeries(const QString& seriesName)
 {
     if (seriesName.isEmpty())
         return false;
-    const QString id = SeriesIdOf(seriesName);
+    return DeleteSeriesById(SeriesIdOf(seriesName));
+}
+
+bool DeleteSeriesById(const QString& seriesID)
+{
+    const QString id = seriesID.trimmed();
     if (id.isEmpty())
         return false;
     QSqlDatabase db = OpenDb(TypeDb.ExpsList);
@@ -274,7 +279,8 @@ bool DeleteSeries(const QString& seriesName)
     tx.Commit();
     for (int i = 0; i < WorkbenchSeriesList.size(); ++i) {
         const int eq = WorkbenchSeriesList[i].indexOf(QLatin1Char('='));
-        if (eq >= 0 && WorkbenchSeriesList[i].left(eq) == seriesName) {
+        const QString listed = plat::SplitStr(WorkbenchSeriesList[i].mid(eq + 1), QString::fromLatin1(ListDelim)).value(0);
+        if (eq >= 0 && listed.trimmed() == id) {
             WorkbenchSeriesList.removeAt(i);
             break;
         }
@@ -284,7 +290,12 @@ bool DeleteSeries(const QString& seriesName)
 
 bool DeleteSamples(const QString& seriesName, const QString& sampleNo)
 {
-    const QString id = SeriesIdOf(seriesName);
+    return DeleteSamplesById(SeriesIdOf(seriesName), sampleNo);
+}
+
+bool DeleteSamplesById(const QString& seriesID, const QString& sampleNo)
+{
+    const QString id = seriesID.trimmed();
     if (id.isEmpty())
         return false;
     RunSql(TypeDb.ExpsList, QStringLiteral("update SampleInfo set DelTotal = 9 where seriesID = ? and SampleNo = ?"),
@@ -296,7 +307,7 @@ bool DeleteSamples(const QString& seriesName, const QString& sampleNo)
     if (left.next())
         return false;
     left.finish();
-    DeleteSeries(seriesName);
+    DeleteSeriesById(id);
     return true;
 }
 

@@ -27,6 +27,9 @@ bool DeleteSeries(const QString& seriesName);
 // Soft-deletes every run of that specimen; when no run of the group is left the
 // group is deleted too and the result is true.
 bool DeleteSamples(const QString& seriesName, const QString& sampleNo);
+// The same by the group's SeriesID, for lists that may show two groups of one number.
+bool DeleteSeriesById(const QString& seriesID);
+bool DeleteSamplesById(const QString& seriesID, const QString& sampleNo);
 // The group number proposed for a new group.
 QString NextSeriesName();
 // The integer text plus one, padded with zeros to `width` (a sign counts); "" for a

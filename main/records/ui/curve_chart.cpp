@@ -229,6 +229,21 @@ QPointF CurveChart::ValueAt(const QPoint& pixel) const
     return {xAxis->pixelToCoord(pixel.x()), yAxis->pixelToCoord(pixel.y())};
 }
 
+QPointF CurveChart::ValueAt(const QPointF& position) const
+{
+    return {xAxis->pixelToCoord(position.x()), yAxis->pixelToCoord(position.y())};
+}
+
+void CurveChart::Restart()
+{
+    shownRevision_ = ~quint64(0);
+    shownCount_ = 0;
+    bucket_ = 1;
+    consumed_ = 0;
+    dispX_.clear();
+    dispY_.clear();
+}
+
 void CurveChart::paintEvent(QPaintEvent* e)
 {
     QCustomPlot::paintEvent(e);

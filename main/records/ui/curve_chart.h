@@ -54,6 +54,10 @@ public:
     QRect PlotRect() const;
     // The chart values under a pixel (cursor values of the curve's axes).
     QPointF ValueAt(const QPoint& pixel) const;
+    QPointF ValueAt(const QPointF& position) const;
+    // The next ShowChart draws a new curve from its start (a stored curve shown in
+    // place of another), not the continuation of the one shown.
+    void Restart();
 
 signals:
     void readOutChanged(const QString& text);

@@ -1,0 +1,194 @@
+#include "main/records/report_handover.h"
+
+#include <map>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "main/core/app_error.h"
+#include "main/core/folders.h"
+#include "main/core/neighbour_services.h"
+#include "main/core/prompt.h"
+#include "main/core/report_program.h"
+#include "main/core/series.h"
+#include "main/core/setup_files.h"
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/testtypes/curve_axes.h"
+#include "platform/ini.h"
+#include "platform/numtext.h"
+
+namespace {
+
+const QString kReport = QStringLiteral("report");
+
+QString ExchangeDbPath()
+{
+    return PathInfo.sBinPath + QStringLiteral("database/PrintList.mdb");
+}
+
+struct PrintedSave {
+    QString sampleID;
+    qlonglong sampleNo = 0;
+};
+
+// The saves to print: every listed specimen of the group at its latest save, or the
+// one specimen number asked for. With no specimen listed, every save of the group's
+// specimens not deleted.
+std::vector<PrintedSave> SavesToPrint(const ReportHandOver& h)
+{
+    QStringList latest;
+    ListSeriesSamples(h.seriesID, latest);
+    std::map<QString, int> wanted;
+    for (const QString& e : latest) {
+        const int eq = e.indexOf(QLatin1Char('='));
+        const QString no = e.left(eq).trimmed();
+        if (h.sampleNo.isEmpty() || no == h.sampleNo.trimmed())
+            wanted[no] = e.mid(eq + 1).trimmed().toInt();
+    }
+    std::vector<PrintedSave> out;
+    QSqlQuery q = RunSql(TypeDb.ExpsList,
+                         QStringLiteral("select SampleID, SampleNo, SaveTotal from SampleInfo where SeriesID = ? "
+                                        "and (DelTotal < 9 or DelTotal is null) order by SampleNo"),
+                         {h.seriesID.trimmed()});
+    while (q.next()) {
+        const QString no = q.value(1).toString().trimmed();
+        if (!latest.isEmpty()) {
+            auto it = wanted.find(no);
+            if (it == wanted.end() || q.value(2).toInt() != it->second)
+                continue;
+            wanted.erase(it);
+        }
+        const auto n = plat::ParseInt(no);
+        if (!n)
+            throw AppError(QStringLiteral("试件编号不是整数：") + no);
+        out.push_back({q.value(0).toString().trimmed(), qlonglong(*n)});
+    }
+    return out;
+}
+
+// The marks of one save that the report program can place: a stored curve index above 0.
+QStringList MarksOf(const QString& groupDb, const QString& sampleID)
+{
+    QStringList out;
+    for (const QString& name : ReportMarkNames()) {
+        QSqlQuery q = RunSql(groupDb,
+                             QStringLiteral("select ParamSubvalue1 from sampleParam where sampleID = ? and ParamName = ? "
+                                            "and ParamType = '基本参数'"),
+                             {sampleID, name});
+        if (q.next() && plat::StrToIntDef(q.value(0).toString().trimmed(), 0) > 0)
+            out << name;
+    }
+    return out;
+}
+
+void RefillExchange(const ReportHandOver& h)
+{
+    const std::vector<PrintedSave> saves = SavesToPrint(h);
+    const QString groupDb = GroupDbPath(CurExpType.DirName, h.seriesID.trimmed());
+    QSqlDatabase db = OpenDb(ExchangeDbPath());
+    DbTransaction tx(db);
+    RunSql(db, QStringLiteral("delete from PrintList"));
+    RunSql(db, QStringLiteral("delete from ParamSign"));
+    for (const PrintedSave& s : saves) {
+        RunSql(db, QStringLiteral("insert into PrintList(sampleID, sampleNo) values(?, ?)"), {s.sampleID, s.sampleNo});
+        for (const QString& mark : MarksOf(groupDb, s.sampleID))
+            RunSql(db, QStringLiteral("insert into ParamSign(sampleID, paramsign) values(?, ?)"), {s.sampleID, mark});
+    }
+    tx.Commit();
+    // The whole content in the file itself, for a reader that takes the file alone.
+    RunSql(db, QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
+}
+
+} // namespace
+
+const QStringList& ReportMarkNames()
+{
+    static const QStringList names = {QStringLiteral("最大力"), QStringLiteral("上屈服力"), QStringLiteral("下屈服力"),
+                                      QStringLiteral("规定塑性延伸力"), QStringLiteral("规定总延伸力")};
+    return names;
+}
+
+QString ReportTemplateFor(ReportHandOverKind kind, const QString& expName, const QString& expType, int code,
+                          bool printCurve)
+{
+    QStringList rele;
+    LoadReleReportList(QString(), rele);
+    for (const QString& e : rele) {
+        const int eq = e.indexOf(QLatin1Char('='));
+        if (eq >= 0 && e.left(eq).trimmed() == expName.trimmed() && !e.mid(eq + 1).trimmed().isEmpty())
+            return e.mid(eq + 1).trimmed();
+    }
+    const QString kindText = expType.trimmed();
+    const bool print = kind == ReportHandOverKind::Print;
+    auto pick = [&](const char* chart, const char* plain) {
+        return QString::fromUtf8(print ? plain : (printCurve ? chart : plain));
+    };
+    if (kindText == QStringLiteral("拉伸试验")) {
+        if (code == 51)
+            return pick("轴向抗拉试验记录.tsr", "轴向抗拉试验记录(无图表).tsr");
+        return print ? QStringLiteral("物理力学试验记录.tsr") : pick("物理力学试验记录.tsr", "物理力学试验记录(无图表).tsr");
+    }
+    if (kindText == QStringLiteral("抗压试验")) {
+        if (code == 130)
+            return print ? QStringLiteral("铸铁检查井盖试验记录.tsr")
+                         : pick("铸铁检查井盖试验记录.tsr", "铸铁检查井盖试验记录(无图表).tsr");
+        return print ? QStringLiteral("抗压试验记录(无图表).tsr") : QStringLiteral("抗压试验记录.tsr");
+    }
+    if (kindText == QStringLiteral("抗折试验"))
+        return pick("抗折试验记录.tsr", "抗折试验记录(无图表).tsr");
+    return QStringLiteral("标准格式报表.tsr");
+}
+
+bool HandOverToReport(const ReportHandOver& h)
+{
+    if (!EndReportPrograms(true))
+        return false;
+    const bool design = h.kind == ReportHandOverKind::Design;
+    if (!design && Neighbours.ShowWait)
+        Neighbours.ShowWait(h.kind == ReportHandOverKind::Print ? QStringLiteral("正在初始化报表打印参数，请稍候。。。。。。")
+                                                                : QStringLiteral("正在初始化报表预览参数，请稍候。。。。。。"));
+    struct HideWait {
+        bool on;
+        ~HideWait()
+        {
+            if (on && Neighbours.HideWait)
+                Neighbours.HideWait();
+        }
+    } hide{!design};
+
+    plat::IniFile ini(ReportSetupIniPath());
+    auto put = [&ini](const char* key, const QString& value) {
+        ini.writeString(kReport, QString::fromLatin1(key), value.trimmed());
+    };
+    put("ShowType", design ? QStringLiteral("1") : QStringLiteral("2"));
+    put("SeriesID", h.seriesID);
+    put("SampleCount", QString::number(h.sampleCount));
+    put("ExpPathName", CurExpType.DirName);
+    put("PrintType", QStringLiteral("0"));
+    if (!design) {
+        plat::IniFile type(CurExpParamIniPath());
+        const bool printCurve = type.readBool(QStringLiteral("BaseParam"), QStringLiteral("PrintCurve"), false);
+        put("LastModule", ReportTemplateFor(h.kind, CurExpType.ExpName, CurExpType.ExpType, CurExpType.TypeSign1,
+                                            printCurve));
+        const int n = h.chartNo;
+        put("YAxis", ChartAxisValue(QStringLiteral("CT%1_LCaption").arg(n)));
+        put("YSign", ChartAxisValue(QStringLiteral("CT%1_LSign").arg(n)));
+        put("XAxis", ChartAxisValue(QStringLiteral("CT%1_BCaption").arg(n)));
+        put("XSign", ChartAxisValue(QStringLiteral("CT%1_BSign").arg(n)));
+        if (h.kind == ReportHandOverKind::Print)
+            type.writeInteger(QStringLiteral("BaseParam"), QStringLiteral("PrintCurve"), printCurve ? 1 : 0);
+        try {
+            RefillExchange(h);
+        } catch (const std::exception& e) {
+            const auto* app = dynamic_cast<const AppError*>(&e);
+            Prompt()->PlainMessage(QStringLiteral("提示"), app ? app->text() : QString::fromLocal8Bit(e.what()));
+            return false;
+        }
+    }
+    const QString failure = StartReportProgram();
+    if (!failure.isEmpty()) {
+        Prompt()->PlainMessage(QStringLiteral("提示"), failure);
+        return false;
+    }
+    return true;
+}

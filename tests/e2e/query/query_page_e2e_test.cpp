@@ -1,0 +1,572 @@
+// The query and report page through the real main window: Kalmora offscreen against
+// xovsim, a fixture installation of three stored groups (two of one number, one
+// deleted), the page's buttons, lists, grids and charts found by name and used.
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+#include "e2e/steel_bench.h"
+#include "main/app/ui/ut_main.h"
+#include "main/core/datapoints.h"
+#include "main/core/exptype.h"
+#include "main/core/report_program.h"
+#include "main/core/series.h"
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/records/chart_pick.h"
+#include "main/records/query_page.h"
+#include "main/records/ui/curve_chart.h"
+#include "main/records/ui/query_page_view.h"
+#include "main/testtypes/new_group.h"
+#include "platform/ini.h"
+#include "platform/system.h"
+
+namespace {
+
+const char* kRebar = "AA0A87CA-AB7E-459A-BB50-53EA32DB8459";
+
+template <class W>
+W* Find(QWidget* w, const char* name)
+{
+    W* found = w->findChild<W*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+QString Value(const QString& db, const QString& sql, std::initializer_list<QVariant> binds = {})
+{
+    QSqlQuery q = RunSql(db, sql, binds);
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+// One stored run of a specimen: its rows made as the start makes them, a curve, and
+// the end state of a finished run.
+QString StoreRun(const QString& seriesID, int no, int save, const QString& shape, const QString& date, int points)
+{
+    CurSeries.SeriesID = seriesID;
+    CurSeries.SampleID = plat::NewGuid();
+    CurSeries.SampleIndex = no;
+    CurSeries.shape = shape;
+    CreateSampleParams();
+    // Elastic at 2000 MPa per percent up to 400 MPa, then hardening to 600 MPa at 10 %.
+    double maxLoad = 0;
+    int maxIdx = 0;
+    {
+        DataPointBatch batch;
+        for (int i = 0; i < points; ++i) {
+            const double e = 12.0 * i / (points - 1);
+            const double s = e <= 0.2 ? 2000 * e : e <= 10 ? 400 + 200 * (e - 0.2) / 9.8 : 600 - 50 * (e - 10);
+            const double load = s * 314.16;
+            if (load > maxLoad) {
+                maxLoad = load;
+                maxIdx = i;
+            }
+            InsertDataPoint(CurSeries.SampleID, i, Single(0.2 * (i + 1)), Single(e * 2), Single(load), 0, Single(e), 0,
+                            0, Single(s), 0, 0);
+        }
+        batch.Commit();
+    }
+    for (const QString& db : {TypeDb.ExpsList, TypeDb.Series})
+        RunSql(db, "update SampleInfo set SaveTotal = ?, status = 2, MaxLoad = ?, ExpDate = ? where SampleID = ?",
+               {save, maxLoad / 1000, date, CurSeries.SampleID});
+    RunSql(TypeDb.Series,
+           "update sampleParam set ParamValue = ?, ParamSubvalue1 = ? where sampleID = ? and ParamType = '基本参数' "
+           "and ParamName = '最大力'",
+           {QString::number(maxLoad / 1000, 'f', 2), QString::number(maxIdx), CurSeries.SampleID});
+    return CurSeries.SampleID;
+}
+
+QString MakeGroup(const QString& number, int count)
+{
+    NewGroupHost none;
+    NewGroupForm f = InitNewGroupForm();
+    f.series = number;
+    f.count = QString::number(count);
+    EXPECT_EQ(CreateTestGroup(f, none), NewGroupResult::Created) << number.toStdString();
+    return CurSeries.SeriesID;
+}
+
+void Finish(const QString& id, const QString& date, const QString& shape, const QString& user)
+{
+    for (const QString& db : {TypeDb.ExpsList, GroupDbPath(CurExpType.DirName, id)})
+        RunSql(db, "update SeriesInfo set expdate = ?, SaveTotal = 1, Shape = ?, Username = ? where seriesID = ?",
+               {date, shape, user, id});
+}
+
+class QueryPageE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
+        MarkExpTypeUsed(kRebar);
+        OpenExpType();
+        ASSERT_EQ(CurExpType.TypeSign1, 1);
+        ChartPick = ChartPickState();
+
+        // A: "Q-100", specimen 1 saved twice, specimen 2 once, a deleted specimen 3.
+        a = MakeGroup("Q-100", 3);
+        run1old = StoreRun(a, 1, 1, "圆形", "2026-03-10 09:00:00", 50);
+        run1 = StoreRun(a, 1, 2, "圆形", "2026-03-10 09:30:00", 400);
+        run2 = StoreRun(a, 2, 3, "圆形", "2026-03-10 10:00:00", 300);
+        const QString run3 = StoreRun(a, 3, 4, "圆形", "2026-03-10 10:30:00", 20);
+        RunSql(TypeDb.ExpsList, "update SampleInfo set DelTotal = 9 where SampleID = ?", {run3});
+        Finish(a, "2026-03-10 09:00:00", "圆形", "admin");
+        // B: the same number (another case) by a renaming outside the program.
+        b = MakeGroup("Q-101", 1);
+        StoreRun(b, 1, 1, "矩形", "2026-03-12 15:30:00", 100);
+        Finish(b, "2026-03-12 15:30:00", "矩形", "zhang");
+        for (const QString& db : {TypeDb.ExpsList, GroupDbPath(CurExpType.DirName, b)})
+            RunSql(db, "update SeriesInfo set seriesName = 'q-100' where seriesID = ?", {b});
+        // C: deleted.
+        c = MakeGroup("Q-200", 1);
+        StoreRun(c, 1, 1, "圆形", "2026-03-11 08:00:00", 100);
+        Finish(c, "2026-03-11 08:00:00", "圆形", "admin");
+        RunSql(TypeDb.ExpsList, "update SeriesInfo set DelTotal = 9 where seriesID = ?", {c});
+        // The workbench holds group A.
+        plat::IniFile(CurExpParamIniPath()).writeString("LastSeries", "LastSeriesID", a);
+        OpenExpType();
+
+        w = bench.App().MainWindow();
+        Find<QPushButton>(w, "Btn_Exp_report")->click();
+        ASSERT_EQ(w->PC_main->currentWidget(), w->TS_query);
+        list = Find<QTableView>(w, "SG_Rep_Info");
+    }
+
+    // The list as "marker|text" lines.
+    QStringList Rows() const
+    {
+        QStringList out;
+        for (const QueryRow& r : Query().rows)
+            out << r.Marker() + "|" + r.text;
+        return out;
+    }
+    int RowOf(const QString& seriesID, const QString& text = QString()) const
+    {
+        const auto& rows = Query().rows;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].seriesID == seriesID && (text.isEmpty() ? rows[i].group : rows[i].text == text))
+                return int(i);
+        return -1;
+    }
+    void ClickCell(int row, int col)
+    {
+        const QRect r = list->visualRect(list->model()->index(row, col));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    // Unfolded group A and its specimen row `no` selected.
+    void SelectSpecimen(const QString& group, const QString& no)
+    {
+        if (RowOf(group, no) < 0)
+            ClickCell(RowOf(group), 0);
+        ASSERT_GE(RowOf(group, no), 0);
+        ClickCell(RowOf(group, no), 1);
+        ASSERT_EQ(SltSeries.IsSelect, 2);
+    }
+    void Filter(int kind, const std::function<void()>& fill, const char* button)
+    {
+        auto* cb = Find<QComboBox>(w, "CB_QryParam");
+        cb->setCurrentIndex(kind);
+        emit cb->activated(kind);
+        fill();
+        Find<QPushButton>(w, button)->click();
+    }
+    QString ListCaption() const { return Find<QGroupBox>(w, "GB_Rep_Info1")->title(); }
+    void EditCell(QTableWidget* t, const QString& name, const QString& keys)
+    {
+        int row = -1;
+        for (int r = 0; r < t->rowCount(); ++r)
+            if (t->item(r, 1) && t->item(r, 1)->text() == name)
+                row = r;
+        ASSERT_GE(row, 0) << name.toStdString();
+        t->setFocus();
+        t->setCurrentCell(row, 2);
+        t->editItem(t->item(row, 2));
+        auto* ed = t->findChild<QLineEdit*>();
+        ASSERT_NE(ed, nullptr);
+        ed->selectAll();
+        QTest::keyClicks(ed, keys);
+    }
+    QString Standin() const { return bench.Home() + "/Bin/standin_seen/"; }
+    QString ReportKey(const QString& run, const char* key) const
+    {
+        return plat::IniFile(Standin() + run + "/setup.ini").readString("report", key, "<missing>");
+    }
+    QStringList PrintList(const QString& run, const char* sql) const
+    {
+        QStringList out;
+        QSqlQuery q = RunSql(Standin() + run + "/PrintList.mdb", sql);
+        while (q.next())
+            out << q.value(0).toString() + "/" + q.value(1).toString();
+        return out;
+    }
+
+    SteelBench bench;
+    TFrm_main* w = nullptr;
+    QTableView* list = nullptr;
+    QString a, b, c, run1old, run1, run2;
+};
+
+TEST_F(QueryPageE2E, ListsFiltersAndFoldsGroupsByTheirOwnIds)
+{
+    // Newest first, the deleted group not listed, the first group unfolded.
+    EXPECT_EQ(ListCaption(), "试验组记录数 ： 【 2 】条");
+    EXPECT_EQ(Rows(), QStringList({"━|q-100", "|1", "╋|Q-100"}));
+    EXPECT_EQ(Query().rows[1].seriesID, b);
+
+    // Unfolding A lists each specimen once at its latest save, the deleted one not.
+    ClickCell(RowOf(a), 0);
+    EXPECT_EQ(Rows(), QStringList({"━|q-100", "|1", "━|Q-100", "|1", "|2"}));
+    EXPECT_EQ(Query().rows[3].date, "2026-03-10 09:30:00");
+    EXPECT_EQ(Query().rows[3].maxLoad,
+              QString::asprintf("%.2f", Value(TypeDb.ExpsList, "select MaxLoad from SampleInfo where SampleID = ?",
+                                              {run1}).toDouble()));
+    // Folding B removes exactly its one specimen row.
+    ClickCell(RowOf(b), 0);
+    EXPECT_EQ(Rows(), QStringList({"╋|q-100", "━|Q-100", "|1", "|2"}));
+
+    struct Case {
+        int kind;
+        std::function<void()> fill;
+        const char* button;
+        QStringList groups;
+    };
+    auto* number = Find<QLineEdit>(w, "Et_QrySeries");
+    auto* start = Find<QDateEdit>(w, "DT_Start");
+    auto* end = Find<QDateEdit>(w, "DT_end");
+    auto* shape = Find<QComboBox>(w, "CB_shape");
+    auto* user = Find<QLineEdit>(w, "Et_QryUser");
+    const Case cases[] = {
+        {QueryByNumber, [&] { number->setText("Q-10"); }, "Btn_SeriesQry", {b, a}},
+        {QueryByNumber, [&] { number->setText("200"); }, "Btn_SeriesQry", {}},
+        {QueryByNumber, [&] { number->setText("Q' or '1'='1"); }, "Btn_SeriesQry", {}},
+        {QueryByNumber, [&] { number->setText(""); }, "Btn_SeriesQry", {}},
+        {QueryByDate, [&] { start->setDate({2026, 3, 10}); end->setDate({2026, 3, 10}); }, "Btn_DateQry", {a}},
+        {QueryByDate, [&] { start->setDate({2026, 3, 10}); end->setDate({2026, 3, 12}); }, "Btn_DateQry", {b, a}},
+        {QueryByDate, [&] { start->setDate({2026, 3, 11}); end->setDate({2026, 3, 11}); }, "Btn_DateQry", {}},
+        {QueryByDate, [&] { start->setDate({2026, 3, 12}); end->setDate({2026, 3, 10}); }, "Btn_DateQry", {}},
+        {QueryByShape, [&] { shape->setCurrentText("矩"); }, "Btn_shapeQry", {b}},
+        {QueryByTester, [&] { user->setText("ZHA"); }, "Btn_UserQry", {b}},
+        {QueryByTester, [&] { user->setText("'"); }, "Btn_UserQry", {}},
+    };
+    bench.prompt.ClearShown();
+    for (const Case& k : cases) {
+        Filter(k.kind, k.fill, k.button);
+        QStringList ids;
+        for (const QueryRow& r : Query().rows)
+            if (r.group)
+                ids << r.seriesID;
+        EXPECT_EQ(ids, k.groups) << k.button;
+        EXPECT_EQ(ListCaption(), QString("试验组记录数 ： 【 %1 】条").arg(k.groups.size()));
+    }
+    EXPECT_TRUE(bench.prompt.Shown().empty()) << bench.prompt.ShownTexts().join("\n").toStdString();
+    Find<QPushButton>(w, "BitBtn2")->click();
+    EXPECT_EQ(ListCaption(), "试验组记录数 ： 【 2 】条");
+}
+
+TEST_F(QueryPageE2E, ASpecimenShowsItsCurvesAndMarksAndAModulusPickIsStored)
+{
+    SelectSpecimen(a, "1");
+    EXPECT_EQ(SltSeries.sampleID, run1);
+    EXPECT_EQ(SltSeries.SeriesID, a);
+    auto* prev = Find<QTableWidget>(w, "SG_Rep_Prev");
+    EXPECT_GT(prev->rowCount(), 3);
+    EXPECT_EQ(Query().charts[0].x.size(), 400u);
+
+    auto* pages = Find<QTabWidget>(w, "PG_Rep");
+    pages->setCurrentWidget(Find<QWidget>(w, "TS_Rep_Chart"));
+    auto* charts = Find<QTabWidget>(w, "PC_Rep");
+    ASSERT_GT(StressStrainChartIdx, 0);
+    ASSERT_GT(LoadTimeChartIdx, 0);
+    // Force over time with the stored mark of the maximum force.
+    charts->setCurrentIndex(LoadTimeChartIdx - 1);
+    auto* lt = Find<CurveChart>(w, QString("CT_Rp%1").arg(LoadTimeChartIdx).toLatin1().constData());
+    EXPECT_GT(lt->ShownPoints(), 100);
+    EXPECT_FALSE(lt->xAxis->label().isEmpty());
+    EXPECT_EQ(Query().charts[size_t(LoadTimeChartIdx - 1)].markLabels, QStringList({"Fm"}));
+
+    // Two clicks on the stress chart: (0.05 %, 100 MPa) and (0.15 %, 300 MPa).
+    charts->setCurrentIndex(StressStrainChartIdx - 1);
+    auto* st = Find<CurveChart>(w, QString("CT_Rp%1").arg(StressStrainChartIdx).toLatin1().constData());
+    EXPECT_EQ(st->ShownPoints() > 0, true);
+    st->replot();
+    Find<QPushButton>(w, "Btn_Rep_TXML")->click();
+    for (const QPointF v : {QPointF(0.05, 100), QPointF(0.15, 300)}) {
+        const QPointF pos(st->xAxis->coordToPixel(v.x()), st->yAxis->coordToPixel(v.y()));
+        QMouseEvent press(QEvent::MouseButtonPress, pos, st->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(st, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, pos, st->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(st, &release);
+    }
+    const QString groupDb = GroupDbPath(CurExpType.DirName, a);
+    const QString e = Value(groupDb,
+                            "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' "
+                            "and ParamName = '弹性模量'",
+                            {run1});
+    EXPECT_DOUBLE_EQ(e.toDouble(), 200000) << e.toStdString();
+    EXPECT_EQ(Find<QPushButton>(w, "Btn_Rep_TXML")->text(), "开始手动选择区间");
+    // Rp from the new line, and the line's start point kept.
+    EXPECT_NE(Value(groupDb,
+                    "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' "
+                    "and ParamName = '规定塑性延伸强度'",
+                    {run1})
+                  .toDouble(),
+              0);
+    EXPECT_FALSE(Value(groupDb, "select ParamValue from sampleParam where sampleID = ? and ParamName = '弹性模量端点'",
+                       {run1})
+                     .isEmpty());
+}
+
+TEST_F(QueryPageE2E, AYieldRangePickedOnTheForceChartIsEvaluatedAgain)
+{
+    SelectSpecimen(a, "1");
+    Find<QTabWidget>(w, "PG_Rep")->setCurrentWidget(Find<QWidget>(w, "TS_Rep_Chart"));
+    Find<QTabWidget>(w, "PC_Rep")->setCurrentIndex(LoadTimeChartIdx - 1);
+    auto* lt = Find<CurveChart>(w, QString("CT_Rp%1").arg(LoadTimeChartIdx).toLatin1().constData());
+    lt->replot();
+    auto* button = Find<QPushButton>(w, "Btn_Mod_QF");
+    button->click();
+    EXPECT_EQ(button->text(), "取消");
+    const QString groupDb = GroupDbPath(CurExpType.DirName, a);
+    const QString before = Value(groupDb,
+                                 "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' "
+                                 "and ParamName = '上屈服力'",
+                                 {run1});
+    for (double t : {5.0, 40.0}) {
+        const QPointF pos(lt->xAxis->coordToPixel(t), lt->yAxis->coordToPixel(100));
+        QMouseEvent press(QEvent::MouseButtonPress, pos, lt->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(lt, &press);
+    }
+    EXPECT_EQ(Find<QLineEdit>(w, "ET_QF1")->text(), "5.000");
+    EXPECT_EQ(Find<QLineEdit>(w, "Et_QF2")->text(), "40.000");
+    EXPECT_EQ(button->text(), "开始手动选择区间");
+    EXPECT_FALSE(ChartPick.YieldPickMode);
+    // The yield values were evaluated again in that range (a curve without a yield
+    // point leaves them undetermined) and the maximum force mark stays.
+    EXPECT_NE(Value(groupDb,
+                    "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' "
+                    "and ParamName = '上屈服力'",
+                    {run1}),
+              before);
+    EXPECT_TRUE(Query().charts[size_t(LoadTimeChartIdx - 1)].markLabels.contains("Fm"));
+}
+
+TEST_F(QueryPageE2E, ExportAndRecycleBinGetTheGroupAfterPendingEditsAreStored)
+{
+    QueryPageHooks* hooks = bench.App().QueryHooks();
+    ASSERT_NE(hooks, nullptr);
+    QString exported;
+    hooks->ExportExcel = [&](QWidget*, const QString& id) {
+        exported = id + "/" +
+                   Value(GroupDbPath(CurExpType.DirName, a),
+                         "select ParamValue from sampleParam where sampleID = ? and ParamName = '断后标距'", {run1});
+        return true;
+    };
+    SelectSpecimen(a, "1");
+    auto* last = Find<QTableWidget>(w, "SG_Rep_Last");
+    // A value typed and left in its cell (committed, not yet stored).
+    for (int r = 0; r < last->rowCount(); ++r)
+        if (last->item(r, 1)->text() == "断后标距")
+            last->item(r, 2)->setText("111");
+    ASSERT_TRUE(Query().LastParamEdited);
+    Find<QPushButton>(w, "Btn_Rep_Excel")->click();
+    EXPECT_EQ(exported.section('/', 0, 0), a);
+    EXPECT_DOUBLE_EQ(exported.section('/', 1).toDouble(), 111);
+    EXPECT_TRUE(Find<QPushButton>(w, "Btn_Rep_Del")->isEnabled());
+
+    // What the bin brings back is listed when it closes.
+    hooks->ShowRecycleBin = [&](QWidget*) {
+        RunSql(TypeDb.ExpsList, "update SeriesInfo set DelTotal = 0 where seriesID = ?", {c});
+    };
+    Find<QPushButton>(w, "Btn_Recyle")->click();
+    EXPECT_EQ(ListCaption(), "试验组记录数 ： 【 3 】条");
+    EXPECT_GE(RowOf(c), 0);
+}
+
+TEST_F(QueryPageE2E, APostTestValueIsStoredWithWhatDependsOnItAndASizeIsRefused)
+{
+    SelectSpecimen(a, "1");
+    auto* last = Find<QTableWidget>(w, "SG_Rep_Last");
+    EditCell(last, "断后标距", "120");
+    QTest::keyClick(last->findChild<QLineEdit*>(), Qt::Key_Return);
+    const QString groupDb = GroupDbPath(CurExpType.DirName, a);
+    auto stored = [&] {
+        return Value(groupDb,
+                     "select ParamValue from sampleParam where sampleID = ? and ParamType = '结果参数' "
+                     "and ParamName = '断后标距'",
+                     {run1});
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stored().toDouble() == 120; }, 5000)) << stored().toStdString();
+    EXPECT_DOUBLE_EQ(Value(groupDb,
+                           "select ParamValue from sampleParam where sampleID = ? and ParamType = '结果参数' "
+                           "and ParamName = '断后伸长率'",
+                           {run1})
+                         .toDouble(),
+                     20.0);
+    // The older save of the same specimen is untouched.
+    EXPECT_TRUE(Value(groupDb,
+                      "select ParamValue from sampleParam where sampleID = ? and ParamType = '结果参数' "
+                      "and ParamName = '断后标距'",
+                      {run1old})
+                    .isEmpty());
+
+    bench.prompt.ClearShown();
+    auto* prev = Find<QTableWidget>(w, "SG_Rep_Prev");
+    EditCell(prev, "直径", "5");
+    ASSERT_NE(bench.prompt.Last(), nullptr);
+    EXPECT_EQ(bench.prompt.Last()->text, "不能修改直径的值，因为修改后会影响到所有结果数据的正确性！");
+    EXPECT_DOUBLE_EQ(
+        Value(groupDb, "select ParamValue from sampleParam where sampleID = ? and ParamName = '直径'", {run1}).toDouble(), 20);
+    EXPECT_FALSE(Query().PrevParamEdited);
+}
+
+TEST_F(QueryPageE2E, TheHandOverWritesWhatTheReportProgramReadsAndStartsIt)
+{
+    const QString program = bench.Home() + "/Bin/xovreport";
+    QFile::remove(program);
+    ASSERT_TRUE(QFile::copy(XOV_REPORT_STANDIN, program));
+    auto waitRun = [&](const QString& n) { return QTest::qWaitFor([&] { return QFile::exists(Standin() + n + "/done"); }, 10000); };
+    auto waitEnded = [&] { return QTest::qWaitFor([] { return RunningReportPrograms() == 0; }, 10000); };
+
+    // Preview of group A's row: every listed specimen at its latest save.
+    ClickCell(RowOf(a), 1);
+    Find<QPushButton>(w, "Btn_Rep_PreView")->click();
+    ASSERT_TRUE(waitRun("1"));
+    EXPECT_EQ(ReportKey("1", "ShowType"), "2");
+    EXPECT_EQ(ReportKey("1", "SeriesID"), a);
+    EXPECT_EQ(ReportKey("1", "SampleCount"), "3");
+    EXPECT_EQ(ReportKey("1", "ExpPathName"), CurExpType.DirName);
+    EXPECT_EQ(ReportKey("1", "PrintType"), "0");
+    EXPECT_EQ(ReportKey("1", "LastModule"), "物理力学试验记录(无图表).tsr");
+    EXPECT_NE(ReportKey("1", "YAxis"), "<missing>");
+    EXPECT_EQ(PrintList("1", "select sampleID, sampleNo from PrintList order by sampleNo"),
+              QStringList({run1 + "/1", run2 + "/2"}));
+    // The marks of the printed saves that have a curve index.
+    QStringList signs = PrintList("1", "select sampleID, paramsign from ParamSign");
+    signs.sort();
+    QStringList expected{run1 + "/最大力", run2 + "/最大力"};
+    expected.sort();
+    EXPECT_EQ(signs, expected);
+    EXPECT_EQ(QFile(Standin() + "1/args.txt").size() > 0, true);
+    ASSERT_TRUE(waitEnded());
+
+    // A specimen row: that specimen alone.
+    SelectSpecimen(a, "2");
+    Find<QPushButton>(w, "Btn_Rep_PreView")->click();
+    ASSERT_TRUE(waitRun("2"));
+    EXPECT_EQ(PrintList("2", "select sampleID, sampleNo from PrintList"), QStringList({run2 + "/2"}));
+    ASSERT_TRUE(waitEnded());
+
+    // Design: no exchange database rows written, ShowType 1.
+    Find<QPushButton>(w, "Btn_Rep_set")->click();
+    ASSERT_TRUE(waitRun("3"));
+    EXPECT_EQ(ReportKey("3", "ShowType"), "1");
+    EXPECT_EQ(ReportKey("3", "SeriesID"), a);
+    EXPECT_EQ(PrintList("3", "select sampleID, sampleNo from PrintList"), QStringList({run2 + "/2"}));
+    ASSERT_TRUE(waitEnded());
+
+    // The workbench's print: the whole current group, its own template.
+    Find<QPushButton>(w, "Btn_Rep_Return")->click();
+    ASSERT_EQ(w->PC_main->currentWidget(), w->TS_test);
+    ASSERT_EQ(CurSeries.SeriesID, a);
+    Find<QPushButton>(w, "Btn_Exp_print")->click();
+    ASSERT_TRUE(waitRun("4"));
+    EXPECT_EQ(ReportKey("4", "ShowType"), "2");
+    EXPECT_EQ(ReportKey("4", "LastModule"), "物理力学试验记录.tsr");
+    EXPECT_EQ(PrintList("4", "select sampleID, sampleNo from PrintList order by sampleNo"),
+              QStringList({run1 + "/1", run2 + "/2"}));
+    ASSERT_TRUE(waitEnded());
+
+    // A copy still open (a report being designed, say) is ended only when the operator agrees.
+    qputenv("XOV_STANDIN_LINGER_MS", "30000");
+    Find<QPushButton>(w, "BitBtn2")->click();
+    ClickCell(RowOf(a), 1);
+    Find<QPushButton>(w, "Btn_Rep_PreView")->click();
+    ASSERT_TRUE(waitRun("5"));
+    qunsetenv("XOV_STANDIN_LINGER_MS");
+    ASSERT_EQ(RunningReportPrograms(), 1);
+    bench.prompt.ClearShown();
+    bench.prompt.AnswerBox(7);
+    Find<QPushButton>(w, "Btn_Rep_PreView")->click();
+    ASSERT_NE(bench.prompt.Last(), nullptr);
+    EXPECT_EQ(bench.prompt.Last()->kind, 2);
+    EXPECT_EQ(RunningReportPrograms(), 1);
+    QTest::qWait(300);
+    EXPECT_FALSE(QDir(Standin() + "6").exists());
+    bench.prompt.AnswerBox(6);
+    Find<QPushButton>(w, "Btn_Rep_PreView")->click();
+    ASSERT_TRUE(waitRun("6"));
+    ASSERT_TRUE(waitEnded());
+
+    // No report program: the fixed text, nothing started.
+    QFile::remove(program);
+    bench.prompt.ClearShown();
+    Find<QPushButton>(w, "Btn_Exp_print")->click();
+    ASSERT_NE(bench.prompt.Last(), nullptr);
+    EXPECT_EQ(bench.prompt.Last()->text, "指定的文件没有找到. ");
+}
+
+TEST_F(QueryPageE2E, RenamingRefusesBadNumbersAndDeletingTheLastSpecimenDeletesItsGroup)
+{
+    ClickCell(RowOf(b), 1);
+    ASSERT_EQ(SltSeries.SeriesID, b);
+    struct Case {
+        QString typed;
+        QString message;
+    };
+    const Case refused[] = {
+        {"  ", "试验组号不能为空。"},
+        {"A/1", "试验组号不能含有以下任何字符：\n“\\/:*?<>|=”'。"},
+        {"A'1", "试验组号不能含有以下任何字符：\n“\\/:*?<>|=”'。"},
+        {"q-200", "试验组号【q-200】已经存在。"},
+    };
+    auto* edit = Find<QPushButton>(w, "Btn_Rep_Edit");
+    for (const Case& k : refused) {
+        bench.prompt.ClearShown();
+        bench.prompt.AnswerQuery(true, k.typed);
+        edit->click();
+        ASSERT_NE(bench.prompt.Last(), nullptr) << k.typed.toStdString();
+        EXPECT_EQ(bench.prompt.Last()->text, k.message);
+        EXPECT_EQ(Value(TypeDb.ExpsList, "select seriesName from SeriesInfo where seriesID = ?", {b}), "q-100");
+    }
+    bench.prompt.AnswerQuery(true, " Q-300 ");
+    edit->click();
+    EXPECT_EQ(Value(TypeDb.ExpsList, "select seriesName from SeriesInfo where seriesID = ?", {b}), "Q-300");
+    EXPECT_EQ(Value(GroupDbPath(CurExpType.DirName, b), "select seriesName from SeriesInfo where seriesID = ?", {b}),
+              "Q-300");
+    EXPECT_EQ(Value(TypeDb.ExpsList, "select seriesName from SeriesInfo where seriesID = ?", {a}), "Q-100");
+
+    // B's only specimen deleted: B goes too; A and the workbench's group stay.
+    SelectSpecimen(b, "1");
+    bench.prompt.AnswerBox(6);
+    Find<QPushButton>(w, "Btn_Rep_Del")->click();
+    EXPECT_EQ(Value(TypeDb.ExpsList, "select DelTotal from SeriesInfo where seriesID = ?", {b}), "9");
+    EXPECT_EQ(Value(TypeDb.ExpsList, "select DelTotal from SeriesInfo where seriesID = ?", {a}), "0");
+    EXPECT_EQ(CurSeries.SeriesID, a);
+    EXPECT_EQ(plat::IniFile(CurExpParamIniPath()).readString("LastSeries", "LastSeriesID"), a);
+
+    // Deleting the workbench's group forgets it.
+    Find<QPushButton>(w, "BitBtn2")->click();
+    ClickCell(RowOf(a), 1);
+    bench.prompt.AnswerBox(6);
+    Find<QPushButton>(w, "Btn_Rep_Del")->click();
+    EXPECT_EQ(Value(TypeDb.ExpsList, "select count(*) from SampleInfo where seriesID = ? and DelTotal <> 9", {a}), "0");
+    EXPECT_TRUE(CurSeries.SeriesID.isEmpty());
+    EXPECT_TRUE(plat::IniFile(CurExpParamIniPath()).readString("LastSeries", "LastSeriesID").isEmpty());
+}
+
+} // namespace

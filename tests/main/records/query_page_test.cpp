@@ -1,0 +1,133 @@
+// The query page's rules that need no window: the report template of a test type,
+// the characters a group number may not hold, the shape dimension store, and a grid
+// save that fails stopping what called it.
+#include <gtest/gtest.h>
+
+#include "records_home.h"
+
+#include "main/core/setup_files.h"
+#include "main/core/state.h"
+#include "main/core/text_codecs.h"
+#include "main/records/query_page.h"
+#include "main/records/report_handover.h"
+#include "platform/ini.h"
+
+#include <QFile>
+
+namespace {
+
+class QueryPageLogic : public RecordsHome {
+protected:
+    void TearDown() override
+    {
+        QueryModel& m = Query();
+        m.rows.clear();
+        m.SeriesParamEdited = m.PrevParamEdited = m.LastParamEdited = false;
+        m.ResetGrids();
+        RecordsHome::TearDown();
+    }
+};
+
+TEST_F(QueryPageLogic, TheTemplateFollowsKindCodeAndChartAndNeverAPreviousHandOver)
+{
+    using K = ReportHandOverKind;
+    struct Case {
+        K kind;
+        const char* type;
+        int code;
+        bool curve;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {K::Preview, "拉伸试验", 1, true, "物理力学试验记录.tsr"},
+        {K::Preview, "拉伸试验", 1, false, "物理力学试验记录(无图表).tsr"},
+        {K::Preview, "拉伸试验", 51, true, "轴向抗拉试验记录.tsr"},
+        {K::Print, "拉伸试验", 51, true, "轴向抗拉试验记录(无图表).tsr"},
+        {K::Print, "拉伸试验", 1, false, "物理力学试验记录.tsr"},
+        {K::Preview, "抗压试验", 130, false, "铸铁检查井盖试验记录(无图表).tsr"},
+        {K::Print, "抗压试验", 130, false, "铸铁检查井盖试验记录.tsr"},
+        {K::Preview, "抗压试验", 61, false, "抗压试验记录.tsr"},
+        {K::Print, "抗压试验", 61, true, "抗压试验记录(无图表).tsr"},
+        {K::Preview, "抗折试验", 81, true, "抗折试验记录.tsr"},
+        {K::Print, "抗折试验", 81, true, "抗折试验记录(无图表).tsr"},
+        // A kind the tables do not know gets the standard template.
+        {K::Preview, "弯曲试验", 140, true, "标准格式报表.tsr"},
+        {K::Print, "", 0, false, "标准格式报表.tsr"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReportTemplateFor(c.kind, "某试验", QString::fromUtf8(c.type), c.code, c.curve), QString::fromUtf8(c.expected))
+            << c.type << " " << c.code;
+    // The association of the test type wins, also for an unknown kind.
+    plat::IniFile(ReportSetupIniPath()).writeString("ReleReport", "某试验", " 我的模板.tsr ");
+    EXPECT_EQ(ReportTemplateFor(K::Preview, "某试验", "弯曲试验", 140, true), "我的模板.tsr");
+    EXPECT_EQ(ReportTemplateFor(K::Print, " 某试验 ", "拉伸试验", 1, true), "我的模板.tsr");
+    EXPECT_EQ(ReportTemplateFor(K::Print, "别的试验", "拉伸试验", 1, true), "物理力学试验记录.tsr");
+}
+
+TEST_F(QueryPageLogic, AGroupNumberRefusesFileAndQuoteCharacters)
+{
+    for (const char* bad : {"A=1", "A“1", "A\\1", "A/1", "A:1", "A*1", "A?1", "A<1", "A>1", "A|1", "A”1", "A'1"})
+        EXPECT_TRUE(GroupNumberRefused(QString::fromUtf8(bad))) << bad;
+    for (const char* good : {"A-1", "2026-03 #5", "钢筋_01", "A\"1"})
+        EXPECT_FALSE(GroupNumberRefused(QString::fromUtf8(good))) << good;
+}
+
+TEST_F(QueryPageLogic, TheShapeStoreReplacesTheDimensionsOfAnExistingShapeOnly)
+{
+    ShapeParamList = {"圆形=1{|}20{|}0{|}0", "矩形=0{|}20{|}5{|}0"};
+    EXPECT_TRUE(SaveShapeValue(" 矩形 ", "30", "6.5", " 1 "));
+    ShapeSetting s;
+    StrToChartParam(ShapeParamList[1].section('=', 1), s);
+    EXPECT_EQ(s.flag, 0);
+    EXPECT_FLOAT_EQ(s.v1, 30);
+    EXPECT_FLOAT_EQ(s.v2, 6.5f);
+    EXPECT_FLOAT_EQ(s.v3, 1);
+    EXPECT_FALSE(SaveShapeValue("三角形", "1", "2", "3"));
+    EXPECT_FALSE(SaveShapeValue("", "1", "2", "3"));
+    EXPECT_EQ(ShapeParamList.size(), 2);
+    // A text that is no number leaves the entry as it was.
+    const QString before = ShapeParamList[0];
+    EXPECT_FALSE(SaveShapeValue("圆形", "", "2", "3"));
+    EXPECT_EQ(ShapeParamList[0], before);
+}
+
+TEST_F(QueryPageLogic, AFailedGridSaveStopsTheSelection)
+{
+    QueryModel& m = Query();
+    QueryRow g;
+    g.seriesID = "S-1";
+    g.text = "G-1";
+    m.rows = {g};
+    CurSeries.SeriesID = "S-1";
+    SltSeries.SeriesName = "before";
+    m.lastGrid.setRowCount(2);
+    m.lastGrid.setCell(1, 1, "断后标距");
+    m.lastGrid.setCell(2, 1, "abc");
+    m.lastRow = 1;
+    m.LastParamEdited = true;
+    EXPECT_FALSE(m.Select(0));
+    EXPECT_EQ(SltSeries.SeriesName, "before");
+    EXPECT_TRUE(m.LastParamEdited);
+    ASSERT_NE(prompt_.Last(), nullptr);
+    EXPECT_TRUE(prompt_.Last()->text.contains("断后标距")) << prompt_.Last()->text.toStdString();
+}
+
+TEST_F(QueryPageLogic, AMissingExchangeDatabaseStopsTheHandOverBeforeTheStart)
+{
+    OpenType(kRebarID);
+    MakeGroup("H-1", 1);
+    ASSERT_TRUE(QFile::remove(Path("Bin/database/PrintList.mdb")));
+    QFile::remove(Path("Bin/xovreport"));
+    ReportHandOver h;
+    h.seriesID = CurSeries.SeriesID;
+    h.sampleCount = 1;
+    EXPECT_FALSE(HandOverToReport(h));
+    ASSERT_NE(prompt_.Last(), nullptr);
+    EXPECT_EQ(prompt_.Last()->type, PromptRecord::Plain);
+    EXPECT_NE(prompt_.Last()->text, "指定的文件没有找到. "); // it stopped before the start
+    // The keys written so far stay.
+    EXPECT_EQ(plat::IniFile(ReportSetupIniPath()).readString("report", "SeriesID"), CurSeries.SeriesID);
+    EXPECT_EQ(plat::IniFile(ReportSetupIniPath()).readString("report", "ShowType"), "2");
+}
+
+} // namespace
