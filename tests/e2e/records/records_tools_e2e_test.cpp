@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -17,6 +18,7 @@
 #include "main/app/ui/ut_main.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/records/query_page.h"
 #include "main/records/stored_groups.h"
 #include "main/records/ui/record_tools.h"
 #include "platform/db.h"
@@ -92,9 +94,10 @@ TEST(RecordsToolsE2E, TheMenuCommandImportsAGroupFromAnotherInstallation)
     EXPECT_EQ(points.value(0).toInt(), 10);
 }
 
-// The two seams of the query page in the running program: the recycle bin as a modal
-// window of the main window, and the Excel export of a group of the open type.
-TEST(RecordsToolsE2E, RecycleBinAndExcelExportInTheRunningProgram)
+// The query page's "回 收 箱" and "导出EXCEL" buttons in the running program: the
+// recycle bin opens as a modal window of the main window and purges what is checked;
+// the export writes the group selected in the page's list.
+TEST(RecordsToolsE2E, RecycleBinAndExcelExportFromTheQueryPage)
 {
     SteelBench bench;
     QString error;
@@ -104,6 +107,9 @@ TEST(RecordsToolsE2E, RecycleBinAndExcelExportInTheRunningProgram)
     const QString dir = CurExpType.DirName;
     const QString kept = StoreGroup(PathInfo.sExpPath, dir, {"K-1", "", 0, 0, true, {{1, 1, 0, 4, ""}, {2, 1, 9, 4, ""}}});
     const QString gone = StoreGroup(PathInfo.sExpPath, dir, {"D-1", "", 9, 0, true, {{1, 1, 9, 4, ""}}});
+
+    Child<QPushButton>(w, "Btn_Exp_report")->click();
+    ASSERT_EQ(w->PC_main->currentWidget(), w->TS_query);
 
     ModalAnswers answers;
     int listed = -1;
@@ -116,7 +122,7 @@ TEST(RecordsToolsE2E, RecycleBinAndExcelExportInTheRunningProgram)
         Child<QPushButton>(dlg, "Btn_cancel")->click();
     });
     answers.Start();
-    ShowRecycleBin(w);
+    Child<QPushButton>(w, "Btn_Recyle")->click();
     EXPECT_EQ(listed, 2);
     const QString index = ExpsListPath(dir);
     QSqlQuery left = RunSql(index, "select count(*) from SampleInfo where SeriesID in (?, ?)", {kept, gone});
@@ -124,9 +130,19 @@ TEST(RecordsToolsE2E, RecycleBinAndExcelExportInTheRunningProgram)
     EXPECT_EQ(left.value(0).toInt(), 1); // specimen 1 of K-1
     EXPECT_FALSE(QFile::exists(GroupDbPath(dir, gone)));
 
+    // Select K-1 in the page's list and export it.
+    auto* table = Child<QTableView>(w, "SG_Rep_Info");
+    int row = -1;
+    for (size_t i = 0; i < Query().rows.size(); ++i)
+        if (Query().rows[i].seriesID == kept && Query().rows[i].group)
+            row = int(i);
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(row, 1)).center());
+    ASSERT_EQ(SltSeries.SeriesID, kept);
     const QString out = bench.Home() + "/K-1.xlsx";
     bench.prompt.AnswerFile(out);
-    EXPECT_TRUE(ExportSeriesToExcel(w, kept));
+    Child<QPushButton>(w, "Btn_Rep_Excel")->click();
     EXPECT_TRUE(QFile::exists(out));
 }
 
