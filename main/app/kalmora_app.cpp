@@ -56,6 +56,8 @@
 #include "main/testtypes/type_config.h"
 #include "main/records/ui/workbench_page.h"
 #include "main/testtypes/ui/install_windows.h"
+#include "main/testtypes/ui/testmag_binding.h"
+#include "main/testtypes/ui/ts_testmag.h"
 #include "main/platforms/ui/ut_mdltable.h"
 #include "platform/db.h"
 #include "platform/ini.h"
@@ -204,6 +206,24 @@ void KalmoraApp::WireMainWindow()
     WorkbenchPage* bench = InstallWorkbenchPage(*w);
     s.WorkbenchShow = [bench] { bench->TS_testShow(); };
     WireWorkbench(bench, *timers_);
+    WireTestManagement();
+}
+
+// The test-management page and the dialogs of the test-type catalogue, from the
+// page, the menu and the workbench.
+void KalmoraApp::WireTestManagement()
+{
+    TFrm_main* w = main_.get();
+    MainWindowServices& s = w->Services();
+    TTestMagPage* page = InstallTestMagPage(*w);
+    s.TestManagementShow = [page] { page->TS_testmagShow(); };
+    s.TestParams = [w] { OpenStdParamsDialog(*w); };
+    s.SelShowTest = [w] { OpenSelShowTestDialog(*w); };
+    s.ModifyData = [w] { OpenModifyDataDialog(*w); };
+    s.SetShowParam = [w] {
+        if (OpenSetShowParamDialog(*w) && w->Services().WorkbenchShow)
+            w->Services().WorkbenchShow();
+    };
 }
 
 void KalmoraApp::WireUsersAndSettings()

@@ -65,6 +65,7 @@ private:
     void WireDataModuleSeams();
     // The service technician's browser of the platform exchange's queue database.
     void WireTableBrowser();
+    void WireTestManagement();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;
