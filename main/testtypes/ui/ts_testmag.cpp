@@ -591,7 +591,7 @@ void TTestMagPage::StoreShownShape()
     const int flag = s.flag;
     Single* dims[] = {&s.v1, &s.v2, &s.v3};
     for (int k = 0; k < 3; ++k)
-        *dims[k] = Et_ExpMag_Value[k]->isVisible() ? Single(plat::StrToFloatDef(Et_ExpMag_Value[k]->text().trimmed(), 0)) : 0;
+        *dims[k] = !Et_ExpMag_Value[k]->isHidden() ? Single(plat::StrToFloatDef(Et_ExpMag_Value[k]->text().trimmed(), 0)) : 0;
     s.flag = flag;
     ShapeParamList[i] = shapeEditName_ + QLatin1Char('=') + ChartParamToStr(s);
 }
