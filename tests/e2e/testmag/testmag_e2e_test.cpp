@@ -27,6 +27,9 @@
 #include "main/core/workbench_model.h"
 #include "main/run/test_run.h"
 #include "main/testtypes/run_params.h"
+#include "main/testtypes/type_catalogue.h"
+#include "platform/system.h"
+#include <QFileInfo>
 #include "main/testtypes/type_config.h"
 #include "main/testtypes/ui/ts_testmag.h"
 #include <QDialog>
@@ -63,7 +66,14 @@ void TypeInto(QLineEdit* e, const QString& text)
     e->setFocus();
     e->selectAll();
     QTest::keyClick(e, Qt::Key_Delete);
-    QTest::keyClicks(e, text);
+    // Keys are typed for plain text; Chinese text comes in as an input method gives it.
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii)
+        QTest::keyClicks(e, text);
+    else
+        e->insert(text);
 }
 
 int Count(const QString& db, const QString& sql, std::initializer_list<QVariant> values = {})
@@ -234,6 +244,263 @@ TEST_F(TestMagE2e, ServiceParametersOpenOnlyForTheStoredCode)
     bench.prompt.AnswerQuery(true, " 4711 ");
     QTest::mouseClick(w->Btn_mn, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
+}
+
+// Sets the cells of a formula-grid row (columns 1 to 13 in order).
+void SetFormulaRow(QTableWidget* grid, int row, const QStringList& cells)
+{
+    for (int c = 0; c < cells.size(); ++c)
+        grid->item(row, c + 1)->setText(cells[c]);
+}
+
+TEST_F(TestMagE2e, StandardParametersReachTheTypesAtTheNextStartWithoutTheirOwnEdits)
+{
+    const QString rebarDb = bench.Home() + "/Experiments/钢筋原材试验/ExpParam/ExpParam.mdb";
+    // The type's own choices: a rounding rule and a parameter not displayed.
+    RunSql(rebarDb, "update Exp_Std_Params set ModifyValue = '(~)100;' where ParamName = '抗拉强度' and shape = '无关'");
+    int shown = 0;
+    answers.On("TFrm_SetShowParam", [&shown](QWidget* d) {
+        auto* list = Child<QListWidget>(d, "LV_param");
+        for (QListWidgetItem* it : list->findItems("断后标距", Qt::MatchExactly))
+            it->setCheckState(Qt::Unchecked);
+        shown = list->count();
+        QTest::mouseClick(Child<QPushButton>(d, "Btn_save"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Get<QPushButton>("Btn_Exp_SetParam"), Qt::LeftButton);
+    ASSERT_GT(shown, 5);
+    ASSERT_EQ(Count(rebarDb, "select ShowSign from Exp_Std_Params where ParamName = '断后标距'"), -1);
+
+    const int rowsBefore = Count(TypeListDb(), "select count(*) from ExpStdParam");
+    QStringList messages;
+    int pass = 0;
+    answers.On("TFrm_SetExpParam", [&](QWidget* d) {
+        auto* grid = Child<QTableWidget>(d, "SG_Param");
+        auto add = [&](const QStringList& cells) {
+            QTest::mouseClick(Child<QPushButton>(d, "Btn_addRow"), Qt::LeftButton);
+            SetFormulaRow(grid, grid->rowCount() - 1, cells);
+        };
+        // The ID column is the database's: it takes no typing.
+        EXPECT_FALSE(grid->item(0, 14)->flags() & Qt::ItemIsEditable);
+        if (pass++ == 0) {
+            // Two values that each need the other.
+            add({"临时参数", "环A", "0", "", "临时参数", "环B", "*", "常量参数", "2", "无关", "1", "", ""});
+            add({"临时参数", "环B", "0", "", "临时参数", "环A", "+", "常量参数", "1", "无关", "1", "", ""});
+        } else {
+            add({"临时参数", "半抗拉强度", "0", "MPa", "基本参数", "抗拉强度", "/", "常量参数", "2", "无关", "1", "", ""});
+        }
+        QTest::mouseClick(Child<QPushButton>(d, "Btn_save"), Qt::LeftButton);
+        messages = bench.prompt.ShownTexts();
+        QTest::mouseClick(Child<QPushButton>(d, "Btn_exit"), Qt::LeftButton);
+    });
+    w->MenuItem("N_TestParams")->trigger();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains("环A → 环B → 环A") || messages.last().contains("环B → 环A → 环B"))
+        << messages.last().toStdString();
+    EXPECT_EQ(Count(TypeListDb(), "select count(*) from ExpStdParam"), rowsBefore);
+    EXPECT_NE(plat::IniFile(bench.Home() + "/SystemSet/setup.ini").readString("LinkSet", "Initial"), "1");
+
+    w->MenuItem("N_TestParams")->trigger();
+    EXPECT_EQ(Count(TypeListDb(), "select count(*) from ExpStdParam"), rowsBefore + 1);
+    EXPECT_EQ(Count(TypeListDb(), "select ParamPosition from ExpStdParam where ParamName = '半抗拉强度'"), 0);
+    EXPECT_EQ(plat::IniFile(bench.Home() + "/SystemSet/setup.ini").readString("LinkSet", "Initial"), "1");
+
+    // The program again: the start-up copies the master rows into the types.
+    bench.app.reset();
+    bench.login = std::make_unique<ScriptedLogin>("admin", "999999");
+    bench.app = std::make_unique<KalmoraApp>(TestAppOptions(bench.Home(), &bench.keyring));
+    ASSERT_TRUE(bench.app->Start());
+    EXPECT_EQ(Count(rebarDb, "select count(*) from Exp_Std_Params where ParamName = '半抗拉强度'"), 1);
+    QSqlQuery q = RunSql(rebarDb, "select ModifyValue from Exp_Std_Params where ParamType = '结果参数' and "
+                                  "ParamName = '抗拉强度' and shape = '无关'");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "(~)100;");
+    EXPECT_EQ(Count(rebarDb, "select ShowSign from Exp_Std_Params where ParamName = '断后标距'"), -1);
+    // A compression type gets no tensile row.
+    EXPECT_EQ(Count(bench.Home() + "/Experiments/普通混凝土抗压/ExpParam/ExpParam.mdb",
+                    "select count(*) from Exp_Std_Params where ParamName = '半抗拉强度'"),
+              0);
+}
+
+TEST_F(TestMagE2e, NewTypeFromTheRebarTemplateOpensAndRunsASpecimen)
+{
+    // Beside Experiments/: what "../x" would reach.
+    QDir(bench.Home()).mkpath("x");
+    QFile keep(bench.Home() + "/x/keep.txt");
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("keep");
+    keep.close();
+    const QStringList homeBefore = QDir(bench.Home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    CurUser.Power = 10;
+    ShowPage();
+    ASSERT_FALSE(page->Btn_ExpMag_add->isHidden());
+    QStringList messages;
+    answers.On("TFrm_addtest", [&](QWidget* d) {
+        auto* name = Child<QLineEdit>(d, "Et_testname");
+        auto ok = [d] { QTest::mouseClick(Child<QPushButton>(d, "BitBtn1"), Qt::LeftButton); };
+        TypeInto(name, "无模板");
+        ok();
+        QTest::mouseClick(Child<QLineEdit>(d, "Et_mode"), Qt::LeftButton);
+        auto* list = d->findChild<QTreeWidget*>("LV_testlist");
+        if (!list || !list->isVisible()) {
+            ADD_FAILURE() << "no template list";
+            static_cast<QDialog*>(d)->reject();
+            return;
+        }
+        const auto found = list->findItems("钢筋原材试验", Qt::MatchExactly);
+        if (found.isEmpty()) {
+            ADD_FAILURE() << "no rebar template";
+            static_cast<QDialog*>(d)->reject();
+            return;
+        }
+        list->scrollToItem(found.first());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+        EXPECT_EQ(Child<QLineEdit>(d, "Et_mode")->text(), "钢筋原材试验");
+        EXPECT_FALSE(list->isVisible());
+        for (const char* bad : {"../x", "a/b", ".."}) {
+            TypeInto(name, bad);
+            ok();
+        }
+        TypeInto(name, "新钢筋");
+        TypeInto(Child<QLineEdit>(d, "Et_TestIdx"), "1");
+        TypeInto(Child<QLineEdit>(d, "Et_showIdx"), "9");
+        messages = bench.prompt.ShownTexts();
+        ok();
+    });
+    QTest::mouseClick(page->Btn_ExpMag_add, Qt::LeftButton);
+    EXPECT_EQ(messages.count("请先选择试验模板！"), 1) << messages.join(" | ").toStdString();
+    EXPECT_EQ(messages.count("试验名称不能用作文件夹名称，请修改！"), 3) << messages.join(" | ").toStdString();
+
+    // The new type: its folder, empty group data, its row, and it is current.
+    const QString folder = bench.Home() + "/Experiments/新钢筋";
+    ASSERT_TRUE(QFileInfo(folder + "/ExpParam/ExpParam.ini").exists());
+    EXPECT_TRUE(QDir(folder + "/ExpData").isEmpty());
+    EXPECT_EQ(Count(folder + "/ExpParam/ExpsList.mdb", "select count(*) from seriesInfo"), 0);
+    EXPECT_EQ(Count(folder + "/ExpParam/ExpsList.mdb", "select count(*) from sampleInfo"), 0);
+    QSqlQuery row = RunSql(TypeListDb(), "select ExpID, DirName, reserve1, showOrder, moduleName from ExpTypeList "
+                                         "where ExpName = '新钢筋'");
+    ASSERT_TRUE(row.next());
+    const QString id = row.value(0).toString();
+    EXPECT_EQ(row.value(1).toString(), "新钢筋");
+    EXPECT_EQ(row.value(2).toString(), "1");
+    EXPECT_EQ(row.value(3).toInt(), 9);
+    EXPECT_EQ(row.value(4).toString(), "HRB400E");
+    row.finish();
+    EXPECT_EQ(plat::IniFile(folder + "/ExpParam/ExpParam.ini").readString("BaseParam", "ExpID"), id);
+    EXPECT_EQ(Count(folder + "/ExpParam/ExpParam.mdb", "select count(*) from Exp_Std_Params where TestStdName <> ?", {id}), 0);
+    EXPECT_EQ(CurExpType.ExpID, id);
+    EXPECT_EQ(page->SG_ExpMag_Type->item(1, 1)->text(), "新钢筋");
+    // Nothing beside Experiments/ was made or touched.
+    EXPECT_EQ(QDir(bench.Home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), homeBefore);
+    EXPECT_EQ(FileBytes(bench.Home() + "/x/keep.txt"), "keep");
+
+    // It opens, takes a group and pulls a bar.
+    QString error;
+    ASSERT_TRUE(bench.NewRebarGroup("N-1", 1, error, id)) << error.toStdString();
+    EXPECT_EQ(CurExpType.DirName, "新钢筋");
+    ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
+    ASSERT_TRUE(bench.WaitIdle(60000));
+    EXPECT_EQ(Count(folder + "/ExpParam/ExpsList.mdb", "select count(*) from seriesInfo"), 1);
+    EXPECT_EQ(QDir(folder + "/ExpData").entryList({"*.mdb"}, QDir::Files).size(), 1);
+}
+
+TEST_F(TestMagE2e, RecycleBoxAndActiveSelectionKeepTheirRefusals)
+{
+    // A type of our own to send around, and a file beside Experiments/.
+    NewTypeRequest r;
+    r.templateID = "D6CE2BF7-1530-4852-B265-66D4A09C7BA4";
+    r.templateDir = "普通混凝土抗压";
+    r.name = "旧混凝土";
+    r.kind = "抗压试验";
+    r.code = "61";
+    const QString id = CreateTypeFromTemplate(r);
+    const QString folder = bench.Home() + "/Experiments/旧混凝土";
+    ASSERT_TRUE(QFileInfo(folder).isDir());
+    QFile planted(bench.Home() + "/planted.txt");
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("planted");
+    planted.close();
+    // Recycled rows that must not take a folder with them.
+    for (auto [name, dir] : {std::pair{"坏一", ".."}, std::pair{"坏二", ""}, std::pair{"坏三", "普通混凝土抗压"}})
+        RunSql(TypeListDb(),
+               "insert into ExpTypeList(ExpID, ExpName, TypeName, DirName, deletesign, IsActive) values(?, ?, '抗压试验', ?, 1, 0)",
+               {plat::NewGuid(), QString::fromUtf8(name), QString::fromUtf8(dir)});
+
+    CurUser.Power = 10;
+    MarkExpTypeUsed(id);
+    ShowPage();
+    ASSERT_EQ(CurExpType.ExpID, id);
+    // Delete from the page: to the recycle box, another type becomes current.
+    bench.prompt.AnswerBox(6);
+    QTest::mouseClick(page->Btn_ExpMag_Del, Qt::LeftButton);
+    EXPECT_EQ(Count(TypeListDb(), "select deletesign from ExpTypeList where ExpID = ?", {id}), 1);
+    EXPECT_NE(CurExpType.ExpID, id);
+
+    auto tick = [](QTreeWidget* list, const QStringList& names) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            list->topLevelItem(i)->setCheckState(0, names.contains(list->topLevelItem(i)->text(0)) ? Qt::Checked
+                                                                                                   : Qt::Unchecked);
+    };
+    auto recycle = [&](const QStringList& names, const char* button) {
+        answers.On("TFrm_recyMag", [&, names, button](QWidget* d) {
+            tick(Child<QTreeWidget>(d, "LV_list"), names);
+            QTest::mouseClick(Child<QPushButton>(d, button), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(d, "Btn_exit"), Qt::LeftButton);
+        });
+        QTest::mouseClick(page->Btn_ExpMag_recyle, Qt::LeftButton);
+    };
+    recycle({"旧混凝土"}, "Btn_restore");
+    EXPECT_EQ(Count(TypeListDb(), "select deletesign from ExpTypeList where ExpID = ?", {id}), 0);
+
+    RunSql(TypeListDb(), "update ExpTypeList set deletesign = 1 where ExpID = ?", {id});
+    bench.prompt.AnswerBox(7); // asked, and not confirmed
+    recycle({"旧混凝土"}, "Btn_delete");
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    bench.prompt.ClearShown();
+    bench.prompt.AnswerBox(6);
+    recycle({"旧混凝土", "坏一", "坏二", "坏三"}, "Btn_delete");
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(Count(TypeListDb(), "select count(*) from ExpTypeList where ExpID = ?", {id}), 0);
+    // The three others are refused and stay in the box with everything they name.
+    EXPECT_EQ(bench.prompt.ShownTexts().filter("该试验类型的文件夹不能删除").size(), 3)
+        << bench.prompt.ShownTexts().join(" | ").toStdString();
+    EXPECT_EQ(Count(TypeListDb(), "select count(*) from ExpTypeList where ExpName like '坏%'"), 3);
+    EXPECT_TRUE(QFileInfo(bench.Home() + "/Experiments/普通混凝土抗压/ExpParam/ExpParam.mdb").exists());
+    EXPECT_EQ(FileBytes(bench.Home() + "/planted.txt"), "planted");
+    EXPECT_TRUE(QFileInfo(bench.Home() + "/DataBase/expInfo.mdb").exists());
+
+    // Active selection: a type off and on again; nothing switched off at all is refused.
+    auto select = [&](const std::function<bool(const QString&)>& on) {
+        answers.On("TFrm_SelShowTest", [&, on](QWidget* d) {
+            auto* list = Child<QListWidget>(d, "LV_test");
+            for (int i = 0; i < list->count(); ++i)
+                list->item(i)->setCheckState(on(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+            QTest::mouseClick(Child<QPushButton>(d, "Btn_save"), Qt::LeftButton);
+            if (d->isVisible())
+                QTest::mouseClick(Child<QPushButton>(d, "Btn_exit"), Qt::LeftButton);
+        });
+        w->MenuItem("N_SelTest")->trigger();
+    };
+    const QString concrete = "普通混凝土抗压";
+    select([&](const QString& n) { return n != concrete; });
+    EXPECT_EQ(Count(TypeListDb(), "select IsActive from ExpTypeList where ExpName = ?", {concrete}), 0);
+    EXPECT_EQ(Count(TypeListDb(), "select deletesign from ExpTypeList where ExpName = ?", {concrete}), 1);
+    select([](const QString&) { return true; });
+    EXPECT_EQ(Count(TypeListDb(), "select IsActive from ExpTypeList where ExpName = ?", {concrete}), 1);
+    EXPECT_EQ(Count(TypeListDb(), "select deletesign from ExpTypeList where ExpName = ?", {concrete}), 0);
+    const int active = Count(TypeListDb(), "select count(*) from ExpTypeList where IsActive = 1 and deletesign = 0");
+    bench.prompt.ClearShown();
+    select([](const QString&) { return false; });
+    EXPECT_EQ(Count(TypeListDb(), "select count(*) from ExpTypeList where IsActive = 1 and deletesign = 0"), active);
+    EXPECT_TRUE(bench.prompt.ShownTexts().join("").startsWith("保存失败。")) << bench.prompt.ShownTexts().join(" | ").toStdString();
+
+    // The last active type cannot be deleted from the page.
+    RunSql(TypeListDb(), "update ExpTypeList set IsActive = 0 where ExpID <> ?", {CurExpType.ExpID});
+    bench.prompt.ClearShown();
+    bench.prompt.AnswerBox(6);
+    QTest::mouseClick(page->Btn_ExpMag_Del, Qt::LeftButton);
+    EXPECT_EQ(Count(TypeListDb(), "select deletesign from ExpTypeList where ExpID = ?", {CurExpType.ExpID}), 0);
+    EXPECT_TRUE(bench.prompt.ShownTexts().contains("至少要保留一个启用的试验类型，不能全部删除或停用！"));
 }
 
 class TestMagRunE2e : public SteelGroupTest {};
