@@ -1,6 +1,7 @@
 // The test-management page of Kalmora, offscreen against xovsim, driven through the
 // real main window by the object names of its controls and dialogs.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -501,6 +502,57 @@ TEST_F(TestMagE2e, RecycleBoxAndActiveSelectionKeepTheirRefusals)
     QTest::mouseClick(page->Btn_ExpMag_Del, Qt::LeftButton);
     EXPECT_EQ(Count(TypeListDb(), "select deletesign from ExpTypeList where ExpID = ?", {CurExpType.ExpID}), 0);
     EXPECT_TRUE(bench.prompt.ShownTexts().contains("至少要保留一个启用的试验类型，不能全部删除或停用！"));
+}
+
+TEST_F(TestMagE2e, AFailedSaveLeavesTheOldTypeAndATypeWithoutShapesSaves)
+{
+    // A tensile type without any shape saves.
+    {
+        plat::IniFile ini(RebarIni());
+        ASSERT_TRUE(ini.eraseSection("ShapeParam"));
+    }
+    ShowPage();
+    page->PC_Testmag->setCurrentIndex(1);
+    TypeInto(Get<QLineEdit>("Et_ExpMag_zero"), "77");
+    QTest::mouseClick(page->Btn_ExpMag_save, Qt::LeftButton);
+    EXPECT_FALSE(bench.prompt.ShownTexts().contains("设置参数非数值型，请确认！"))
+        << bench.prompt.ShownTexts().join(" | ").toStdString();
+    EXPECT_EQ(plat::IniFile(RebarIni()).readString("ExpParam", "ZeroValue"), "77");
+
+    // A save whose database part fails changes neither the file nor the catalogue, and
+    // the wait window goes.
+    RunSql(bench.Home() + "/Experiments/钢筋原材试验/ExpParam/ExpParam.mdb", "drop table moduleInfo");
+    const QByteArray before = FileBytes(RebarIni());
+    bench.prompt.ClearShown();
+    TypeInto(Get<QLineEdit>("Et_ExpMag_zero"), "99");
+    page->SG_ExpMag_Type->item(4, 1)->setText("改过的描述");
+    QTest::mouseClick(page->Btn_ExpMag_save, Qt::LeftButton);
+    EXPECT_FALSE(bench.prompt.ShownTexts().isEmpty());
+    EXPECT_EQ(FileBytes(RebarIni()), before);
+    QSqlQuery q = RunSql(TypeListDb(), "select ExpDesc from ExpTypeList where DirName = '钢筋原材试验'");
+    ASSERT_TRUE(q.next());
+    EXPECT_NE(q.value(0).toString(), "改过的描述");
+    EXPECT_TRUE(page->Btn_ExpMag_save->isEnabled());
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "TFrm_DynProce")
+            EXPECT_FALSE(top->isVisible());
+}
+
+TEST_F(TestMagE2e, ANameWhoseFolderIsTakenGetsTheGuidSuffix)
+{
+    NewTypeRequest r;
+    r.templateID = "AA0A87CA-AB7E-459A-BB50-53EA32DB8459";
+    r.templateDir = "钢筋原材试验";
+    r.name = "普通混凝土抗压"; // the folder of the compression type of that name
+    r.kind = "拉伸试验";
+    const QString id = CreateTypeFromTemplate(r);
+    QSqlQuery q = RunSql(TypeListDb(), "select DirName from ExpTypeList where ExpID = ?", {id});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "普通混凝土抗压[" + id + "]");
+    EXPECT_TRUE(QFileInfo(bench.Home() + "/Experiments/普通混凝土抗压[" + id + "]/ExpParam/ExpParam.ini").exists());
+    // The same name again under the same kind is refused, also while recycled.
+    RunSql(TypeListDb(), "update ExpTypeList set deletesign = 1 where ExpID = ?", {id});
+    EXPECT_EQ(CheckNewType(r), "在拉伸试验试验类型下已存在此试验名称，请确认！");
 }
 
 class TestMagRunE2e : public SteelGroupTest {};
