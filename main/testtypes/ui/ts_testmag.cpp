@@ -1,6 +1,8 @@
 #include "main/testtypes/ui/ts_testmag.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QRegularExpressionValidator>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -24,6 +26,7 @@
 #include "main/core/dm_timers.h"
 #include "main/core/edit_checks.h"
 #include "main/core/exptype.h"
+#include "main/core/hint_text.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
 #include "main/core/state.h"
@@ -396,8 +399,60 @@ void TTestMagPage::BuildCurve(QWidget* sheet)
     g->addWidget(maxBox, 2, 0, 1, 2);
 }
 
+// The hint key of each control: its text comes from sysParam.ini [Title] when the
+// mouse reaches it.
+const std::pair<const char*, const char*> kHints[] = {
+    {"SG_ExpMag_Type", "ExpMagType"},       {"CB_ExpMag_DefModule", "ExpMagModule"},
+    {"CB_ExpMag_DefShape", "ExpMagshape"},  {"LV_ExpMag_Shape", "ExpMagselshape"},
+    {"Et_ExpMag_Value1", "ExpMagSetShapeParam"}, {"Et_ExpMag_Value2", "ExpMagSetShapeParam"},
+    {"Et_ExpMag_Value3", "ExpMagSetShapeParam"}, {"Et_ExpMag_DefCount", "ExpMagShapeCount"},
+    {"CB_Exten", "ExpMagIsYSJ"},            {"Et_ExpMag_zero", "ExpMagCtrlZero"},
+    {"Et_ExpMag_curve", "ExpMagCtrlCurve"}, {"Et_ExpMag_PSPD", "ExpMagCtrlPSPD"},
+    {"Et_ExpMag_BXTX", "ExpMagCtrlBXTX"},   {"Et_ExpMag_End", "ExpMagCtrlEnd"},
+    {"Et_ExpMag_Start", "ExpMagCtrlStart"}, {"Et_ExpMag_Max", "ExpMagCtrlOver"},
+    {"Et_ExpMag_dLoad", "ExpMagCtrldLoad"}, {"Et_ExpMag_dPosi", "ExpMagCtrlPosi"},
+    {"Et_ExpMag_dBX", "ExpMagCtrldBX"},     {"Et_ExpMag_FeStart", "ExpMagQF1"},
+    {"Et_ExpMag_FeEnd", "ExpMagQF2"},       {"Et_ExpMag_Line1", "ExpMagLine1"},
+    {"Et_ExpMag_Line2", "ExpMagLine2"},     {"Et_ExpMag_IniLoad", "ExpMagIniLoad"},
+    {"Et_ExpMag_Iniposi", "ExpMagIniPosi"}, {"Et_ExpMag_Initime", "ExpMagIniTime"},
+    {"Et_ExpMag_IniBX", "ExpMagIniBX"},     {"Et_ExpMag_IniYL", "ExpMagIniYL"},
+    {"Et_ExpMag_IniYSL", "ExpMagIniYSL"},   {"CB_ExpMag_X1", "ExpMagX1"},
+    {"CB_ExpMag_X2", "ExpMagX2"},           {"CB_ExpMag_X3", "ExpMagX3"},
+    {"CB_ExpMag_X4", "ExpMagX4"},           {"CB_ExpMag_Y1", "ExpMagY1"},
+    {"CB_ExpMag_Y2", "ExpMagY2"},           {"CB_ExpMag_Y3", "ExpMagY3"},
+    {"CB_ExpMag_Y4", "ExpMagY4"},           {"Btn_ExpMag_add", "ExpMagAdd"},
+    {"Btn_ExpMag_Del", "ExpMagDel"},        {"Btn_ExpMag_recyle", "ExpMagrecyle"},
+    {"Btn_ExpMag_save", "ExpMagSaveParam"}, {"Btn_ExpMag_return", "ExpMagReturn"},
+    {"Btn_ExpMag_setParam", "ExpMagSetModule"},
+};
+
+bool TTestMagPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)
+        for (const auto& [name, key] : kHints)
+            if (watched->objectName() == QLatin1String(name))
+                static_cast<QWidget*>(watched)->setToolTip(ReadHintText(QLatin1String(key)));
+    return QWidget::eventFilter(watched, event);
+}
+
 void TTestMagPage::WatchEdits()
 {
+    for (const auto& [name, key] : kHints)
+        if (QWidget* c = findChild<QWidget*>(QLatin1String(name))) {
+            c->setMouseTracking(true);
+            c->installEventFilter(this);
+        }
+    // Number edits take digits (and one decimal point where the value may have one).
+    const QRegularExpression real(QStringLiteral("[0-9]*\\.?[0-9]*")), whole(QStringLiteral("[0-9]*"));
+    for (const ExpParamEditKey& k : ExpParamEditKeys())
+        if (QLineEdit* e = Edit(k.control); e && qstrcmp(k.control, "Et_ExpMag_kk") != 0) {
+            const bool integer = k.check == EditCheck::Integer || qstrcmp(k.control, "Et_ExpMag_PYLXS") == 0 ||
+                                 qstrncmp(k.control, "Et_ExpMag_Ini", 13) == 0;
+            e->setValidator(new QRegularExpressionValidator(integer ? whole : real, e));
+        }
+    for (QLineEdit* e : Et_ExpMag_Value)
+        e->setValidator(new QRegularExpressionValidator(real, e));
+    Et_QMZ->setValidator(new QRegularExpressionValidator(whole, Et_QMZ));
     auto enable = [this] {
         if (!loading_)
             EnableExpMagSave(true);
@@ -434,9 +489,15 @@ void TTestMagPage::EnableExpMagSave(bool on)
 void TTestMagPage::TS_testmagShow()
 {
     PC_Testmag->setCurrentIndex(0);
+    // A setting the type cannot be opened with is shown all the same: this page is
+    // where it gets mended.
     try {
         if (!CurExpType.ExpID.isEmpty())
             OpenExpType();
+    } catch (const AppError& e) {
+        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+    }
+    try {
         InitialTestMagParam();
         SetTestMagParam();
     } catch (const AppError& e) {

@@ -82,6 +82,9 @@ public:
     QLabel* Lb_title = nullptr;
     QGroupBox* GB_TXML = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QLineEdit* Edit(const char* name) const;
     void BuildBase(QWidget* sheet);

@@ -171,17 +171,20 @@ TEST_F(TestMagE2e, SaveWritesTheEditedKeysAndKeepsEveryOtherLine)
 
 TEST_F(TestMagE2e, RefusedSavesShowTheirMessagesAndChangeNothing)
 {
+    // A threshold that is no number can only come from the file: the edits take digits only.
+    ASSERT_TRUE(plat::IniFile(RebarIni()).writeString("ExpParam", "ZeroValue", "12a"));
     ShowPage();
+    bench.prompt.ClearShown();
     const QByteArray before = FileBytes(RebarIni());
     ASSERT_TRUE(page->RB_HMZC->isChecked());
     struct Case {
         const char* removal;
         const char* protection;
-        const char* zero;
+        const char* zero; // nullptr: as loaded
         const char* message;
     } cases[] = {
+        {"2", "5", nullptr, "设置参数非数值型，请确认！"},
         {"6", "5", "50", "引伸计提示摘除值不能大于引伸计保护设定值，请确认！"},
-        {"2", "5", "12a", "设置参数非数值型，请确认！"},
     };
     for (const Case& c : cases) {
         bench.prompt.ClearShown();
@@ -189,15 +192,18 @@ TEST_F(TestMagE2e, RefusedSavesShowTheirMessagesAndChangeNothing)
         TypeInto(Get<QLineEdit>("Et_tickout"), c.removal);
         TypeInto(Get<QLineEdit>("Et_YsjProt"), c.protection);
         page->PC_Testmag->setCurrentIndex(1);
-        TypeInto(Get<QLineEdit>("Et_ExpMag_zero"), c.zero);
+        if (c.zero)
+            TypeInto(Get<QLineEdit>("Et_ExpMag_zero"), c.zero);
         QTest::mouseClick(page->Btn_ExpMag_save, Qt::LeftButton);
         EXPECT_TRUE(bench.prompt.ShownTexts().contains(QString::fromUtf8(c.message)))
             << c.message << " / " << bench.prompt.ShownTexts().join(" | ").toStdString();
         EXPECT_EQ(FileBytes(RebarIni()), before) << c.message;
     }
+    // Letters never reach a number edit.
+    TypeInto(Get<QLineEdit>("Et_ExpMag_zero"), "5x0");
+    EXPECT_EQ(Get<QLineEdit>("Et_ExpMag_zero")->text(), "50");
     // "5" and "5" is accepted.
     bench.prompt.ClearShown();
-    TypeInto(Get<QLineEdit>("Et_ExpMag_zero"), "50");
     page->PC_Testmag->setCurrentIndex(0);
     TypeInto(Get<QLineEdit>("Et_tickout"), "5");
     QTest::mouseClick(page->Btn_ExpMag_save, Qt::LeftButton);
