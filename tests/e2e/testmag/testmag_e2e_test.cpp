@@ -561,6 +561,36 @@ TEST_F(TestMagE2e, ANameWhoseFolderIsTakenGetsTheGuidSuffix)
     EXPECT_EQ(CheckNewType(r), "在拉伸试验试验类型下已存在此试验名称，请确认！");
 }
 
+TEST_F(TestMagE2e, TypeListEditorOpensBehindItsGateAndSavesTheRows)
+{
+    CurUser.Power = 20;
+    ShowPage();
+    ASSERT_FALSE(page->Btn_ExpMag_Mag->isHidden());
+    int opened = 0;
+    answers.On("TFrm_ExpMag", [&opened](QWidget* d) {
+        ++opened;
+        auto* grid = Child<QTableWidget>(d, "SG_List");
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 2)->text() == "水泥胶砂抗压")
+                grid->item(r, 8)->setText("42");
+        QTest::mouseClick(Child<QPushButton>(d, "Btn_save"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(d, "Btn_exit"), Qt::LeftButton);
+    });
+    // Without a code in the settings the level is the gate.
+    QTest::mouseClick(page->Btn_ExpMag_Mag, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(Count(TypeListDb(), "select showOrder from ExpTypeList where ExpName = '水泥胶砂抗压'"), 42);
+    // With one, it is asked for and must match.
+    ASSERT_TRUE(plat::IniFile(bench.Home() + "/SystemSet/setup.ini")
+                    .writeString("LoginCodes", "TypeListCode", HashPassword("2468", 1000)));
+    bench.prompt.AnswerQuery(true, "1357");
+    QTest::mouseClick(page->Btn_ExpMag_Mag, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    bench.prompt.AnswerQuery(true, "2468");
+    QTest::mouseClick(page->Btn_ExpMag_Mag, Qt::LeftButton);
+    EXPECT_EQ(opened, 2);
+}
+
 class TestMagRunE2e : public SteelGroupTest {};
 
 TEST_F(TestMagRunE2e, EditedRoundingRulesRoundTheNextResult)
