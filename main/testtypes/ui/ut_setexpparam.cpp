@@ -8,9 +8,12 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "main/core/app_error.h"
 #include "main/core/prompt.h"
+#include "main/core/type_databases.h"
 #include "main/testtypes/std_params_editor.h"
 
 namespace {
@@ -73,6 +76,63 @@ public:
 
 } // namespace
 
+TFrm_selType::TFrm_selType(const QString& applicability, QWidget* parent)
+    : QDialog(parent), answer_(applicability)
+{
+    setObjectName(QStringLiteral("TFrm_selType"));
+    setWindowTitle(QStringLiteral("选择适用的试验类型"));
+    auto* lay = new QVBoxLayout(this);
+    LV_type = Named(new QTreeWidget(this), "LV_type");
+    LV_type->setHeaderLabels({QStringLiteral("试验名称"), QStringLiteral("试验序号")});
+    LV_type->setRootIsDecorated(false);
+    lay->addWidget(LV_type);
+    auto* row = new QHBoxLayout;
+    Btn_ok = Named(new QPushButton(QStringLiteral("确定"), this), "Btn_ok");
+    Btn_exit = Named(new QPushButton(QStringLiteral("退出"), this), "Btn_exit");
+    row->addWidget(Btn_ok);
+    row->addWidget(Btn_exit);
+    lay->addLayout(row);
+    // "0", "60" and "80" stand for every type of a kind.
+    const QString text = applicability.trimmed();
+    QStringList codes;
+    const std::pair<const char*, const char*> kinds[] = {{"0", "拉伸试验"}, {"60", "抗压试验"}, {"80", "抗折试验"}};
+    try {
+        bool kind = false;
+        for (const auto& [code, name] : kinds)
+            if (text == QLatin1String(code)) {
+                kind = true;
+                QSqlQuery q = RunSql(TypeListDbPath(), QStringLiteral("select reserve1 from ExpTypeList where TypeName = ? "
+                                                                      "order by showorder"),
+                                     {QString::fromUtf8(name)});
+                while (q.next())
+                    codes << q.value(0).toString().trimmed();
+            }
+        if (!kind && !text.isEmpty())
+            for (const QString& c : text.split(QLatin1Char(',')))
+                codes << c.trimmed();
+        QSqlQuery q = RunSql(TypeListDbPath(), QStringLiteral("select ExpName, reserve1 from ExpTypeList order by showorder"));
+        while (q.next()) {
+            auto* it = new QTreeWidgetItem(LV_type, {q.value(0).toString().trimmed(), q.value(1).toString().trimmed()});
+            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+            it->setCheckState(0, codes.contains(it->text(1)) ? Qt::Checked : Qt::Unchecked);
+        }
+    } catch (const AppError& e) {
+        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+    }
+    connect(Btn_ok, &QPushButton::clicked, this, [this] {
+        QStringList ticked;
+        for (int i = 0; i < LV_type->topLevelItemCount(); ++i)
+            if (LV_type->topLevelItem(i)->checkState(0) == Qt::Checked)
+                ticked << LV_type->topLevelItem(i)->text(1);
+        answer_ = ticked.join(QLatin1Char(','));
+        accept();
+    });
+    connect(Btn_exit, &QPushButton::clicked, this, [this] {
+        answer_ = QStringLiteral("close");
+        reject();
+    });
+}
+
 TFrm_SetExpParam::TFrm_SetExpParam(QWidget* parent)
     : QDialog(parent)
 {
@@ -111,6 +171,10 @@ TFrm_SetExpParam::TFrm_SetExpParam(QWidget* parent)
     g->addLayout(row, 2, 0, 1, 2);
     g->addWidget(Named(new QLabel(QStringLiteral("说明：保存的参数在软件重新启动后生效"), this), "StatusBar1"), 3, 0, 1, 2);
     connect(SG_List, &QTableWidget::currentCellChanged, this, [this](int r) { OpenListRow(r); });
+    connect(SG_Param, &QTableWidget::cellClicked, this, [this](int r, int c) {
+        if (c == 11)
+            ApplicabilityClick(r);
+    });
     connect(Btn_addParam, &QPushButton::clicked, this, &TFrm_SetExpParam::AddListRowClick);
     connect(Btn_addRow, &QPushButton::clicked, this, &TFrm_SetExpParam::AddRowClick);
     connect(Btn_insRow, &QPushButton::clicked, this, &TFrm_SetExpParam::InsertRowClick);
@@ -125,8 +189,9 @@ void TFrm_SetExpParam::SetParamRow(int row, const QStringList& cells)
     SG_Param->setItem(row, 0, new QTableWidgetItem(QString::number(row + 1)));
     for (int c = 1; c < 15; ++c) {
         auto* it = new QTableWidgetItem(c - 1 < cells.size() ? cells[c - 1] : QString());
-        // The counter key belongs to the database; typing there would point a row at another.
-        if (c == 14 || c == 0)
+        // The counter key belongs to the database; typing there would point a row at
+        // another. The applicability is chosen from the types.
+        if (c == 14 || c == 0 || c == 11)
             it->setFlags(it->flags() & ~Qt::ItemIsEditable);
         SG_Param->setItem(row, c, it);
     }
@@ -223,6 +288,17 @@ void TFrm_SetExpParam::DeleteRowClick()
     SG_Param->removeRow(r);
     for (int i = 0; i < SG_Param->rowCount(); ++i)
         SG_Param->item(i, 0)->setText(QString::number(i + 1));
+}
+
+void TFrm_SetExpParam::ApplicabilityClick(int row)
+{
+    QTableWidgetItem* it = SG_Param->item(row, 11);
+    if (!it)
+        return;
+    TFrm_selType dlg(it->text(), this);
+    dlg.exec();
+    if (dlg.Answer() != QStringLiteral("close"))
+        it->setText(dlg.Answer());
 }
 
 void TFrm_SetExpParam::SaveClick()

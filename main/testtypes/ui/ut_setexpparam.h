@@ -8,6 +8,23 @@
 
 class QPushButton;
 class QTableWidget;
+class QTreeWidget;
+
+// TFrm_selType "选择适用的试验类型": the test types with their codes, ticked when the
+// applicability text names them; answers the ticked codes joined by ",", "close"
+// for "退出", or the text it was opened with when its window is closed.
+class TFrm_selType : public QDialog {
+    Q_OBJECT
+public:
+    TFrm_selType(const QString& applicability, QWidget* parent = nullptr);
+    QString Answer() const { return answer_; }
+    QTreeWidget* LV_type = nullptr;
+    QPushButton* Btn_ok = nullptr;
+    QPushButton* Btn_exit = nullptr;
+
+private:
+    QString answer_;
+};
 
 class TFrm_SetExpParam : public QDialog {
     Q_OBJECT
@@ -21,6 +38,8 @@ public:
     void InsertRowClick();
     void DeleteRowClick();
     void SaveClick();
+    // A click on an applicability cell: the type choice for it.
+    void ApplicabilityClick(int row);
 
     QTableWidget* SG_List = nullptr;
     QTableWidget* SG_Param = nullptr;

@@ -591,6 +591,45 @@ TEST_F(TestMagE2e, TypeListEditorOpensBehindItsGateAndSavesTheRows)
     EXPECT_EQ(opened, 2);
 }
 
+TEST_F(TestMagE2e, ApplicabilityIsChosenFromTheTypes)
+{
+    QStringList answers_;
+    int step = 0;
+    answers.On("TFrm_selType", [&](QWidget* d) {
+        auto* list = Child<QTreeWidget>(d, "LV_type");
+        QStringList ticked;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->checkState(0) == Qt::Checked)
+                ticked << list->topLevelItem(i)->text(1);
+        answers_ << ticked.join(",");
+        if (step == 0) // nothing ticked
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        QTest::mouseClick(Child<QPushButton>(d, step == 1 ? "Btn_exit" : "Btn_ok"), Qt::LeftButton);
+    });
+    QStringList cells;
+    answers.On("TFrm_SetExpParam", [&](QWidget* d) {
+        auto* grid = Child<QTableWidget>(d, "SG_Param");
+        auto clickCell = [grid] {
+            grid->scrollToItem(grid->item(0, 11));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 11)).center());
+        };
+        grid->item(0, 11)->setText("1");
+        for (step = 0; step < 2; ++step) {
+            clickCell();
+            cells << grid->item(0, 11)->text();
+        }
+        // A kind's code stands for all its types and comes back as their codes.
+        grid->item(0, 11)->setText("60");
+        clickCell();
+        cells << grid->item(0, 11)->text();
+        QTest::mouseClick(Child<QPushButton>(d, "Btn_exit"), Qt::LeftButton);
+    });
+    w->MenuItem("N_TestParams")->trigger();
+    EXPECT_EQ(answers_, QStringList({"1", "", "61,62,63"}));
+    EXPECT_EQ(cells, QStringList({"", "", "61,62,63"}));
+}
+
 class TestMagRunE2e : public SteelGroupTest {};
 
 TEST_F(TestMagRunE2e, EditedRoundingRulesRoundTheNextResult)
