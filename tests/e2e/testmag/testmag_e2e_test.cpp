@@ -630,6 +630,36 @@ TEST_F(TestMagE2e, ApplicabilityIsChosenFromTheTypes)
     EXPECT_EQ(cells, QStringList({"", "", "61,62,63"}));
 }
 
+TEST_F(TestMagE2e, AShapeTickedInTheListIsOfferedAndSaved)
+{
+    ASSERT_TRUE(plat::IniFile(RebarIni()).writeString("ShapeParam", "矩形", "0{|}20{|}5{|}0"));
+    ShowPage();
+    const auto found = page->LV_ExpMag_Shape->findItems("矩形", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(page->CB_ExpMag_DefShape->findText("矩形"), -1);
+    found.first()->setCheckState(Qt::Checked);
+    EXPECT_GE(page->CB_ExpMag_DefShape->findText("矩形"), 0);
+    // The box shows the ticked shape; back to the round bar as the default.
+    page->CB_ExpMag_DefShape->setCurrentIndex(page->CB_ExpMag_DefShape->findText("圆形"));
+    QTest::mouseClick(page->Btn_ExpMag_save, Qt::LeftButton);
+    const plat::IniFile ini(RebarIni());
+    EXPECT_EQ(ini.readString("ShapeParam", "矩形"), "1{|}20{|}5{|}0");
+    EXPECT_EQ(ini.readString("ShapeParam", "圆形"), "1{|}20{|}0{|}0");
+    EXPECT_EQ(ini.readString("BaseParam", "DefShape"), "圆形");
+
+    // The workbench's "参数修约" opens the same rule editor.
+    QTest::mouseClick(page->Btn_ExpMag_return, Qt::LeftButton);
+    int opened = 0;
+    answers.On("TFrm_modifyData", [&opened](QWidget* d) {
+        ++opened;
+        EXPECT_GT(Child<QListWidget>(d, "Lb_List")->count(), 0);
+        QTest::mouseClick(Child<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Get<QPushButton>("Btn_Exp_revise"), Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+}
+
 class TestMagRunE2e : public SteelGroupTest {};
 
 TEST_F(TestMagRunE2e, EditedRoundingRulesRoundTheNextResult)
