@@ -1,7 +1,4 @@
-// The test-type parameter page's keys and its save. One table names every edit of
-// the page with its ExpParam.ini key, the default the page shows for a missing key,
-// the text written for an empty edit and the number check the save applies; the
-// page loads and saves through it.
+// The save of the test-type parameter page (its keys: exp_param_keys.h).
 //
 // A save is all or nothing: every value is checked first, the catalogue row and the
 // default template's row are changed in one transaction each, and the settings file
@@ -14,19 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-enum class EditCheck { None, Number, Integer };
-
-struct ExpParamEditKey {
-    const char* control;     // object name of the page's edit
-    const char* section;
-    const char* key;
-    const char* pageDefault; // shown for a missing key
-    const char* emptyWrite;  // written in place of an empty edit ("" keeps it empty)
-    EditCheck check;
-    bool tensileOnly;        // checked only for tensile types (the others hide it)
-};
-const std::vector<ExpParamEditKey>& ExpParamEditKeys();
-const ExpParamEditKey* FindEditKey(const char* control);
+#include "main/testtypes/exp_param_keys.h"
 
 // One key to write.
 struct IniValue {

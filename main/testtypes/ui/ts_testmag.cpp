@@ -35,6 +35,7 @@
 #include "main/testtypes/run_params.h"
 #include "main/testtypes/type_catalogue.h"
 #include "main/testtypes/type_config.h"
+#include "main/testtypes/exp_param_keys.h"
 #include "main/testtypes/type_save.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
