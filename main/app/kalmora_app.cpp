@@ -60,6 +60,8 @@
 #include "main/records/ui/workbench_page.h"
 #include "main/records/ui/query_page_view.h"
 #include "main/testtypes/ui/install_windows.h"
+#include "main/testtypes/ui/testmag_binding.h"
+#include "main/testtypes/ui/ts_testmag.h"
 #include "main/platforms/ui/ut_mdltable.h"
 #include "platform/db.h"
 #include "platform/ini.h"
@@ -210,6 +212,7 @@ void KalmoraApp::WireMainWindow()
     s.WorkbenchShow = [bench] { bench->TS_testShow(); };
     WireWorkbench(bench, *timers_);
     WireQueryPage();
+    WireTestManagement();
 }
 
 // The query and report page; its Excel export and recycle bin are the program's to bind.
@@ -221,6 +224,23 @@ void KalmoraApp::WireQueryPage()
     };
     queryHooks_->ShowRecycleBin = [](QWidget* parent) { ShowRecycleBin(parent); };
     InstallQueryPage(*main_, *queryHooks_);
+}
+
+// The test-management page and the dialogs of the test-type catalogue, from the
+// page, the menu and the workbench.
+void KalmoraApp::WireTestManagement()
+{
+    TFrm_main* w = main_.get();
+    MainWindowServices& s = w->Services();
+    TTestMagPage* page = InstallTestMagPage(*w);
+    s.TestManagementShow = [page] { page->TS_testmagShow(); };
+    s.TestParams = [w] { OpenStdParamsDialog(*w); };
+    s.SelShowTest = [w] { OpenSelShowTestDialog(*w); };
+    s.ModifyData = [w] { OpenModifyDataDialog(*w); };
+    s.SetShowParam = [w] {
+        if (OpenSetShowParamDialog(*w) && w->Services().WorkbenchShow)
+            w->Services().WorkbenchShow();
+    };
 }
 
 void KalmoraApp::WireUsersAndSettings()

@@ -69,6 +69,7 @@ private:
     void WireTableBrowser();
     void WireRecordTools(); // import from another installation
     void WireQueryPage();
+    void WireTestManagement();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;

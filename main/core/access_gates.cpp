@@ -1,6 +1,7 @@
 #include "main/core/access_gates.h"
 #include "main/core/setup_files.h"
 
+#include "main/core/password.h"
 #include "main/core/state.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -17,6 +18,8 @@ AccessCodes LoadAccessCodes()
 
 bool CodeMatches(const QString& typed, const QString& code)
 {
+    if (IsPasswordHash(code))
+        return VerifyPassword(typed.trimmed(), code);
     return !code.isEmpty() && typed.trimmed() == code;
 }
 

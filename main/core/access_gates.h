@@ -9,7 +9,7 @@
 //   AccessCode=315             the system settings gate, the system parameters entry
 //                              and the upload-queue table browser
 // A code is compared with the trimmed typed text, exactly; an empty setting never
-// matches. The two simulated-end codes are not stored anywhere: they are built from
+// matches. A setting may hold a password hash (password.h) in place of the code. The two simulated-end codes are not stored anywhere: they are built from
 // today's date each time.
 #pragma once
 
@@ -24,7 +24,8 @@ struct AccessCodes {
 // Reads [LoginCodes] of PathInfo.sSysPath + "setup.ini" (missing keys: the defaults).
 AccessCodes LoadAccessCodes();
 
-// True when the trimmed `typed` equals `code` and `code` is not empty.
+// True when the trimmed `typed` equals `code` and `code` is not empty; a code kept as
+// a password hash (password.h) matches the text it was made from.
 bool CodeMatches(const QString& typed, const QString& code);
 
 // The two simulated-end codes of a day, built from the day of the month, the month

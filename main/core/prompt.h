@@ -33,6 +33,11 @@ public:
     virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
     // Input box: the typed text on OK, `def` otherwise.
     virtual QString InputBox(const QString& caption, const QString& prompt, const QString& def) = 0;
+    // Input query for a code or password: what is typed is not shown.
+    virtual bool InputSecret(const QString& caption, const QString& prompt, QString& value)
+    {
+        return InputQuery(caption, prompt, value);
+    }
     // A short text over the bottom of the main window that disappears by itself.
     virtual void ShowToast(const QString& text) = 0;
     // Takes the toast away before its time; false when none was showing.

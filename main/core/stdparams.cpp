@@ -2,6 +2,7 @@
 #include "main/core/stdparams.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include "main/core/app_error.h"
 #include "main/core/state.h"
@@ -29,20 +30,59 @@ void Activate(const QSqlDatabase& db, const QString& name, const QString& code)
            {name, code});
 }
 
-// A copy of the master row `m` for the type `expID` in the type's table.
-void CopyStdParamRow(const QSqlDatabase& db, const QSqlQuery& m, const QString& expID)
+// What a type keeps of its own rows when the master rows are copied in again: the
+// rounding rule, the display sign and the default value, by parameter kind, name and shape.
+struct OwnEdits {
+    QString modifyValue, paramValue;
+    int showSign = 0;
+};
+using OwnEditMap = QHash<QString, OwnEdits>;
+
+QString RowKey(const QString& kind, const QString& name, const QString& shape)
 {
+    return kind + QStringLiteral("\x1f") + name + QStringLiteral("\x1f") + shape;
+}
+
+OwnEditMap ReadOwnEdits(const QSqlDatabase& db)
+{
+    OwnEditMap own;
+    QSqlQuery q = RunSql(db, QStringLiteral("select ParamType, ParamName, Shape, ModifyValue, ParamValue, ShowSign "
+                                            "from Exp_Std_Params order by ID"));
+    while (q.next()) {
+        const QString key = RowKey(q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                                   q.value(2).toString().trimmed());
+        if (!own.contains(key))
+            own.insert(key, {FieldText(q, QStringLiteral("ModifyValue")), FieldText(q, QStringLiteral("ParamValue")),
+                             FieldInt(q, QStringLiteral("ShowSign"), 0)});
+    }
+    return own;
+}
+
+// A copy of the master row `m` for the type `expID` in the type's table; what the
+// type had set itself for the same parameter stays.
+void CopyStdParamRow(const QSqlDatabase& db, const QSqlQuery& m, const QString& expID, const OwnEditMap& own)
+{
+    QString modify = FieldText(m, QStringLiteral("ModifyValue"));
+    QString value = FieldText(m, QStringLiteral("ParamValue"));
+    int showSign = FieldInt(m, QStringLiteral("ShowSign"), 0);
+    const auto it = own.constFind(RowKey(FieldText(m, QStringLiteral("ParamType")), FieldText(m, QStringLiteral("ParamName")),
+                                         FieldText(m, QStringLiteral("Shape"))));
+    if (it != own.constEnd()) {
+        modify = it->modifyValue;
+        value = it->paramValue;
+        showSign = it->showSign;
+    }
     RunSql(db,
            QStringLiteral("insert into Exp_Std_Params(TestStdName, ParamType, ParamName, ParamValue, ParamUnit, "
                           "ParamSubType1, ParamSubvalue1, ParamSymbol, ParamSubType2, ParamSubvalue2, Shape, equal, "
                           "ModifyValue, Flag, ShowSign, ParamPosition) values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
            {expID, FieldText(m, QStringLiteral("ParamType")), FieldText(m, QStringLiteral("ParamName")),
-            FieldText(m, QStringLiteral("ParamValue")), FieldText(m, QStringLiteral("ParamUnit")),
+            value, FieldText(m, QStringLiteral("ParamUnit")),
             FieldText(m, QStringLiteral("ParamSubType1")), FieldText(m, QStringLiteral("ParamSubvalue1")),
             FieldText(m, QStringLiteral("ParamSymbol")), FieldText(m, QStringLiteral("ParamSubType2")),
             FieldText(m, QStringLiteral("ParamSubvalue2")), FieldText(m, QStringLiteral("Shape")),
-            FieldText(m, QStringLiteral("equal")), FieldText(m, QStringLiteral("ModifyValue")),
-            FieldInt(m, QStringLiteral("Flag"), 0), FieldInt(m, QStringLiteral("ShowSign"), 0),
+            FieldText(m, QStringLiteral("equal")), modify,
+            FieldInt(m, QStringLiteral("Flag"), 0), showSign,
             FieldInt(m, QStringLiteral("ParamPosition"), 0)});
 }
 
@@ -130,12 +170,13 @@ void DistributeStdParams()
         }
         QSqlDatabase db = OpenDb(path);
         DbTransaction tx(db);
+        const OwnEditMap own = ReadOwnEdits(db);
         RunSql(db, QStringLiteral("delete from Exp_Std_Params"));
         QSqlQuery m = RunSql(master, QStringLiteral("select * from ExpStdParam order by ID"));
         while (m.next()) {
             // A row that names no test code at all belongs to no type.
             if (StdParamAppliesTo(FieldText(m, QStringLiteral("TestRoom")), t.code))
-                CopyStdParamRow(db, m, t.id);
+                CopyStdParamRow(db, m, t.id, own);
         }
         tx.Commit();
         plat::IniFile ini(ExpParamIniPath(t.dir));

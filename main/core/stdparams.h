@@ -11,6 +11,8 @@
 void ActivateTestTypesByServer();
 // Replaces every test type's Exp_Std_Params with the master rows (ExpStdParam) that
 // apply to its test code, and stamps its ExpParam.ini with its ExpID and ExpName. A
+// type keeps its own rounding rule (ModifyValue), display sign (ShowSign) and default
+// value (ParamValue) of every parameter it already had (same kind, name and shape). A
 // type whose parameter database is missing is deactivated and marked deleted.
 void DistributeStdParams();
 // True when a master row with this applicability text (TestRoom) belongs to a type

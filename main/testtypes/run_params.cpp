@@ -7,6 +7,7 @@
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
+#include "main/testtypes/exp_param_keys.h"
 #include "main/testtypes/type_config.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -85,10 +86,9 @@ void LoadUIParam()
 void LoadResultDigits()
 {
     const plat::IniFile ini(CurExpParamIniPath());
-    const QString def = QStringLiteral("2");
-    RunParams.LoadDigit = ini.readString(kExp, QStringLiteral("LoadDigit"), def).trimmed();
-    RunParams.PosiDigit = ini.readString(kExp, QStringLiteral("PosiDigit"), def).trimmed();
-    RunParams.BXXS = ini.readString(kExp, QStringLiteral("BXXS"), def).trimmed();
+    RunParams.LoadDigit = ini.readString(kExp, QStringLiteral("LoadDigit"), RunDefault("LoadDigit")).trimmed();
+    RunParams.PosiDigit = ini.readString(kExp, QStringLiteral("PosiDigit"), RunDefault("PosiDigit")).trimmed();
+    RunParams.BXXS = ini.readString(kExp, QStringLiteral("BXXS"), RunDefault("BXXS")).trimmed();
 }
 
 void LoadCurveStart()
@@ -111,14 +111,14 @@ void LoadRuntimeParams()
         const plat::IniFile ini(CurExpParamIniPath());
         p.OverError = ReadNumber(ini, kExp, QStringLiteral("OverError"), QStringLiteral("1000000"));
         LoadCurveStart();
-        p.ValidLoad = ReadNumber(ini, kExp, QStringLiteral("ValidLoad"), QStringLiteral("60"));
-        p.ZeroValue = ReadNumber(ini, kExp, QStringLiteral("ZeroValue"), QStringLiteral("50"));
-        p.BXTX = ReadNumber(ini, kExp, QStringLiteral("BXTX"), QStringLiteral("1"));
-        p.WYQX = ReadNumber(ini, kExp, QStringLiteral("WYQX"), QStringLiteral("2000"));
+        p.ValidLoad = ReadNumber(ini, kExp, QStringLiteral("ValidLoad"), RunDefault("ValidLoad"));
+        p.ZeroValue = ReadNumber(ini, kExp, QStringLiteral("ZeroValue"), RunDefault("ZeroValue"));
+        p.BXTX = ReadNumber(ini, kExp, QStringLiteral("BXTX"), RunDefault("BXTX"));
+        p.WYQX = ReadNumber(ini, kExp, QStringLiteral("WYQX"), RunDefault("WYQX"));
         p.Line1 = ReadNumber(ini, kExp, QStringLiteral("Line1"), QStringLiteral("20"));
         p.Line2 = ReadNumber(ini, kExp, QStringLiteral("Line2"), QStringLiteral("50"));
-        p.PYLXS = ReadNumber(ini, kExp, QStringLiteral("PYLXS"), QStringLiteral("1"));
-        p.kk = ReadNumber(ini, kExp, QStringLiteral("kk"), QStringLiteral("2"));
+        p.PYLXS = ReadNumber(ini, kExp, QStringLiteral("PYLXS"), RunDefault("PYLXS"));
+        p.kk = ReadNumber(ini, kExp, QStringLiteral("kk"), RunDefault("kk"));
         // Cracks are looked at after the maximum only with "1"; anything else means no.
         const QString crack = ini.readString(kExp, QStringLiteral("iCrackAfterMaxLoad"), QStringLiteral("0")).trimmed();
         p.iCrackAfterMaxLoad = crack == QStringLiteral("1") ? 1 : 0;
@@ -127,24 +127,24 @@ void LoadRuntimeParams()
         CurSeries.Passage = ini.readString(kBase, QStringLiteral("Passage"), QStringLiteral("位移")).trimmed();
         p.Module2 = ini.readInteger(kBase, QStringLiteral("Module2"), 0);
         ReadFlagKeep(ini, QStringLiteral("IsExten"), p.IsExten);
-        ReadNumberKeep(ini, QStringLiteral("Tickout"), QStringLiteral("2"), p.tickOut);
-        ReadNumberKeep(ini, QStringLiteral("TickIn"), QStringLiteral("26"), p.tickIn);
+        ReadNumberKeep(ini, QStringLiteral("Tickout"), RunDefault("Tickout"), p.tickOut);
+        ReadNumberKeep(ini, QStringLiteral("TickIn"), RunDefault("TickIn"), p.tickIn);
         ReadFlagKeep(ini, QStringLiteral("IsExten2"), p.IsExten2);
         ReadNumberKeep(ini, QStringLiteral("tickOut2"), QStringLiteral("2"), p.tickOut2);
         p.TickoutType = ini.readInteger(kBase, QStringLiteral("TickoutType"), 1);
-        const QString cnt = ini.readString(kBase, QStringLiteral("TickOut_ZDLZC_Cnt"), QStringLiteral("10")).trimmed();
+        const QString cnt = ini.readString(kBase, QStringLiteral("TickOut_ZDLZC_Cnt"), RunDefault("TickOut_ZDLZC_Cnt")).trimmed();
         p.TickOut_ZDLZC_Cnt = plat::IsInt(cnt) ? plat::StrToIntDef(cnt, 10) : 10;
         const QString down = ini.readString(kBase, QStringLiteral("TickOut_ZDLZC_Down"), QStringLiteral("-5")).trimmed();
         p.TickOut_ZDLZC_Down = plat::IsReal(down) ? static_cast<Single>(plat::StrToFloatDef(down, -5)) : -5;
 
         // A missing modulus point means 5 / 10 %, an empty one keeps the 20 / 50 % above.
-        for (auto [key, def, target] : {std::tuple{QStringLiteral("Line1"), QStringLiteral("5"), &p.Line1},
-                                        std::tuple{QStringLiteral("Line2"), QStringLiteral("10"), &p.Line2}}) {
+        for (auto [key, def, target] : {std::tuple{QStringLiteral("Line1"), RunDefault("Line1"), &p.Line1},
+                                        std::tuple{QStringLiteral("Line2"), RunDefault("Line2"), &p.Line2}}) {
             const QString t = ini.readString(kExp, key, def).trimmed();
             if (!t.isEmpty())
                 *target = ToNumber(key, t);
         }
-        ReadNumberKeep(ini, QStringLiteral("YsjProt"), QStringLiteral("2"), p.YsjProt);
+        ReadNumberKeep(ini, QStringLiteral("YsjProt"), RunDefault("YsjProt"), p.YsjProt);
     }
 
     // A type always opens with the extensometer off, in the file and in the controller.

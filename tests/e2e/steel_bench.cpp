@@ -63,9 +63,9 @@ bool SteelBench::Start(Mode mode, QString& error, const QString& specimen)
     return true;
 }
 
-bool SteelBench::NewRebarGroup(const QString& series, int count, QString& error)
+bool SteelBench::NewRebarGroup(const QString& series, int count, QString& error, const QString& expID)
 {
-    MarkExpTypeUsed(kRebarID);
+    MarkExpTypeUsed(expID.isEmpty() ? QString::fromLatin1(kRebarID) : expID);
     OpenExpType();
     if (CurExpType.TypeSign1 != 1) {
         error = "the rebar type did not open";

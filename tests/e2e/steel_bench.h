@@ -71,7 +71,8 @@ public:
     // Opens the starter rebar type and creates the group `series` of `count`
     // specimens; specimen 1 is selected and prepared (SetSpecimen with its default
     // area), and the run is put on the bench's time scale. False with a reason.
-    bool NewRebarGroup(const QString& series, int count, QString& error);
+    // `expID` names another tensile type of test code 1 to use in its place.
+    bool NewRebarGroup(const QString& series, int count, QString& error, const QString& expID = QString());
     // The selected specimen: gauge length 100 mm, cross-section `area` mm²,
     // parallel length 200 mm.
     void SetSpecimen(float area = 314.16f);

@@ -1003,7 +1003,7 @@ void TFrm_main::Btn_setUIClick()
 void TFrm_main::Btn_mnClick()
 {
     QString typed;
-    if (!Prompt()->InputQuery(QStringLiteral("提示"), QStringLiteral("请输入老密码："), typed))
+    if (!Prompt()->InputSecret(QStringLiteral("提示"), QStringLiteral("请输入老密码："), typed))
         return;
     if (!CodeMatches(typed, LoadAccessCodes().ServicePassword))
         return;

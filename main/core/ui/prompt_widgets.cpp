@@ -149,6 +149,15 @@ bool WidgetPrompt::InputQuery(const QString& caption, const QString& prompt, QSt
     return ok;
 }
 
+bool WidgetPrompt::InputSecret(const QString& caption, const QString& prompt, QString& value)
+{
+    bool ok = false;
+    const QString v = QInputDialog::getText(main_, caption, prompt, QLineEdit::Password, QString(), &ok);
+    if (ok)
+        value = v;
+    return ok;
+}
+
 QString WidgetPrompt::InputBox(const QString& caption, const QString& prompt, const QString& def)
 {
     bool ok = false;

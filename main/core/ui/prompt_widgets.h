@@ -21,6 +21,7 @@ public:
     void SetMainWindow(QWidget* w) { main_ = w; }
 
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    bool InputSecret(const QString& caption, const QString& prompt, QString& value) override;
     QString InputBox(const QString& caption, const QString& prompt, const QString& def) override;
     void ShowToast(const QString& text) override;
     bool CloseToast() override;

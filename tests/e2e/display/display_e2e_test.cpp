@@ -308,6 +308,10 @@ TEST_F(DisplayE2e, ServicePasswordOpensTheSimulationSwitch)
     TFrm_main* w = Main(bench);
     w->MenuItem("N3")->trigger();
     ASSERT_EQ(w->PC_main->currentWidget(), w->TS_testmag);
+    // The button stands on the page's sheet of test parameters.
+    auto* sheets = w->findChild<QTabWidget*>(QStringLiteral("PC_Testmag"));
+    ASSERT_NE(sheets, nullptr);
+    sheets->setCurrentIndex(1);
     ASSERT_TRUE(w->Btn_mn->isVisible()) << "admin may open it";
 
     // A wrong password opens nothing.

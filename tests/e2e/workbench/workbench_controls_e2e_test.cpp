@@ -159,8 +159,9 @@ TEST_F(WorkbenchControlsE2e, StripControlsKeepTheirSettingsAndOpenTheTypesDialog
 
 TEST_F(WorkbenchControlsE2e, TareTimeGoesToTheStartAndARefusedCylinderButtonShowsReleased)
 {
-    auto* tare = Find<QCheckBox>(w, "CB_QMZ");
-    auto* seconds = Find<QLineEdit>(w, "Et_QMZ");
+    // The test-type page has a tare setting of the same names: the workbench's own here.
+    auto* tare = Find<QCheckBox>(w->TS_test, "CB_QMZ");
+    auto* seconds = Find<QLineEdit>(w->TS_test, "Et_QMZ");
     EXPECT_EQ(tare->text(), "  试验前去台板毛重，时间为： ");
     ASSERT_FALSE(tare->isChecked());
     EXPECT_FALSE(seconds->isEnabled());
