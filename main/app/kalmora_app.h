@@ -60,6 +60,7 @@ private:
     void WireUsersAndSettings();
     void WireTestRun();
     void WireResults();
+    void WireStrengthResults();
     void WireLink();
     void WireValueFramesAndWorkingMode();
     void WireDataModuleSeams();
