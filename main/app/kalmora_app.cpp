@@ -51,6 +51,7 @@
 #include "main/results/finish_sample.h"
 #include "main/results/axial_tensile.h"
 #include "main/results/compressive_results.h"
+#include "main/results/ui/ut_dlparam.h"
 #include "main/results/load_rate.h"
 #include "main/records/pick_lists.h"
 #include "main/core/workbench_model.h"
@@ -339,6 +340,8 @@ void KalmoraApp::WireStrengthResults()
     results_->Hooks.CalcCompressive = [] { CalcCompressiveFamily(); };
     results_->Hooks.CalcFlexural = [] { CalcFlexuralFamily(); };
     results_->Hooks.CalcAxialTensile = [] { CalcAxialTensileFamily(); };
+    TFrm_main* w = main_.get();
+    results_->Hooks.AfterBreakInput = [w] { ShowAfterBreakDialog(w); };
 }
 
 // The link on the main window: logs, function log and byte panel, cylinder buttons,
