@@ -57,9 +57,18 @@ protected:
         series = QString::fromUtf8(groupName);
         Child<QPushButton>(main, "Btn_Exp_add")->click();
         ASSERT_EQ(CurSeries.SeriesName, series);
-        auto* edit = Child<QLineEdit>(main, "Et_one");
-        edit->selectAll();
-        QTest::keyClicks(edit, QString::fromUtf8(rate));
+        rate_ = QString::fromUtf8(rate);
+    }
+
+    // All three steps quicker than the group's standard rate (which the workbench sets
+    // again for every specimen), for a short run.
+    void TypeRates()
+    {
+        for (const char* name : {"Et_one", "Et_two", "Et_three"}) {
+            auto* edit = Child<QLineEdit>(main, name);
+            edit->selectAll();
+            QTest::keyClicks(edit, rate_);
+        }
     }
 
     // The next specimen with the simulator holding `specimen`; its stored force.
@@ -67,6 +76,7 @@ protected:
     {
         EXPECT_TRUE(bench.sim.Command("specimen " + specimen).startsWith("ok"));
         const int n = Workbench().SelectedSpecimen();
+        TypeRates();
         Child<QPushButton>(main, "Btn_start1")->click();
         ids[n] = CurSeries.SampleID;
         EXPECT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
@@ -96,7 +106,7 @@ protected:
     SteelBench bench;
     TFrm_main* main = nullptr;
     ModalAnswers answers;
-    QString series;
+    QString series, rate_;
     std::map<int, QString> ids;
 };
 
