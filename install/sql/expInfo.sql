@@ -53,6 +53,10 @@ INSERT INTO ExpTypeList (ExpID, ExpName, TypeName, expdesc, IsActive, expstand, 
     ('D55B4996-57A0-4E22-9C44-E36E98A3C30F', '普通混凝土抗折', '抗折试验', '混凝土抗折强度', 1, 'GB/T 50081-2019', '普通混凝土抗折', 'C30标准试件', '81', 0, 5),
     ('84615EB7-703E-4A9C-9397-71C9C3EE95D1', '水泥胶砂抗折', '抗折试验', '水泥胶砂抗折强度', 1, 'GB/T 17671-2021', '水泥胶砂抗折', 'P.O 42.5', '82', 0, 6);
 
+-- Concrete splitting tensile strength (cubes and cylinders).
+INSERT INTO ExpTypeList (ExpID, ExpName, TypeName, expdesc, IsActive, expstand, DirName, moduleName, reserve1, deletesign, showOrder) VALUES
+    ('3F1B7C52-9A64-4D2E-8C1F-6E0B5D9A2C64', '混凝土劈裂抗拉', '抗压试验', '混凝土劈裂抗拉强度', 1, 'GB/T 50081-2019', '混凝土劈裂抗拉', 'C30标准试件', '64', 0, 7);
+
 -- Master parameter list. Types: "用户参数" typed or derived before the test,
 -- "基本参数" computed (results stored by the result engines, helper values),
 -- "结果参数" results shown after the test, "临时参数" working values. A formula is
@@ -123,3 +127,13 @@ INSERT INTO ExpStdParam (TestRoom, ParamType, ParamName, ParamValue, ParamUnit, 
     ('81,82', '结果参数', '有效力值', '0', 'N', '', '', '', '', '', '无关', 0, 1, '', 0, '(~)1'),
     ('81', '结果参数', '有效强度', '0', 'MPa', '', '', '', '', '', '无关', 0, 1, '', 0, '(~)0.01'),
     ('82', '结果参数', '有效强度', '0', 'MPa', '', '', '', '', '', '无关', 0, 1, '', 0, '(~)0.1');
+
+-- Concrete splitting tensile strength: the force and the strength on the split plane
+-- (the group rule of the code gives "有效力值"/"有效强度" with two decimals).
+INSERT INTO ExpStdParam (TestRoom, ParamType, ParamName, ParamValue, ParamUnit, ParamSubType1, ParamSubvalue1, ParamSymbol, ParamSubType2, ParamSubvalue2, Shape, Flag, ShowSign, equal, ParamPosition, ModifyValue) VALUES
+    ('64', '基本参数', '最大力', '0', 'kN', '', '', '', '', '', '无关', 0, 1, '', 0, ''),
+    ('64', '基本参数', '抗压强度', '0', 'MPa', '', '', '', '', '', '无关', 0, 1, '', 0, ''),
+    ('64', '结果参数', '最大力', '0', 'kN', '基本参数', '最大力', '', '', '', '无关', 0, 0, '', 1, '(~)0.01'),
+    ('64', '结果参数', '抗压强度', '0', 'MPa', '基本参数', '抗压强度', '', '', '', '无关', 0, 0, '', 2, '(~)0.01'),
+    ('64', '结果参数', '有效力值', '0', 'kN', '', '', '', '', '', '无关', 0, 1, '', 0, '(~)0.01'),
+    ('64', '结果参数', '有效强度', '0', 'MPa', '', '', '', '', '', '无关', 0, 1, '', 0, '(~)0.01');

@@ -6,6 +6,9 @@
 #include "main/core/grid_model.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
+#include "main/link/commands.h"
+#include "main/link/protocol.h"
+#include "main/link/regmap.h"
 #include "main/results/load_rate.h"
 #include "platform/ini.h"
 #include "support/starter_home.h"
@@ -178,6 +181,20 @@ TEST_F(LoadRateOnWorkbench, TheStepsFollowAtOnce)
     }
     EXPECT_EQ(ini.readString("CtrlParam", "twoParam"), "5.00");
     EXPECT_EQ(ini.readInteger("CtrlParam", "threemode", -1), 1);
+
+    // The rate the start sends for step 1 follows the picked size: the frame of the
+    // load-rate register carries the group's rate in kN/s.
+    struct Sized {
+        const char* size;
+        float kNs;
+    } sized[] = {{"150*150*150", 11.25f}, {"200*200*200", 20.0f}, {"Φ150*300", 8.84f}, {"150×150×150", 11.25f}};
+    for (const Sized& z : sized) {
+        SetGridParam(&g, "试件规格(mm)", z.size);
+        SeriesParamChanged(g, "试件规格(mm)", z.size, 1);
+        CommandQueue.clear();
+        ASSERT_TRUE(SendRateCommand(Workbench().steps[0].ModeText(), 1, Workbench().steps[0].RateValue()));
+        EXPECT_TRUE(CommandQueue.contains(BuildWriteFloatFrame(Reg::LoadRateSet, z.kNs))) << z.size;
+    }
 
     // A size without an area: the run divides by 1, never by 0.
     CurExpType.TypeSign1 = 81;
