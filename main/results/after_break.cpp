@@ -1,6 +1,9 @@
 #include "main/results/after_break.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
+
+#include "platform/ini.h"
 
 #include "main/core/type_databases.h"
 #include "main/results/tensile_engine.h"
@@ -70,7 +73,7 @@ std::vector<std::pair<QString, QString>> DLParamValues(int code, const QString& 
     return v;
 }
 
-void StoreAfterBreakValues(const QString& sampleID, const std::vector<std::pair<QString, QString>>& values)
+QStringList StoreAfterBreakValues(const QString& sampleID, const std::vector<std::pair<QString, QString>>& values)
 {
     QStringList missing;
     QSqlDatabase db = OpenDb(TypeDb.Series);
@@ -84,5 +87,60 @@ void StoreAfterBreakValues(const QString& sampleID, const std::vector<std::pair<
             missing << name;
     }
     tx.Commit();
-    ReportMissingResultRows(missing);
+    return missing;
+}
+
+MhlvModes MhlvStorageModes;
+
+QString MhlvSection(int code)
+{
+    switch (code) {
+    case 1: case 8: case 11: case 23: return QStringLiteral("原材试验");
+    case 2: case 9: case 12: return QStringLiteral("焊接接头试验");
+    case 3: case 13: return QStringLiteral("机械连接试验");
+    case 4: case 14: return QStringLiteral("钢绞线试验");
+    case 21: return QStringLiteral("混凝土用钢试验");
+    default: return QString();
+    }
+}
+
+MhlvLayout ReadMhlvLayout(const QString& pzSetPath, int code)
+{
+    MhlvLayout l;
+    l.bend.choices = {QStringLiteral("有裂纹"), QStringLiteral("无裂纹")};
+    const QString section = MhlvSection(code);
+    if (section.isEmpty())
+        return l;
+    const plat::IniFile ini(pzSetPath);
+    if (ini.readInteger(section, QStringLiteral("Visible"), 1) == 0) {
+        l.skip = true;
+        return l;
+    }
+    l.gauge = ini.readInteger(section, QStringLiteral("断后标距显示"), 1) == 1;
+    l.distance = ini.readInteger(section, QStringLiteral("断裂后距离显示"), 1) == 1;
+    auto list = [&](const char* key, MhlvList& out, QString& mode) {
+        out.choices.clear();
+        const QString value = ini.readString(section, QString::fromUtf8(key));
+        out.shown = !value.isEmpty();
+        if (!out.shown)
+            return;
+        // Entries are separated by "|" and, as the settings have always been read, by blanks.
+        const QStringList parts = value.split(QRegularExpression(QStringLiteral("[|\\s]+")), Qt::SkipEmptyParts);
+        if (parts.size() < 2)
+            return;
+        mode = parts.first().trimmed();
+        for (int i = 1; i < parts.size(); ++i)
+            out.choices << parts[i].trimmed();
+    };
+    list("弯曲结果", l.bend, MhlvStorageModes.bend);
+    list("断裂性质", l.nature, MhlvStorageModes.nature);
+    list("断裂位置", l.position, MhlvStorageModes.position);
+    return l;
+}
+
+QString MhlvListValue(const QString& mode, int index, const QString& text)
+{
+    if (mode.trimmed() == QStringLiteral("1"))
+        return QString::number(index >= 0 ? index + 1 : 0);
+    return text.trimmed();
 }

@@ -34,10 +34,39 @@ bool AcceptableGaugeText(const QString& text);
 std::vector<std::pair<QString, QString>> DLParamValues(int testCode, const QString& gauge, const QString& distance,
                                                       const QString& position, const QString& nature);
 
-// Stores the values as the specimen's "结果参数" rows (existing rows only); names
-// without a row are reported to the operator. AppError on a database fault.
-void StoreAfterBreakValues(const QString& sampleID, const std::vector<std::pair<QString, QString>>& values);
+// Stores the values as the specimen's "结果参数" rows (existing rows only) and returns
+// the names that have no row (the caller reports them). AppError on a database fault.
+QStringList StoreAfterBreakValues(const QString& sampleID, const std::vector<std::pair<QString, QString>>& values);
 
 // The trimmed gauge length the operator gave last, for the item field of the
 // laboratory exchange's tensile result row.
 extern QString ExchangeItemText;
+
+// ---- TFrm_DLParam_MHLV: the platform's own choice of what to ask ----------------
+
+// One option list: shown or hidden, its choices; the storage mode ("1": the 1-based
+// number of the choice, else the choice's text) persists between dialogs and is only
+// replaced by a list of two or more entries.
+struct MhlvList {
+    bool shown = true;
+    QStringList choices;
+};
+struct MhlvLayout {
+    bool skip = false;     // [section] Visible=0: nothing is asked
+    bool gauge = true;     // "断后标距显示"
+    bool distance = false; // "断裂后距离显示"
+    MhlvList bend, nature, position; // "弯曲结果", "断裂性质", "断裂位置"
+};
+struct MhlvModes {
+    QString bend, nature, position;
+};
+extern MhlvModes MhlvStorageModes;
+
+// The section of the platform settings for a test code ("" for a code without one).
+QString MhlvSection(int testCode);
+// The layout from the platform settings file at `pzSetPath` for a test code; updates
+// MhlvStorageModes. A code without a section keeps the designed layout.
+MhlvLayout ReadMhlvLayout(const QString& pzSetPath, int testCode);
+// The stored value of a list: the 1-based number of the choice (0 for none) when the
+// mode is "1", else the trimmed text.
+QString MhlvListValue(const QString& mode, int index, const QString& text);

@@ -10,9 +10,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "main/core/app_error.h"
 #include "main/core/prompt.h"
+#include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/results/after_break.h"
+#include "main/results/tensile_engine.h"
 
 namespace {
 
@@ -22,6 +25,29 @@ W* Make(QWidget* parent, const char* name, A&&... args)
     auto* w = new W(std::forward<A>(args)..., parent);
     w->setObjectName(QString::fromLatin1(name));
     return w;
+}
+
+// Only digits and the decimal point are typed into a length; keys without a character
+// (backspace, arrows, delete) edit as usual. True when the key is swallowed.
+bool RefusedLengthKey(QKeyEvent* key)
+{
+    const QString text = key->text();
+    if (text.isEmpty() || key->key() == Qt::Key_Backspace)
+        return false;
+    const QChar c = text.at(0);
+    if (!c.isPrint())
+        return false;
+    return !(c.isDigit() || c == QLatin1Char('.'));
+}
+
+bool RefuseGauge(QLineEdit* edit)
+{
+    if (AcceptableGaugeText(edit->text()))
+        return false;
+    Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("断后标距不是有效数字，请重新输入。"), 1);
+    edit->setFocus();
+    edit->selectAll();
+    return true;
 }
 
 } // namespace
@@ -90,14 +116,11 @@ TFrm_DLParam::TFrm_DLParam(QWidget* parent)
 
 void TFrm_DLParam::Btn_saveClick()
 {
-    if (!AcceptableGaugeText(Et_DHBJ->text())) {
-        Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("断后标距不是有效数字，请重新输入。"), 1);
-        Et_DHBJ->setFocus();
-        Et_DHBJ->selectAll();
+    if (RefuseGauge(Et_DHBJ))
         return;
-    }
-    StoreAfterBreakValues(CurSeries.SampleID, DLParamValues(CurExpType.TypeSign1, Et_DHBJ->text(), Et_DLHJL->text(),
-                                                            MM_DLWZ->toPlainText(), CB_DLXZ->currentText()));
+    ReportMissingResultRows(StoreAfterBreakValues(CurSeries.SampleID,
+                                                  DLParamValues(CurExpType.TypeSign1, Et_DHBJ->text(), Et_DLHJL->text(),
+                                                                MM_DLWZ->toPlainText(), CB_DLXZ->currentText())));
     ExchangeItemText = Et_DHBJ->text().trimmed();
     accept();
 }
@@ -116,15 +139,7 @@ bool TFrm_DLParam::eventFilter(QObject* watched, QEvent* event)
             Btn_saveClick();
         return true;
     }
-    // Only digits and the decimal point are typed; keys without a character (backspace,
-    // arrows, delete) edit as usual.
-    const QString text = key->text();
-    if (text.isEmpty() || key->key() == Qt::Key_Backspace)
-        return false;
-    const QChar c = text.at(0);
-    if (!c.isPrint())
-        return false;
-    return !(c.isDigit() || c == QLatin1Char('.'));
+    return RefusedLengthKey(key);
 }
 
 void ShowAfterBreakDialog(QWidget* parent)
@@ -135,8 +150,122 @@ void ShowAfterBreakDialog(QWidget* parent)
         dlg.exec();
         break;
     }
-    default:
-        // The platform dialogs of ULServer 5 and 15 are not offered here.
+    case AfterBreakDialog::DLParamMHLV: {
+        const MhlvLayout layout = ReadMhlvLayout(PzSetIniPath(), CurExpType.TypeSign1);
+        if (layout.skip)
+            break;
+        TFrm_DLParam_MHLV dlg(layout, parent);
+        dlg.exec();
         break;
     }
+    default:
+        // The dialog of platform 15 reads the platform's own database, which this
+        // installation does not reach.
+        break;
+    }
+}
+
+TFrm_DLParam_MHLV::TFrm_DLParam_MHLV(const MhlvLayout& l, QWidget* parent)
+    : QDialog(parent), gauge_(l.gauge), distance_(l.distance), bend_(l.bend.shown), nature_(l.nature.shown),
+      position_(l.position.shown)
+{
+    setObjectName(QStringLiteral("Frm_DLParam_MHLV"));
+    setWindowTitle(QStringLiteral("断后输入参数"));
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    auto length = [&](QLineEdit*& edit, QLabel*& unit, const char* editName, const char* unitName, const char* caption,
+                      bool shown) {
+        auto* label = new QLabel(QString::fromUtf8(caption), this);
+        edit = Make<QLineEdit>(this, editName, QStringLiteral("0"));
+        unit = Make<QLabel>(this, unitName, QStringLiteral("mm"));
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edit, row, 1);
+        grid->addWidget(unit, row, 2);
+        for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(edit), static_cast<QWidget*>(unit)})
+            w->setVisible(shown);
+        edit->installEventFilter(this);
+        ++row;
+    };
+    length(Et_DHBJ, LB_DHBJ, "Et_DHBJ", "LB_DHBJ", "断后标距：", l.gauge);
+    length(Et_DLHJL, Lb_DLHJL, "Et_DLHJL", "Lb_DLHJL", "断裂后距离：", l.distance);
+    auto list = [&](QComboBox*& box, QLabel*& label, const char* boxName, const char* labelName, const char* caption,
+                    const MhlvList& m) {
+        label = Make<QLabel>(this, labelName, QString::fromUtf8(caption));
+        box = Make<QComboBox>(this, boxName);
+        box->addItems(m.choices);
+        if (!m.choices.isEmpty())
+            box->setCurrentIndex(0);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(box, row, 1, 1, 2);
+        label->setVisible(m.shown);
+        box->setVisible(m.shown);
+        ++row;
+    };
+    list(CB_LWZT, LB_LWZT, "CB_LWZT", "LB_LWZT", "冷弯状态：", l.bend);
+    list(CB_DLXZ, LB_DLXZ, "CB_DLXZ", "LB_DLXZ", "断裂性质：", l.nature);
+    list(CB_DLWZ, LB_DLWZ, "CB_DLWZ", "LB_DLWZ", "断裂位置：", l.position);
+    auto* buttons = new QHBoxLayout;
+    Btn_save = Make<QPushButton>(this, "Btn_save", QStringLiteral("保存"));
+    Btn_exit = Make<QPushButton>(this, "Btn_exit", QStringLiteral("退出"));
+    Btn_save->setAutoDefault(false);
+    Btn_exit->setAutoDefault(false);
+    buttons->addWidget(Btn_save);
+    buttons->addWidget(Btn_exit);
+    grid->addLayout(buttons, row, 0, 1, 3);
+    connect(Btn_save, &QPushButton::clicked, this, &TFrm_DLParam_MHLV::Btn_saveClick);
+    connect(Btn_exit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrm_DLParam_MHLV::Btn_saveClick()
+{
+    if (gauge_ && RefuseGauge(Et_DHBJ))
+        return;
+    std::vector<std::pair<QString, QString>> values;
+    if (gauge_)
+        values.emplace_back(QStringLiteral("断后标距"), Et_DHBJ->text().trimmed());
+    if (distance_)
+        values.emplace_back(QStringLiteral("断裂后距离"), Et_DLHJL->text().trimmed());
+    if (bend_)
+        values.emplace_back(QStringLiteral("冷弯状态"),
+                            MhlvListValue(MhlvStorageModes.bend, CB_LWZT->currentIndex(), CB_LWZT->currentText()));
+    if (nature_)
+        values.emplace_back(QStringLiteral("断裂性质"),
+                            MhlvListValue(MhlvStorageModes.nature, CB_DLXZ->currentIndex(), CB_DLXZ->currentText()));
+    if (position_)
+        values.emplace_back(QStringLiteral("断裂位置"),
+                            MhlvListValue(MhlvStorageModes.position, CB_DLWZ->currentIndex(), CB_DLWZ->currentText()));
+    // Each value on its own: one that cannot be stored does not keep the others from
+    // their rows, and the operator is told which it was.
+    QStringList failed, missing;
+    for (const auto& v : values) {
+        try {
+            missing << StoreAfterBreakValues(CurSeries.SampleID, {v});
+        } catch (const AppError& e) {
+            failed << v.first + QStringLiteral("：") + QString::fromUtf8(e.what());
+        }
+    }
+    ReportMissingResultRows(missing);
+    if (!failed.isEmpty())
+        Prompt()->SetTitleStr(QStringLiteral("提  示"),
+                              QStringLiteral("以下断后参数未能保存：\r") + failed.join(QStringLiteral("\r")), 1);
+    if (gauge_)
+        ExchangeItemText = Et_DHBJ->text().trimmed();
+    accept();
+}
+
+bool TFrm_DLParam_MHLV::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || (watched != Et_DHBJ && watched != Et_DLHJL))
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (CB_DLXZ->isVisible())
+            CB_DLXZ->setFocus();
+        else if (CB_DLWZ->isVisible())
+            CB_DLWZ->setFocus();
+        else
+            Btn_saveClick();
+        return true;
+    }
+    return RefusedLengthKey(key);
 }
