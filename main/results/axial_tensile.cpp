@@ -96,7 +96,7 @@ void CalcAxialTensileFamily()
     ShowResultParams(Workbench().lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
     std::vector<GroupItem> items;
     GridModel& grid = Workbench().seriesGrid;
-    if (ReadCompleteGroup(QStringLiteral("轴向抗拉强度"), items)) {
+    if (ReadCompleteGroup(QStringLiteral("破坏载荷"), QStringLiteral("轴向抗拉强度"), items)) {
         // The latest runs of the group, as ReadCompleteGroup found them.
         std::vector<AxialSpecimen> group;
         QSqlQuery ids = RunSql(TypeDb.ExpsList,

@@ -122,7 +122,7 @@ void EvaluateGroup(bool flexural, const QString& strengthName, double area)
     GridModel& grid = Workbench().seriesGrid;
     const GroupRuleSettings s = RuleSettings(flexural, area);
     std::vector<GroupItem> items;
-    if (ReadCompleteGroup(strengthName, items)) {
+    if (ReadCompleteGroup(QStringLiteral("最大力"), strengthName, items)) {
         RunGroupRule(items, s, grid);
         if (CurExpType.TypeSign1 == 141) {
             // The group values also stand as results of the specimen ended last.
@@ -162,7 +162,7 @@ bool GroupStressDivisor(const GridModel& grid, double& area)
     return area > 0;
 }
 
-bool ReadCompleteGroup(const QString& strengthName, std::vector<GroupItem>& items)
+bool ReadCompleteGroup(const QString& forceName, const QString& strengthName, std::vector<GroupItem>& items)
 {
     items.clear();
     struct Run {
@@ -202,7 +202,7 @@ bool ReadCompleteGroup(const QString& strengthName, std::vector<GroupItem>& item
         if (!run.finished)
             continue;
         bool found = false;
-        const QString force = value(run.id, QStringLiteral("最大力"), found);
+        const QString force = value(run.id, forceName, found);
         const auto f = plat::ParseReal(force);
         if (!f)
             return false; // a specimen without a stored force: no group values yet

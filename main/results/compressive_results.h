@@ -28,9 +28,10 @@ CurvePeak FindPeak(const TensileCurves& c);
 // size text gives no area.
 bool GroupStressDivisor(const GridModel& grid, double& area);
 
-// The complete group as stored, in specimen order; false when the group is not
-// complete (fewer finished specimens than its count, or one without a stored force).
-bool ReadCompleteGroup(const QString& strengthName, std::vector<GroupItem>& items);
+// The complete group as stored, in specimen order, with the stored values of
+// `forceName` and `strengthName`; false when the group is not complete (fewer
+// finished specimens than its count, or one without a stored force).
+bool ReadCompleteGroup(const QString& forceName, const QString& strengthName, std::vector<GroupItem>& items);
 
 // The end-of-specimen routines of the two kinds, as the dispatcher calls them: the
 // crack question of code 130, the loading-line question of codes 81 and 84.

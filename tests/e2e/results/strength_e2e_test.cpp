@@ -17,6 +17,7 @@
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/grid_model.h"
+#include "main/core/rounding/rounding.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
@@ -110,9 +111,12 @@ protected:
     std::map<int, QString> ids;
 };
 
+// A value by hand, rounded as the starter types' rules round it: to 1, 0.1 or 0.01 by
+// the rule text's own arithmetic (32-bit values, halves up).
 QString Fixed(double v, int decimals)
 {
-    return plat::FormatFixed(v, decimals);
+    static const char* steps[] = {"(~)1", "(~)0.1", "(~)0.01"};
+    return RoundByRule(plat::FloatToStr(v), QString::fromLatin1(steps[decimals]));
 }
 
 TEST_F(StrengthE2e, ConcreteCubesGetTheMedianWithTheDeviatingCubeMarked)
