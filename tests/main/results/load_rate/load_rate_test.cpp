@@ -109,6 +109,19 @@ TEST(LoadRate, SizesThatCannotBeReadAsNumbersAreRefused)
     EXPECT_FALSE(SpecimenAreaOf(93, g, "I20*a").known);
 }
 
+TEST(LoadRate, SizeTextAreaOfThePresets)
+{
+    struct Case {
+        const char* size;
+        const char* divisor;
+        double area;
+    } cases[] = {{"100*50*20", "", 5000},     {"100**50", "2", 2500},       {"Φ20*100", "", 314.15927},
+                 {"Φ20", "0.5", 628.31853},  {"100", "", -1},              {"", "", -1},
+                 {"a*b", "", -1},             {"***", "", -1},              {"100*50", "0", 5000}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(SizeTextArea(QString::fromUtf8(c.size), c.divisor), c.area, 1e-4) << c.size << " / " << c.divisor;
+}
+
 TEST(LoadRate, WithoutStressTheRateStaysOrComesFromNewtons)
 {
     CurExpType.TypeSign1 = 61;
