@@ -165,3 +165,30 @@ TEST_F(StrengthEndTest, BeamsKeepTheLoadingLineAnswerPerSpecimen)
 }
 
 } // namespace
+
+namespace {
+
+// Cylinders Φ150 × 300: strengths on the full circle, the group's plain means, which
+// also stand as results of the specimen ended last.
+TEST_F(StrengthEndTest, CylindersGetThePlainMeansAlsoAsResults)
+{
+    Open("8A52E0C7-4B19-4F6D-9E3A-1C7D2B0F5141", 3);
+    ASSERT_EQ(CurExpType.TypeSign1, 141);
+    ASSERT_EQ(GetGridParam(&Workbench().seriesGrid, "试件规格(mm)"), "Φ150*300");
+    Run(1, 530000);
+    Run(2, 560000);
+    Run(3, 650000); // no specimen is left out by this code
+    EXPECT_EQ(Base("RUN-1-1", "抗压强度"), "30.0"); // 530000 / (π · 75²) = 29.99
+    EXPECT_EQ(Group("有效力值(kN)"), "580.00");
+    EXPECT_EQ(Group("有效强度(MPa)"), "32.8"); // (30.0 + 31.7 + 36.8) / 3
+    EXPECT_EQ(Group("试件3力值(kN)"), "650.00");
+    EXPECT_EQ(Base("RUN-3-3", "有效力值(kN)"), "580.00");
+    // Shown among the specimen's results by the type's rules.
+    EXPECT_EQ(Value(TypeDb.Series,
+                    "select ParamValue from sampleParam where sampleID = 'RUN-3-3' and ParamType = '结果参数' and "
+                    "ParamName = '有效强度'"),
+              "32.8");
+    EXPECT_EQ(prompt_.Shown().size(), 0u) << prompt_.Last()->text.toStdString();
+}
+
+} // namespace
