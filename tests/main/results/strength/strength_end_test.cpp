@@ -192,3 +192,72 @@ TEST_F(StrengthEndTest, CylindersGetThePlainMeansAlsoAsResults)
 }
 
 } // namespace
+
+#include "main/results/axial_tensile.h"
+
+namespace {
+
+// Axial tension (code 51) on a group of the rebar type given the axial result rows:
+// the fracture-position question, the specimen's values, and the group means once
+// its specimens are all finished, read from the results the formulas gave.
+TEST_F(StrengthEndTest, AxialTensionValuesAndGroupMeans)
+{
+    Open(kRebarID, 2);
+    CurExpType.TypeSign1 = 51;
+    CurExpType.ExpType = QStringLiteral("拉伸试验");
+    end.Hooks.CalcAxialTensile = [] { CalcAxialTensileFamily(); };
+    auto run = [&](int n, double peakMPa, int answer) {
+        Workbench().SelectNode(n);
+        CurSeries.SampleIndex = n;
+        CurSeries.SampleID = QStringLiteral("AX-%1").arg(n);
+        CreateSampleParams();
+        int pos = 100;
+        for (const char* name : {"破坏载荷", "轴向抗拉强度", "极限拉伸值", "断裂位置符合要求", "弹性模量"}) {
+            for (const char* type : {"基本参数", "结果参数"})
+                RunSql(TypeDb.Series,
+                       "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, ParamSubType1, "
+                       "ParamSubvalue1, Shape, ShowSign, ParamPosition) values(?, ?, ?, '', ?, ?, '无关', 0, ?)",
+                       {CurSeries.SampleID, QString::fromUtf8(type), QString::fromUtf8(name),
+                        QString::fromUtf8(type) == "结果参数" ? QStringLiteral("基本参数") : QString(),
+                        QString::fromUtf8(type) == "结果参数" ? QString::fromUtf8(name) : QString(), pos++});
+        }
+        {
+            // 100 × 100 mm: 1 MPa is 10 kN; 30 GPa up to the peak, then the fall.
+            DataPointBatch batch;
+            const double stress[] = {0, 0.25, 0.5, 0.75, 1.0, 0.6};
+            int i = 0;
+            for (double r : stress) {
+                const double s = r * peakMPa;
+                const double e = i < 5 ? s / 30000 * 100 : 1.05 * peakMPa / 30000 * 100;
+                InsertDataPoint(CurSeries.SampleID, i, Single(i * 0.1), 0, Single(s * 10000), 0, Single(e), 0, 0,
+                                Single(s), 0, 0);
+                ++i;
+            }
+            batch.Commit();
+        }
+        prompt_.AnswerBox(answer);
+        RunState = 0;
+        end.FinishSample();
+    };
+    auto value = [&](const char* id, const char* type, const char* name) {
+        return Value(TypeDb.Series,
+                     "select ParamValue from sampleParam where sampleID = ? and ParamType = ? and ParamName = ?",
+                     {QString::fromLatin1(id), QString::fromUtf8(type), QString::fromUtf8(name)});
+    };
+    run(1, 2.4, 6);
+    EXPECT_EQ(prompt_.Shown()[0].text, "断裂位置与变截面转折点或埋件端点的距离是否在2mm之内？");
+    EXPECT_EQ(prompt_.Shown()[0].okCaption, "是");
+    EXPECT_EQ(value("AX-1", "基本参数", "破坏载荷"), "24.00");
+    // Rounded by the writer's default rule of values without one of their own.
+    EXPECT_EQ(value("AX-1", "基本参数", "极限拉伸值"), "80.00");     // 0.008 % = 80 × 10⁻⁶
+    EXPECT_EQ(value("AX-1", "基本参数", "弹性模量"), "30000.00");    // 1.2 MPa at 0.004 %
+    EXPECT_EQ(value("AX-1", "基本参数", "断裂位置符合要求"), "是");
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "平均抗拉强度(MPa)"), "");
+    run(2, 2.6, 7);
+    EXPECT_EQ(value("AX-2", "基本参数", "断裂位置符合要求"), "否");
+    EXPECT_EQ(Group("平均抗拉强度(MPa)"), "2.50");
+    EXPECT_EQ(Group("平均极限拉伸值(10⁻⁶)"), "84"); // (80 + 87) / 2
+    EXPECT_EQ(Group("平均弹性模量(MPa)"), "30000");
+}
+
+} // namespace
