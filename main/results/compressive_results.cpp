@@ -96,13 +96,14 @@ double StoreSpecimenValues(bool flexural, const QString& strengthName)
     ResultList out;
     // Forces of compressive results in kN, of flexural results in N.
     const double force = flexural ? double(peak.maxLoad) : double(peak.maxLoad) / 1000;
-    const QString forceText = RoundByRule(plat::SingleToStr(Single(force)), GetRoundRule(QStringLiteral("最大力"), QStringLiteral("无关")));
+    const QString forceText =
+        RoundByRule(plat::SingleToStr(Single(force)), GetRoundRule(QStringLiteral("最大力"), QStringLiteral("无关")));
     out.Set(QStringLiteral("最大力"), plat::SingleToStr(Single(force)), peak.fmIdx);
     PutGridParam(grid, SpecimenForceName(CurSeries.SampleIndex, flexural), forceText);
     if (sized) {
-        // The strength from the force as reported.
-        const double f = plat::StrToFloatDef(forceText, force) * (flexural ? 1 : 1000);
-        const QString s = RoundByRule(plat::SingleToStr(Single(f / area)), GetRoundRule(strengthName, QStringLiteral("无关")));
+        // N / mm² = MPa.
+        const QString s = RoundByRule(plat::SingleToStr(Single(double(peak.maxLoad) / area)),
+                                      GetRoundRule(strengthName, QStringLiteral("无关")));
         out.Set(strengthName, s, peak.fmIdx);
         PutGridParam(grid, SpecimenStrengthName(CurSeries.SampleIndex), s);
     } else {
