@@ -1,4 +1,5 @@
 #include "sim/simpiece.h"
+#include "sim/simgraded.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,6 +167,12 @@ std::unique_ptr<Specimen> MakeSpecimen(const QString& kind, bool* known)
     if (known)
         *known = true;
     const QString k = kind.trimmed().toLower();
+    if (k.contains(QLatin1Char(':'))) {
+        auto graded = MakeGradedSpecimen(k);
+        if (known)
+            *known = graded != nullptr;
+        return graded;
+    }
     if (k == QLatin1String("steel"))
         return std::make_unique<SteelBar>();
     if (k == QLatin1String("cube"))

@@ -53,6 +53,14 @@ INSERT INTO ExpTypeList (ExpID, ExpName, TypeName, expdesc, IsActive, expstand, 
     ('D55B4996-57A0-4E22-9C44-E36E98A3C30F', '普通混凝土抗折', '抗折试验', '混凝土抗折强度', 1, 'GB/T 50081-2019', '普通混凝土抗折', 'C30标准试件', '81', 0, 5),
     ('84615EB7-703E-4A9C-9397-71C9C3EE95D1', '水泥胶砂抗折', '抗折试验', '水泥胶砂抗折强度', 1, 'GB/T 17671-2021', '水泥胶砂抗折', 'P.O 42.5', '82', 0, 6);
 
+-- Concrete splitting tensile strength (cubes and cylinders).
+INSERT INTO ExpTypeList (ExpID, ExpName, TypeName, expdesc, IsActive, expstand, DirName, moduleName, reserve1, deletesign, showOrder) VALUES
+    ('3F1B7C52-9A64-4D2E-8C1F-6E0B5D9A2C64', '混凝土劈裂抗拉', '抗压试验', '混凝土劈裂抗拉强度', 1, 'GB/T 50081-2019', '混凝土劈裂抗拉', 'C30标准试件', '64', 0, 7);
+
+-- Concrete cylinders in compression: the plain means of the group.
+INSERT INTO ExpTypeList (ExpID, ExpName, TypeName, expdesc, IsActive, expstand, DirName, moduleName, reserve1, deletesign, showOrder) VALUES
+    ('8A52E0C7-4B19-4F6D-9E3A-1C7D2B0F5141', '混凝土圆柱体抗压', '抗压试验', '混凝土圆柱体抗压强度', 1, 'GB/T 50081-2019', '混凝土圆柱体抗压', 'C30圆柱体试件', '141', 0, 8);
+
 -- Master parameter list. Types: "用户参数" typed or derived before the test,
 -- "基本参数" computed (results stored by the result engines, helper values),
 -- "结果参数" results shown after the test, "临时参数" working values. A formula is
@@ -123,3 +131,24 @@ INSERT INTO ExpStdParam (TestRoom, ParamType, ParamName, ParamValue, ParamUnit, 
     ('81,82', '结果参数', '有效力值', '0', 'N', '', '', '', '', '', '无关', 0, 1, '', 0, '(~)1'),
     ('81', '结果参数', '有效强度', '0', 'MPa', '', '', '', '', '', '无关', 0, 1, '', 0, '(~)0.01'),
     ('82', '结果参数', '有效强度', '0', 'MPa', '', '', '', '', '', '无关', 0, 1, '', 0, '(~)0.1');
+
+-- Concrete splitting tensile strength: the force and the strength on the split plane
+-- (the group rule of the code gives "有效力值"/"有效强度" with two decimals).
+INSERT INTO ExpStdParam (TestRoom, ParamType, ParamName, ParamValue, ParamUnit, ParamSubType1, ParamSubvalue1, ParamSymbol, ParamSubType2, ParamSubvalue2, Shape, Flag, ShowSign, equal, ParamPosition, ModifyValue) VALUES
+    ('64', '基本参数', '最大力', '0', 'kN', '', '', '', '', '', '无关', 0, 1, '', 0, ''),
+    ('64', '基本参数', '抗压强度', '0', 'MPa', '', '', '', '', '', '无关', 0, 1, '', 0, ''),
+    ('64', '结果参数', '最大力', '0', 'kN', '基本参数', '最大力', '', '', '', '无关', 0, 0, '', 1, '(~)0.01'),
+    ('64', '结果参数', '抗压强度', '0', 'MPa', '基本参数', '抗压强度', '', '', '', '无关', 0, 0, '', 2, '(~)0.01'),
+    ('64', '结果参数', '有效力值', '0', 'kN', '', '', '', '', '', '无关', 0, 1, '', 0, '(~)0.01'),
+    ('64', '结果参数', '有效强度', '0', 'MPa', '', '', '', '', '', '无关', 0, 1, '', 0, '(~)0.01');
+
+-- Concrete cylinders: the group's means also stand as results of its last specimen.
+INSERT INTO ExpStdParam (TestRoom, ParamType, ParamName, ParamValue, ParamUnit, ParamSubType1, ParamSubvalue1, ParamSymbol, ParamSubType2, ParamSubvalue2, Shape, Flag, ShowSign, equal, ParamPosition, ModifyValue) VALUES
+    ('141', '基本参数', '最大力', '0', 'kN', '', '', '', '', '', '无关', 0, 1, '', 0, ''),
+    ('141', '基本参数', '抗压强度', '0', 'MPa', '', '', '', '', '', '无关', 0, 1, '', 0, ''),
+    ('141', '基本参数', '有效力值(kN)', '0', 'kN', '', '', '', '', '', '无关', 0, 1, '', 0, ''),
+    ('141', '基本参数', '有效强度(MPa)', '0', 'MPa', '', '', '', '', '', '无关', 0, 1, '', 0, ''),
+    ('141', '结果参数', '最大力', '0', 'kN', '基本参数', '最大力', '', '', '', '无关', 0, 0, '', 1, '(~)0.01'),
+    ('141', '结果参数', '抗压强度', '0', 'MPa', '基本参数', '抗压强度', '', '', '', '无关', 0, 0, '', 2, '(~)0.1'),
+    ('141', '结果参数', '有效力值', '0', 'kN', '基本参数', '有效力值(kN)', '', '', '', '无关', 0, 0, '', 3, '(~)0.01'),
+    ('141', '结果参数', '有效强度', '0', 'MPa', '基本参数', '有效强度(MPa)', '', '', '', '无关', 0, 0, '', 4, '(~)0.1');

@@ -52,6 +52,9 @@
 #include "main/testtypes/install.h"
 #include "main/testtypes/run_params.h"
 #include "main/results/finish_sample.h"
+#include "main/results/axial_tensile.h"
+#include "main/results/compressive_results.h"
+#include "main/results/ui/ut_dlparam.h"
 #include "main/results/load_rate.h"
 #include "main/records/pick_lists.h"
 #include "main/core/workbench_model.h"
@@ -379,6 +382,17 @@ void KalmoraApp::WireResults()
 {
     results_ = std::make_unique<ResultsEndOfSpecimen>();
     ::WireResults(*run_, *results_);
+    WireStrengthResults();
+}
+
+// The compressive, flexural and axial-tension results of the end of a specimen.
+void KalmoraApp::WireStrengthResults()
+{
+    results_->Hooks.CalcCompressive = [] { CalcCompressiveFamily(); };
+    results_->Hooks.CalcFlexural = [] { CalcFlexuralFamily(); };
+    results_->Hooks.CalcAxialTensile = [] { CalcAxialTensileFamily(); };
+    TFrm_main* w = main_.get();
+    results_->Hooks.AfterBreakInput = [w] { ShowAfterBreakDialog(w); };
 }
 
 // The link on the main window: logs, function log and byte panel, cylinder buttons,

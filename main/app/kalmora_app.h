@@ -62,6 +62,7 @@ private:
     void WireUsersAndSettings();
     void WireTestRun();
     void WireResults();
+    void WireStrengthResults();
     void WireLink();
     void WireValueFramesAndWorkingMode();
     void WireDataModuleSeams();

@@ -10,6 +10,7 @@
 #include "main/core/type_databases.h"
 #include "main/core/type_rules.h"
 #include "main/core/workbench_model.h"
+#include "main/results/after_break.h"
 #include "main/results/code21.h"
 #include "main/results/generic_tensile.h"
 #include "main/results/tensile_engine.h"
@@ -88,6 +89,9 @@ void ResultsEndOfSpecimen::CalculateFamily()
             Call(Hooks.CalcSlipLoad);
         else
             CalcTensile();
+        RunVals.CalcLocation = QStringLiteral("计算断后参数异常");
+        if (code != 51 && code != 54 && UploadFlag == 1 && AfterBreakDialogFor(ULServer, code) != AfterBreakDialog::None)
+            Call(Hooks.AfterBreakInput);
         RunVals.CalcLocation = QStringLiteral("计算更新异常");
         ShowResultParams(Workbench().lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
     } else if (kind == QStringLiteral("抗压试验")) {

@@ -23,6 +23,9 @@ struct ResultHooks {
     Hook<void()> CalcFlexural{"ResultHooks.CalcFlexural"};
     Hook<void()> CalcAxialTensile{"ResultHooks.CalcAxialTensile"};
     Hook<void()> CalcSlipLoad{"ResultHooks.CalcSlipLoad"};
+    // The after-break input dialog of a tensile specimen, shown modally (only asked
+    // for with the laboratory exchange on, see after_break.h).
+    Hook<void()> AfterBreakInput{"ResultHooks.AfterBreakInput"};
     // Writes the stored results (StoredRemoteResults) into the program's
     // remote-control record, when it serves one.
     Hook<void()> WriteRemoteRecord{"ResultHooks.WriteRemoteRecord"};

@@ -1,6 +1,8 @@
 #include "main/results/load_rate.h"
 
+#include <cmath>
 #include <map>
+#include <QRegularExpression>
 #include <vector>
 
 #include "main/core/app_error.h"
@@ -27,20 +29,24 @@ double Circle(double d) { return kPi * (d / 2) * (d / 2); }
 
 // The numbers of a size text read one after another: a number is a run of digits and
 // "."; it ends at its separator and the next starts right after. The first counts only
-// when its separator comes before the last character; a missing or unreadable number
-// takes its default.
-std::vector<double> Scan(const QString& text, std::initializer_list<double> defaults, int from = 0)
+// when its separator comes before the last character; a later one may end at the end
+// of the text unless its position is at most `separatedThrough`. A missing or
+// unreadable number takes its default.
+std::vector<double> Scan(const QString& text, std::initializer_list<double> defaults, int from = 0,
+                         int separatedThrough = 0)
 {
     std::vector<double> out;
     int pos = from;
     const int n = int(text.size());
     bool first = true;
+    int index = 0;
     for (double def : defaults) {
+        const bool laterNeedSeparator = index++ <= separatedThrough;
         int end = pos;
         while (end < n && (text[end].isDigit() || text[end] == QLatin1Char('.')))
             ++end;
         const bool separated = end < n;
-        const bool counts = first ? separated && end < n - 1 : pos < n;
+        const bool counts = first ? separated && end < n - 1 : (laterNeedSeparator ? separated : pos < n);
         const auto v = counts ? plat::ParseReal(text.mid(pos, end - pos)) : std::nullopt;
         out.push_back(v && !text.mid(pos, end - pos).isEmpty() ? *v : def);
         pos = separated ? end + 1 : n;
@@ -57,11 +63,20 @@ double Number(const QString& text)
     return *v;
 }
 
-// Divided by the group's correction factor when it is given and above 0.
-double ByFactor(const GridModel& grid, double area)
+// The "*"-items of a size text without the empty ones.
+QStringList Items(const QString& t)
+{
+    QStringList out;
+    for (const QString& s : t.split(QLatin1Char('*')))
+        if (!s.trimmed().isEmpty())
+            out << s.trimmed();
+    return out;
+}
+
+double Factor(const GridModel& grid)
 {
     const auto f = plat::ParseReal(GetGridParam(&grid, kFactor));
-    return f && *f > 0 ? area / *f : area;
+    return f && *f > 0 ? *f : 1;
 }
 
 double Table(const std::map<QString, double>& table, const QString& text, double otherwise)
@@ -70,55 +85,40 @@ double Table(const std::map<QString, double>& table, const QString& text, double
     return it == table.end() ? otherwise : it->second;
 }
 
-double CompressiveSpecimenArea(const QString& raw)
+// Cubes, prisms and cylinders in compression: a table of the usual sizes, else the
+// circle of a "Φ" text (diameter `dDef` by default) or first × second.
+double BlockArea(const QString& t, const std::map<QString, double>& table, double dDef, double aDef, double bDef)
 {
-    QString t = raw.trimmed();
-    t.remove(QLatin1Char(' '));
-    static const std::map<QString, double> table = {
-        {QStringLiteral("150*150*150"), 22500},     {QStringLiteral("100*100*100"), 10000},
-        {QStringLiteral("200*200*200"), 40000},     {QStringLiteral("Φ150*300"), 17671.459},
-        {QStringLiteral("Φ100*100"), 7853.9814},    {QStringLiteral("Φ100*200"), 7853.9814},
-        {QStringLiteral("Φ200*400"), 31415.926}};
     if (table.count(t))
         return table.at(t);
     if (t.startsWith(kPhi))
-        return Circle(Scan(t, {150}, 1)[0]);
-    const auto v = Scan(t, {150, 150});
+        return Circle(Scan(t, {dDef}, 1)[0]);
+    const auto v = Scan(t, {aDef, bDef});
     return v[0] * v[1];
 }
 
-double AreaRule62(const QString& t)
+const std::map<QString, double>& CubeTable()
 {
     static const std::map<QString, double> table = {
-        {QStringLiteral("40*40"), 1600}, {QStringLiteral("50*50"), 2500}, {QStringLiteral("25*25"), 625}};
-    if (table.count(t))
-        return table.at(t);
-    const auto v = Scan(t, {40, 40});
-    return v[0] * v[1];
+        {QStringLiteral("150*150*150"), 22500},  {QStringLiteral("100*100*100"), 10000},
+        {QStringLiteral("200*200*200"), 40000},  {QStringLiteral("Φ150*300"), 17671.459},
+        {QStringLiteral("Φ100*100"), 7853.9814}, {QStringLiteral("Φ100*200"), 7853.9814},
+        {QStringLiteral("Φ200*400"), 31415.926}};
+    return table;
 }
 
-double AreaRule63(const QString& t)
+const std::map<QString, double>& PrismTable()
 {
-    if (t == QStringLiteral("70.7*70.7*70.7"))
-        return 4998.49;
-    const auto v = Scan(t, {70.7, 70.7});
-    return v[0] * v[1];
+    static const std::map<QString, double> table = {
+        {QStringLiteral("150*150*300"), 22500},  {QStringLiteral("100*100*300"), 10000},
+        {QStringLiteral("200*200*400"), 40000},  {QStringLiteral("Φ150*300"), 17671.459},
+        {QStringLiteral("Φ100*200"), 7853.9814}, {QStringLiteral("Φ200*400"), 31415.926}};
+    return table;
 }
 
-// Beams: b·h² over the span.
-double AreaRule81(const QString& t)
+QString FactorRule(const std::map<QString, double>& table, const QString& t)
 {
-    static const std::map<QString, double> table = {{QStringLiteral("150*150*600"), 7500},
-                                                    {QStringLiteral("150*150*550"), 7500},
-                                                    {QStringLiteral("100*100*400"), 3333.3333}};
-    return Table(table, t, 0);
-}
-
-// Prisms in bending: a³ / (1.5 L).
-double AreaRule82(const QString& t)
-{
-    const auto v = Scan(t, {40, 100});
-    return v[0] * v[0] * v[0] / (1.5 * v[1]);
+    return plat::FloatToStr(Table(table, t, 1));
 }
 
 QString FactorRule61(const QString& t)
@@ -127,7 +127,26 @@ QString FactorRule61(const QString& t)
         {QStringLiteral("150*150*150"), 1}, {QStringLiteral("100*100*100"), 0.95}, {QStringLiteral("200*200*200"), 1.05},
         {QStringLiteral("Φ150*300"), 1},    {QStringLiteral("Φ100*100"), 0.95},    {QStringLiteral("Φ100*200"), 0.95},
         {QStringLiteral("Φ200*400"), 1.05}};
-    return plat::FloatToStr(Table(table, t, 1));
+    return FactorRule(table, t);
+}
+
+QString FactorRule64(const QString& t)
+{
+    static const std::map<QString, double> table = {
+        {QStringLiteral("150*150*150"), 1}, {QStringLiteral("100*100*100"), 0.85}, {QStringLiteral("200*200*200"), 1.15},
+        {QStringLiteral("Φ150*300"), 1},    {QStringLiteral("Φ100*200"), 0.85},    {QStringLiteral("Φ200*400"), 1.15}};
+    return FactorRule(table, t);
+}
+
+QString FactorRule66(const QString& t)
+{
+    return t == QStringLiteral("100*100*100") ? QStringLiteral("0.95") : QStringLiteral("1");
+}
+
+QString FactorRule70(const QString& t)
+{
+    return t == QStringLiteral("Φ50*100") || t == QStringLiteral("Φ70*70") ? QStringLiteral("0.95")
+                                                                           : QStringLiteral("1");
 }
 
 QString FactorRule81(const QString& t)
@@ -135,66 +154,279 @@ QString FactorRule81(const QString& t)
     return t == QStringLiteral("100*100*400") ? QStringLiteral("0.85") : QStringLiteral("1");
 }
 
-// The three control steps at one loading rate in force mode, on the workbench and in
-// the type's [CtrlParam].
-void StepsInForce(const QString& rate)
+// The span of a bending test, `def` when it cannot be read.
+double Span(const GridModel& grid, const QString& name, double def)
+{
+    const auto v = plat::ParseReal(GetGridParam(&grid, name));
+    return v ? *v : def;
+}
+
+struct Raw {
+    double area = 0;     // the rule's area, before the correction factor
+    bool byFactor = true;
+};
+
+// Splitting tensile strength: f = 2F/(π·A) = 0.637·F/A, so the divisor is A/0.637 with A
+// the split plane: a·b of a cube, d·l of a cylinder (the length, not the circle).
+Raw AreaRule64(GridModel& grid, const QString& t)
+{
+    SetGridParam(&grid, kFactor, FactorRule64(t));
+    QStringList items;
+    if (t.contains(kPhi))
+        items = t.mid(t.indexOf(kPhi) + 1).split(QLatin1Char('*'));
+    else
+        for (const QString& s : t.split(QRegularExpression(QStringLiteral("[*\\s]+"))))
+            items << s;
+    const auto a = items.size() >= 2 ? plat::ParseReal(items[0].trimmed()) : std::nullopt;
+    const auto b = items.size() >= 2 ? plat::ParseReal(items[1].trimmed()) : std::nullopt;
+    if (!a || !b)
+        return {0};
+    return {*a * *b / 0.637};
+}
+
+Raw AreaRule67(const QString& t)
+{
+    if (t.startsWith(kPhi)) {
+        int end = 1;
+        while (end < t.size() && (t[end].isDigit() || t[end] == QLatin1Char('.')))
+            ++end;
+        if (end >= t.size())
+            return {Circle(100)};
+        const auto d = plat::ParseReal(t.mid(1, end - 1));
+        return {Circle(d ? *d : 50)};
+    }
+    const QStringList items = t.split(QLatin1Char('*'));
+    if (items.size() < 2)
+        return {0};
+    auto item = [](const QString& s) -> std::optional<double> {
+        return s.trimmed().isEmpty() ? std::optional<double>(0) : plat::ParseReal(s.trimmed());
+    };
+    const auto a = item(items[0]), b = item(items[1]);
+    return {a && b ? *a * *b : 0};
+}
+
+Raw AreaRule74(const QString& t, bool byFactor)
+{
+    const QStringList items = Items(t);
+    if (t.isEmpty() || t.split(QLatin1Char('*')).size() < 2 || items.isEmpty())
+        return {-1, byFactor};
+    if (items[0].contains(kPhi))
+        return {Circle(Number(items[0].mid(items[0].indexOf(kPhi) + 1))), byFactor};
+    if (items.size() < 2)
+        return {-1, byFactor};
+    return {Number(items[0]) * Number(items[1]), byFactor};
+}
+
+// b·h²/L of a "l*b*h" text (items 2 and 3), times `k`; L the grid's `span`.
+Raw BendingArea(const GridModel& grid, const QString& t, const QString& span, double k)
+{
+    const QStringList items = Items(t);
+    if (t.split(QLatin1Char('*')).size() < 2 || items.size() < 3)
+        return {-1};
+    const double L = Span(grid, span, 100);
+    const double b = Number(items[1]), h = Number(items[2]);
+    return {L > 0 ? k * b * h * h / L : -1};
+}
+
+Raw RawArea(int code, GridModel& grid, const QString& t, bool& hasRule)
+{
+    hasRule = true;
+    switch (code) {
+    case 61:
+    case 141: {
+        QString s = t;
+        s.remove(QLatin1Char(' '));
+        return {BlockArea(s, CubeTable(), 150, 150, 150)};
+    }
+    case 62:
+    case 69: {
+        static const std::map<QString, double> table = {
+            {QStringLiteral("40*40"), 1600}, {QStringLiteral("50*50"), 2500}, {QStringLiteral("25*25"), 625}};
+        return {BlockArea(t, table, 40, 40, 40)};
+    }
+    case 63: {
+        static const std::map<QString, double> table = {{QStringLiteral("70.7*70.7*70.7"), 4998.49}};
+        return {BlockArea(t, table, 70.7, 70.7, 70.7)};
+    }
+    case 64: return AreaRule64(grid, t);
+    case 65: {
+        std::map<QString, double> table = PrismTable();
+        table[QStringLiteral("Φ100*100")] = 7853.9814;
+        table[QStringLiteral("Φ75*75")] = 4417.8647;
+        return {BlockArea(t, table, 150, 150, 150)};
+    }
+    case 66: {
+        if (t == QStringLiteral("100*100*100"))
+            return {10000};
+        if (t.startsWith(kPhi)) // no cylinder rule for this code
+            return {0};
+        const auto v = Scan(t, {600, 100});
+        return {v[0] * v[1]};
+    }
+    case 67:
+    case 70:
+    case 71:
+    case 202: return AreaRule67(t);
+    case 68: {
+        static const std::map<QString, double> table = {{QStringLiteral("Φ150*150"), 17671.459},
+                                                        {QStringLiteral("Φ100*100"), 7853.9814},
+                                                        {QStringLiteral("Φ50*50"), 1963.4954}};
+        return {BlockArea(t, table, 150, 150, 150)};
+    }
+    case 72:
+    case 73: {
+        const QStringList items = t.split(QLatin1Char('*'));
+        if (t.isEmpty() || items.size() < 2 || items[0].trimmed().isEmpty() || items[1].trimmed().isEmpty())
+            return {0};
+        return {Number(items[0]) * Number(items[1])};
+    }
+    case 74: return AreaRule74(t, false);
+    case 81: {
+        static const std::map<QString, double> table = {{QStringLiteral("150*150*600"), 7500},
+                                                        {QStringLiteral("150*150*550"), 7500},
+                                                        {QStringLiteral("100*100*400"), 3333.3333}};
+        return {Table(table, t, 0)};
+    }
+    case 82:
+    case 87: {
+        const auto v = Scan(t, {40, 100});
+        return {v[0] * v[0] * v[0] / (1.5 * v[1])};
+    }
+    case 84: return BendingArea(grid, t, QStringLiteral("跨距(mm)"), 1);
+    case 85: {
+        const auto v = Scan(t, {100, 100}, 0, 1);
+        const double L = Span(grid, QStringLiteral("跨距"), 100);
+        return {L > 0 ? v[0] * v[1] * v[1] / L : -1};
+    }
+    case 89:
+    case 90: {
+        const auto v = Scan(t, {0, 100, 100}, 0, 1);
+        const double L = Span(grid, QStringLiteral("跨距"), 160);
+        return {L > 0 ? v[1] * v[2] * v[2] / (1.5 * L) : -1};
+    }
+    case 92:
+    case 94: return BendingArea(grid, t, QStringLiteral("跨距"), 2.0 / 3.0);
+    case 93: {
+        // A centre load on a section modulus W (cm³): f = F·L/4 / (1000·W).
+        if (t.isEmpty() || t.split(QLatin1Char('*')).size() < 2)
+            return {-1};
+        const QString L = GetGridParam(&grid, QStringLiteral("跨距"));
+        const QString W = GetGridParam(&grid, QStringLiteral("截面模量(cm^3)"));
+        if (L.isEmpty() || W.isEmpty())
+            return {-1};
+        const double l = Number(L);
+        return {l > 0 ? 4000 * Number(W) / l : -1};
+    }
+    case 120: return {BlockArea(t, PrismTable(), 150, 100, 100), false};
+    default: hasRule = false; return {0};
+    }
+}
+
+// The three control steps at one loading rate in mode `mode` (1 force, 2
+// displacement), on the workbench and in the type's [CtrlParam].
+void StepsAt(const QString& rate, int mode)
 {
     WorkbenchModel& m = Workbench();
     for (CtrlStep& s : m.steps) {
         s.rate = rate;
-        s.mode = StepForce;
-        s.unit = StepUnitLabel(StepForce);
+        s.mode = mode;
+        s.unit = StepUnitLabel(mode);
     }
     plat::IniFile ini(CurExpParamIniPath());
     const QString ctrl = QStringLiteral("CtrlParam");
     for (const char* step : {"one", "two", "three"}) {
         ini.writeString(ctrl, QString::fromLatin1(step) + QStringLiteral("Param"), rate);
-        ini.writeInteger(ctrl, QString::fromLatin1(step) + QStringLiteral("mode"), StepForce);
+        ini.writeInteger(ctrl, QString::fromLatin1(step) + QStringLiteral("mode"), mode);
     }
+    m.NotifyChanged();
 }
 
 } // namespace
 
+SpecimenSize SpecimenAreaOf(int code, GridModel& grid, const QString& sizeText)
+{
+    SpecimenSize s;
+    // "×" is written as often as "*" between the dimensions.
+    const QString t = QString(sizeText).replace(QStringLiteral("×"), QStringLiteral("*")).trimmed();
+    const Raw r = RawArea(code, grid, t, s.hasRule);
+    if (!s.hasRule || !(r.area > 0) || !std::isfinite(r.area))
+        return s;
+    s.known = true;
+    s.realArea = r.area;
+    s.area = r.byFactor ? r.area / Factor(grid) : r.area;
+    return s;
+}
+
 bool SpecimenAreaRule(int code, const GridModel& grid, const QString& sizeText, double& area)
 {
+    GridModel copy = grid; // code 64 writes its factor: the caller's grid stays as it is
+    const SpecimenSize s = SpecimenAreaOf(code, copy, sizeText);
+    area = s.known ? s.area : 0;
+    return s.hasRule;
+}
+
+double SizeTextArea(const QString& sizeText, const QString& divisor)
+{
     const QString t = sizeText.trimmed();
-    switch (code) {
-    case 61:
-    case 141: area = ByFactor(grid, CompressiveSpecimenArea(t)); return true;
-    case 62:
-    case 69: area = ByFactor(grid, AreaRule62(t)); return true;
-    case 63: area = ByFactor(grid, AreaRule63(t)); return true;
-    case 81: area = ByFactor(grid, AreaRule81(t)); return true;
-    case 82:
-    case 87: area = ByFactor(grid, AreaRule82(t)); return true;
-    default: return false;
+    if (t.isEmpty())
+        return -1;
+    const QStringList items = Items(t);
+    if (items.isEmpty())
+        return -1;
+    double area;
+    if (items[0].startsWith(kPhi)) {
+        const auto d = plat::ParseReal(items[0].mid(1));
+        if (!d)
+            return -1;
+        area = Circle(*d);
+    } else {
+        if (items.size() < 2)
+            return -1;
+        const auto a = plat::ParseReal(items[0]), b = plat::ParseReal(items[1]);
+        if (!a || !b)
+            return -1;
+        area = *a * *b;
     }
+    const auto div = plat::ParseReal(divisor);
+    if (div && *div != 0 && area > 0)
+        area /= *div;
+    return area;
 }
 
 void CalcLoadRate(GridModel& grid, int target)
 {
     const int code = CurExpType.TypeSign1;
     const QString size = grid.rowCount() > 1 ? GetGridParam(&grid, kSize) : QString();
-    double b = 0;
-    if (!size.isEmpty() && SpecimenAreaRule(code, grid, size, b)) {
-        if (target == 1)
-            CurSeries.area = static_cast<Single>(b > 0 ? b : 1);
-        const QString stress = GetGridParam(&grid, kStress);
-        QString rate;
-        if (stress.isEmpty()) {
-            if (code == 82) {
-                const QString n = GetGridParam(&grid, kLoadRateN);
-                rate = n.isEmpty() ? QStringLiteral("1.00") : plat::FormatFixed(Number(n) / 1000, 2);
+    if (!size.isEmpty()) {
+        const SpecimenSize s = SpecimenAreaOf(code, grid, size);
+        if (s.hasRule) {
+            // The run divides by it: never 0. The results read the size again and give
+            // no strength for a size that has no area.
+            if (target == 1)
+                CurSeries.area = static_cast<Single>(s.known ? s.area : 1);
+            QString stress;
+            if (code == 51 || code == 94) {
+                const QString perMin = GetGridParam(&grid, kStressMin);
+                stress = perMin.isEmpty() ? QString() : plat::FloatToStr(Number(perMin) / 60);
             } else {
-                rate = GetGridParam(&grid, kLoadRate);
+                stress = GetGridParam(&grid, kStress);
             }
-        } else {
-            // MPa × mm² / 1000 = kN.
-            rate = plat::FormatFixed(b * Number(stress) / 1000, 2);
-            SetGridParam(&grid, kLoadRate, rate);
+            QString rate;
+            if (stress.isEmpty()) {
+                if (code == 82 || code == 85 || code == 89) {
+                    const QString n = GetGridParam(&grid, kLoadRateN);
+                    rate = n.isEmpty() ? QStringLiteral("1.00") : plat::FormatFixed(Number(n) / 1000, 2);
+                } else {
+                    rate = GetGridParam(&grid, kLoadRate);
+                }
+            } else {
+                // MPa on the specimen's own area (mm²) / 1000 = kN/s.
+                rate = plat::FormatFixed(s.realArea * Number(stress) / 1000, 2);
+                SetGridParam(&grid, kLoadRate, rate);
+            }
+            if (target == 1)
+                StepsAt(rate, StepForce);
         }
-        if (target == 1)
-            StepsInForce(rate);
     }
     if (code == 156)
         CurSeries.area = 1;
@@ -204,44 +436,131 @@ void SeriesParamChanged(GridModel& grid, const QString& rawName, const QString& 
 {
     const QString name = rawName.trimmed();
     const QString size = value.trimmed();
-    auto is = [&](std::initializer_list<const QString*> names) {
-        for (const QString* n : names)
-            if (name == *n)
+    auto is = [&](std::initializer_list<QString> names) {
+        for (const QString& n : names)
+            if (name == n)
                 return true;
         return false;
     };
+    auto factorFirst = [&](QString (*rule)(const QString&)) {
+        if (name == kSize)
+            SetGridParam(&grid, kFactor, rule(size));
+    };
+    const QString span = QStringLiteral("跨距");
     switch (CurExpType.TypeSign1) {
+    case 51:
+        if (!is({kStressMin, kSize}))
+            return;
+        break;
     case 61:
     case 141:
-        if (!is({&kStress, &kSize, &kFactor}))
+        if (!is({kStress, kSize, kFactor}))
             return;
-        if (name == kSize)
-            SetGridParam(&grid, kFactor, FactorRule61(size));
+        factorFirst(FactorRule61);
         break;
     case 62:
     case 63:
-        if (!is({&kLoadRate, &kSize, &kFactor}))
+        if (!is({kLoadRate, kSize, kFactor}))
             return;
-        if (name == kSize)
-            SetGridParam(&grid, kFactor, FactorRule61(size));
+        factorFirst(FactorRule61);
+        break;
+    case 64:
+        if (!is({kStress, kSize, kFactor}))
+            return;
+        factorFirst(FactorRule64);
+        break;
+    case 66:
+        if (!is({kLoadRate, kSize, kFactor}))
+            return;
+        factorFirst(FactorRule66);
+        break;
+    case 67:
+    case 68:
+    case 71:
+    case 202:
+        if (!is({kSize, kStress, kFactor}))
+            return;
         break;
     case 69:
-        if (!is({&kLoadRate, &kSize, &kFactor}))
+        if (!is({kLoadRate, kSize, kFactor}))
+            return;
+        break;
+    case 70:
+        if (!is({kSize, kStress, kFactor}))
+            return;
+        factorFirst(FactorRule70);
+        break;
+    case 72:
+    case 73:
+        if (!is({kSize, kStress, kFactor}))
+            return;
+        if (name == kSize)
+            SetGridParam(&grid, kFactor, QStringLiteral("1"));
+        break;
+    case 74:
+    case 120:
+        if (!is({kSize, kStress}))
             return;
         break;
     case 81:
-        if (!is({&kStress, &kSize, &kFactor}))
+        if (!is({kStress, kSize, kFactor}))
             return;
-        if (name == kSize)
-            SetGridParam(&grid, kFactor, FactorRule81(size));
+        factorFirst(FactorRule81);
         break;
     case 82:
-    case 87: {
-        static const QString edge = QStringLiteral("试件边长(mm)");
-        if (!is({&edge, &kStress, &kLoadRateN, &kFactor}))
+    case 87:
+        if (!is({QStringLiteral("试件边长(mm)"), kSize, kStress, kLoadRateN, kFactor}))
             return;
         break;
-    }
+    case 84:
+        if (!(is({kSize, kStress, kFactor}) || name.contains(span) || name.contains(QStringLiteral("截面高度")) ||
+              name.contains(QStringLiteral("截面宽度"))))
+            return;
+        break;
+    case 85:
+        if (!(is({kSize, kFactor}) || name.contains(span)))
+            return;
+        break;
+    case 89:
+        if (!is({kSize, span, kLoadRateN, kFactor}))
+            return;
+        break;
+    case 90:
+        if (!is({kSize, QStringLiteral("跨距(mm)"), kLoadRateN, kFactor}))
+            return;
+        break;
+    case 92:
+    case 93:
+        if (!is({kSize, span, kStress, kFactor, QStringLiteral("截面模量(cm^3)")}))
+            return;
+        break;
+    case 94:
+        if (!is({kSize, span, kStressMin, kFactor}))
+            return;
+        break;
+    case 158:
+        if (!is({kLoadRate}))
+            return;
+        break;
+    case 130:
+        // The force rate is given directly; the steps follow it also from the template
+        // dialog.
+        if (name == kLoadRate)
+            StepsAt(GetGridParam(&grid, kLoadRate), StepForce);
+        return;
+    case 88:
+    case 155:
+        if (is({QStringLiteral("试验速率"), QStringLiteral("控制类型")})) {
+            const QString k = GetGridParam(&grid, QStringLiteral("控制类型"));
+            const QString v = GetGridParam(&grid, QStringLiteral("试验速率"));
+            if (k == QStringLiteral("力值控制(kN/s)"))
+                StepsAt(v, StepForce);
+            else if (k.isEmpty() || v.isEmpty())
+                StepsAt(QStringLiteral("60"), StepDisplacement);
+            else
+                StepsAt(plat::FormatFixed(Number(v) * 60, 2), StepDisplacement);
+        }
+        return;
     default:
         return;
     }

@@ -1,21 +1,37 @@
 // The loaded area and the loading rate of the compression and flexural families: the
 // group's size text "试件规格(mm)" gives the (equivalent) area, divided by the group's
-// "修正系数", which becomes the stress divisor CurSeries.area; the stress rate times
-// that area gives the loading rate in kN/s, which the three control steps then run
-// at. And what a changed group parameter derives: the correction factor from a chosen
-// size, then the area and rate again.
+// "修正系数", which becomes the stress divisor CurSeries.area; the stress rate on the
+// real area of the specimen (before the correction factor, which only corrects the
+// strength to the standard size) gives the loading rate in kN/s, which the three
+// control steps then run at. And what a changed group parameter derives: the
+// correction factor from a chosen size, then the area and rate again.
 //
-// Built for the test codes of the starter catalogue and their siblings (61, 141, 62,
-// 63, 69, 81, 82, 87); a code whose size rule is not built here is left untouched.
+// Bending tests use the equivalent area that makes strength = force / area (b·h²/L for
+// third-point loading, 4000·W/L for a centre load on a section modulus W in cm³).
 #pragma once
 
 #include <QString>
 
 class GridModel;
 
-// The area rule of a test code applied to a size text, read from `grid` where the rule
-// needs more (the correction factor). False when the code has no rule here.
+struct SpecimenSize {
+    bool hasRule = false; // the test code has a size rule
+    bool known = false;   // the size text gave a usable area
+    double area = 0;      // the stress divisor: the area divided by the correction factor
+    double realArea = 0;  // the area itself, which the stress rate acts on
+};
+
+// The size rule of a test code applied to a size text, with what it reads from `grid`
+// (correction factor, span, section modulus); code 64 first writes its correction
+// factor into the grid. AppError for a size item, span or section modulus that a rule
+// must read as a number and cannot.
+SpecimenSize SpecimenAreaOf(int testCode, GridModel& grid, const QString& sizeText);
+// The stress divisor only (the old form); false when the code has no rule here.
 bool SpecimenAreaRule(int testCode, const GridModel& grid, const QString& sizeText, double& area);
+
+// `SizeTextArea`: the section ("a*b*...") or circle ("Φd*...") of a size text, divided
+// by `divisor` when that is a number and the area positive; -1 for an unusable text.
+double SizeTextArea(const QString& sizeText, const QString& divisor);
 
 // CalcLoadRate of the group grid (`target` 1, the workbench: area, grid row, control
 // steps and the type's [CtrlParam]) or of the template grid (`target` 2: only the grid

@@ -282,7 +282,7 @@ void ReportMissingResultRows(const QStringList& names)
     static std::set<QString> reported;
     QStringList fresh;
     for (const QString& n : names)
-        if (reported.insert(CurExpType.ExpID + QLatin1Char('/') + n).second)
+        if (reported.insert(CurSeries.SampleID + QLatin1Char('/') + n).second)
             fresh << n;
     if (fresh.isEmpty())
         return;

@@ -109,8 +109,8 @@ void SaveModulusEndpoints(const QString& sampleID, CurvePoint start);
 // The stored modulus start point, or (-1, -1).
 CurvePoint LoadModulusEndpoints(const QString& sampleID);
 QString GetSampleBaseParam(const QString& sampleID, const QString& name, const QString& column);
-// Reports, once per test type and name, result names that have no row: the value
-// could not be stored.
+// Reports result names that have no row, once per specimen and name: the value could
+// not be stored, and every specimen that loses one says so.
 void ReportMissingResultRows(const QStringList& names);
 
 // The query page's recalculation of Rp (Rt) of the specimen of SltSeries for a newly

@@ -113,6 +113,7 @@ TEST_F(StarterTypesE2e, EachStarterTypeRunsFromTheWindowToTheEndOfItsSpecimen)
         {"普通混凝土抗压", 61, "50", "K-61", "cube"},  {"水泥胶砂抗压", 62, "20", "K-62", "mortar"},
         {"建筑砂浆抗压", 63, "20", "K-63", "mortar"},  {"普通混凝土抗折", 81, "10", "K-81", "beam"},
         {"水泥胶砂抗折", 82, "10", "K-82", "beam"},    {"钢筋原材试验", 1, "20", "K-1", "steel"},
+        {"混凝土劈裂抗拉", 64, "50", "K-64", "cube"},  {"混凝土圆柱体抗压", 141, "50", "K-141", "cube"},
     };
     bench.Run()->SetTimeScale(SteelBench::kScale);
     for (const StarterCase& c : cases) {
@@ -129,12 +130,14 @@ TEST_F(StarterTypesE2e, EachStarterTypeRunsFromTheWindowToTheEndOfItsSpecimen)
         if (c.code == 1)
             TypeRate("Et_three", "100"); // mm/min of the hardening stage
 
+        if (c.code == 81)
+            bench.prompt.AnswerBox(6); // the beam broke within the loading lines
         Child<QPushButton>(main, "Btn_start1")->click();
         const QString sampleID = CurSeries.SampleID;
         ASSERT_FALSE(sampleID.isEmpty()) << "not started: "
                                          << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
         ASSERT_TRUE(bench.WaitIdle(60000)) << "phase " << RunState << " " << bench.sim.Command("status").toStdString();
-        if (c.code >= 61) {
+        if (c.code >= 61 && c.code <= 119) { // the piston rises before compression and bending tests
             EXPECT_EQ(motorUpText, QStringLiteral("看到活塞上升请按确定，软件将自动清零！"));
         }
 

@@ -336,12 +336,13 @@ TEST(WorkbenchPickListE2e, GroupSizeIsPickedOrTypedAndTheLoadingRateFollows)
     EXPECT_EQ(GridValue(grid, size), "100*100*100");
     EXPECT_EQ(GridValue(grid, "修正系数"), "0.95");
     EXPECT_NEAR(CurSeries.area, 10526.316, 0.01);
-    EXPECT_EQ(GridValue(grid, "载荷速度(kN/s)"), "5.26");
+    // 0.5 MPa/s on the cube's own 10000 mm² (the factor corrects the strength only).
+    EXPECT_EQ(GridValue(grid, "载荷速度(kN/s)"), "5.00");
     EXPECT_EQ(storedSize(), "100*100*100");
     for (const char* edit : {"Et_one", "Et_two", "Et_three"})
-        EXPECT_EQ(Find<QLineEdit>(w, edit)->text(), "5.26") << edit;
+        EXPECT_EQ(Find<QLineEdit>(w, edit)->text(), "5.00") << edit;
     EXPECT_EQ(Find<QComboBox>(w, "CB_two")->currentText(), "力值(kN/s)");
-    EXPECT_EQ(plat::IniFile(CurExpParamIniPath()).readString("CtrlParam", "threeParam", ""), "5.26");
+    EXPECT_EQ(plat::IniFile(CurExpParamIniPath()).readString("CtrlParam", "threeParam", ""), "5.00");
 
     // Typed: a size that is not offered, letters dropped, kept as typed.
     press();

@@ -50,7 +50,7 @@ TEST_F(ChooserTest, NothingUsedYetOpensTheKinds)
     EXPECT_TRUE(c[0].collapsed);
     EXPECT_FALSE(c[1].collapsed);
     EXPECT_EQ(Captions(c[1]), QStringList{"钢筋原材试验"});
-    EXPECT_EQ(Captions(c[2]), (QStringList{"普通混凝土抗压", "水泥胶砂抗压", "建筑砂浆抗压"}));
+    EXPECT_EQ(Captions(c[2]), (QStringList{"普通混凝土抗压", "水泥胶砂抗压", "建筑砂浆抗压", "混凝土劈裂抗拉", "混凝土圆柱体抗压"}));
     EXPECT_EQ(Captions(c[3]), (QStringList{"普通混凝土抗折", "水泥胶砂抗折"}));
     EXPECT_EQ(c[2].buttons[0].expID, kConcreteID);
     EXPECT_EQ(c[2].buttons[0].imageIndex, 39);
@@ -87,7 +87,7 @@ TEST_F(ChooserTest, EveryStarterTypeLoadsItsSettingsWhenChosen)
             ++chosen;
             now_ = now_.addSecs(10);
         }
-    EXPECT_EQ(chosen, 6);
+    EXPECT_EQ(chosen, 8);
     const auto after = BuildChooserCategories();
     EXPECT_EQ(after[0].buttons.size(), 5u); // at most five recent types, most recent first
     EXPECT_EQ(after[0].buttons.front().caption, "水泥胶砂抗折");

@@ -24,7 +24,7 @@ TEST_F(ExpTypeTest, WithoutCurrentOrRecentTypeTheFirstActiveOneOpens)
     CurExpType.ExpID.clear();
     OpenExpType();
     EXPECT_EQ(CurExpType.ExpID, kConcreteID);
-    EXPECT_EQ(ActiveExpTypes.size(), 5);
+    EXPECT_EQ(ActiveExpTypes.size(), 7);
 }
 
 TEST_F(ExpTypeTest, TheMostRecentlyUsedTypeOpensWhenNoneIsCurrent)

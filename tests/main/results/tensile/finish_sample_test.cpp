@@ -262,7 +262,9 @@ TEST_F(EndOfSpecimenTest, AMissingResultRowIsReportedOnce)
     RunSql(TypeDb.Series, "delete from sampleParam where sampleID = ? and ParamName = '最大力塑性延伸'",
            {CurSeries.SampleID});
     end.FinishSample();
-    EXPECT_EQ(prompt_.Shown().size(), 1u);
+    // Once for each specimen that loses the value.
+    ASSERT_EQ(prompt_.Shown().size(), 2u);
+    EXPECT_TRUE(prompt_.Last()->text.contains(QStringLiteral("最大力塑性延伸")));
 }
 
 TEST_F(EndOfSpecimenTest, ATypedRpPercentageIsAppliedWheneverAModulusLineExists)

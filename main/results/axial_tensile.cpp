@@ -1,0 +1,139 @@
+#include "main/results/axial_tensile.h"
+
+#include <cmath>
+#include <QSqlQuery>
+
+#include "main/core/grid_model.h"
+#include "main/core/grids.h"
+#include "main/core/prompt.h"
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/core/workbench_model.h"
+#include "main/results/compressive_results.h"
+#include "main/results/group_rules.h"
+#include "main/results/tensile_engine.h"
+#include "main/run/run_values.h"
+#include "main/testtypes/run_params.h"
+#include "platform/numtext.h"
+
+namespace {
+
+double Mean(const std::vector<double>& v)
+{
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    return sum / double(v.size());
+}
+
+} // namespace
+
+void AxialTensileValues(const TensileCurves& c, bool positionOk, const AxialSettings& s, ResultList& out)
+{
+    if (c.Size() == 0)
+        return;
+    const CurvePeak peak = FindPeak(c);
+    const int fm = peak.fmIdx;
+    const double fmStress = c.stress[fm].x;
+    out.Set(QStringLiteral("破坏载荷"), plat::FormatFixed(double(peak.maxLoad) / 1000, s.loadDigit), fm);
+    out.Set(QStringLiteral("轴向抗拉强度"), plat::FormatFixed(fmStress, s.loadDigit), fm);
+    // The extension is in percent of the gauge length: × 10⁴ gives 10⁻⁶.
+    out.Set(QStringLiteral("极限拉伸值"), plat::FormatFixed(double(c.stress[fm].y) * 1e4, 0), fm);
+    out.Set(QStringLiteral("断裂位置符合要求"), positionOk ? QStringLiteral("是") : QStringLiteral("否"));
+    const int i = FindIndexByForce(c.stress, fmStress * 0.5);
+    double e = 0;
+    if (i > 0 && i < fm && c.stress[i].y != 0)
+        e = double(c.stress[i].x) / (double(c.stress[i].y) / 100);
+    out.Set(QStringLiteral("弹性模量"), plat::FormatFixed(e, 0), i);
+}
+
+void AxialTensileGroupMeans(const std::vector<AxialSpecimen>& group, const AxialSettings& s, GridModel& grid)
+{
+    std::vector<double> strength, strain, modulus;
+    for (const AxialSpecimen& a : group) {
+        if (a.strength)
+            strength.push_back(*a.strength);
+        if (a.strain)
+            strain.push_back(*a.strain);
+        if (a.modulus && *a.modulus != 0)
+            modulus.push_back(*a.modulus);
+    }
+    auto put = [&](const char* name, const std::vector<double>& v, int digits) {
+        PutGridParam(grid, QString::fromUtf8(name), v.empty() ? QString() : plat::FormatFixed(Mean(v), digits));
+    };
+    put("平均抗拉强度(MPa)", strength, s.loadDigit);
+    put("平均极限拉伸值(10⁻⁶)", strain, 0);
+    put("平均弹性模量(MPa)", modulus, 0);
+}
+
+void CalcAxialTensileFamily()
+{
+    const QString ok = OkCaption, cancel = CancelCaption;
+    OkCaption = QStringLiteral("是");
+    CancelCaption = QStringLiteral("否");
+    const bool positionOk =
+        Prompt()->SetTitleStr(QStringLiteral("提  示"),
+                              QStringLiteral("断裂位置与变截面转折点或埋件端点的距离是否在2mm之内？"), 2) == 6;
+    OkCaption = ok;
+    CancelCaption = cancel;
+
+    RunVals.CalcLocation = QStringLiteral("计算轴向拉伸结果异常");
+    AxialSettings s;
+    s.loadDigit = plat::StrToIntDef(RunParams.LoadDigit, 2);
+    const TensileCurves curves = LoadSpecimenCurves(CurSeries.SampleID);
+    ResultList out;
+    AxialTensileValues(curves, positionOk, s, out);
+    if (curves.Size() > 0)
+        CurSeries.MaxLoad = FindPeak(curves).maxLoad;
+    ReportMissingResultRows(StoreResults(CurSeries.SampleID, out));
+    if (CurSeries.IsSGEdit == 1) {
+        CurSeries.IsSGEdit = 0;
+        RunSql(TypeDb.ExpsList, QStringLiteral("update SeriesInfo set reserve = '0' where seriesID = ?"),
+               {CurSeries.SeriesID});
+    }
+    // The means read the result parameters, so the specimen's formulas run first.
+    RunVals.CalcLocation = QStringLiteral("计算更新异常");
+    ShowResultParams(Workbench().lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
+    std::vector<GroupItem> items;
+    GridModel& grid = Workbench().seriesGrid;
+    if (ReadCompleteGroup(QStringLiteral("破坏载荷"), QStringLiteral("轴向抗拉强度"), items)) {
+        // The latest runs of the group, as ReadCompleteGroup found them.
+        std::vector<AxialSpecimen> group;
+        QSqlQuery ids = RunSql(TypeDb.ExpsList,
+                               QStringLiteral("select SampleNo, SampleID from SampleInfo where SeriesID = ? and "
+                                              "(DelTotal < 9 or DelTotal is null) and status = 2 order by SampleNo, "
+                                              "SaveTotal desc"),
+                               {CurSeries.SeriesID});
+        int lastNo = -1;
+        while (ids.next()) {
+            if (ids.value(0).toInt() == lastNo)
+                continue;
+            lastNo = ids.value(0).toInt();
+            AxialSpecimen a;
+            QSqlQuery q = RunSql(TypeDb.Series,
+                                 QStringLiteral("select ParamName, ParamValue from sampleParam where sampleID = ? and "
+                                                "ParamType = '结果参数'"),
+                                 {ids.value(1).toString()});
+            while (q.next()) {
+                const QString name = q.value(0).toString().trimmed();
+                const auto v = plat::ParseReal(q.value(1).toString());
+                if (!v)
+                    continue;
+                if (name == QStringLiteral("轴向抗拉强度"))
+                    a.strength = *v;
+                else if (name == QStringLiteral("极限拉伸值"))
+                    a.strain = *v;
+                else if (name == QStringLiteral("弹性模量"))
+                    a.modulus = *v;
+            }
+            group.push_back(a);
+        }
+        AxialTensileGroupMeans(group, s, grid);
+    } else {
+        for (const char* name : {"平均抗拉强度(MPa)", "平均极限拉伸值(10⁻⁶)", "平均弹性模量(MPa)"})
+            if (FindGridRow(&grid, QString::fromUtf8(name)) > 0)
+                SetGridParam(&grid, QString::fromUtf8(name), QString());
+    }
+    SaveSeriesParams(grid, CurSeries.SeriesID);
+    Workbench().NotifyChanged();
+}

@@ -1,0 +1,36 @@
+// Axial tension of concrete specimens (test code 51): the failure load, the axial
+// tensile strength, the ultimate tensile strain and the secant modulus at half the
+// maximum stress of one specimen, and the means of the complete group.
+#pragma once
+
+#include <optional>
+#include <vector>
+#include <QString>
+
+class GridModel;
+class ResultList;
+struct TensileCurves;
+
+struct AxialSettings {
+    int loadDigit = 2;
+};
+
+// The specimen's values into `out`: "破坏载荷" (kN), "轴向抗拉强度" (MPa), "极限拉伸值"
+// (the strain at the maximum force, in 10⁻⁶), "断裂位置符合要求" and "弹性模量" (MPa,
+// the secant modulus σ ÷ (ε/100) at the first point reaching half the maximum stress,
+// ε the extension in percent; "0" where that point gives none). Nothing for an empty
+// curve.
+void AxialTensileValues(const TensileCurves& c, bool positionOk, const AxialSettings& s, ResultList& out);
+
+// One specimen's result values as the formulas left them; none for a value missing.
+struct AxialSpecimen {
+    std::optional<double> strength, strain, modulus;
+};
+// The group means into the grid: "平均抗拉强度(MPa)", "平均极限拉伸值(10⁻⁶)" and
+// "平均弹性模量(MPa)", each over the specimens that have that value; a mean without
+// any value is emptied.
+void AxialTensileGroupMeans(const std::vector<AxialSpecimen>& group, const AxialSettings& s, GridModel& grid);
+
+// The end-of-specimen routine of code 51: the fracture-position question, the values,
+// the result formulas, then, for a complete group, the group means.
+void CalcAxialTensileFamily();

@@ -1,0 +1,283 @@
+#include "main/results/compressive_results.h"
+
+#include <map>
+#include <QSqlQuery>
+
+#include "main/core/app_error.h"
+#include "main/core/grid_model.h"
+#include "main/core/grids.h"
+#include "main/core/prompt.h"
+#include "main/core/rounding/rounding.h"
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/core/type_rules.h"
+#include "main/core/workbench_model.h"
+#include "main/results/load_rate.h"
+#include "main/results/tensile_engine.h"
+#include "main/run/run_values.h"
+#include "main/testtypes/run_params.h"
+#include "platform/ini.h"
+#include "platform/numtext.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("提  示");
+const QString kSize = QStringLiteral("试件规格(mm)");
+// Kept in the specimen's index row: the fracture of a beam lay outside the loading
+// lines, which the group rules of codes 81 and 84 read.
+const QString kOutsideMemo = QStringLiteral("断于集中载荷作用线之外");
+
+// A question with the buttons "是" and "否"; true for "是".
+bool AskYesNo(const QString& text)
+{
+    const QString ok = OkCaption, cancel = CancelCaption;
+    OkCaption = QStringLiteral("是");
+    CancelCaption = QStringLiteral("否");
+    const int answer = Prompt()->SetTitleStr(kCaption, text, 2);
+    OkCaption = ok;
+    CancelCaption = cancel;
+    return answer == 6;
+}
+
+// The first stored result of a group locks its group parameters.
+void LockGroupParams()
+{
+    if (CurSeries.IsSGEdit == 1) {
+        plat::IniFile ini(CurExpParamIniPath());
+        ini.writeString(QStringLiteral("LastSeries"), QStringLiteral("LastSeriesID"), CurSeries.SeriesID);
+        ini.writeString(QStringLiteral("LastSeries"), QStringLiteral("SGEditSign"), QStringLiteral("0"));
+    }
+    CurSeries.IsSGEdit = 0;
+    RunSql(TypeDb.ExpsList, QStringLiteral("update SeriesInfo set reserve = '0' where seriesID = ?"),
+           {CurSeries.SeriesID});
+}
+
+// The group evaluation switch: on once the last specimen of the group has ended.
+void MarkGroupEvaluable(bool flexural)
+{
+    if (CurSeries.SampleIndex < CurSeries.SampleCount)
+        return;
+    (flexural ? FlexGroupCanCalc : PressGroupCanCalc) = 1;
+    plat::IniFile(CurExpParamIniPath()).writeInteger(QStringLiteral("BaseParam"), QStringLiteral("KZKY_CanCalc"), 1);
+}
+
+GroupRuleSettings RuleSettings(bool flexural, double area)
+{
+    GroupRuleSettings s;
+    s.code = CurExpType.TypeSign1;
+    s.area = area;
+    s.flexural = flexural;
+    s.forceRule = GetRoundRule(QStringLiteral("有效力值"), QStringLiteral("无关"));
+    s.strengthRule = GetRoundRule(QStringLiteral("有效强度"), QStringLiteral("无关"));
+    s.loadDigit = plat::StrToIntDef(RunParams.LoadDigit, 2);
+    return s;
+}
+
+void TellUnknownSize(const QString& size)
+{
+    Prompt()->SetTitleStr(kCaption,
+                          QStringLiteral("试件规格“%1”无法确定受力面积，强度未计算。").arg(size), 1);
+}
+
+// Stores the specimen's force (and strength when its size gives a divisor) and puts
+// them into the group grid; returns the divisor (0: none).
+double StoreSpecimenValues(bool flexural, const QString& strengthName)
+{
+    const QString sampleID = CurSeries.SampleID;
+    RunVals.CalcLocation = QStringLiteral("读取点数据DataList异常");
+    const TensileCurves curves = LoadSpecimenCurves(sampleID);
+    const CurvePeak peak = FindPeak(curves);
+    CurSeries.MaxLoad = peak.maxLoad;
+    CurSeries.maxIndex = peak.fmIdx;
+    RunVals.CalcLocation = QStringLiteral("计算试验后数据异常");
+    GridModel& grid = Workbench().seriesGrid;
+    double area = 0;
+    const bool sized = GroupStressDivisor(grid, area);
+    ResultList out;
+    // Forces of compressive results in kN, of flexural results in N.
+    const double force = flexural ? double(peak.maxLoad) : double(peak.maxLoad) / 1000;
+    const QString forceText =
+        RoundByRule(plat::SingleToStr(Single(force)), GetRoundRule(QStringLiteral("最大力"), QStringLiteral("无关")));
+    out.Set(QStringLiteral("最大力"), plat::SingleToStr(Single(force)), peak.fmIdx);
+    PutGridParam(grid, SpecimenForceName(CurSeries.SampleIndex, flexural), forceText);
+    if (sized) {
+        // N / mm² = MPa.
+        const QString s = RoundByRule(plat::SingleToStr(Single(double(peak.maxLoad) / area)),
+                                      GetRoundRule(strengthName, QStringLiteral("无关")));
+        out.Set(strengthName, s, peak.fmIdx);
+        PutGridParam(grid, SpecimenStrengthName(CurSeries.SampleIndex), s);
+    } else {
+        out.NotDetermined(strengthName);
+        PutGridParam(grid, SpecimenStrengthName(CurSeries.SampleIndex), QString());
+    }
+    ReportMissingResultRows(StoreResults(sampleID, out));
+    if (!sized)
+        TellUnknownSize(GetGridParam(&grid, kSize));
+    return sized ? area : 0;
+}
+
+void EvaluateGroup(bool flexural, const QString& strengthName, double area)
+{
+    if (!HasGroupRule(CurExpType.TypeSign1))
+        return;
+    GridModel& grid = Workbench().seriesGrid;
+    const GroupRuleSettings s = RuleSettings(flexural, area);
+    std::vector<GroupItem> items;
+    if (ReadCompleteGroup(QStringLiteral("最大力"), strengthName, items)) {
+        RunGroupRule(items, s, grid);
+        if (CurExpType.TypeSign1 == 141) {
+            // The group values also stand as results of the specimen ended last.
+            ResultList out;
+            out.Set(QStringLiteral("有效力值(kN)"), GetGridParam(&grid, GroupForceName(false)), CurSeries.maxIndex);
+            out.Set(QStringLiteral("有效强度(MPa)"), GetGridParam(&grid, GroupStrengthName()), CurSeries.maxIndex);
+            ReportMissingResultRows(StoreResults(CurSeries.SampleID, out));
+        }
+    } else {
+        ClearGroupValues(s, grid);
+    }
+}
+
+} // namespace
+
+CurvePeak FindPeak(const TensileCurves& c)
+{
+    CurvePeak p;
+    for (int i = 0; i < c.Size(); ++i)
+        if (i == 0 || c.load[i].x > p.maxLoad) {
+            p.maxLoad = c.load[i].x;
+            p.fmIdx = i;
+        }
+    return p;
+}
+
+bool GroupStressDivisor(const GridModel& grid, double& area)
+{
+    area = 0;
+    GridModel copy = grid; // a size rule may write its factor: the group grid keeps its own
+    const SpecimenSize s = SpecimenAreaOf(CurExpType.TypeSign1, copy, GetGridParam(&grid, kSize));
+    if (s.hasRule) {
+        area = s.known ? s.area : 0;
+        return s.known;
+    }
+    area = CurSeries.area > 0 ? double(CurSeries.area) : 0;
+    return area > 0;
+}
+
+bool ReadCompleteGroup(const QString& forceName, const QString& strengthName, std::vector<GroupItem>& items)
+{
+    items.clear();
+    struct Run {
+        QString id;
+        bool finished = false;
+        bool outside = false;
+    };
+    // The latest save of every specimen number that is not deleted.
+    std::map<int, Run> latest;
+    {
+        QSqlQuery q = RunSql(TypeDb.ExpsList,
+                             QStringLiteral("select SampleNo, SampleID, status, memo from SampleInfo where SeriesID = ? "
+                                            "and (DelTotal < 9 or DelTotal is null) order by SampleNo, SaveTotal desc"),
+                             {CurSeries.SeriesID});
+        while (q.next()) {
+            const int no = q.value(0).toInt();
+            if (latest.count(no))
+                continue;
+            latest[no] = {q.value(1).toString().trimmed(), q.value(2).toInt() == 2,
+                          q.value(3).toString().trimmed() == kOutsideMemo};
+        }
+    }
+    int finished = 0;
+    for (const auto& [no, run] : latest)
+        finished += run.finished ? 1 : 0;
+    if (CurSeries.SampleCount <= 0 || finished != CurSeries.SampleCount)
+        return false;
+    auto value = [](const QString& id, const QString& name, bool& found) {
+        QSqlQuery q = RunSql(TypeDb.Series,
+                             QStringLiteral("select ParamValue from sampleParam where sampleID = ? and ParamType = "
+                                            "'基本参数' and ParamName = ?"),
+                             {id, name});
+        found = q.next();
+        return found ? q.value(0).toString().trimmed() : QString();
+    };
+    for (const auto& [no, run] : latest) {
+        if (!run.finished)
+            continue;
+        bool found = false;
+        const QString force = value(run.id, forceName, found);
+        const auto f = plat::ParseReal(force);
+        if (!f)
+            return false; // a specimen without a stored force: no group values yet
+        GroupItem it;
+        it.no = no;
+        it.force = *f;
+        it.forceText = force;
+        it.outside = run.outside;
+        const QString strength = value(run.id, strengthName, found);
+        if (const auto s = plat::ParseReal(strength)) {
+            it.strength = *s;
+            it.strengthText = strength;
+        }
+        items.push_back(it);
+    }
+    return true;
+}
+
+void CalcCompressive()
+{
+    const QString strength = QStringLiteral("抗压强度");
+    const double area = StoreSpecimenValues(false, strength);
+    LockGroupParams();
+    MarkGroupEvaluable(false);
+    EvaluateGroup(false, strength, area);
+    SaveSeriesParams(Workbench().seriesGrid, CurSeries.SeriesID);
+    Workbench().NotifyChanged();
+}
+
+void SaveCrackAnswer(const QString& answer)
+{
+    ResultList out;
+    out.Set(QStringLiteral("是否有裂纹"), answer);
+    ReportMissingResultRows(StoreResults(CurSeries.SampleID, out));
+    PutGridParam(Workbench().seriesGrid, QStringLiteral("试件%1是否有裂纹").arg(CurSeries.SampleIndex), answer);
+    SaveSeriesParams(Workbench().seriesGrid, CurSeries.SeriesID);
+    Workbench().NotifyChanged();
+}
+
+void CalcFlexural(bool outside)
+{
+    // The answer belongs to this run of the specimen: a re-test answers afresh.
+    const QString memo = outside ? kOutsideMemo : QString();
+    for (const QString& db : {TypeDb.ExpsList, TypeDb.Series})
+        RunSql(db, QStringLiteral("update SampleInfo set memo = ? where SampleID = ?"), {memo, CurSeries.SampleID});
+    const QString strength = QStringLiteral("抗折强度");
+    const double area = StoreSpecimenValues(true, strength);
+    LockGroupParams();
+    MarkGroupEvaluable(true);
+    EvaluateGroup(true, strength, area);
+    SaveSeriesParams(Workbench().seriesGrid, CurSeries.SeriesID);
+    Workbench().NotifyChanged();
+}
+
+void CalcCompressiveFamily()
+{
+    const int code = CurExpType.TypeSign1;
+    RunVals.CalcLocation = QStringLiteral("读取试件龄期(天)异常");
+    if (code == 130) {
+        SaveCrackAnswer(AskYesNo(QStringLiteral("井盖、支座是否出现裂纹？")) ? QStringLiteral("有")
+                                                                            : QStringLiteral("无"));
+        return;
+    }
+    RunVals.CalcLocation = QStringLiteral("计算试验后数据异常");
+    CalcCompressive();
+    RunVals.CalcLocation = QStringLiteral("显示更新异常");
+}
+
+void CalcFlexuralFamily()
+{
+    const int code = CurExpType.TypeSign1;
+    bool outside = false;
+    if (code == 81 || code == 84)
+        outside = Prompt()->SetTitleStr(kCaption, QStringLiteral("是否位于集中载荷作用线之内？"), 2) != 6;
+    RunVals.CalcLocation = QStringLiteral("计算试验后数据异常");
+    CalcFlexural(outside);
+}

@@ -1,0 +1,400 @@
+#include "main/results/group_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "main/core/grid_model.h"
+#include "main/core/rounding/rounding.h"
+#include "platform/numtext.h"
+
+namespace {
+
+const QString kInvalid = QStringLiteral("无效");
+
+// A deviation compared with a share of a value: exactly on the limit counts as within.
+bool Beyond(double deviation, double limit)
+{
+    return deviation > limit * (1 + 1e-9);
+}
+
+double Mean(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+}
+
+struct Outcome {
+    bool valid = false;
+    double force = 0;
+    // The strength mean of the specimens kept, where the rule takes it from the stored
+    // strengths; otherwise it follows from the force and the area.
+    std::optional<double> strength;
+    std::vector<int> marked; // positions in the list
+};
+
+class Writer {
+public:
+    Writer(const std::vector<GroupItem>& items, const GroupRuleSettings& s, GridModel& grid)
+        : items_(items), s_(s), grid_(grid)
+    {
+    }
+
+    QString Force(double v) const
+    {
+        if (s_.code == 64 || s_.code == 65)
+            return plat::FormatFixed(v, s_.loadDigit);
+        return RoundByRule(plat::FloatToStr(v), s_.forceRule);
+    }
+    QString Strength(double v) const
+    {
+        if (s_.code == 64 || s_.code == 65)
+            return plat::FormatFixed(v, 2);
+        return RoundByRule(plat::FloatToStr(v), s_.strengthRule);
+    }
+
+    void WriteSpecimens(const std::vector<int>& marked)
+    {
+        for (int k = 0; k < int(items_.size()); ++k) {
+            const GroupItem& it = items_[k];
+            const QString mark = std::count(marked.begin(), marked.end(), k) ? QStringLiteral("*") : QString();
+            const QString force = it.forceText.isEmpty() ? plat::FloatToStr(it.force) : it.forceText;
+            PutGridParam(grid_, SpecimenForceName(it.no, s_.flexural), mark + force);
+            if (it.strength) {
+                const QString strength =
+                    it.strengthText.isEmpty() ? plat::FloatToStr(*it.strength) : it.strengthText;
+                PutGridParam(grid_, SpecimenStrengthName(it.no), mark + strength);
+            }
+        }
+    }
+
+    void WriteGroup(const Outcome& o)
+    {
+        WriteSpecimens(o.marked);
+        if (!o.valid) {
+            PutGridParam(grid_, GroupForceName(s_.flexural), kInvalid);
+            PutGridParam(grid_, GroupStrengthName(), kInvalid);
+            return;
+        }
+        // The force is rounded first: the strength follows from the force as reported.
+        const QString force = Force(o.force);
+        PutGridParam(grid_, GroupForceName(s_.flexural), force);
+        QString strength;
+        if (o.strength)
+            strength = Strength(*o.strength);
+        else if (s_.area > 0)
+            strength = Strength(plat::StrToFloatDef(force, o.force) * (s_.flexural ? 1 : 1000) / s_.area);
+        PutGridParam(grid_, GroupStrengthName(), strength);
+    }
+
+private:
+    const std::vector<GroupItem>& items_;
+    const GroupRuleSettings& s_;
+    GridModel& grid_;
+};
+
+std::vector<double> Forces(const std::vector<GroupItem>& items, const std::vector<int>& keep)
+{
+    std::vector<double> v;
+    for (int k : keep)
+        v.push_back(items[k].force);
+    return v;
+}
+
+std::optional<double> StrengthMean(const std::vector<GroupItem>& items, const std::vector<int>& keep)
+{
+    std::vector<double> v;
+    for (int k : keep)
+        if (items[k].strength)
+            v.push_back(*items[k].strength);
+    if (v.empty())
+        return std::nullopt;
+    return Mean(v);
+}
+
+std::vector<int> All(const std::vector<GroupItem>& items)
+{
+    std::vector<int> v(items.size());
+    std::iota(v.begin(), v.end(), 0);
+    return v;
+}
+
+// Three values: the median stands when one deviates from it by more than 15 %, the
+// mean when none does; two deviating make the group invalid. Other counts: the mean.
+Outcome MedianRule(const std::vector<GroupItem>& items, const std::vector<int>& keep)
+{
+    Outcome o;
+    const std::vector<double> f = Forces(items, keep);
+    if (f.size() != 3) {
+        o.valid = !f.empty();
+        o.force = Mean(f);
+        return o;
+    }
+    std::vector<double> sorted = f;
+    std::sort(sorted.begin(), sorted.end());
+    const double m = sorted[1];
+    for (int i = 0; i < 3; ++i)
+        if (Beyond(std::fabs(f[i] - m), 0.15 * m))
+            o.marked.push_back(keep[i]);
+    o.valid = o.marked.size() < 2;
+    o.force = o.marked.size() == 1 ? m : Mean(f);
+    return o;
+}
+
+// Outlier more than 10 % from the mean: the one deviating most, -1 when none does.
+int WorstOutlier(const std::vector<GroupItem>& items, const std::vector<int>& keep, double limitShare)
+{
+    const double mean = Mean(Forces(items, keep));
+    int worst = -1;
+    double worstDev = 0;
+    for (int i = 0; i < int(keep.size()); ++i) {
+        const double dev = std::fabs(items[keep[i]].force - mean);
+        if (Beyond(dev, limitShare * mean) && dev > worstDev) {
+            worst = i;
+            worstDev = dev;
+        }
+    }
+    return worst;
+}
+
+// One outlier (more than 10 % from the mean) is left out; a second one makes the group
+// invalid.
+Outcome OutlierRule(const std::vector<GroupItem>& items)
+{
+    Outcome o;
+    std::vector<int> keep = All(items);
+    const int c = WorstOutlier(items, keep, 0.1);
+    if (c >= 0) {
+        o.marked.push_back(keep[c]);
+        keep.erase(keep.begin() + c);
+        const int c2 = WorstOutlier(items, keep, 0.1);
+        if (c2 >= 0) {
+            o.marked.push_back(keep[c2]);
+            return o;
+        }
+    }
+    o.valid = !keep.empty();
+    o.force = Mean(Forces(items, keep));
+    o.strength = StrengthMean(items, keep);
+    return o;
+}
+
+// Six strengths: the one farthest above and the one farthest below the mean, each
+// only when more than 20 % away, are left out.
+Outcome SixRule(const std::vector<GroupItem>& items)
+{
+    Outcome o;
+    std::vector<int> keep = All(items);
+    if (items.size() == 6) {
+        std::vector<double> s;
+        for (const GroupItem& it : items)
+            s.push_back(it.strength.value_or(0));
+        const double mean = Mean(s);
+        int hi = -1, lo = -1;
+        for (int i = 0; i < 6; ++i) {
+            const double dev = s[i] - mean;
+            if (!Beyond(std::fabs(dev), 0.2 * mean))
+                continue;
+            if (dev > 0 && (hi < 0 || dev > s[hi] - mean))
+                hi = i;
+            if (dev < 0 && (lo < 0 || -dev > mean - s[lo]))
+                lo = i;
+        }
+        for (int x : {hi, lo})
+            if (x >= 0) {
+                o.marked.push_back(x);
+                keep.erase(std::find(keep.begin(), keep.end(), x));
+            }
+    }
+    o.valid = true;
+    o.force = Mean(Forces(items, keep));
+    o.strength = StrengthMean(items, keep).value_or(0);
+    return o;
+}
+
+Outcome MeanRule(const std::vector<GroupItem>& items, bool strengthsStored)
+{
+    Outcome o;
+    const std::vector<int> keep = All(items);
+    o.valid = !items.empty();
+    o.force = Mean(Forces(items, keep));
+    if (strengthsStored)
+        o.strength = StrengthMean(items, keep);
+    return o;
+}
+
+// Beams (third-point loading): with one fracture outside the loading lines the mean of
+// the other two counts only when they differ by at most 15 % of the smaller; with two
+// or more outside, the group is invalid; with none, the median rule.
+Outcome LoadLineRule81(const std::vector<GroupItem>& items)
+{
+    std::vector<int> inside, outside;
+    for (int k = 0; k < int(items.size()); ++k)
+        (items[k].outside ? outside : inside).push_back(k);
+    Outcome o;
+    o.marked = outside;
+    if (items.size() != 3) {
+        o.valid = !inside.empty();
+        o.force = Mean(Forces(items, inside));
+        return o;
+    }
+    if (outside.empty())
+        return MedianRule(items, inside);
+    if (outside.size() >= 2)
+        return o;
+    const double a = items[inside[0]].force, b = items[inside[1]].force;
+    o.valid = !Beyond(std::fabs(a - b), 0.15 * std::min(a, b));
+    o.force = (a + b) / 2;
+    return o;
+}
+
+// Code 84: the same test of the two inside the loading lines, with the stored
+// strengths.
+Outcome LoadLineRule84(const std::vector<GroupItem>& items)
+{
+    std::vector<int> inside, outside;
+    for (int k = 0; k < int(items.size()); ++k)
+        (items[k].outside ? outside : inside).push_back(k);
+    Outcome o;
+    o.marked = outside;
+    if (outside.size() >= 2 || inside.empty())
+        return o;
+    if (outside.size() == 1 && inside.size() >= 2) {
+        const double a = items[inside[0]].force, b = items[inside[1]].force;
+        double mn = a;
+        for (int k : inside)
+            mn = std::min(mn, items[k].force);
+        if (Beyond(std::fabs(a - b), 0.15 * mn))
+            return o;
+    }
+    o.force = Mean(Forces(items, inside));
+    o.strength = StrengthMean(items, inside);
+    o.valid = o.force > 0;
+    return o;
+}
+
+// Codes 85 and 89: the worst outlier beyond 10 % of the mean is left out and the test
+// repeated on the new mean.
+Outcome IterOutlierRule(const std::vector<GroupItem>& items)
+{
+    Outcome o;
+    std::vector<int> keep = All(items);
+    for (int c; keep.size() > 1 && (c = WorstOutlier(items, keep, 0.1)) >= 0;) {
+        o.marked.push_back(keep[c]);
+        keep.erase(keep.begin() + c);
+    }
+    o.valid = !keep.empty();
+    o.force = Mean(Forces(items, keep));
+    o.strength = StrengthMean(items, keep);
+    return o;
+}
+
+// Code 94: every force 25 % or more from the mean is left out, pass after pass.
+Outcome FarOutlierRule(const std::vector<GroupItem>& items)
+{
+    Outcome o;
+    std::vector<int> keep = All(items);
+    while (!keep.empty()) {
+        const double mean = Mean(Forces(items, keep));
+        std::vector<int> next;
+        for (int k : keep) {
+            if (std::fabs(items[k].force - mean) >= 0.25 * mean * (1 - 1e-9))
+                o.marked.push_back(k);
+            else
+                next.push_back(k);
+        }
+        if (next.size() == keep.size())
+            break;
+        keep = next;
+    }
+    o.valid = !keep.empty();
+    o.force = Mean(Forces(items, keep));
+    o.strength = StrengthMean(items, keep);
+    return o;
+}
+
+} // namespace
+
+QString SpecimenForceName(int no, bool flexural)
+{
+    return QStringLiteral("试件%1力值(%2)").arg(no).arg(flexural ? QStringLiteral("N") : QStringLiteral("kN"));
+}
+
+QString SpecimenStrengthName(int no)
+{
+    return QStringLiteral("试件%1强度(MPa)").arg(no);
+}
+
+QString GroupForceName(bool flexural)
+{
+    return flexural ? QStringLiteral("有效力值(N)") : QStringLiteral("有效力值(kN)");
+}
+
+QString GroupStrengthName()
+{
+    return QStringLiteral("有效强度(MPa)");
+}
+
+void PutGridParam(GridModel& grid, const QString& name, const QString& value)
+{
+    if (FindGridRow(&grid, name) > 0) {
+        SetGridParam(&grid, name, value);
+        return;
+    }
+    if (grid.colCount() < 3)
+        grid.setColCount(3);
+    // A grid with only its empty numbered row gets that row filled.
+    if (grid.rowCount() == 2 && grid.cell(1, 1).trimmed().isEmpty()) {
+        grid.setCell(1, 1, name);
+        grid.setCell(2, 1, value);
+        return;
+    }
+    grid.appendRow({QString::number(grid.rowCount()), name, value});
+}
+
+bool HasGroupRule(int code)
+{
+    switch (code) {
+    case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68: case 69: case 70:
+    case 71: case 72: case 73: case 74: case 120: case 141: case 202:
+    case 81: case 82: case 84: case 85: case 87: case 89: case 92: case 93: case 94:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RunGroupRule(const std::vector<GroupItem>& items, const GroupRuleSettings& s, GridModel& grid)
+{
+    Writer w(items, s, grid);
+    Outcome o;
+    switch (s.code) {
+    case 61:
+    case 64:
+    case 65: o = MedianRule(items, All(items)); break;
+    case 62:
+    case 69:
+    case 82:
+    case 87: o = OutlierRule(items); break;
+    case 63: o = SixRule(items); break;
+    case 141: o = MeanRule(items, true); break;
+    case 66: case 67: case 68: case 70: case 71: case 72: case 73: case 74: case 120: case 202:
+        o = MeanRule(items, false);
+        break;
+    case 81: o = LoadLineRule81(items); break;
+    case 84: o = LoadLineRule84(items); break;
+    case 85:
+    case 89: o = IterOutlierRule(items); break;
+    case 92:
+    case 93: o = MeanRule(items, true); break;
+    case 94: o = FarOutlierRule(items); break;
+    default: return;
+    }
+    w.WriteGroup(o);
+}
+
+void ClearGroupValues(const GroupRuleSettings& s, GridModel& grid)
+{
+    for (const QString& name : {GroupForceName(s.flexural), GroupStrengthName()})
+        if (FindGridRow(&grid, name) > 0)
+            SetGridParam(&grid, name, QString());
+}

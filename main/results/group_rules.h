@@ -1,0 +1,55 @@
+// The group rules of the compressive and flexural test codes: from the stored forces
+// and strengths of a complete group they derive the group's representative force and
+// strength ("有效力值", "有效强度"), mark the specimens they leave out with a leading
+// "*" and give "无效" where the group does not qualify. Pure functions over a list and
+// a name/value grid: nothing here reads a database.
+#pragma once
+
+#include <optional>
+#include <vector>
+#include <QString>
+
+class GridModel;
+
+// One specimen of the group as stored: its number (the mark's "试件" + n), its
+// rounded force and strength, and whether its flexural fracture lay outside the
+// loading lines.
+struct GroupItem {
+    int no = 0;
+    double force = 0;
+    std::optional<double> strength; // none when no strength was stored
+    bool outside = false;
+    // The stored texts, written back as they are (empty: the number is written).
+    QString forceText, strengthText;
+};
+
+struct GroupRuleSettings {
+    int code = 0;
+    // The stress divisor of the group (0: no usable size); strength = force / area, the
+    // force in N (flexural) or kN × 1000 (compressive).
+    double area = 0;
+    bool flexural = false;      // names "力值(N)" and "有效力值(N)"
+    QString forceRule = QStringLiteral("(~)0.01"); // rounding rule of "有效力值"
+    QString strengthRule = QStringLiteral("(~)0.1"); // of "有效强度"
+    int loadDigit = 2;          // decimals of forces (codes 64 and 65)
+};
+
+// The grid names the rules write.
+QString SpecimenForceName(int no, bool flexural);
+QString SpecimenStrengthName(int no);
+QString GroupForceName(bool flexural);
+QString GroupStrengthName();
+
+// Writes a value into a name/value grid, appending the row when the grid has none of
+// that name (a group rule's value is never dropped for want of a template row).
+void PutGridParam(GridModel& grid, const QString& name, const QString& value);
+
+// True when the test code has a group rule here.
+bool HasGroupRule(int code);
+// Runs the rule of `s.code` on the complete group `items` (in specimen order): every
+// specimen's force and strength are written afresh (an earlier mark is removed), then
+// the marks and the group's values.
+void RunGroupRule(const std::vector<GroupItem>& items, const GroupRuleSettings& s, GridModel& grid);
+// The group values of a group that is not complete: emptied, so no earlier result
+// stands as the group's.
+void ClearGroupValues(const GroupRuleSettings& s, GridModel& grid);

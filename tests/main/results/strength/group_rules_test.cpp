@@ -1,0 +1,177 @@
+// The group rules on groups computed by hand: which specimens are left out (marked
+// "*"), the representative force and strength, and "无效".
+#include <set>
+#include <gtest/gtest.h>
+
+#include "main/core/grid_model.h"
+#include "main/results/axial_tensile.h"
+#include "main/results/group_rules.h"
+#include "main/results/tensile_engine.h"
+
+namespace {
+
+struct Case {
+    const char* what;
+    int code;
+    double area;
+    std::vector<double> forces;      // kN (compressive) or N (flexural)
+    std::vector<double> strengths;   // as stored; empty: none stored
+    std::set<int> outside;           // beams broken outside the loading lines
+    const char* force;               // "有效力值"
+    const char* strength;            // "有效强度(MPa)"
+    std::set<int> marked;
+};
+
+bool Flexural(int code)
+{
+    return code >= 81 && code <= 119;
+}
+
+TEST(GroupRules, HandComputedGroups)
+{
+    const Case cases[] = {
+        // Cubes: the median rule, 15 % of the median; the strength from the force.
+        {"150 cubes, one out", 61, 22500, {30, 31, 36}, {}, {}, "31.00", "1.4", {3}},
+        {"150 cubes, all in", 61, 22500, {700, 720, 740}, {}, {}, "720.00", "32.0", {}},
+        {"100 cubes, factor 0.95", 61, 10000 / 0.95, {300, 310, 320}, {}, {}, "310.00", "29.5", {}},
+        {"200 cubes, factor 1.05", 61, 40000 / 1.05, {1200, 1250, 1300}, {}, {}, "1250.00", "32.8", {}},
+        {"two out", 61, 22500, {25, 31, 36}, {}, {}, "无效", "无效", {1, 3}},
+        {"exactly 15 % is within", 61, 22500, {31, 35.65, 30}, {}, {}, "32.22", "1.4", {}},
+        {"no usable size", 61, 0, {30, 31, 32}, {}, {}, "31.00", "", {}},
+        // Cylinders Φ150×300: compression on the circle, splitting on d·l / 0.637.
+        {"cylinders", 61, 17671.459, {400, 420, 440}, {}, {}, "420.00", "23.8", {}},
+        {"splitting cylinders", 64, 150 * 300 / 0.637, {200, 210, 220}, {}, {}, "210.00", "2.97", {}},
+        {"splitting cubes", 64, 150 * 150 / 0.637, {200, 210, 220}, {}, {}, "210.00", "5.95", {}},
+        {"splitting, four", 64, 150 * 150 / 0.637, {200, 210, 220, 230}, {}, {}, "215.00", "6.09", {}},
+        // Mortar prisms: six halves, one outlier beyond 10 % of the mean is left out,
+        // a second makes the group invalid.
+        {"six halves, none out", 62, 1600, {64, 65, 66, 64, 65, 66}, {40.0, 40.6, 41.3, 40.0, 40.6, 41.3}, {},
+         "65.00", "40.6", {}},
+        {"six halves, one out", 62, 1600, {64, 64, 64, 64, 64, 80}, {40.0, 40.0, 40.0, 40.0, 40.0, 50.0}, {},
+         "64.00", "40.0", {6}},
+        {"six halves, two out", 62, 1600, {64, 64, 64, 64, 80, 48}, {40.0, 40.0, 40.0, 40.0, 50.0, 30.0}, {},
+         "无效", "无效", {5, 6}},
+        {"four, the 150 out", 62, 1600, {100, 100, 100, 150}, {62.5, 62.5, 62.5, 93.8}, {}, "100.00", "62.5", {4}},
+        // Mortar cubes: the strengths farthest above and below, beyond 20 %, are left out.
+        {"mortar cubes", 63, 4998.49, {50, 50, 50, 50, 62.5, 35}, {10, 10, 10, 10, 12.5, 7}, {}, "50.00", "10.0",
+         {5, 6}},
+        // Beams in third-point loading (GB/T 50081).
+        {"beams, all in", 81, 7500, {34000, 35000, 36000}, {}, {}, "35000", "4.67", {}},
+        {"beams, one outside, two close", 81, 7500, {30000, 31000, 33000}, {}, {1}, "32000", "4.27", {1}},
+        {"beams, one outside, two apart", 81, 7500, {30000, 31000, 37000}, {}, {1}, "无效", "无效", {1}},
+        {"beams, two outside", 81, 7500, {30000, 31000, 33000}, {}, {1, 3}, "无效", "无效", {1, 3}},
+        {"beams, one deviating", 81, 7500, {29000, 35000, 36000}, {}, {}, "35000", "4.67", {1}},
+        // Mortar prisms in bending: the outlier rule on forces in N.
+        {"mortar bending", 82, 426.66667, {2900, 3000, 3100}, {6.8, 7.0, 7.3}, {}, "3000", "7.0", {}},
+        {"mortar bending, one out", 82, 426.66667, {3000, 3000, 3600}, {7.0, 7.0, 8.4}, {}, "3000", "7.0", {3}},
+        {"code 85", 85, 640, {1000, 1050, 1400}, {1.56, 1.64, 2.19}, {}, "1025", "1.6", {3}},
+        {"code 94", 94, 5000, {1000, 1000, 1000, 2000}, {0.2, 0.2, 0.2, 0.4}, {}, "1000", "0.2", {4}},
+        // A centre load on a section modulus: the plain means.
+        {"code 93", 93, 4000 * 50 / 450.0, {1000, 1100, 1200}, {2.25, 2.48, 2.70}, {}, "1100", "2.5", {}},
+        // Code 141: the plain means of the forces and of the strengths.
+        {"code 141", 141, 7853.9816, {314, 300, 320}, {40.0, 38.2, 40.7}, {}, "311.33", "39.6", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool flex = Flexural(c.code);
+        std::vector<GroupItem> items;
+        for (size_t i = 0; i < c.forces.size(); ++i) {
+            GroupItem it;
+            it.no = int(i) + 1;
+            it.force = c.forces[i];
+            if (!c.strengths.empty())
+                it.strength = c.strengths[i];
+            it.outside = c.outside.count(it.no) > 0;
+            items.push_back(it);
+        }
+        GroupRuleSettings s;
+        s.code = c.code;
+        s.area = c.area;
+        s.flexural = flex;
+        s.forceRule = flex ? "(~)1" : "(~)0.01";
+        s.strengthRule = c.code == 81 ? "(~)0.01" : "(~)0.1";
+        GridModel g(3, 2);
+        g.setCell(1, 1, "试件规格(mm)");
+        g.appendRow({"2", "有效强度(MPa)", "old"});
+        RunGroupRule(items, s, g);
+        EXPECT_EQ(GetGridParam(&g, GroupForceName(flex)), c.force);
+        EXPECT_EQ(GetGridParam(&g, "有效强度(MPa)"), c.strength);
+        for (const GroupItem& it : items) {
+            const QString f = GetGridParam(&g, SpecimenForceName(it.no, flex));
+            EXPECT_EQ(f.startsWith('*'), c.marked.count(it.no) > 0) << "specimen " << it.no << " " << f.toStdString();
+            if (it.strength)
+                EXPECT_EQ(GetGridParam(&g, SpecimenStrengthName(it.no)).startsWith('*'), c.marked.count(it.no) > 0);
+        }
+    }
+}
+
+// A group evaluated again (a re-test) loses the marks of the evaluation before; an
+// incomplete group's values are emptied.
+TEST(GroupRules, MarksAndValuesOfAnEarlierEvaluationDoNotStay)
+{
+    GroupRuleSettings s;
+    s.code = 61;
+    s.area = 22500;
+    GridModel g(3, 2);
+    std::vector<GroupItem> items(3);
+    for (int i = 0; i < 3; ++i)
+        items[i] = {i + 1, 30.0 + (i == 2 ? 6 : i), std::nullopt, false, {}, {}};
+    RunGroupRule(items, s, g);
+    ASSERT_TRUE(GetGridParam(&g, "试件3力值(kN)").startsWith('*'));
+    items[2].force = 31.5;
+    RunGroupRule(items, s, g);
+    EXPECT_EQ(GetGridParam(&g, "试件3力值(kN)"), "31.5");
+    EXPECT_EQ(GetGridParam(&g, "有效力值(kN)"), "30.83");
+    ClearGroupValues(s, g);
+    EXPECT_EQ(GetGridParam(&g, "有效力值(kN)"), "");
+    EXPECT_EQ(GetGridParam(&g, "有效强度(MPa)"), "");
+}
+
+Tarr2 Points(std::initializer_list<std::pair<float, float>> stressExt)
+{
+    Tarr2 t;
+    for (auto [s, e] : stressExt)
+        t.push_back({s, e});
+    return t;
+}
+
+// Axial tension: E = σ ÷ (ε/100) at the first point reaching half the maximum stress,
+// the ultimate tensile value a strain; the group means over the specimens that have
+// each value.
+TEST(AxialTensile, ValuesAndMeans)
+{
+    TensileCurves c;
+    // Stress (MPa) over extension (%) of a 100 × 100 mm section: 1 MPa = 10 kN.
+    c.stress = Points({{0, 0}, {0.6, 0.002}, {1.2, 0.004}, {2.0, 0.007}, {2.4, 0.009}, {2.2, 0.011}});
+    for (const TArr& p : c.stress) {
+        c.load.push_back({p.x * 10000, 0});
+        c.posi.push_back(p.y);
+    }
+    ResultList out;
+    AxialTensileValues(c, true, AxialSettings{}, out);
+    auto v = [&](const char* n) { return out.Find(QString::fromUtf8(n)) ? out.Find(QString::fromUtf8(n))->value : "<none>"; };
+    EXPECT_EQ(v("破坏载荷"), "24.00");
+    EXPECT_EQ(v("轴向抗拉强度"), "2.40");
+    EXPECT_EQ(v("极限拉伸值"), "90"); // 0.009 % = 90 × 10⁻⁶
+    EXPECT_EQ(v("断裂位置符合要求"), "是");
+    EXPECT_EQ(v("弹性模量"), "30000"); // 1.2 MPa at 0.004 %
+    EXPECT_EQ(out.Find("弹性模量")->index, "2");
+
+    // The half-stress point at the peak itself gives no modulus.
+    TensileCurves steep;
+    steep.stress = Points({{0, 0}, {2.4, 0.01}});
+    steep.load = {{0, 0}, {24000, 0}};
+    steep.posi = {0, 0};
+    ResultList none;
+    AxialTensileValues(steep, false, AxialSettings{}, none);
+    EXPECT_EQ(none.Find("弹性模量")->value, "0");
+    EXPECT_EQ(none.Find("断裂位置符合要求")->value, "否");
+
+    GridModel g(3, 2);
+    AxialTensileGroupMeans({{2.4, 90, 30000}, {2.6, 110, 0}, {2.5, std::nullopt, 32000}}, AxialSettings{}, g);
+    EXPECT_EQ(GetGridParam(&g, "平均抗拉强度(MPa)"), "2.50");
+    EXPECT_EQ(GetGridParam(&g, "平均极限拉伸值(10⁻⁶)"), "100");
+    EXPECT_EQ(GetGridParam(&g, "平均弹性模量(MPa)"), "31000");
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// The end of compressive and flexural specimens on a fresh starter installation: each
+// specimen's force and strength, the group values once the group is complete, the
+// loading-line answer of beams kept per specimen, re-tests and deleted specimens.
+#include "support/starter_home.h"
+
+#include "main/core/datapoints.h"
+#include "main/core/grid_model.h"
+#include "main/core/series.h"
+#include "main/core/state.h"
+#include "main/core/workbench_model.h"
+#include "main/results/compressive_results.h"
+#include "main/results/finish_sample.h"
+#include "main/results/tensile_engine.h"
+#include "main/run/run_values.h"
+#include "main/testtypes/install.h"
+#include "main/testtypes/new_group.h"
+#include "main/testtypes/run_params.h"
+
+namespace {
+
+struct BenchHost : NewGroupHost {
+    GridModel* SeriesGrid() override { return &Workbench().seriesGrid; }
+    GridModel* PreTestGrid() override { return &Workbench().prevGrid; }
+    GridModel* PostTestGrid() override { return &Workbench().lastGrid; }
+    void BuildSpecimenTree(const QString&, int count) override { Workbench().BuildTree("G-1", count, {}); }
+};
+
+class StrengthEndTest : public StarterHomeTest {
+public:
+    void Open(const char* typeID, int count)
+    {
+        RunParams = TRunParams();
+        InstallTestTypeServices();
+        ResetRunValues();
+        OpenType(typeID);
+        Workbench().ResetGrids();
+        BenchHost host;
+        NewGroupForm f = InitNewGroupForm();
+        f.series = "G-1";
+        f.count = QString::number(count);
+        ASSERT_EQ(CreateTestGroup(f, host), NewGroupResult::Created);
+        end.Hooks.CalcCompressive = [] { CalcCompressiveFamily(); };
+        end.Hooks.CalcFlexural = [] { CalcFlexuralFamily(); };
+    }
+    void TearDown() override
+    {
+        CloseDataPointWriter();
+        StarterHomeTest::TearDown();
+    }
+
+    // Specimen n loaded up to `peakN` newtons and broken.
+    void Run(int n, double peakN)
+    {
+        Workbench().SelectNode(n);
+        CurSeries.SampleIndex = n;
+        CurSeries.NextIndex1 = n;
+        CurSeries.SampleID = QStringLiteral("RUN-%1-%2").arg(n).arg(++runs_);
+        CreateSampleParams();
+        {
+            DataPointBatch batch;
+            const double steps[] = {0, 0.3, 0.6, 0.9, 1.0, 0.8};
+            int i = 0;
+            for (double s : steps) {
+                InsertDataPoint(CurSeries.SampleID, i, Single(i * 0.1), Single(i * 0.01), Single(s * peakN), 0, 0, 0, 0,
+                                0, 0, 0);
+                ++i;
+            }
+            batch.Commit();
+        }
+        CurSeries.MaxLoad = Single(peakN);
+        RunState = 0;
+        end.FinishSample();
+    }
+
+    QString Base(const QString& id, const char* name)
+    {
+        return Value(TypeDb.Series,
+                     "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' and ParamName = ?",
+                     {id, QString::fromUtf8(name)});
+    }
+    QString Group(const char* name)
+    {
+        return Value(TypeDb.Series, "select pValue from SeriesParam where SeriesID = ? and pName = ?",
+                     {CurSeries.SeriesID, QString::fromUtf8(name)});
+    }
+
+    ResultsEndOfSpecimen end;
+    int runs_ = 0;
+};
+
+TEST_F(StrengthEndTest, ConcreteCubesGetTheirGroupValueOnceTheGroupIsComplete)
+{
+    Open(kConcreteID, 3);
+    Run(1, 700000);
+    EXPECT_EQ(Base("RUN-1-1", "最大力"), "700.00");
+    EXPECT_EQ(Base("RUN-1-1", "抗压强度"), "31.1"); // 700 kN on 150 × 150 mm
+    EXPECT_EQ(Group("试件1力值(kN)"), "700.00");
+    EXPECT_EQ(Group("试件1强度(MPa)"), "31.1");
+    EXPECT_EQ(Group("有效力值(kN)"), "");          // two still to come
+    EXPECT_EQ(CurSeries.IsSGEdit, 0);
+    EXPECT_EQ(Value(TypeDb.ExpsList, "select reserve from SeriesInfo where seriesID = ?", {CurSeries.SeriesID}), "0");
+    Run(2, 720000);
+    Run(3, 850000); // 18 % above the median 720 kN
+    EXPECT_EQ(Group("有效力值(kN)"), "720.00");
+    EXPECT_EQ(Group("有效强度(MPa)"), "32.0");
+    EXPECT_EQ(Group("试件3力值(kN)"), "*850.00");
+    EXPECT_EQ(Group("试件3强度(MPa)"), "*37.8");
+    EXPECT_EQ(Group("试件1力值(kN)"), "700.00");
+    // The workbench grid shows what is stored.
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "有效强度(MPa)"), "32.0");
+
+    // Specimen 3 tested again: only its latest run counts, and its mark goes.
+    Run(3, 740000);
+    EXPECT_EQ(Group("试件3力值(kN)"), "740.00");
+    EXPECT_EQ(Group("有效力值(kN)"), "720.00"); // the mean of 700, 720 and 740
+    EXPECT_EQ(prompt_.Shown().size(), 0u) << prompt_.Last()->text.toStdString();
+
+    // With specimen 2 deleted the group is no longer complete: its values are emptied.
+    Run(1, 700000);
+    ASSERT_EQ(Group("有效力值(kN)"), "720.00");
+    RunSql(TypeDb.ExpsList, "update SampleInfo set DelTotal = 9 where SeriesID = ? and SampleNo = 2",
+           {CurSeries.SeriesID});
+    Run(1, 700000);
+    EXPECT_EQ(Group("有效力值(kN)"), "");
+    EXPECT_EQ(Group("有效强度(MPa)"), "");
+}
+
+TEST_F(StrengthEndTest, ASizeWithoutAnAreaGivesNoStrengthAndSaysSo)
+{
+    Open(kConcreteID, 1);
+    CurExpType.TypeSign1 = 66; // a size rule that finds no area in such a text
+    SetGridParam(&Workbench().seriesGrid, "试件规格(mm)", "Φ150*300");
+    Run(1, 500000);
+    EXPECT_EQ(Base("RUN-1-1", "最大力"), "500.00");
+    EXPECT_EQ(Base("RUN-1-1", "抗压强度"), ""); // not 500000 / 1
+    ASSERT_NE(prompt_.Last(), nullptr);
+    EXPECT_TRUE(prompt_.Last()->text.contains("Φ150*300")) << prompt_.Last()->text.toStdString();
+    EXPECT_EQ(Group("有效力值(kN)"), "500.00");
+    EXPECT_EQ(Group("有效强度(MPa)"), "");
+}
+
+TEST_F(StrengthEndTest, BeamsKeepTheLoadingLineAnswerPerSpecimen)
+{
+    Open(kBeamID, 3);
+    // Inside, outside, inside: the two inside differ by 6.5 % of the smaller.
+    prompt_.AnswerBox(6);
+    Run(1, 31000);
+    prompt_.AnswerBox(7);
+    Run(2, 30000);
+    prompt_.AnswerBox(6);
+    Run(3, 33000);
+    EXPECT_EQ(prompt_.Shown()[0].text, "是否位于集中载荷作用线之内？");
+    EXPECT_EQ(Base("RUN-2-2", "最大力"), "30000");
+    EXPECT_EQ(Base("RUN-2-2", "抗折强度"), "4.00"); // 30 kN on 150 × 150² / 450
+    EXPECT_EQ(Group("试件2力值(N)"), "*30000");
+    EXPECT_EQ(Group("有效力值(N)"), "32000");
+    EXPECT_EQ(Group("有效强度(MPa)"), "4.27");
+
+    // Specimen 3 again, now 37 kN: the two inside differ by more than 15 % of the smaller.
+    prompt_.AnswerBox(6);
+    Run(3, 37000);
+    EXPECT_EQ(Group("有效力值(N)"), "无效");
+    EXPECT_EQ(Group("有效强度(MPa)"), "无效");
+    EXPECT_EQ(Group("试件2力值(N)"), "*30000") << "specimen 2's answer is kept with it";
+}
+
+} // namespace
+
+namespace {
+
+// Cylinders Φ150 × 300: strengths on the full circle, the group's plain means, which
+// also stand as results of the specimen ended last.
+TEST_F(StrengthEndTest, CylindersGetThePlainMeansAlsoAsResults)
+{
+    Open("8A52E0C7-4B19-4F6D-9E3A-1C7D2B0F5141", 3);
+    ASSERT_EQ(CurExpType.TypeSign1, 141);
+    ASSERT_EQ(GetGridParam(&Workbench().seriesGrid, "试件规格(mm)"), "Φ150*300");
+    Run(1, 530000);
+    Run(2, 560000);
+    Run(3, 650000); // no specimen is left out by this code
+    EXPECT_EQ(Base("RUN-1-1", "抗压强度"), "30.0"); // 530000 / (π · 75²) = 29.99
+    EXPECT_EQ(Group("有效力值(kN)"), "580.00");
+    EXPECT_EQ(Group("有效强度(MPa)"), "32.8"); // (30.0 + 31.7 + 36.8) / 3
+    EXPECT_EQ(Group("试件3力值(kN)"), "650.00");
+    EXPECT_EQ(Base("RUN-3-3", "有效力值(kN)"), "580.00");
+    // Shown among the specimen's results by the type's rules.
+    EXPECT_EQ(Value(TypeDb.Series,
+                    "select ParamValue from sampleParam where sampleID = 'RUN-3-3' and ParamType = '结果参数' and "
+                    "ParamName = '有效强度'"),
+              "32.8");
+    EXPECT_EQ(prompt_.Shown().size(), 0u) << prompt_.Last()->text.toStdString();
+}
+
+} // namespace
+
+#include "main/results/axial_tensile.h"
+
+namespace {
+
+// Axial tension (code 51) on a group of the rebar type given the axial result rows:
+// the fracture-position question, the specimen's values, and the group means once
+// its specimens are all finished, read from the results the formulas gave.
+TEST_F(StrengthEndTest, AxialTensionValuesAndGroupMeans)
+{
+    Open(kRebarID, 2);
+    CurExpType.TypeSign1 = 51;
+    CurExpType.ExpType = QStringLiteral("拉伸试验");
+    end.Hooks.CalcAxialTensile = [] { CalcAxialTensileFamily(); };
+    auto run = [&](int n, double peakMPa, int answer) {
+        Workbench().SelectNode(n);
+        CurSeries.SampleIndex = n;
+        CurSeries.SampleID = QStringLiteral("AX-%1").arg(n);
+        CreateSampleParams();
+        int pos = 100;
+        for (const char* name : {"破坏载荷", "轴向抗拉强度", "极限拉伸值", "断裂位置符合要求", "弹性模量"}) {
+            for (const char* type : {"基本参数", "结果参数"})
+                RunSql(TypeDb.Series,
+                       "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, ParamSubType1, "
+                       "ParamSubvalue1, Shape, ShowSign, ParamPosition) values(?, ?, ?, '', ?, ?, '无关', 0, ?)",
+                       {CurSeries.SampleID, QString::fromUtf8(type), QString::fromUtf8(name),
+                        QString::fromUtf8(type) == "结果参数" ? QStringLiteral("基本参数") : QString(),
+                        QString::fromUtf8(type) == "结果参数" ? QString::fromUtf8(name) : QString(), pos++});
+        }
+        {
+            // 100 × 100 mm: 1 MPa is 10 kN; 30 GPa up to the peak, then the fall.
+            DataPointBatch batch;
+            const double stress[] = {0, 0.25, 0.5, 0.75, 1.0, 0.6};
+            int i = 0;
+            for (double r : stress) {
+                const double s = r * peakMPa;
+                const double e = i < 5 ? s / 30000 * 100 : 1.05 * peakMPa / 30000 * 100;
+                InsertDataPoint(CurSeries.SampleID, i, Single(i * 0.1), 0, Single(s * 10000), 0, Single(e), 0, 0,
+                                Single(s), 0, 0);
+                ++i;
+            }
+            batch.Commit();
+        }
+        prompt_.AnswerBox(answer);
+        RunState = 0;
+        end.FinishSample();
+    };
+    auto value = [&](const char* id, const char* type, const char* name) {
+        return Value(TypeDb.Series,
+                     "select ParamValue from sampleParam where sampleID = ? and ParamType = ? and ParamName = ?",
+                     {QString::fromLatin1(id), QString::fromUtf8(type), QString::fromUtf8(name)});
+    };
+    run(1, 2.4, 6);
+    EXPECT_EQ(prompt_.Shown()[0].text, "断裂位置与变截面转折点或埋件端点的距离是否在2mm之内？");
+    EXPECT_EQ(prompt_.Shown()[0].okCaption, "是");
+    EXPECT_EQ(value("AX-1", "基本参数", "破坏载荷"), "24.00");
+    // Rounded by the writer's default rule of values without one of their own.
+    EXPECT_EQ(value("AX-1", "基本参数", "极限拉伸值"), "80.00");     // 0.008 % = 80 × 10⁻⁶
+    EXPECT_EQ(value("AX-1", "基本参数", "弹性模量"), "30000.00");    // 1.2 MPa at 0.004 %
+    EXPECT_EQ(value("AX-1", "基本参数", "断裂位置符合要求"), "是");
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "平均抗拉强度(MPa)"), "");
+    run(2, 2.6, 7);
+    EXPECT_EQ(value("AX-2", "基本参数", "断裂位置符合要求"), "否");
+    EXPECT_EQ(Group("平均抗拉强度(MPa)"), "2.50");
+    EXPECT_EQ(Group("平均极限拉伸值(10⁻⁶)"), "84"); // (80 + 87) / 2
+    EXPECT_EQ(Group("平均弹性模量(MPa)"), "30000");
+}
+
+} // namespace
