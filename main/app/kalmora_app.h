@@ -19,6 +19,7 @@ class DataModuleTimers;
 class TestRun;
 class ResultsEndOfSpecimen;
 class MainWindowLinkBinding;
+class LinkControllerWriter;
 
 struct KalmoraOptions {
     QString home;                 // the installation; empty: KALMORA_HOME or the program folder
@@ -65,6 +66,8 @@ private:
     void WireDataModuleSeams();
     // The service technician's browser of the platform exchange's queue database.
     void WireTableBrowser();
+    // The calibration windows: the run, the point comparison and the controller parameters.
+    void WireCalibration();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;
@@ -80,4 +83,5 @@ private:
     std::unique_ptr<ResultsEndOfSpecimen> results_; // outlives run_, which calls it
     std::unique_ptr<TestRun> run_;
     std::unique_ptr<MainWindowLinkBinding> linkBinding_; // goes before the window and the run
+    std::unique_ptr<LinkControllerWriter> calibWriter_;  // goes before the link
 };
