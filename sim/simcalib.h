@@ -2,7 +2,8 @@
 // sensor whose reported value differs from the true force by a set error, so a
 // calibration run measures a known error. The true force also stops at reference
 // points, as an operator stops the ramp where the reference instrument reads a set
-// value, until the program commands a rate again.
+// value, until the program commands a higher rate again (the fast rate after a point
+// is taken; the switch to the slow rate just before a point does not release it).
 #pragma once
 
 #include <vector>
@@ -36,6 +37,7 @@ struct CalibrationMode {
     std::vector<double> holdAt;    // N, ascending
     size_t next = 0;               // next reference point
     bool holding = false;
+    double holdRate = 0;           // kN/s commanded when the hold began (or later, lower)
 
     double Reported(double trueForce) const { return on ? trueForce * (1 + errorPercent / 100) : trueForce; }
     // The load set point has reached the next reference point: hold there.

@@ -135,6 +135,7 @@ void Machine::Step(double h)
             if (calib_.ReachesNext(forceTarget_)) {
                 forceTarget_ = calib_.holdAt[calib_.next++];
                 calib_.holding = true;
+                calib_.holdRate = regs_.Float(regs::LoadRateSet);
                 drive_ = Drive::LoadHold;
             }
         }
@@ -201,9 +202,14 @@ void Machine::OnWritten(int start, int count)
         extension_ = ExtensionAtPos(pos_);
     }
     if (calib_.holding && Covers(start, count, regs::LoadRateSet) && drive_ == Drive::LoadHold) {
-        // A rate after a reference point: the ramp goes on from there.
-        calib_.holding = false;
-        drive_ = Drive::Load;
+        // A higher rate after a reference point: the ramp goes on from there.
+        const double rate = regs_.Float(regs::LoadRateSet);
+        if (rate > calib_.holdRate) {
+            calib_.holding = false;
+            drive_ = Drive::Load;
+        } else {
+            calib_.holdRate = rate;
+        }
     }
     if (Covers(start, count, regs::ControlModeWord))
         MountForNextTest();

@@ -401,8 +401,6 @@ void CalibRunEngine::Reset()
     pointRow = 1;
     HoldRepeatArmed = false;
     HoldRepeatCount = -1;
-    // Points taken before the stop may be saved.
-    saveEnabled = true;
 }
 
 void CalibRunEngine::ManualRate(bool fast)

@@ -1,0 +1,262 @@
+// The calibration windows of the real program against the simulator in its
+// calibration mode: a proving ring between the platens and a load sensor that reads
+// 0.5 % high, with reference stops at 10, 20 and 30 kN. The service user opens the
+// windows from the main window and works them by their buttons and grids.
+#include <cmath>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTest>
+
+#include "e2e/e2e_support.h"
+#include "e2e/window_driver.h"
+#include "main/app/kalmora_app.h"
+#include "main/app/ui/ut_main.h"
+#include "main/core/login.h"
+#include "main/core/report_program.h"
+#include "main/core/scripted_prompt.h"
+#include "main/core/state.h"
+#include "main/core/ui/shell_fixture.h"
+#include "main/link/calib.h"
+#include "main/link/linkruntime.h"
+#include "main/link/protocol.h"
+#include "main/link/regimage.h"
+#include "main/link/transport/sim_process.h"
+#include "platform/db.h"
+#include "platform/ini.h"
+
+namespace {
+
+constexpr double kErrorPercent = 0.5;
+
+class CalibProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ShellApp();
+        ASSERT_TRUE(dir.isValid());
+        MakeInstallation(Home());
+        // No piston-rise prompt: the ring is already between the platens.
+        plat::IniFile(Setup()).writeString("System", "MotorUp", "0");
+        ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", Home(), "--specimen", "none", "--noise", "0",
+                               "--time-scale", "10", "--log", SimLog()}))
+            << sim.errorText().toStdString();
+        ASSERT_EQ(sim.Command(QStringLiteral("calib load %1 10,20,30").arg(kErrorPercent)), "ok");
+        PointLinkAt(Home(), sim.TcpPort());
+        qputenv("KALMORA_HOME", Home().toUtf8());
+        scope = std::make_unique<PromptScope>(&prompt);
+        prompt.SetUnscriptedHandler([](const QString& what) { ADD_FAILURE() << "unscripted: " << what.toStdString(); });
+        login = std::make_unique<ScriptedLogin>("service", "101010");
+        app = std::make_unique<KalmoraApp>(TestAppOptions(Home(), &keyring));
+        ASSERT_TRUE(app->Start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->MainWindow()->LinkLabelText() == Online() && PostConnectDone; },
+                                    15000));
+        ASSERT_EQ(CurUser.Power, 10);
+        modals.Start();
+    }
+    void TearDown() override
+    {
+        prompt.SetWhileOpen({});
+        if (app)
+            app->Shutdown();
+        app.reset();
+        login.reset();
+        sim.Stop();
+        scope.reset();
+        qunsetenv("KALMORA_HOME");
+    }
+
+    static QString Online() { return QStringLiteral("联机状态"); }
+    QString Home() const { return dir.path(); }
+    QString Setup() const { return Home() + "/SystemSet/setup.ini"; }
+    QString SimLog() const { return Home() + "/sim.log"; }
+    TFrm_main* Main() const { return app->MainWindow(); }
+
+    // Register writes the simulator received (start register of each), in order.
+    QList<int> WritesReceived() const
+    {
+        QFile f(SimLog());
+        QList<int> regs;
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            return regs;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (!line.startsWith("IN "))
+                continue;
+            const QString frame = CompactFrameText(QString::fromLatin1(line.mid(3))).remove(' ').toUpper();
+            if (frame.startsWith("0110") && frame.size() >= 8)
+                regs << frame.mid(4, 4).toInt(nullptr, 16);
+        }
+        return regs;
+    }
+    // The simulator's true load (N) and drive.
+    std::pair<double, QString> SimLoad()
+    {
+        const QString s = sim.Command("status");
+        const auto load = QRegularExpression("load=([-0-9.]+)").match(s);
+        const auto drive = QRegularExpression("drive=(\\S+)").match(s);
+        return {load.captured(1).toDouble(), drive.captured(1)};
+    }
+    double SimRegister(int reg) { return sim.Command(QStringLiteral("get %1").arg(reg)).mid(3).toDouble(); }
+
+    QTemporaryDir dir;
+    SimProcess sim;
+    ScriptedPrompt prompt;
+    std::unique_ptr<PromptScope> scope;
+    MemoryKeyring keyring;
+    std::unique_ptr<ScriptedLogin> login;
+    std::unique_ptr<KalmoraApp> app;
+    ModalAnswers modals;
+};
+
+// The start dialog: set values 10, 20, 30 kN, fast 5, slow 1, 2 kN before each point.
+void StartLoadRun(QWidget* d)
+{
+    auto* grid = Child<QTableWidget>(d, "SG_AD");
+    const QStringList sets = {"10", "20", "30"};
+    for (int r = 0; r < grid->rowCount(); ++r)
+        grid->item(r, 1)->setText(sets.value(r, "0"));
+    Child<QComboBox>(d, "CB_fast")->setEditText("5");
+    Child<QComboBox>(d, "CB_low")->setEditText("1");
+    Child<QComboBox>(d, "CB_dis")->setEditText("2");
+    Child<QPushButton>(d, "Btn_ok")->click();
+}
+
+// The window is left whatever happened inside, so the test never hangs on it.
+void Leave(QWidget* d)
+{
+    if (auto* reset = Child<QPushButton>(d, "Btn_reset"); reset && reset->isEnabled())
+        reset->click();
+    Child<QPushButton>(d, "Btn_NSclose")->click();
+}
+
+QStringList Column(QTableWidget* t, int col, int rows)
+{
+    QStringList out;
+    for (int r = 0; r < rows; ++r)
+        out << (t->item(r, col) ? t->item(r, col)->text() : QString());
+    return out;
+}
+
+} // namespace
+
+// An automatic load calibration from the main window's "标定/检定": the opening
+// writes, zeroing, three points taken at the reference stops, the codes computed,
+// the save to setup.ini, the controller and the history, the print hand-over; then
+// a zero without a save is undone by closing.
+TEST_F(CalibProgramTest, LoadCalibrationMeasuresTheSensorErrorAndSavesItEverywhere)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(XOV_REPORT_STANDIN), ReportProgramFile()));
+    const Single zeroCodeBefore = RegValue(CalibCodeRegister(CalibLoad, 1));
+    QStringList errors, codes;
+    int writesBeforeSave = 0;
+    QList<int> saveWrites;
+    modals.On("TFrm_SetADParam", [](QWidget* d) { StartLoadRun(d); });
+    modals.On("TFrm_SetAD", [&](QWidget* d) {
+        [&] {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return SimRegister(188) == 2; }, 5000));
+            EXPECT_TRUE(WritesReceived().contains(66));
+            Child<QPushButton>(d, "Btn_zero")->click();
+            Child<QPushButton>(d, "Btn_start")->click();
+            ASSERT_TRUE(Child<QPushButton>(d, "Btn_BD")->isEnabled()) << prompt.ShownTexts().join('|').toStdString();
+            for (double kN : {10.0, 20.0, 30.0}) {
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        const auto [load, drive] = SimLoad();
+                        return drive == "load-hold" && std::fabs(load - kN * 1000) < 1;
+                    },
+                    20000))
+                    << "no stop at " << kN << " kN: " << sim.Command("status").toStdString();
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return std::fabs(LoadRaw / 1000 - kN * (1 + kErrorPercent / 100)) < 0.005; }, 5000))
+                    << LoadRaw;
+                Child<QPushButton>(d, "Btn_BD")->click();
+            }
+            // A set value of 0 after the last point ends the run.
+            EXPECT_TRUE(prompt.ShownTexts().contains(QStringLiteral("标定结束，请按【保存键】保存数据！")));
+            Child<QPushButton>(d, "Btn_CalcAD")->click();
+            auto* grid = Child<QTableWidget>(d, "SG_Load");
+            errors = Column(grid, 4, 3);
+            codes = Column(grid, 3, 14);
+            writesBeforeSave = int(WritesReceived().size());
+            auto* save = Child<QPushButton>(d, "Btn_save");
+            ASSERT_TRUE(save->isEnabled());
+            save->click();
+            EXPECT_FALSE(save->isEnabled());
+            saveWrites = WritesReceived().mid(writesBeforeSave);
+            Child<QPushButton>(d, "Btn_print1")->click();
+            // A zero now (the ring still holds 30 kN) lasts only while the window is open.
+            Child<QPushButton>(d, "Btn_zero")->click();
+            EXPECT_GT(RegValue(CalibCodeRegister(CalibLoad, 1)), zeroCodeBefore + 1000);
+        }();
+        Leave(d);
+    });
+    Main()->Btn_Exp_BD->click();
+
+    // The measured error is the sensor's.
+    ASSERT_EQ(errors.size(), 3);
+    for (const QString& e : errors)
+        EXPECT_NEAR(e.toDouble(), kErrorPercent, 0.05) << e.toStdString();
+
+    // setup.ini: keys 2..15 of the four load sections, the points as taken.
+    const plat::IniFile ini(Setup());
+    for (const char* sec : {"LoadSetPoint", "LoadACTPoint", "LoadADPoint", "LoadADWC"})
+        for (int p = 2; p <= 15; ++p)
+            EXPECT_TRUE(ini.valueExists(sec, QString::number(p))) << sec << " " << p;
+    EXPECT_EQ(ini.readString("LoadSetPoint", "2"), "10");
+    EXPECT_EQ(ini.readString("LoadSetPoint", "5"), "0");
+    EXPECT_EQ(ini.readString("LoadADPoint", "3"), codes.value(1));
+    EXPECT_EQ(CalibTable.Point(CalibLoad, 4).Code, codes.value(2).toFloat());
+
+    // The controller: 28 point writes (74..100 and 104..130), every one echoed.
+    QList<int> pointWrites;
+    for (int r : saveWrites)
+        if ((r >= 74 && r <= 100) || (r >= 104 && r <= 130))
+            pointWrites << r;
+    EXPECT_EQ(pointWrites.size(), 28);
+    EXPECT_FLOAT_EQ(float(SimRegister(CalibCodeRegister(CalibLoad, 2))), codes.value(0).toFloat());
+    EXPECT_FLOAT_EQ(float(SimRegister(CalibSetRegister(CalibLoad, 4))), 30.0f);
+
+    // History: 14 rows of one date.
+    {
+        QSqlQuery q(plat::OpenDatabase(Home() + "/DataBase/Normal.mdb"));
+        ASSERT_TRUE(q.exec("SELECT COUNT(*), COUNT(DISTINCT BDDate), MIN(BDIndex), MAX(BDIndex) FROM BDHistory "
+                           "WHERE BDType = 0"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 14);
+        EXPECT_EQ(q.value(1).toInt(), 1);
+        EXPECT_EQ(q.value(2).toInt(), 1);
+        EXPECT_EQ(q.value(3).toInt(), 14);
+    }
+
+    // Print hand-over: BD_print, [report], the report program started.
+    {
+        QSqlQuery q(plat::OpenDatabase(Home() + "/Bin/database/PrintList.mdb"));
+        ASSERT_TRUE(q.exec("SELECT COUNT(*), MIN(pType), MAX(pType) FROM BD_print"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 14);
+        EXPECT_EQ(q.value(1).toInt(), 1);
+        ASSERT_TRUE(q.exec("SELECT bIndex, bSetValue FROM BD_print ORDER BY PID"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("第 1 标定点"));
+        EXPECT_EQ(q.value(1).toString(), "10");
+        const plat::IniFile report(Home() + "/Bin/setup.ini");
+        EXPECT_EQ(report.readString("report", "PrintType"), "1");
+        EXPECT_EQ(report.readString("report", "ShowType"), "2");
+        EXPECT_EQ(report.readString("report", "SampleCount"), "14");
+        EXPECT_EQ(report.readString("report", "LastModule"), QStringLiteral("力值标定打印.tsr"));
+        EXPECT_EQ(report.readString("report", "BDDBPath"), Home() + "/Bin/database/PrintList.mdb");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Home() + "/Bin/standin_seen/1/done"); }, 10000));
+    }
+
+    // Closing without saving put the zero code of the save back everywhere.
+    EXPECT_FLOAT_EQ(RegValue(CalibCodeRegister(CalibLoad, 1)), zeroCodeBefore);
+    EXPECT_EQ(plat::IniFile(Setup()).readString("LoadADPoint", "1").toFloat(), zeroCodeBefore);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return float(SimRegister(CalibCodeRegister(CalibLoad, 1))) == zeroCodeBefore; },
+                                5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SimRegister(188) == 0; }, 5000));
+}
