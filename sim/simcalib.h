@@ -2,8 +2,8 @@
 // sensor whose reported value differs from the true force by a set error, so a
 // calibration run measures a known error. The true force also stops at reference
 // points, as an operator stops the ramp where the reference instrument reads a set
-// value, until the program commands a higher rate again (the fast rate after a point
-// is taken; the switch to the slow rate just before a point does not release it).
+// value, until the program commands its rate again (the fast rate after a point is
+// taken); a switch to a lower rate while it stands there does not release it.
 #pragma once
 
 #include <vector>

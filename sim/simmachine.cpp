@@ -202,9 +202,9 @@ void Machine::OnWritten(int start, int count)
         extension_ = ExtensionAtPos(pos_);
     }
     if (calib_.holding && Covers(start, count, regs::LoadRateSet) && drive_ == Drive::LoadHold) {
-        // A higher rate after a reference point: the ramp goes on from there.
+        // A rate not below the one in force after a reference point: the ramp goes on.
         const double rate = regs_.Float(regs::LoadRateSet);
-        if (rate > calib_.holdRate) {
+        if (rate >= calib_.holdRate) {
             calib_.holding = false;
             drive_ = Drive::Load;
         } else {

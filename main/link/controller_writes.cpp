@@ -54,10 +54,12 @@ WriteOutcome LinkControllerWriter::WriteAndWait(const RegisterWrites& writes, co
     // Each queued write is owed one echo of its register; the mirror takes a value
     // once its echo says it arrived.
     QHash<int, QList<Single>> owed;
+    QStringList frames;
     for (const auto& w : writes) {
-        CommandQueue.append(BuildWriteFloatFrame(quint16(w.first), w.second));
+        frames << BuildWriteFloatFrame(quint16(w.first), w.second);
         owed[w.first].append(w.second);
     }
+    CommandQueue.append(frames);
     const int total = int(writes.size());
     int left = total;
     const QMetaObject::Connection c
@@ -85,6 +87,12 @@ WriteOutcome LinkControllerWriter::WriteAndWait(const RegisterWrites& writes, co
             progress((total - left) * 100 / total);
     }
     QObject::disconnect(c);
+    if (outcome != WriteOutcome::Arrived) {
+        // What has not gone out yet is not sent later behind the operator's back:
+        // the save is reported as not done, so none of it is done any more.
+        for (const QString& f : frames)
+            CommandQueue.removeOne(f);
+    }
     if (progress && outcome == WriteOutcome::Arrived)
         progress(100);
     return outcome;

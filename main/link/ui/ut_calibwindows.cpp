@@ -357,7 +357,8 @@ void TFrm_History::SG_BDDateSelect(int row)
     const int ch = CB_Select->currentIndex();
     const QTableWidgetItem* item = SG_BDDate->item(row, 1);
     const QList<QStringList> rows = item ? CalibHistoryRows(ch, item->text()) : QList<QStringList>();
-    const GridModel& heads = CalibRunEngine().Grid(ch);
+    const CalibRunEngine titles; // the run window's column titles of the channel
+    const GridModel& heads = titles.Grid(ch);
     SG_BDList->setColumnCount(5);
     SG_BDList->setHorizontalHeaderLabels({QStringLiteral("序号"), heads.cell(1, 0), heads.cell(2, 0), heads.cell(3, 0),
                                           QStringLiteral("误差(%)")});

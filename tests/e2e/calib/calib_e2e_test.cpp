@@ -23,6 +23,8 @@
 #include "main/core/state.h"
 #include "main/core/ui/shell_fixture.h"
 #include "main/link/calib.h"
+#include "main/link/calib_store.h"
+#include "main/link/controller_writes.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
@@ -57,6 +59,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return app->MainWindow()->LinkLabelText() == Online() && PostConnectDone; },
                                     15000));
         ASSERT_EQ(CurUser.Power, 10);
+        // The start-up's own writes have all reached the simulator's log.
+        ASSERT_TRUE(QTest::qWaitFor([] { return CommandQueue.isEmpty(); }, 10000));
+        QTest::qWait(300);
         modals.Start();
     }
     void TearDown() override
@@ -132,6 +137,18 @@ void Leave(QWidget* d)
     if (auto* reset = Child<QPushButton>(d, "Btn_reset"); reset && reset->isEnabled())
         reset->click();
     Child<QPushButton>(d, "Btn_NSclose")->click();
+}
+
+// The writes of calibration point registers only (other writes of the opening
+// window may reach the simulator's log at the same time).
+QList<int> PointWrites(const QList<int>& regs)
+{
+    QList<int> out;
+    for (int r : regs)
+        for (int ch = 0; ch < 4; ++ch)
+            if (r >= CalibSetRegister(ch, 1) && r <= CalibCodeRegister(ch, 15))
+                out << r;
+    return out;
 }
 
 QStringList Column(QTableWidget* t, int col, int rows)
@@ -259,4 +276,156 @@ TEST_F(CalibProgramTest, LoadCalibrationMeasuresTheSensorErrorAndSavesItEverywhe
     EXPECT_TRUE(QTest::qWaitFor([&] { return float(SimRegister(CalibCodeRegister(CalibLoad, 1))) == zeroCodeBefore; },
                                 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return SimRegister(188) == 0; }, 5000));
+}
+
+// The comparison window from the menu "标定点参数": a controller cell edited alone
+// stops the save; a software value of 0.025 mm copied to the controller is saved
+// without loss on both sides and read back; a save whose link goes silent says so
+// and reports nothing as saved.
+TEST_F(CalibProgramTest, ComparisonWindowCopiesSavesAndReadsBack)
+{
+    const QString mismatch = QStringLiteral("力值标定点参数不一致，请确认！");
+    const Single loadSet2 = RegValue(CalibSetRegister(CalibLoad, 2));
+    modals.On("TFrm_AD", [&](QWidget* d) {
+        auto* equ = Child<QTableWidget>(d, "SG_LEqu");
+        equ->item(1, 1)->setText("31");
+        Child<QPushButton>(d, "Btn_Save")->click();
+        EXPECT_TRUE(prompt.ShownTexts().contains(mismatch));
+        EXPECT_EQ(RegValue(CalibSetRegister(CalibLoad, 2)), loadSet2);
+        // The controller's value again on both sides: nothing differs any more.
+        equ->item(1, 1)->setText(Child<QTableWidget>(d, "SG_LLoc")->item(1, 1)->text());
+
+        auto* loc = Child<QTableWidget>(d, "SG_pLoc");
+        loc->item(1, 1)->setText("0.025");
+        Child<QPushButton>(d, "Btn_PMdEqu")->click();
+        EXPECT_EQ(Child<QTableWidget>(d, "SG_PEqu")->item(1, 1)->text(), "0.025");
+        Child<QPushButton>(d, "Btn_Save")->click(); // closes the window when it arrived
+    });
+    Main()->MenuItem("N_BD")->trigger();
+    EXPECT_EQ(plat::IniFile(Setup()).readString("PosiSetPoint", "2"), "0.025");
+    EXPECT_EQ(CalibTable.Point(CalibPosi, 2).SetValue, 0.025f);
+    EXPECT_FLOAT_EQ(float(SimRegister(CalibSetRegister(CalibPosi, 2))), 0.025f);
+    // The read-back after the save finds both copies alike.
+    EXPECT_TRUE(QTest::qWaitFor([] { return CommandQueue.isEmpty(); }, 10000));
+    EXPECT_TRUE(CompareCalibration());
+    EXPECT_EQ(RegValue(CalibSetRegister(CalibPosi, 2)), 0.025f);
+
+    // The link goes silent during a save.
+    prompt.ClearShown();
+    modals.On("TFrm_AD", [&](QWidget* d) {
+        EXPECT_EQ(Child<QTableWidget>(d, "SG_PEqu")->item(1, 1)->text(), "0.025");
+        Child<QTableWidget>(d, "SG_pLoc")->item(2, 1)->setText("77");
+        Child<QPushButton>(d, "Btn_PMdEqu")->click();
+        EXPECT_EQ(sim.Command("silence 100000"), "ok");
+        Child<QPushButton>(d, "Btn_Save")->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(Child<QPushButton>(d, "Btn_Save")->isEnabled());
+        EXPECT_EQ(sim.Command("clear"), "ok");
+        Child<QPushButton>(d, "Btn_exit")->click();
+    });
+    Main()->MenuItem("N_BD")->trigger();
+    EXPECT_TRUE(prompt.ShownTexts().contains(WriteOutcomeText(WriteOutcome::LinkLost)))
+        << prompt.ShownTexts().join('|').toStdString();
+    EXPECT_NE(RegValue(CalibSetRegister(CalibPosi, 3)), 77.0f);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Main()->LinkLabelText() == Online(); }, 15000));
+    EXPECT_NE(float(SimRegister(CalibSetRegister(CalibPosi, 3))), 77.0f);
+}
+
+// The controller parameters from the menu "控制器参数": one edited value is one
+// parameter write and the protection word cleared; factory set 4 of a 30 t machine.
+TEST_F(CalibProgramTest, ControllerParametersSaveOnlyWhatChanged)
+{
+    ASSERT_EQ(MachineCapacityT, 30);
+    int writesBefore = 0;
+    QList<int> writes;
+    modals.On("TFrm_CtrlParam", [&](QWidget* d) {
+        auto* grid = Child<QTableWidget>(d, "SG_Ctrl");
+        int row = -1;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 0)->text() == QStringLiteral("压力kp1"))
+                row = r;
+        if (row < 0) {
+            ADD_FAILURE() << "no 压力kp1";
+        } else {
+            grid->item(row, 2)->setText("850");
+            writesBefore = int(WritesReceived().size());
+            Child<QPushButton>(d, "Btn_save")->click();
+            writes = WritesReceived().mid(writesBefore);
+            // Factory set 4 fills both columns from the set's "other" capacities.
+            Child<QPushButton>(d, "Btn_Default4")->click();
+            auto value = [&](const QString& name, int col) {
+                for (int r = 0; r < grid->rowCount(); ++r)
+                    if (grid->item(r, 0)->text() == name)
+                        return grid->item(r, col)->text();
+                return QString();
+            };
+            EXPECT_EQ(value(QStringLiteral("压力回退步数"), 1), "2003");
+            EXPECT_EQ(value(QStringLiteral("压力回退步数"), 2), "2003");
+            EXPECT_EQ(value(QStringLiteral("起控力值"), 2), "12");
+            EXPECT_EQ(value(QStringLiteral("压力阀口开度"), 2), "29000");
+        }
+        Child<QPushButton>(d, "Btn_close")->click();
+    });
+    Main()->MenuItem("N_CtrlParam")->trigger();
+    EXPECT_EQ(writes, (QList<int>{140, 32}));
+    EXPECT_EQ(plat::IniFile(Home() + "/SystemSet/ControlParam.ini").readString("LoadCtrlParam", QStringLiteral("压力kp1")),
+              "850");
+    EXPECT_FLOAT_EQ(float(SimRegister(140)), 850.0f);
+    EXPECT_EQ(RegValue(140), 850.0f);
+}
+
+// History restore from the run window: a load date and an extensometer-1 date go
+// back to the points their saves wrote them from.
+TEST_F(CalibProgramTest, HistoryRestoreWritesWhatTheSaveWrote)
+{
+    auto rows = [](int count, double base) {
+        QList<StoredCalibPoint> r;
+        for (int i = 1; i <= count; ++i)
+            r.append({i, QString::number(base * i), QString::number(base * i), QString::number(1000 * i + 7), "0.10"});
+        return r;
+    };
+    QString error;
+    ASSERT_TRUE(AppendCalibHistory(CalibLoad, "2026-01-02 09:05:07", rows(14, 10), &error)) << error.toStdString();
+    ASSERT_TRUE(AppendCalibHistory(CalibExtn1, "2026-01-03 10:00:00", rows(15, 0.5), &error)) << error.toStdString();
+
+    QList<int> loadWrites, extnWrites;
+    modals.On("TFrm_History", [&](QWidget* d) {
+        auto* restore = Child<QPushButton>(d, "Btn_Restore");
+        EXPECT_TRUE(restore->isVisible());
+        int before = int(WritesReceived().size());
+        prompt.AnswerBox(6);
+        restore->click();
+        loadWrites = PointWrites(WritesReceived().mid(before));
+        auto* select = Child<QComboBox>(d, "CB_Select");
+        select->setCurrentIndex(2);
+        emit select->activated(2);
+        before = int(WritesReceived().size());
+        prompt.AnswerBox(6);
+        restore->click();
+        extnWrites = PointWrites(WritesReceived().mid(before));
+        Child<QPushButton>(d, "Btn_return")->click();
+    });
+    modals.On("TFrm_SetAD", [&](QWidget* d) {
+        Child<QPushButton>(d, "Btn_Hist")->click();
+        // The page shows the restored points.
+        EXPECT_EQ(Child<QTableWidget>(d, "SG_Load")->item(0, 1)->text(), "10.00");
+        Leave(d);
+    });
+    Main()->Btn_Exp_BD->click();
+
+    QList<int> expectLoad, expectExtn;
+    for (int p = 2; p <= 15; ++p)
+        expectLoad << CalibSetRegister(CalibLoad, p) << CalibCodeRegister(CalibLoad, p);
+    for (int p = 1; p <= 15; ++p)
+        expectExtn << CalibSetRegister(CalibExtn1, p) << CalibCodeRegister(CalibExtn1, p);
+    EXPECT_EQ(loadWrites, expectLoad);
+    EXPECT_EQ(extnWrites, expectExtn);
+    const plat::IniFile ini(Setup());
+    EXPECT_EQ(ini.readString("LoadSetPoint", "2"), "10");
+    EXPECT_EQ(ini.readString("LoadADPoint", "15"), "14007");
+    EXPECT_EQ(ini.readString("LoadADWC", "15"), "0.10");
+    EXPECT_EQ(ini.readString("ExtnSetPoint", "1"), "0.5");
+    EXPECT_EQ(ini.readString("ExtnADPoint", "15"), "15007");
+    EXPECT_EQ(ini.readString("ExtnACTPoint", "15"), "7.5");
+    EXPECT_FLOAT_EQ(float(SimRegister(CalibCodeRegister(CalibExtn1, 15))), 15007.0f);
 }
