@@ -1,0 +1,128 @@
+// The calibration run engine without a window or a controller: the codes computed
+// for points not taken, the recorded measured value and error of a load point, how
+// set values are shown, and where a history's rows go back to.
+#include <gtest/gtest.h>
+
+#include "link_state_fixture.h"
+#include "main/core/prompt.h"
+#include "main/core/scripted_prompt.h"
+#include "main/link/calib.h"
+#include "main/link/calib_run.h"
+#include "main/link/calib_store.h"
+#include "main/link/linkruntime.h"
+#include "main/link/regimage.h"
+#include "platform/numtext.h"
+
+namespace {
+
+class CalibRunTest : public LinkStateTest {
+protected:
+    void SetUp() override
+    {
+        LinkStateTest::SetUp();
+        RegImage.fill(0);
+        CommandQueue.clear();
+    }
+    ScriptedPrompt prompt;
+    PromptScope scope{&prompt};
+    CalibRunEngine engine;
+};
+
+void SetRows(GridModel& g, const std::vector<std::array<const char*, 3>>& rows)
+{
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            g.setCell(c + 1, int(i) + 1, QString::fromLatin1(rows[i][c]));
+}
+
+} // namespace
+
+TEST_F(CalibRunTest, MissingCodesFollowTheSlopeOfTheLastTwoPointsTaken)
+{
+    engine.runChannel = CalibLoad; // point 1 of the controller: 0 kN at code 0
+    GridModel& g = engine.Grid(CalibLoad);
+    SetRows(g, {{"10", "10", "12000"}, {"20", "20", "24000"}, {"30", "0", "0"}, {"40", "0", "0"}, {"0", "0", "0"}});
+    ASSERT_TRUE(engine.CalcAD());
+    EXPECT_EQ(g.cell(3, 3), "36000");
+    EXPECT_EQ(g.cell(3, 4), "48000");
+    EXPECT_EQ(g.cell(2, 3), "30");
+    EXPECT_EQ(g.cell(3, 5), "0");
+
+    // Without a first point taken the channel's message, and nothing computed.
+    CalibRunEngine empty;
+    empty.runChannel = CalibPosi;
+    EXPECT_FALSE(empty.CalcAD());
+    ASSERT_NE(prompt.Last(), nullptr);
+    EXPECT_EQ(prompt.Last()->text, QStringLiteral("位移至少标定一个点后才能计算标定点AD值！"));
+
+    // Two points at one set value give no slope: said, and no code invented.
+    CalibRunEngine flat;
+    flat.runChannel = CalibLoad;
+    SetRows(flat.Grid(CalibLoad), {{"10", "10", "12000"}, {"10", "10", "12500"}, {"30", "0", "0"}});
+    EXPECT_FALSE(flat.CalcAD());
+    EXPECT_EQ(flat.Grid(CalibLoad).cell(3, 3), "0");
+}
+
+TEST_F(CalibRunTest, LoadPointErrorIsShrunkBelow80kNOnlyWithinTheToleratedBand)
+{
+    struct Case {
+        const char* set;
+        double measuredKN;
+        double xe;
+        const char* recorded;
+        const char* error;
+    } cases[] = {
+        {"50", 50.9, 2, "50.30", "0.60"},   // e = 1.8: divided by 1 + xe
+        {"80", 80.9, 2, "80.90", "1.13"},   // 80 kN and above: as measured
+        {"50", 49.0, 2, "49.67", "-0.67"},  // a negative error below -1 %: divided too
+        {"50", 51.6, 2, "51.60", "3.20"},   // 1 + xe % or more: as measured
+        {"50", 50.9, 0, "50.90", "1.80"},   // xe 0: as measured
+    };
+    for (const Case& c : cases) {
+        CalibRunEngine e;
+        e.xe = c.xe;
+        e.mode = 2;
+        e.activePage = CalibLoad;
+        e.Grid(CalibLoad).setCell(1, 1, QLatin1String(c.set));
+        e.Grid(CalibLoad).setCell(1, 2, QStringLiteral("60"));
+        LoadRaw = Single(c.measuredKN * 1000);
+        SetRegValue(16, 123456);
+        e.TakePoint();
+        EXPECT_EQ(e.Grid(CalibLoad).cell(2, 1), QLatin1String(c.recorded)) << c.set << " " << c.measuredKN;
+        EXPECT_EQ(e.Grid(CalibLoad).cell(4, 1), QLatin1String(c.error)) << c.set << " " << c.measuredKN;
+        EXPECT_EQ(e.Grid(CalibLoad).cell(3, 1), "123456");
+        EXPECT_EQ(e.pointRow, 2);
+    }
+}
+
+TEST_F(CalibRunTest, SetValuesAreShownWithoutLoss)
+{
+    EXPECT_EQ(plat::SingleFixedLossless(0.025f, 2), "0.025");
+    EXPECT_EQ(plat::SingleFixedLossless(0.025f, 1), "0.025");
+    EXPECT_EQ(plat::SingleFixedLossless(10.0f, 2), "10.00");
+    EXPECT_EQ(plat::SingleFixedLossless(12.5f, 1), "12.5");
+    EXPECT_EQ(plat::SingleFixedLossless(0.1f, 1), "0.1");
+    EXPECT_EQ(plat::SingleRoundTrip(0.1f), "0.1");
+    EXPECT_EQ(plat::SingleRoundTrip(16777217.0f), "16777216");
+
+    // The run window's page shows the controller's 0.025 mm as it is.
+    SetRegValue(CalibSetRegister(CalibExtn1, 1), 0.025f);
+    engine.RefreshPage(CalibExtn1);
+    EXPECT_EQ(engine.Grid(CalibExtn1).cell(1, 1), "0.025");
+}
+
+TEST_F(CalibRunTest, HistoryRowsGoBackToThePointsTheirSaveWroteThemFrom)
+{
+    QList<QStringList> rows;
+    for (int i = 1; i <= 15; ++i)
+        rows.append({QString::number(i), QString::number(i), "0", QString::number(100 * i), "0"});
+    const QList<StoredCalibPoint> load = HistoryToPoints(CalibLoad, rows);
+    ASSERT_EQ(load.size(), 14); // a 15th load row has no point
+    EXPECT_EQ(load.first().point, 2);
+    EXPECT_EQ(load.last().point, 15);
+    const QList<StoredCalibPoint> extn = HistoryToPoints(CalibExtn2, rows);
+    ASSERT_EQ(extn.size(), 15);
+    EXPECT_EQ(extn.first().point, 1);
+    EXPECT_EQ(extn.first().set, "1"); // row 1 on point 1, whatever its set value
+    EXPECT_EQ(extn.last().point, 15);
+}
