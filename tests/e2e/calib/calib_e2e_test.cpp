@@ -388,6 +388,7 @@ TEST_F(CalibProgramTest, HistoryRestoreWritesWhatTheSaveWrote)
     ASSERT_TRUE(AppendCalibHistory(CalibLoad, "2026-01-02 09:05:07", rows(14, 10), &error)) << error.toStdString();
     ASSERT_TRUE(AppendCalibHistory(CalibExtn1, "2026-01-03 10:00:00", rows(15, 0.5), &error)) << error.toStdString();
 
+    ASSERT_TRUE(QFile::copy(QStringLiteral(XOV_REPORT_STANDIN), ReportProgramFile()));
     QList<int> loadWrites, extnWrites;
     modals.On("TFrm_History", [&](QWidget* d) {
         auto* restore = Child<QPushButton>(d, "Btn_Restore");
@@ -409,6 +410,12 @@ TEST_F(CalibProgramTest, HistoryRestoreWritesWhatTheSaveWrote)
         Child<QPushButton>(d, "Btn_Hist")->click();
         // The page shows the restored points.
         EXPECT_EQ(Child<QTableWidget>(d, "SG_Load")->item(0, 1)->text(), "10.00");
+        // The extensometer-1 page printed: its 15 rows.
+        auto* page = Child<QComboBox>(d, "CB_SelectBD");
+        page->setCurrentIndex(2);
+        emit page->activated(2);
+        EXPECT_EQ(Child<QTableWidget>(d, "SG_extn")->item(14, 1)->text(), "7.50");
+        Child<QPushButton>(d, "Btn_print1")->click();
         Leave(d);
     });
     Main()->Btn_Exp_BD->click();
@@ -428,4 +435,14 @@ TEST_F(CalibProgramTest, HistoryRestoreWritesWhatTheSaveWrote)
     EXPECT_EQ(ini.readString("ExtnADPoint", "15"), "15007");
     EXPECT_EQ(ini.readString("ExtnACTPoint", "15"), "7.5");
     EXPECT_FLOAT_EQ(float(SimRegister(CalibCodeRegister(CalibExtn1, 15))), 15007.0f);
+
+    QSqlQuery q(plat::OpenDatabase(Home() + "/Bin/database/PrintList.mdb"));
+    ASSERT_TRUE(q.exec("SELECT COUNT(*), MAX(bIndex) FROM BD_print"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 15);
+    const plat::IniFile report(Home() + "/Bin/setup.ini");
+    EXPECT_EQ(report.readString("report", "PrintType"), "3");
+    EXPECT_EQ(report.readString("report", "SampleCount"), "15");
+    EXPECT_EQ(report.readString("report", "LastModule"), QStringLiteral("引伸计1标定打印.tsr"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Home() + "/Bin/standin_seen/1/done"); }, 10000));
 }
