@@ -3,6 +3,10 @@
 // set values are shown, and where a history's rows go back to.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "link_state_fixture.h"
 #include "main/core/prompt.h"
 #include "main/core/scripted_prompt.h"
@@ -11,7 +15,10 @@
 #include "main/link/calib_store.h"
 #include "main/link/linkruntime.h"
 #include "main/link/regimage.h"
+#include "platform/db.h"
+#include "platform/ini.h"
 #include "platform/numtext.h"
+#include "main/link/controller_writes.h"
 
 namespace {
 
@@ -125,4 +132,83 @@ TEST_F(CalibRunTest, HistoryRowsGoBackToThePointsTheirSaveWroteThemFrom)
     EXPECT_EQ(extn.first().point, 1);
     EXPECT_EQ(extn.first().set, "1"); // row 1 on point 1, whatever its set value
     EXPECT_EQ(extn.last().point, 15);
+}
+
+namespace {
+
+// A controller that takes every write at once, or never.
+struct FakeWriter : ControllerWriter {
+    bool online = true;
+    WriteOutcome outcome = WriteOutcome::Arrived;
+    RegisterWrites got;
+    bool Online() const override { return online; }
+    WriteOutcome WriteAndWait(const RegisterWrites& writes, const std::function<void(int)>&) override
+    {
+        got = writes;
+        return outcome;
+    }
+};
+
+class CalibSaveTest : public CalibRunTest {
+protected:
+    void SetUp() override
+    {
+        CalibRunTest::SetUp();
+        ASSERT_TRUE(home.isValid());
+        const QString root = home.path() + "/";
+        PathInfo.sRootPath = root;
+        PathInfo.sSysPath = root + "SystemSet/";
+        PathInfo.sDBPath = root + "DataBase/";
+        QDir(root).mkpath("SystemSet");
+        QDir(root).mkpath("DataBase");
+        engine.writer = &writer;
+        engine.activePage = CalibExtn1;
+        for (int r = 1; r <= 15; ++r) {
+            engine.Grid(CalibExtn1).setCell(1, r, r <= 3 ? QString::number(0.025 * r) : QStringLiteral("0"));
+            engine.Grid(CalibExtn1).setCell(3, r, r <= 3 ? QString::number(1000 * r) : QStringLiteral("0"));
+        }
+    }
+    QTemporaryDir home;
+    FakeWriter writer;
+};
+
+} // namespace
+
+// The history database is made when it is missing; a history that cannot be written
+// is reported while the points stay saved; a save that did not reach the controller
+// is never reported as done.
+TEST_F(CalibSaveTest, HistoryIsCreatedAndItsFailureIsReported)
+{
+    ASSERT_TRUE(engine.Save());
+    EXPECT_EQ(writer.got.size(), 30);
+    EXPECT_EQ(writer.got.first().first, CalibSetRegister(CalibExtn1, 1));
+    EXPECT_EQ(plat::IniFile(PathInfo.sSysPath + "setup.ini").readString("ExtnSetPoint", "1"), "0.025");
+    EXPECT_EQ(CalibHistoryDates(CalibExtn1).size(), 1);
+    EXPECT_EQ(CalibHistoryRows(CalibExtn1, CalibHistoryDates(CalibExtn1).first()).size(), 15);
+    EXPECT_EQ(prompt.Shown().size(), 0u);
+
+    // The history file is not a database: said, the points saved all the same.
+    plat::CloseAllDatabases();
+    ASSERT_TRUE(QFile::remove(PathInfo.sDBPath + "Normal.mdb"));
+    QDir(PathInfo.sDBPath).mkpath("Normal.mdb");
+    engine.saveEnabled = true;
+    engine.Grid(CalibExtn1).setCell(1, 2, "0.06");
+    EXPECT_TRUE(engine.Save());
+    ASSERT_NE(prompt.Last(), nullptr);
+    EXPECT_TRUE(prompt.Last()->text.startsWith(QStringLiteral("标定点已保存，但标定历史记录写入失败"))) << prompt.Last()->text.toStdString();
+    EXPECT_EQ(plat::IniFile(PathInfo.sSysPath + "setup.ini").readString("ExtnSetPoint", "2"), "0.06");
+
+    // The controller never confirmed: no success, and the save stays possible.
+    writer.outcome = WriteOutcome::LinkLost;
+    EXPECT_FALSE(engine.Save());
+    EXPECT_EQ(prompt.Last()->text, WriteOutcomeText(WriteOutcome::LinkLost));
+    EXPECT_TRUE(engine.saveEnabled);
+
+    // Offline: nothing written at all.
+    writer.online = false;
+    writer.got.clear();
+    engine.Grid(CalibExtn1).setCell(1, 2, "0.07");
+    EXPECT_FALSE(engine.Save());
+    EXPECT_TRUE(writer.got.isEmpty());
+    EXPECT_EQ(plat::IniFile(PathInfo.sSysPath + "setup.ini").readString("ExtnSetPoint", "2"), "0.06");
 }
