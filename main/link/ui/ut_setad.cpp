@@ -387,6 +387,19 @@ void TFrm_SetAD::Btn_NScloseClick()
     QDialog::done(QDialog::Rejected);
 }
 
+bool TFrm_SetAD::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool grid = watched == SG_Load || watched == SG_posi || watched == SG_extn || watched == SG_extn2;
+    if (grid && event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && !key->isAutoRepeat() && !Btn_start->isEnabled() && engine_.takeEnabled) {
+            Btn_BDClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TFrm_SetAD::reject()
 {
     Btn_NScloseClick();

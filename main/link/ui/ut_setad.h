@@ -63,6 +63,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
+    // Releasing the space bar in a grid during a run takes the point.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QTableWidget* GridOf(int channel) const;
