@@ -19,6 +19,7 @@
 #include "platform/ini.h"
 #include "platform/numtext.h"
 #include "main/link/controller_writes.h"
+#include "main/link/ctrl_params.h"
 
 namespace {
 
@@ -211,4 +212,35 @@ TEST_F(CalibSaveTest, HistoryIsCreatedAndItsFailureIsReported)
     EXPECT_FALSE(engine.Save());
     EXPECT_TRUE(writer.got.isEmpty());
     EXPECT_EQ(plat::IniFile(PathInfo.sSysPath + "setup.ini").readString("ExtnSetPoint", "2"), "0.06");
+}
+
+// A factory set shows what its save writes: set 1's valve opening of 51001 is the
+// value that reaches the file and the controller for all three valves.
+TEST_F(CalibSaveTest, FactorySetWritesWhatItShows)
+{
+    auto write = [](const QString& path, const QString& text) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    };
+    write(PathInfo.sSysPath + "ControlParam.ini",
+          QStringLiteral("[LoadCtrlParam]\n压力阀口开度=29000\n压力kp1=800\n额定力值=300\n[PosiCtrlParam]\n位移1阀口开度=29000\n"
+                         "[ExtnCtrlParam]\n引伸计1阀口开度=29000\n[ExtnCtrlParam2]\n[CtrlParamList]\n压力阀口开度=264\n"
+                         "压力kp1=280\n额定力值=340\n位移1阀口开度=508\n引伸计1阀口开度=1000\n"));
+    write(PathInfo.sSysPath + "DefaultControlParam.ini",
+          QStringLiteral("[LoadCtrlParam]\n压力阀口开度=29000\n压力kp1=800\n额定力值=300\n"));
+    CtrlParamModel model;
+    model.Fill(0);
+    model.FactorySet(1);
+    ASSERT_EQ(model.grid.rowCount(), 4);
+    EXPECT_EQ(model.grid.row(1), (QStringList{QStringLiteral("压力阀口开度"), "51001", "51001"}));
+    EXPECT_EQ(model.grid.row(2), (QStringList{QStringLiteral("压力kp1"), "600", "600"}));
+    EXPECT_EQ(model.grid.row(3), (QStringList{QStringLiteral("额定力值"), "300", "300"}));
+    ASSERT_TRUE(model.Save(&writer));
+    const RegisterWrites expected = {{132, 51001}, {140, 600}, {170, 300}, {132, 51001}, {254, 51001}, {500, 51001}, {32, 0}};
+    EXPECT_EQ(writer.got, expected);
+    const plat::IniFile ini(PathInfo.sSysPath + "ControlParam.ini");
+    EXPECT_EQ(ini.readString("LoadCtrlParam", QStringLiteral("压力阀口开度")), "51001");
+    EXPECT_EQ(ini.readString("PosiCtrlParam", QStringLiteral("位移1阀口开度")), "51001");
+    EXPECT_EQ(ini.readString("ExtnCtrlParam", QStringLiteral("引伸计1阀口开度")), "51001");
 }
