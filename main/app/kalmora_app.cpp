@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "main/core/access_gates.h"
+#include "main/core/app_error.h"
 #include "main/core/dm_timers.h"
 #include "main/core/dm_xov.h"
 #include "main/core/hook.h"
@@ -494,6 +495,14 @@ void KalmoraApp::WireCalibration()
             run_->TM_IniMotorUp.start(50);
         else
             run_->TM_IniMotorUp.stop();
+    };
+    c.ControllerSettingsSaved = [] {
+        TestRun::TakeControllerThresholds();
+        try {
+            LoadCurveStart();
+        } catch (const AppError& e) {
+            Prompt()->SetTitleStr(QStringLiteral("提  示"), e.text(), 1);
+        }
     };
     const CalibWindows windows = MakeCalibWindows(c);
     MainWindowServices& s = main_->Services();

@@ -433,6 +433,27 @@ void CalibRunEngine::GearRate(Single rate)
     }
 }
 
+QStringList CalibRunEngine::GearCaptions(int channel, int gearItem)
+{
+    const bool extn = channel >= 2;
+    if (!(fastRate > 0))
+        fastRate = extn ? 0.1f : 3.0f;
+    if (!(slowRate > 0))
+        slowRate = extn ? 0.02f : 0.1f;
+    const int n = gearItem == 2 ? 10 : gearItem == 1 ? 8 : 6;
+    const Single step = Single((double(fastRate) - double(slowRate)) / n);
+    QStringList captions;
+    for (int k = 1; k <= 11; ++k) {
+        if (k <= n)
+            captions << plat::FormatFixed(double(fastRate) - double(step) * (k - 1), extn ? 3 : 1) + QStringLiteral("0");
+        else if (k == n + 1)
+            captions << plat::FormatFixed(double(slowRate), extn ? 4 : 2);
+        else
+            captions << QStringLiteral("0");
+    }
+    return captions;
+}
+
 bool CalibRunEngine::CalcAD()
 {
     const int ch = runChannel;

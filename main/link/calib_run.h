@@ -106,6 +106,11 @@ public:
     void ManualRate(bool fast);
     // A gear button's rate on the active page.
     void GearRate(Single rate);
+    // The captions of the 11 gear buttons of a channel (0 load, 1 position,
+    // 2 extensometer 1) for gear item 0, 1 or 2 (6, 8 or 10 steps): the fast rate
+    // down in equal steps, then the slow rate, then "0". A rate not above 0 takes
+    // the channel's default first.
+    QStringList GearCaptions(int channel, int gearItem);
     // "计算AD值" for the channel of the last run. False with a message shown when
     // row 1 has no code, or when the slope cannot be computed.
     bool CalcAD();

@@ -13,6 +13,7 @@ CalibWindows MakeCalibWindows(const CalibWindowServices& s)
     };
     w.CtrlParam = [s] {
         TFrm_CtrlParam dlg(s.writer, s.parent);
+        dlg.Saved = s.ControllerSettingsSaved;
         dlg.exec();
     };
     w.History = [s] {

@@ -16,6 +16,9 @@ struct CalibWindowServices {
     std::function<void()> HideWait;
     std::function<int()> MotorUpPrompt;
     std::function<void(bool)> MotorUpWatch;
+    // After a save of controller parameters: the break-detection loads, protection
+    // limits and the curve start are taken again from what the controller now holds.
+    std::function<void()> ControllerSettingsSaved;
 };
 
 struct CalibWindows {

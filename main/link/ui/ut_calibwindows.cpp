@@ -285,6 +285,8 @@ void TFrm_CtrlParam::Btn_saveClick()
 {
     ReadGridModel(SG_Ctrl, model_.grid);
     model_.Save(writer_);
+    if (Saved)
+        Saved();
     Sync();
 }
 

@@ -4,6 +4,7 @@
 // calib_store.h) and calls it.
 #pragma once
 
+#include <functional>
 #include <QDialog>
 
 #include "main/link/calib_compare.h"
@@ -51,6 +52,8 @@ public:
     ~TFrm_CtrlParam() override;
 
     CtrlParamModel& Model() { return model_; }
+    // Runs after every save (whatever reached the controller).
+    std::function<void()> Saved;
     void Sync();
     void CB_CtrlTypeChange(int page);
     void Btn_saveClick();

@@ -146,6 +146,41 @@ TFrm_SetAD::TFrm_SetAD(ControllerWriter* writer, CalibRunEngine::Hooks hooks, Op
     line->addLayout(adBox);
     root->addLayout(line);
 
+    // Gear panels: the fast rate down to the slow rate in 6, 8 or 10 steps.
+    static const char* const gearCombos[3] = {"CB_Load_DW", "CB_Posi_DW", "CB_Extn_DW"};
+    static const char* const gearPrefix[3] = {"Btn_lz", "Btn_wy", "Btn_ysj"};
+    static const char* const gearKeys[3] = {"LoadGear", "PosiGear", "ExtnGear"};
+    const plat::IniFile gears(SetupIniPath());
+    for (int ch = 0; ch < 3; ++ch) {
+        auto* row = new QHBoxLayout;
+        CB_DW[ch] = new QComboBox(this);
+        CB_DW[ch]->setObjectName(QLatin1String(gearCombos[ch]));
+        CB_DW[ch]->addItems({QStringLiteral("6档"), QStringLiteral("8档"), QStringLiteral("10档")});
+        CB_DW[ch]->setCurrentIndex(std::clamp(gears.readInteger(QStringLiteral("BDADParam"), QLatin1String(gearKeys[ch]), 0), 0, 2));
+        row->addWidget(CB_DW[ch]);
+        for (int k = 0; k < 11; ++k) {
+            auto* b = new QPushButton(this);
+            b->setObjectName(QLatin1String(gearPrefix[ch]) + QString::number(k + 1));
+            b->setCheckable(true);
+            row->addWidget(b);
+            GearButtons[ch][k] = b;
+            connect(b, &QPushButton::clicked, this, [this, ch, b] {
+                const QString caption = b->text().trimmed();
+                if (caption.isEmpty() || engine_.activePage != ch)
+                    return;
+                for (QPushButton* other : GearButtons[ch])
+                    other->setChecked(other == b);
+                engine_.GearRate(Single(plat::StrToFloatDef(caption, 0)));
+            });
+        }
+        connect(CB_DW[ch], &QComboBox::activated, this, [this, ch, key = QLatin1String(gearKeys[ch])](int i) {
+            plat::IniFile(SetupIniPath()).writeInteger(QStringLiteral("BDADParam"), key, i);
+            GearCloseUp(ch);
+        });
+        root->addLayout(row);
+        GearCloseUp(ch);
+    }
+
     CB_SelectBD = new QComboBox(this);
     CB_SelectBD->setObjectName(QStringLiteral("CB_SelectBD"));
     CB_SelectBD->addItems({QStringLiteral("力值标定参数"), QStringLiteral("位移标定参数"), QStringLiteral("引伸计1标定参数"),
@@ -239,6 +274,18 @@ TFrm_SetAD::~TFrm_SetAD()
         SetCurrentCalibRun(nullptr);
 }
 
+void TFrm_SetAD::GearCloseUp(int channel)
+{
+    const QStringList captions = engine_.GearCaptions(channel, CB_DW[channel]->currentIndex());
+    const int n = CB_DW[channel]->currentIndex() == 2 ? 10 : CB_DW[channel]->currentIndex() == 1 ? 8 : 6;
+    for (int k = 0; k < 11; ++k) {
+        GearButtons[channel][k]->setText(captions.value(k));
+        GearButtons[channel][k]->setChecked(false);
+        // The buttons past the slow rate are not offered.
+        GearButtons[channel][k]->setVisible(k <= n);
+    }
+}
+
 QTableWidget* TFrm_SetAD::GridOf(int channel) const
 {
     QTableWidget* grids[4] = {SG_Load, SG_posi, SG_extn, SG_extn2};
@@ -330,6 +377,8 @@ void TFrm_SetAD::Btn_startClick()
     }
     HoldRepeatArmed = false;
     HoldRepeatCount = -1;
+    if (engine_.activePage < 3)
+        GearCloseUp(engine_.activePage);
     SyncFromEngine();
     GridOf(engine_.activePage)->setFocus();
 }

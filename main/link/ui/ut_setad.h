@@ -58,6 +58,10 @@ public:
                 *Btn_modify = nullptr, *Btn_print1 = nullptr, *Btn_Hist = nullptr, *Btn_save = nullptr,
                 *Btn_Sclose = nullptr, *Btn_NSclose = nullptr;
     QLabel* Lb_frames[6] = {};
+    // Gear lists and buttons of load, position and extensometer 1.
+    QComboBox* CB_DW[3] = {};
+    QPushButton* GearButtons[3][11] = {};
+    void GearCloseUp(int channel);
     QTimer TM_AD, TM_update, TM_BD, TM_QMZ;
 
 protected:

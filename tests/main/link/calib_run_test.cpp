@@ -103,6 +103,19 @@ TEST_F(CalibRunTest, LoadPointErrorIsShrunkBelow80kNOnlyWithinTheToleratedBand)
     }
 }
 
+TEST_F(CalibRunTest, GearButtonsStepFromTheFastToTheSlowRate)
+{
+    engine.fastRate = 5;
+    engine.slowRate = 1;
+    EXPECT_EQ(engine.GearCaptions(CalibLoad, 0),
+              (QStringList{"5.00", "4.30", "3.70", "3.00", "2.30", "1.70", "1.00", "0", "0", "0", "0"}));
+    EXPECT_EQ(engine.GearCaptions(CalibLoad, 2).value(10), "1.00");
+    // No rate yet: the defaults of the channel.
+    CalibRunEngine fresh;
+    EXPECT_EQ(fresh.GearCaptions(CalibPosi, 1).value(0), "3.00");
+    EXPECT_EQ(fresh.GearCaptions(CalibPosi, 1).value(8), "0.10");
+}
+
 TEST_F(CalibRunTest, SetValuesAreShownWithoutLoss)
 {
     EXPECT_EQ(plat::SingleFixedLossless(0.025f, 2), "0.025");
