@@ -116,6 +116,35 @@ void CalibCompareModel::LoadFactory(int ch)
     saveEnabled = true;
 }
 
+bool CalibCompareModel::BackupTo(const QString& path) const
+{
+    plat::IniFile ini(path);
+    bool ok = true;
+    for (int ch = 0; ch < 3; ++ch) {
+        const CalibChannelPlace& place = CalibPlace(ch);
+        for (int i = 1; i <= CalibPointCount; ++i) {
+            const QString key = QString::number(i);
+            ok &= ini.writeString(QLatin1String(place.SetSection), key, equ[ch].cell(1, i).trimmed());
+            ok &= ini.writeString(QLatin1String(place.CodeSection), key, equ[ch].cell(2, i).trimmed());
+        }
+    }
+    return ok;
+}
+
+void CalibCompareModel::RestoreFrom(const QString& path)
+{
+    const plat::IniFile ini(path);
+    for (int ch = 0; ch < 3; ++ch) {
+        const CalibChannelPlace& place = CalibPlace(ch);
+        for (int i = 1; i <= CalibPointCount; ++i) {
+            const QString key = QString::number(i);
+            equ[ch].setCell(1, i, ini.readString(QLatin1String(place.SetSection), key).trimmed());
+            equ[ch].setCell(2, i, ini.readString(QLatin1String(place.CodeSection), key).trimmed());
+        }
+        equMark[ch] = true;
+    }
+}
+
 bool CalibCompareModel::Save(ControllerWriter* writer)
 {
     if (!writer || !writer->Online()) {

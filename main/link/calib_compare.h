@@ -30,6 +30,11 @@ public:
     void Edited(int ch, bool controllerSide);
     // The channel's factory points from SystemSet/Defaultsetup.ini into both grids.
     void LoadFactory(int ch);
+    // Backup: the controller grids of load, position and extensometer 1 into an INI
+    // file in setup.ini's sections. Restore: the same three grids from such a file
+    // (missing keys give empty cells) with their controller marks set.
+    bool BackupTo(const QString& path) const;
+    void RestoreFrom(const QString& path);
     // The save; true when everything was written and arrived (the window closes).
     bool Save(ControllerWriter* writer);
 

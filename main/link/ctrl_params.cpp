@@ -209,16 +209,37 @@ QString CtrlParamModel::FactoryValue(int set, int page, const QString& name, int
     return QString();
 }
 
+bool CtrlParamModel::BackupTo(const QString& path) const
+{
+    if (page == 3)
+        return true;
+    plat::IniFile ini(path);
+    bool ok = true;
+    for (int r = 1; r < grid.rowCount(); ++r)
+        ok &= ini.writeString(CtrlParamSection(page), grid.cell(0, r).trimmed(), grid.cell(2, r).trimmed());
+    return ok;
+}
+
+void CtrlParamModel::RestoreFrom(const QString& path)
+{
+    RebuildFrom(path, -1);
+}
+
 void CtrlParamModel::FactorySet(int set)
 {
-    const plat::IniFile def(DefaultCtrlParamPath());
+    RebuildFrom(DefaultCtrlParamPath(), set);
+}
+
+void CtrlParamModel::RebuildFrom(const QString& path, int set)
+{
+    const plat::IniFile def(path);
     const QString sec = CtrlParamSection(page);
     const QStringList names = def.readSection(sec);
     grid.setRowCount(names.size() + 1);
     changedRows.clear();
     for (int i = 0; i < names.size(); ++i) {
         const int r = i + 1;
-        QString v = FactoryValue(set, page, names[i], MachineCapacityT);
+        QString v = set >= 0 ? FactoryValue(set, page, names[i], MachineCapacityT) : QString();
         if (v.isEmpty())
             v = def.readString(sec, names[i], QStringLiteral("0"));
         else if (names[i] == QStringLiteral("压力阀口开度"))

@@ -49,6 +49,17 @@ public:
     // The built-in value of a factory set for a parameter; empty when the file's value applies.
     static QString FactoryValue(int set, int page, const QString& name, int capacityT);
 
+    // Backup: the controller column under each row's name into the shown channel's
+    // section of an INI file (extensometer 2 writes nothing). Restore ("还原软件参考
+    // 值"): the grid rebuilt from such a file, both columns its values.
+    bool BackupTo(const QString& path) const;
+    void RestoreFrom(const QString& path);
+
     // The save. False with the message shown when it was refused or did not arrive.
     bool Save(ControllerWriter* writer);
+
+private:
+    // The grid from a file's section of the shown channel; `set` >= 0 takes that
+    // factory set's built-in values where it has them.
+    void RebuildFrom(const QString& path, int set);
 };

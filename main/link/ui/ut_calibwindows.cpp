@@ -1,6 +1,8 @@
 #include "main/link/ui/ut_calibwindows.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -51,6 +53,17 @@ bool FactoryRestoreAllowed()
         return true;
     Prompt()->SetTitleStr(kCaption, QStringLiteral("只有调试员才能恢复出厂参数！"), 1);
     return false;
+}
+
+QString ChooseCalibFile(QWidget* parent, bool forSaving)
+{
+    const QString dir = PathInfo.sSysPath;
+    const QString filter = QStringLiteral("*.ini");
+    QString path = forSaving ? QFileDialog::getSaveFileName(parent, QString(), dir, filter)
+                             : QFileDialog::getOpenFileName(parent, QString(), dir, filter);
+    if (forSaving && !path.isEmpty() && !QFileInfo(path).fileName().contains(u'.'))
+        path += QStringLiteral(".ini");
+    return path;
 }
 
 // ------------------------------------------------------------------- TFrm_AD
@@ -110,8 +123,27 @@ TFrm_AD::TFrm_AD(ControllerWriter* writer, QWidget* parent) : QDialog(parent), w
     Btn_MdyAllEqu = Button(this, QStringLiteral("Btn_MdyAllEqu"), QStringLiteral("更正所有控制箱"));
     Btn_Refresh = Button(this, QStringLiteral("Btn_Refresh"), QStringLiteral("读控制箱值"));
     Btn_default = Button(this, QStringLiteral("Btn_default"), QStringLiteral("恢复当前页出厂参数"));
-    for (QPushButton* b : {Btn_Save, Btn_exit, Btn_MdyAllLoc, Btn_MdyAllEqu, Btn_Refresh, Btn_default})
+    Btn_backup = Button(this, QStringLiteral("Btn_backup"), QStringLiteral("备份所有控制箱参数"));
+    Btn_restore = Button(this, QStringLiteral("Btn_restore"), QStringLiteral("还原所有控制箱参数"));
+    for (QPushButton* b : {Btn_Save, Btn_exit, Btn_MdyAllLoc, Btn_MdyAllEqu, Btn_Refresh, Btn_default, Btn_backup, Btn_restore})
         bar->addWidget(b);
+    ChooseFile = [this](bool forSaving) { return ChooseCalibFile(this, forSaving); };
+    connect(Btn_backup, &QPushButton::clicked, this, [this] {
+        for (int ch = 0; ch < 4; ++ch)
+            ReadGridModel(Equ[ch], model_.equ[ch]);
+        const QString path = ChooseFile(true);
+        if (!path.isEmpty() && !model_.BackupTo(path))
+            Prompt()->SetTitleStr(kCaption, QStringLiteral("备份文件写入失败：") + path, 1);
+    });
+    connect(Btn_restore, &QPushButton::clicked, this, [this] {
+        const QString path = ChooseFile(false);
+        if (path.isEmpty())
+            return;
+        const bool save = model_.saveEnabled;
+        model_.RestoreFrom(path);
+        model_.saveEnabled = save; // the save button stays as it was
+        Sync();
+    });
     root->addLayout(bar);
     root->addWidget(new QLabel(QStringLiteral("请仔细核对标定的软件值和控制箱值，如有差异，请确认是【更正软件】 还是 "
                                               "【更正控制箱】！如有异议，请联系经销商！"),
@@ -210,9 +242,12 @@ TFrm_CtrlParam::TFrm_CtrlParam(ControllerWriter* writer, QWidget* parent) : QDia
     Btn_Default4 = Button(this, QStringLiteral("Btn_Default4"), QStringLiteral("出厂参数4"));
     Btn_save = Button(this, QStringLiteral("Btn_save"), QStringLiteral("保     存"));
     Btn_close = Button(this, QStringLiteral("Btn_close"), QStringLiteral("返   回"));
+    Btn_backup = Button(this, QStringLiteral("Btn_backup"), QStringLiteral("备份控制器参数"));
+    Btn_restore = Button(this, QStringLiteral("Btn_restore"), QStringLiteral("还原软件参考值"));
+    ChooseFile = [this](bool forSaving) { return ChooseCalibFile(this, forSaving); };
     int i = 0;
     for (QPushButton* b : {Btn_LMdEqu, Btn_LMdLoc, Btn_MdyAllEqu, Btn_MdyAllLoc, Btn_repaint, Btn_Default0, Btn_Default1,
-                           Btn_Default3, Btn_Default4, Btn_save, Btn_close}) {
+                           Btn_Default3, Btn_Default4, Btn_backup, Btn_restore, Btn_save, Btn_close}) {
         bar->addWidget(b, i / 6, i % 6);
         ++i;
     }
@@ -242,6 +277,17 @@ TFrm_CtrlParam::TFrm_CtrlParam(ControllerWriter* writer, QWidget* parent) : QDia
     act(Btn_Default1, [this] { Factory(1); });
     act(Btn_Default3, [this] { Factory(3); });
     act(Btn_Default4, [this] { Factory(4); });
+    act(Btn_backup, [this] {
+        ReadGridModel(SG_Ctrl, model_.grid);
+        const QString path = ChooseFile(true);
+        if (!path.isEmpty() && !model_.BackupTo(path))
+            Prompt()->SetTitleStr(kCaption, QStringLiteral("备份文件写入失败：") + path, 1);
+    });
+    act(Btn_restore, [this] {
+        const QString path = ChooseFile(false);
+        if (!path.isEmpty())
+            model_.RestoreFrom(path);
+    });
     connect(Btn_save, &QPushButton::clicked, this, [this] { Btn_saveClick(); });
     connect(Btn_close, &QPushButton::clicked, this, &QDialog::reject);
     model_.Fill(0);

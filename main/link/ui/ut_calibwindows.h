@@ -19,6 +19,10 @@ class CalibRunEngine;
 // Factory restores are for the service role; below it the operator is told so.
 bool FactoryRestoreAllowed();
 
+// The backup file dialogs: an INI file in SystemSet ("*.ini"; a name without "."
+// gets ".ini"). Empty when the operator cancelled.
+QString ChooseCalibFile(QWidget* parent, bool forSaving);
+
 class TFrm_AD : public QDialog {
     Q_OBJECT
 public:
@@ -37,7 +41,9 @@ public:
     QPushButton* MdEqu[4] = {};
     QPushButton* MdLoc[4] = {};
     QPushButton *Btn_Save = nullptr, *Btn_exit = nullptr, *Btn_MdyAllLoc = nullptr, *Btn_MdyAllEqu = nullptr,
-                *Btn_Refresh = nullptr, *Btn_default = nullptr;
+                *Btn_Refresh = nullptr, *Btn_default = nullptr, *Btn_backup = nullptr, *Btn_restore = nullptr;
+    // The file dialog of backup and restore (tests answer it).
+    std::function<QString(bool forSaving)> ChooseFile;
 
 private:
     ControllerWriter* writer_;
@@ -63,7 +69,9 @@ public:
     QTableWidget* SG_Ctrl = nullptr;
     QPushButton *Btn_LMdEqu = nullptr, *Btn_LMdLoc = nullptr, *Btn_MdyAllEqu = nullptr, *Btn_MdyAllLoc = nullptr,
                 *Btn_repaint = nullptr, *Btn_Default0 = nullptr, *Btn_Default1 = nullptr, *Btn_Default3 = nullptr,
-                *Btn_Default4 = nullptr, *Btn_save = nullptr, *Btn_close = nullptr;
+                *Btn_Default4 = nullptr, *Btn_save = nullptr, *Btn_close = nullptr, *Btn_backup = nullptr,
+                *Btn_restore = nullptr;
+    std::function<QString(bool forSaving)> ChooseFile;
 
 private:
     ControllerWriter* writer_;

@@ -20,6 +20,7 @@
 #include "platform/numtext.h"
 #include "main/link/controller_writes.h"
 #include "main/link/ctrl_params.h"
+#include "main/link/calib_compare.h"
 
 namespace {
 
@@ -256,4 +257,35 @@ TEST_F(CalibSaveTest, FactorySetWritesWhatItShows)
     EXPECT_EQ(ini.readString("LoadCtrlParam", QStringLiteral("压力阀口开度")), "51001");
     EXPECT_EQ(ini.readString("PosiCtrlParam", QStringLiteral("位移1阀口开度")), "51001");
     EXPECT_EQ(ini.readString("ExtnCtrlParam", QStringLiteral("引伸计1阀口开度")), "51001");
+}
+
+// The comparison window's model: the first correct-all pressed decides the direction;
+// a backup restored without its extensometer-1 section leaves that grid empty and
+// the save stops at its mismatch before anything is written.
+TEST_F(CalibSaveTest, ComparisonRestoreAndCorrectAll)
+{
+    CalibCompareModel model;
+    model.Fill();
+    model.CorrectAllSoft();
+    model.CorrectAllCtrl();
+    EXPECT_EQ(model.direction, 1);
+
+    model.equ[CalibLoad].setCell(1, 2, "12.5");
+    const QString backup = PathInfo.sSysPath + "backup.ini";
+    ASSERT_TRUE(model.BackupTo(backup));
+    EXPECT_EQ(plat::IniFile(backup).readString("LoadSetPoint", "2"), "12.5");
+    ASSERT_TRUE(plat::IniFile(backup).eraseSection("ExtnSetPoint"));
+
+    CalibCompareModel restored;
+    restored.Fill();
+    restored.RestoreFrom(backup);
+    EXPECT_EQ(restored.equ[CalibLoad].cell(1, 2), "12.5");
+    EXPECT_EQ(restored.equ[CalibExtn1].cell(1, 1), "");
+    EXPECT_TRUE(restored.equMark[CalibExtn1]);
+    restored.CopyToSoft(CalibLoad);
+    writer.got.clear();
+    EXPECT_FALSE(restored.Save(&writer));
+    EXPECT_EQ(prompt.Shown().back().text, QStringLiteral("引伸计1标定点参数不一致，请确认！"));
+    EXPECT_TRUE(writer.got.isEmpty());
+    EXPECT_FALSE(plat::IniFile(PathInfo.sSysPath + "setup.ini").valueExists("LoadSetPoint", "2"));
 }
