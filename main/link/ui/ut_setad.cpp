@@ -1,6 +1,7 @@
 #include "main/link/ui/ut_setad.h"
 
 #include <QCheckBox>
+#include <qcustomplot.h>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -197,6 +198,15 @@ TFrm_SetAD::TFrm_SetAD(ControllerWriter* writer, CalibRunEngine::Hooks hooks, Op
         t->installEventFilter(this);
     }
     root->addWidget(PC_SetAD);
+    CT_JD = new QCustomPlot(this);
+    CT_JD->setObjectName(QStringLiteral("CT_JD"));
+    CT_JD->setMinimumHeight(160);
+    CT_JD->addGraph();
+    CT_JD->yAxis->setLabel(QStringLiteral("标定设定值"));
+    CT_JD->xAxis->setLabel(QStringLiteral("时间(s)"));
+    CT_JD->yAxis->setRange(0, 100);
+    CT_JD->xAxis->setRange(0, 200);
+    root->addWidget(CT_JD);
 
     connect(Btn_start, &QPushButton::clicked, this, [this] { Btn_startClick(); });
     connect(Btn_BD, &QPushButton::clicked, this, [this] { Btn_BDClick(); });
@@ -247,7 +257,10 @@ TFrm_SetAD::TFrm_SetAD(ControllerWriter* writer, CalibRunEngine::Hooks hooks, Op
         Et_AD->setText(plat::FloatToStr(double(RegValue(regs[engine_.activePage]))));
     });
     TM_update.setInterval(50);
-    connect(&TM_update, &QTimer::timeout, this, [this] { UpdateFrames(); });
+    connect(&TM_update, &QTimer::timeout, this, [this] {
+        UpdateFrames();
+        UpdateChart();
+    });
     TM_BD.setInterval(100);
     connect(&TM_BD, &QTimer::timeout, this, [this] { engine_.Tick(); });
     TM_QMZ.setSingleShot(true);
@@ -323,6 +336,32 @@ void TFrm_SetAD::UpdateFrames()
         Lb_frames[3]->setText(plat::FormatFixed(double(posiRate), 4));
     Lb_frames[4]->setText(plat::FormatFixed(double(ExtnCodeToValue(RegValue(Reg::ExtnCode)) - ExtnZero1), 3));
     Lb_frames[5]->setText(plat::FormatFixed(double(Extn2CodeToValue(RegValue(Reg::Extn2Code)) - ExtnZero2), 3));
+}
+
+void TFrm_SetAD::UpdateChart()
+{
+    const QVector<QPointF>& pts = engine_.chart;
+    if (pts.size() == chartShown_)
+        return;
+    if (pts.size() < chartShown_ || pts.isEmpty()) {
+        // A new run: the chart starts again on its first scales.
+        CT_JD->graph(0)->data()->clear();
+        const bool extn = engine_.activePage >= 2;
+        CT_JD->yAxis->setRange(0, extn ? 10 : 100);
+        CT_JD->xAxis->setRange(0, extn ? 100 : 200);
+        chartShown_ = 0;
+    }
+    for (int i = chartShown_; i < pts.size(); ++i) {
+        const QPointF& p = pts[i];
+        CT_JD->graph(0)->addData(p.x(), p.y());
+        // An axis whose end is passed grows to 1.2 times the point.
+        if (p.y() > CT_JD->yAxis->range().upper)
+            CT_JD->yAxis->setRangeUpper(p.y() * 1.2);
+        if (p.x() > CT_JD->xAxis->range().upper)
+            CT_JD->xAxis->setRangeUpper(p.x() * 1.2);
+    }
+    chartShown_ = int(pts.size());
+    CT_JD->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TFrm_SetAD::ZeroFrame(int index)

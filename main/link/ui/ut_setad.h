@@ -11,6 +11,7 @@
 #include "main/link/calib_run.h"
 
 class QCheckBox;
+class QCustomPlot;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -52,6 +53,8 @@ public:
     QTableWidget* SG_extn = nullptr;
     QTableWidget* SG_extn2 = nullptr;
     QLineEdit* Et_AD = nullptr;
+    // The run chart: the running value against time.
+    QCustomPlot* CT_JD = nullptr;
     QPushButton *Btn_start = nullptr, *Btn_end = nullptr, *Btn_reset = nullptr, *Btn_Mfast = nullptr,
                 *Btn_Mlow = nullptr, *Btn_BD = nullptr, *Btn_up = nullptr, *Btn_down = nullptr,
                 *Btn_pause = nullptr, *Btn_return = nullptr, *Btn_zero = nullptr, *Btn_CalcAD = nullptr,
@@ -73,11 +76,13 @@ protected:
 private:
     QTableWidget* GridOf(int channel) const;
     void UpdateFrames();
+    void UpdateChart();
     void ZeroFrame(int index);
 
     CalibRunEngine engine_;
     Openers openers_;
     bool closing_ = false;
+    int chartShown_ = 0;
 };
 
 class TFrm_SetADParam : public QDialog {

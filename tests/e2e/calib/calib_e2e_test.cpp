@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTest>
+#include <qcustomplot.h>
 
 #include "e2e/e2e_support.h"
 #include "e2e/window_driver.h"
@@ -195,6 +196,8 @@ TEST_F(CalibProgramTest, LoadCalibrationMeasuresTheSensorErrorAndSavesItEverywhe
             }
             // A set value of 0 after the last point ends the run.
             EXPECT_TRUE(prompt.ShownTexts().contains(QStringLiteral("标定结束，请按【保存键】保存数据！")));
+            // The run was drawn.
+            EXPECT_GT(Child<QCustomPlot>(d, "CT_JD")->graph(0)->dataCount(), 3);
             Child<QPushButton>(d, "Btn_CalcAD")->click();
             auto* grid = Child<QTableWidget>(d, "SG_Load");
             errors = Column(grid, 4, 3);
