@@ -332,6 +332,37 @@ TEST_F(CalibProgramTest, ComparisonWindowCopiesSavesAndReadsBack)
     EXPECT_NE(RegValue(CalibSetRegister(CalibPosi, 3)), 77.0f);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Main()->LinkLabelText() == Online(); }, 15000));
     EXPECT_NE(float(SimRegister(CalibSetRegister(CalibPosi, 3))), 77.0f);
+
+    // The software's side was saved, the controller's not: the checks after the
+    // reconnect find the difference and open the window.
+    int opened = 0;
+    modals.On("TFrm_AD", [&](QWidget* d) {
+        ++opened;
+        Child<QPushButton>(d, "Btn_exit")->click();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 15000));
+    EXPECT_TRUE(prompt.ShownTexts().contains(QStringLiteral("软件标定点和控制器标定点数据不一致，请确认！")));
+
+    // "更正所有控制箱": every channel's software points and the software's controller
+    // parameters go to the controller, and arrive.
+    ASSERT_TRUE(QTest::qWaitFor([] { return CommandQueue.isEmpty(); }, 10000));
+    QTest::qWait(300);
+    const int before = int(WritesReceived().size());
+    bool closed = false;
+    modals.On("TFrm_AD", [&](QWidget* d) {
+        Child<QPushButton>(d, "Btn_MdyAllEqu")->click();
+        Child<QPushButton>(d, "Btn_Save")->click();
+        closed = !d->isVisible();
+        if (!closed)
+            Child<QPushButton>(d, "Btn_exit")->click();
+    });
+    Main()->MenuItem("N_BD")->trigger();
+    EXPECT_TRUE(closed) << prompt.ShownTexts().join('|').toStdString();
+    const QList<int> all = WritesReceived().mid(before);
+    EXPECT_EQ(PointWrites(all).size(), 120);
+    EXPECT_TRUE(all.contains(140)); // 压力kp1, a controller parameter
+    EXPECT_TRUE(QTest::qWaitFor([] { return CommandQueue.isEmpty(); }, 10000));
+    EXPECT_TRUE(CompareCalibration());
 }
 
 // The controller parameters from the menu "控制器参数": one edited value is one
