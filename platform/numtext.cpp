@@ -346,3 +346,29 @@ QString ListToStr(const QStringList& items, const QString& delim)
 }
 
 } // namespace plat
+
+namespace plat {
+
+QString SingleRoundTrip(float value)
+{
+    if (!std::isfinite(value))
+        return FloatToStr(double(value));
+    for (int digits = 1; digits <= 9; ++digits) {
+        const QString text = QString::number(double(value), 'g', digits);
+        bool ok = false;
+        if (text.toFloat(&ok) == value && ok)
+            return FloatToStr(text.toDouble());
+    }
+    return FloatToStr(double(value));
+}
+
+QString SingleFixedLossless(float value, int decimals)
+{
+    const QString fixed = FormatFixed(double(value), decimals);
+    bool ok = false;
+    if (fixed.toFloat(&ok) == value && ok)
+        return fixed;
+    return SingleRoundTrip(value);
+}
+
+} // namespace plat

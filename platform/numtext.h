@@ -21,6 +21,13 @@ QString FloatToStr(double value);
 // significant digits (so 0.1f prints "0.1", not "0.100000001490116").
 QString SingleToStr(float value);
 QString FormatFixed(double value, int decimals);
+// A 32-bit float in the fewest significant digits that read back as the same float
+// (0.025f gives "0.025", 10 gives "10"): a value shown this way and saved unedited
+// keeps its number.
+QString SingleRoundTrip(float value);
+// `FormatFixed(value, decimals)` when that text reads back as the same 32-bit float,
+// else SingleRoundTrip: the usual decimals where they lose nothing.
+QString SingleFixedLossless(float value, int decimals);
 QString IntToStr(long long value);
 
 std::optional<double> ParseReal(const QString& text);   // "1", "-2.5", "1e3", " 3.0 "

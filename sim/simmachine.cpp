@@ -132,6 +132,12 @@ void Machine::Step(double h)
                 if (force_ <= 0)
                     forceTarget_ = std::min(forceTarget_, std::fabs(rate) * kApproachLag);
             }
+            if (calib_.ReachesNext(forceTarget_)) {
+                forceTarget_ = calib_.holdAt[calib_.next++];
+                calib_.holding = true;
+                calib_.holdRate = regs_.Float(regs::LoadRateSet);
+                drive_ = Drive::LoadHold;
+            }
         }
         const double k = std::max(TangentStiffness(), kMinStiffness);
         v = (forceTarget_ - force_) / (k * kTau);
@@ -195,6 +201,16 @@ void Machine::OnWritten(int start, int count)
             extnBase_ = specimen_->ExtensionAt(pos_ - mount_);
         extension_ = ExtensionAtPos(pos_);
     }
+    if (calib_.holding && Covers(start, count, regs::LoadRateSet) && drive_ == Drive::LoadHold) {
+        // A rate not below the one in force after a reference point: the ramp goes on.
+        const double rate = regs_.Float(regs::LoadRateSet);
+        if (rate >= calib_.holdRate) {
+            calib_.holding = false;
+            drive_ = Drive::Load;
+        } else {
+            calib_.holdRate = rate;
+        }
+    }
     if (Covers(start, count, regs::ControlModeWord))
         MountForNextTest();
     if (Covers(start, count, regs::Command))
@@ -231,6 +247,9 @@ void Machine::Command(int code)
         forceCap_ = -1;
         break;
     case 107:
+        // The calibration mode's ramp stops only at its reference points.
+        if (calib_.on)
+            break;
         // Repeated while a hold is armed: the first one fixes the load to keep.
         if (drive_ != Drive::LoadHold)
             forceTarget_ = force_;
@@ -296,7 +315,7 @@ double Machine::Jitter(double size)
 void Machine::Publish()
 {
     regs_.SetFloat(regs::Motor, moving_ ? 1.0f : 0.0f);
-    regs_.SetFloat(regs::LoadCode, ValueToCode(0, (force_ + Jitter(noise_.load)) / 1000));
+    regs_.SetFloat(regs::LoadCode, ValueToCode(0, calib_.Reported(force_ + Jitter(noise_.load)) / 1000));
     regs_.SetFloat(regs::LoadRate, float(loadRate_));
     const double posi = pos_ + Jitter(noise_.posi);
     if (!posiFrozen_) {

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "sim/simregisters.h"
+#include "sim/simcalib.h"
 #include "sim/simpiece.h"
 
 namespace xovsim {
@@ -74,6 +75,9 @@ public:
     void SetNoise(const MeasurementNoise& noise);
     const MeasurementNoise& Noise() const { return noise_; }
 
+    // The calibration mode (simcalib.h).
+    CalibrationMode& Calibration() { return calib_; }
+
     Drive CurrentDrive() const { return drive_; }
     double Position() const { return pos_; }          // mm from the bottom of the stroke
     double Load() const { return force_; }            // N
@@ -123,6 +127,7 @@ private:
     bool posiFrozen_ = false;
     double loadRate_ = 0, posiRate_ = 0, extnRate_ = 0; // smoothed, per second
     MeasurementNoise noise_;
+    CalibrationMode calib_;
     std::mt19937 rng_{noise_.seed};
     double Jitter(double size);
 };

@@ -392,6 +392,8 @@ QString SimServer::Execute(const QString& line)
         timeScale_ = f;
         return QStringLiteral("ok");
     }
+    if (cmd == QLatin1String("calib"))
+        return ApplyCalibrationCommand(w, m);
     if (cmd == QLatin1String("quit")) {
         emit QuitRequested();
         return QStringLiteral("ok");

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "main/core/access_gates.h"
+#include "main/core/app_error.h"
 #include "main/core/dm_timers.h"
 #include "main/core/dm_xov.h"
 #include "main/core/hook.h"
@@ -39,6 +40,8 @@
 #include "main/core/workbench_model.h"
 #include "main/link/calib.h"
 #include "main/link/commands.h"
+#include "main/link/controller_writes.h"
+#include "main/link/ui/calib_windows.h"
 #include "main/link/link_settings.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
@@ -59,6 +62,7 @@
 #include "main/records/pick_lists.h"
 #include "main/core/workbench_model.h"
 #include "main/run/remote_record.h"
+#include "main/run/run_values.h"
 #include "main/testtypes/type_config.h"
 #include "main/records/ui/workbench_page.h"
 #include "main/records/ui/query_page_view.h"
@@ -170,6 +174,7 @@ bool KalmoraApp::Start()
     WireValueFramesAndWorkingMode();
     WireDataModuleSeams();
     WireRecordTools();
+    WireCalibration();
 
     // 4. The first show (nothing in remote-control mode: the window stays in the tray).
     if (!RemoteControlMode()) {
@@ -534,4 +539,40 @@ void KalmoraApp::Shutdown()
     RequestProgramEnd = nullptr;
     // The program-wide records go last.
     ResetProgramState();
+}
+
+void KalmoraApp::WireCalibration()
+{
+    calibWriter_ = std::make_unique<LinkControllerWriter>(*link_);
+    SetControllerWriter(calibWriter_.get());
+    CalibWindowServices c;
+    c.writer = calibWriter_.get();
+    c.parent = main_.get();
+    c.ShowWait = [this](const QString& text) { wait_->ShowWait(text); };
+    c.SetWaitProgress = [this](int p) { wait_->SetProgress(p); };
+    c.HideWait = [this] { wait_->HideWait(); };
+    c.MotorUpPrompt = [this] {
+        motorUp_->SetLB(QStringLiteral("看到活塞上升请按确定，软件将自动清零！"), 1);
+        return motorUp_->exec();
+    };
+    c.MotorUpWatch = [this](bool on) {
+        RunVals.MotorUpWatch = on ? 1 : 0;
+        if (on)
+            run_->TM_IniMotorUp.start(50);
+        else
+            run_->TM_IniMotorUp.stop();
+    };
+    c.ControllerSettingsSaved = [] {
+        TestRun::TakeControllerThresholds();
+        try {
+            LoadCurveStart();
+        } catch (const AppError& e) {
+            Prompt()->SetTitleStr(QStringLiteral("提  示"), e.text(), 1);
+        }
+    };
+    const CalibWindows windows = MakeCalibWindows(c);
+    MainWindowServices& s = main_->Services();
+    s.CalibRun = windows.Run;
+    s.CalibPoints = windows.Points;
+    s.CtrlParam = windows.CtrlParam;
 }

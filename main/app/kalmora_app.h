@@ -20,6 +20,7 @@ class TestRun;
 class ResultsEndOfSpecimen;
 class MainWindowLinkBinding;
 struct QueryPageHooks;
+class LinkControllerWriter;
 
 struct KalmoraOptions {
     QString home;                 // the installation; empty: KALMORA_HOME or the program folder
@@ -71,6 +72,8 @@ private:
     void WireRecordTools(); // import from another installation
     void WireQueryPage();
     void WireTestManagement();
+    // The calibration windows: the run, the point comparison and the controller parameters.
+    void WireCalibration();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;
@@ -87,4 +90,5 @@ private:
     std::unique_ptr<TestRun> run_;
     std::unique_ptr<QueryPageHooks> queryHooks_; // outlives the window, whose page calls it
     std::unique_ptr<MainWindowLinkBinding> linkBinding_; // goes before the window and the run
+    std::unique_ptr<LinkControllerWriter> calibWriter_;  // goes before the link
 };

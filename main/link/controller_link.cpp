@@ -454,6 +454,8 @@ void ControllerLink::parseBuffered(const QByteArray& chunk)
             if (usb)
                 removeUsbHeadIfDone();
             onGoodReply();
+            if (ev.frame.size() >= 4)
+                emit WriteEchoed((quint8(ev.frame[2]) << 8) | quint8(ev.frame[3]));
             break;
         case ReplyAssembler::Outcome::Refused:
             if (usb)

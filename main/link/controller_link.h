@@ -123,6 +123,9 @@ signals:
     void ReadReplyApplied(int startReg, int singles);
     // TM_after has started the post-connect checks.
     void PostConnectStarted();
+    // The controller echoed a write that began at register `startReg`: the value
+    // has arrived (the saves of calibration points and parameters wait for these).
+    void WriteEchoed(int startReg);
     // The serial rate in use was written to [LinkSet] BaudRate.
     void BaudRateWrittenBack(int baud);
 

@@ -26,7 +26,7 @@ void UpDateLinkParam()
     LinkStatus.preBaud = LinkStatus.BaudRate;
     LinkStatus.EQIP = ini.readString(Section, QStringLiteral("EQIP"), QStringLiteral("192.168.4.100"));
     LinkStatus.EQPort = ini.readString(Section, QStringLiteral("EQPort"), QStringLiteral("8001"));
-    LinkStatus.Vid = ini.readInteger(Section, QStringLiteral("Vid"), 1125);
+    LinkStatus.Vid = ini.readInteger(Section, QStringLiteral("Vid"), 1155);
     LinkStatus.Pid = ini.readInteger(Section, QStringLiteral("Pid"), 22352);
 }
 

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "e2e/e2e_support.h"
+#include "e2e/window_driver.h"
 #include "main/app/kalmora_app.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/comm_log.h"
@@ -197,18 +198,29 @@ TEST_F(LinkProgramTest, PostConnectChecksReportDifferencesAndOpenTheControls)
     ctrl.writeString("LoadCtrlParam", first, "12345");
     const QString paramMismatch = QStringLiteral("【") + first + QStringLiteral("】的软件和控制器参数不一致，请确认！");
 
+    // The comparison windows open from the checks; each is left with its exit button.
+    int calibWindows = 0, paramWindows = 0;
+    ModalAnswers modals;
+    modals.On("TFrm_AD", [&](QWidget* d) {
+        ++calibWindows;
+        Child<QPushButton>(d, "Btn_exit")->click();
+    });
+    modals.On("TFrm_CtrlParam", [&](QWidget* d) {
+        ++paramWindows;
+        Child<QPushButton>(d, "Btn_close")->click();
+    });
+    modals.Start();
     TFrm_main* w = StartProgram();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(prompt.ShownTexts().count(CalibMismatch), 1);
     EXPECT_EQ(prompt.ShownTexts().count(paramMismatch), 1);
+    EXPECT_EQ(calibWindows, 1);
+    EXPECT_EQ(paramWindows, 1);
     EXPECT_TRUE(Button("Btn_start1")->isEnabled());
     EXPECT_TRUE(Button("Btn_Exp_up")->isEnabled());
     EXPECT_TRUE(w->MenuItem("N_CtrlParam")->isEnabled());
 
-    // The windows themselves come with the calibration screens; here they are counted.
-    int calibWindows = 0, paramWindows = 0;
-    w->Services().CalibPoints = [&] { ++calibWindows; };
-    w->Services().CtrlParam = [&] { ++paramWindows; };
+    calibWindows = paramWindows = 0;
     prompt.ClearShown();
     Button("Btn_start1")->setEnabled(false);
     // A reconnect runs the checks again.

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "sim/simcalib.h"
 #include "sim/simcontroller.h"
 #include "sim/simtype.h"
 
@@ -415,6 +416,43 @@ TEST(SpecimenForType, FollowsTheKindAndTheMortarCodes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SpecimenForType(c.code, QString::fromUtf8(c.kind)), QLatin1String(c.specimen)) << c.code << c.kind;
+}
+
+
+// The calibration mode: the sensor reads the set error high, the ramp stops at each
+// reference point, a lower rate there does not release it, the rate again does, and
+// the hold command never stops the ramp.
+TEST_F(MachineTest, CalibrationModeReportsTheSensorErrorAndStopsAtReferencePoints)
+{
+    ASSERT_EQ(ApplyCalibrationCommand({"calib", "load", "0.5", "10,20"}, m()), "ok");
+    m().SetNoise({0, 0, 0, 1});
+    auto code = [&] { return double(sim.Registers().Float(regs::LoadCode)); };
+    const double zeroCode = code();
+    Write(regs::LoadRateSet, 5);
+    Command(101);
+    Command(107); // the hold command does not stop the ramp
+    for (int i = 0; i < 100; ++i)
+        m().Advance(0.1);
+    EXPECT_EQ(m().CurrentDrive(), Drive::LoadHold);
+    EXPECT_NEAR(m().Load(), 10000, 1);
+    // The published code stands for 0.5 % more than the true load (the starter's
+    // points are linear from 0 to 30 kN).
+    const double reported = code() - zeroCode;
+    m().Calibration().on = false;
+    m().Refresh();
+    const double truth = code() - zeroCode;
+    m().Calibration().on = true;
+    EXPECT_NEAR(reported / truth, 1.005, 0.0002);
+
+    Write(regs::LoadRateSet, 1); // the slow rate at the point
+    m().Advance(1);
+    EXPECT_NEAR(m().Load(), 10000, 1);
+    Write(regs::LoadRateSet, 5);
+    for (int i = 0; i < 100; ++i)
+        m().Advance(0.1);
+    EXPECT_NEAR(m().Load(), 20000, 1);
+    EXPECT_EQ(ApplyCalibrationCommand({"calib", "off"}, m()), "ok");
+    EXPECT_FALSE(m().Calibration().on);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ TEST_F(LinkHome, MissingLinkSetGivesTheDefaults)
     EXPECT_EQ(LinkStatus.preBaud, 9600);
     EXPECT_EQ(LinkStatus.EQIP, QStringLiteral("192.168.4.100"));
     EXPECT_EQ(LinkStatus.EQPort, QStringLiteral("8001"));
-    EXPECT_EQ(LinkStatus.Vid, 1125);
+    EXPECT_EQ(LinkStatus.Vid, 1155);
     EXPECT_EQ(LinkStatus.Pid, 22352);
     EXPECT_EQ(LinkTickMs(), 100);
 }

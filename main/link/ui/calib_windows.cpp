@@ -1,0 +1,34 @@
+#include "main/link/ui/calib_windows.h"
+
+#include "main/core/state.h"
+#include "main/link/ui/ut_calibwindows.h"
+#include "main/link/ui/ut_setad.h"
+
+CalibWindows MakeCalibWindows(const CalibWindowServices& s)
+{
+    CalibWindows w;
+    w.Points = [s] {
+        TFrm_AD dlg(s.writer, s.parent);
+        dlg.exec();
+    };
+    w.CtrlParam = [s] {
+        TFrm_CtrlParam dlg(s.writer, s.parent);
+        dlg.Saved = s.ControllerSettingsSaved;
+        dlg.exec();
+    };
+    w.History = [s] {
+        TFrm_History dlg(s.writer, s.parent);
+        dlg.exec();
+    };
+    w.Run = [s, points = w.Points, history = w.History] {
+        CalibRunEngine::Hooks hooks;
+        hooks.MotorUpPrompt = s.MotorUpPrompt;
+        hooks.MotorUpWatch = s.MotorUpWatch;
+        hooks.ShowWait = s.ShowWait;
+        hooks.SetWaitProgress = s.SetWaitProgress;
+        hooks.HideWait = s.HideWait;
+        TFrm_SetAD dlg(s.writer, hooks, {points, history}, s.parent);
+        dlg.exec();
+    };
+    return w;
+}

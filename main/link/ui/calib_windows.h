@@ -1,0 +1,31 @@
+// The calibration windows as the program opens them: each opener creates its window,
+// shows it modally and frees it.
+#pragma once
+
+#include <functional>
+#include <QString>
+
+class ControllerWriter;
+class QWidget;
+
+struct CalibWindowServices {
+    ControllerWriter* writer = nullptr;
+    QWidget* parent = nullptr;
+    std::function<void(const QString&)> ShowWait;
+    std::function<void(int)> SetWaitProgress;
+    std::function<void()> HideWait;
+    std::function<int()> MotorUpPrompt;
+    std::function<void(bool)> MotorUpWatch;
+    // After a save of controller parameters: the break-detection loads, protection
+    // limits and the curve start are taken again from what the controller now holds.
+    std::function<void()> ControllerSettingsSaved;
+};
+
+struct CalibWindows {
+    std::function<void()> Run;       // TFrm_SetAD
+    std::function<void()> Points;    // TFrm_AD
+    std::function<void()> CtrlParam; // TFrm_CtrlParam
+    std::function<void()> History;   // TFrm_History
+};
+
+CalibWindows MakeCalibWindows(const CalibWindowServices& services);
