@@ -626,8 +626,9 @@ TEST_F(TestMagE2e, ApplicabilityIsChosenFromTheTypes)
         QTest::mouseClick(Child<QPushButton>(d, "Btn_exit"), Qt::LeftButton);
     });
     w->MenuItem("N_TestParams")->trigger();
-    EXPECT_EQ(answers_, QStringList({"1", "", "61,62,63"}));
-    EXPECT_EQ(cells, QStringList({"", "", "61,62,63"}));
+    // Every compressive starter type: cubes, mortars, splitting and cylinders.
+    EXPECT_EQ(answers_, QStringList({"1", "", "61,62,63,64,141"}));
+    EXPECT_EQ(cells, QStringList({"", "", "61,62,63,64,141"}));
 }
 
 TEST_F(TestMagE2e, AShapeTickedInTheListIsOfferedAndSaved)
