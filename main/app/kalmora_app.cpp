@@ -68,6 +68,7 @@
 #include "main/records/ui/query_page_view.h"
 #include "main/testtypes/ui/install_windows.h"
 #include "main/testtypes/ui/testmag_binding.h"
+#include "main/testtypes/ui/ut_relerep.h"
 #include "main/testtypes/ui/ts_testmag.h"
 #include "main/platforms/ui/ut_mdltable.h"
 #include "platform/db.h"
@@ -231,6 +232,7 @@ void KalmoraApp::WireQueryPage()
         return ExportSeriesToExcel(parent, seriesId);
     };
     queryHooks_->ShowRecycleBin = [](QWidget* parent) { ShowRecycleBin(parent); };
+    queryHooks_->ReleRep = [](QWidget* parent) { OpenReleRepDialog(parent); };
     InstallQueryPage(*main_, *queryHooks_);
 }
 

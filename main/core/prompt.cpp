@@ -56,6 +56,11 @@ public:
         qWarning("unanswered file chooser: %s", qUtf8Printable(caption));
         return QString();
     }
+    QString OpenFileName(const QString& caption, const QString&, const QString&) override
+    {
+        qWarning("unanswered file chooser: %s", qUtf8Printable(caption));
+        return QString();
+    }
     QString ExistingFolder(const QString& caption, const QString&) override
     {
         qWarning("unanswered folder chooser: %s", qUtf8Printable(caption));

@@ -47,6 +47,7 @@ public:
     // File choosers: the chosen path, or "" when the operator cancels. `filter` is a
     // pattern list such as "*.xlsx".
     virtual QString SaveFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString ExistingFolder(const QString& caption, const QString& folder) = 0;
 
 protected:

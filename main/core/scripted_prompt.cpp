@@ -61,6 +61,11 @@ QString ScriptedPrompt::SaveFileName(const QString& caption, const QString& fold
     return NextFile(caption, folder);
 }
 
+QString ScriptedPrompt::OpenFileName(const QString& caption, const QString& folder, const QString&)
+{
+    return NextFile(caption, folder);
+}
+
 QString ScriptedPrompt::ExistingFolder(const QString& caption, const QString& folder)
 {
     return NextFile(caption, folder);

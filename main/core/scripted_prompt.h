@@ -54,6 +54,7 @@ public:
     void ShowToast(const QString& text) override;
     void PlainMessage(const QString& caption, const QString& text) override;
     QString SaveFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString ExistingFolder(const QString& caption, const QString& folder) override;
 
 protected:

@@ -1,5 +1,7 @@
 #include "main/records/report_handover.h"
 
+#include <QFileInfo>
+
 #include <map>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -108,6 +110,14 @@ const QStringList& ReportMarkNames()
     return names;
 }
 
+const QString kStandardTemplate = QStringLiteral("标准格式报表.tsr");
+
+namespace {
+
+QString DefaultTemplateFor(ReportHandOverKind kind, const QString& expType, int code, bool printCurve);
+
+} // namespace
+
 QString ReportTemplateFor(ReportHandOverKind kind, const QString& expName, const QString& expType, int code,
                           bool printCurve)
 {
@@ -118,6 +128,19 @@ QString ReportTemplateFor(ReportHandOverKind kind, const QString& expName, const
         if (eq >= 0 && e.left(eq).trimmed() == expName.trimmed() && !e.mid(eq + 1).trimmed().isEmpty())
             return e.mid(eq + 1).trimmed();
     }
+    // An installation that lacks the kind's own template prints with the standard one
+    // rather than handing the report program a file it cannot open.
+    const QString own = DefaultTemplateFor(kind, expType, code, printCurve);
+    const QString folder = QString(PathInfo.sBinPath).replace(u'\\', u'/') + QStringLiteral("templet/");
+    if (!QFileInfo::exists(folder + own) && QFileInfo::exists(folder + kStandardTemplate))
+        return kStandardTemplate;
+    return own;
+}
+
+namespace {
+
+QString DefaultTemplateFor(ReportHandOverKind kind, const QString& expType, int code, bool printCurve)
+{
     const QString kindText = expType.trimmed();
     const bool print = kind == ReportHandOverKind::Print;
     auto pick = [&](const char* chart, const char* plain) {
@@ -136,8 +159,10 @@ QString ReportTemplateFor(ReportHandOverKind kind, const QString& expName, const
     }
     if (kindText == QStringLiteral("抗折试验"))
         return pick("抗折试验记录.tsr", "抗折试验记录(无图表).tsr");
-    return QStringLiteral("标准格式报表.tsr");
+    return kStandardTemplate;
 }
+
+} // namespace
 
 bool HandOverToReport(const ReportHandOver& h)
 {

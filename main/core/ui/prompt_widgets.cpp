@@ -170,6 +170,11 @@ QString WidgetPrompt::SaveFileName(const QString& caption, const QString& folder
     return QFileDialog::getSaveFileName(main_, caption, folder, filter);
 }
 
+QString WidgetPrompt::OpenFileName(const QString& caption, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(main_, caption, folder, filter);
+}
+
 QString WidgetPrompt::ExistingFolder(const QString& caption, const QString& folder)
 {
     return QFileDialog::getExistingDirectory(main_, caption, folder);

@@ -27,6 +27,7 @@ public:
     bool CloseToast() override;
     void PlainMessage(const QString& caption, const QString& text) override;
     QString SaveFileName(const QString& caption, const QString& folder, const QString& filter) override;
+    QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
     QString ExistingFolder(const QString& caption, const QString& folder) override;
 
     QLabel* Toast() const { return toast_; } // for tests of the toast

@@ -275,6 +275,7 @@ void QueryPage::BuildToolBar(QWidget* page)
     Btn_Rep_Del = button("Btn_Rep_Del", " 删 除 试 验 ", "BtnRepDel");
     Btn_Recyle = button("Btn_Recyle", "回 收 箱", "BtnRepRecyle");
     Btn_Rep_set = button("Btn_Rep_set", "设置报表", "BtnRepSet");
+    Btn_Rep_Rele = button("Btn_Rep_Rele", "关联报表", nullptr);
     Btn_Rep_PreView = button("Btn_Rep_PreView", "预览/打印", "BtnRepPreview");
     Btn_Rep_Excel = button("Btn_Rep_Excel", "导出EXCEL", nullptr);
     row->addStretch(1);
@@ -283,6 +284,10 @@ void QueryPage::BuildToolBar(QWidget* page)
     connect(Btn_Rep_Del, &QPushButton::clicked, this, &QueryPage::Btn_Rep_DelClick);
     connect(Btn_Recyle, &QPushButton::clicked, this, &QueryPage::Btn_RecyleClick);
     connect(Btn_Rep_set, &QPushButton::clicked, this, &QueryPage::Btn_Rep_setClick);
+    connect(Btn_Rep_Rele, &QPushButton::clicked, this, [this] {
+        if (hooks_.ReleRep)
+            hooks_.ReleRep(&main_);
+    });
     connect(Btn_Rep_PreView, &QPushButton::clicked, this, &QueryPage::Btn_Rep_PreViewClick);
     connect(Btn_Rep_Excel, &QPushButton::clicked, this, &QueryPage::Btn_Rep_ExcelClick);
     connect(Btn_Rep_Return, &QPushButton::clicked, this, &QueryPage::Btn_Rep_ReturnClick);
@@ -630,6 +635,7 @@ void QueryPage::TS_queryShow()
     const bool power = CurUser.Power > 1;
     Btn_Recyle->setVisible(power);
     Btn_Rep_Edit->setVisible(power);
+    Btn_Rep_Rele->setVisible(power);
     Btn_Rep_set->setVisible(CurUser.Power > 9);
     Btn_Rep_Excel->setVisible(ExcelSwitch != 0);
     Btn_refreashClick();

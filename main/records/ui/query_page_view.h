@@ -43,6 +43,8 @@ public:
 struct QueryPageHooks {
     Hook<bool(QWidget* parent, const QString& seriesId)> ExportExcel{"QueryPageHooks.ExportExcel"};
     Hook<void(QWidget* parent)> ShowRecycleBin{"QueryPageHooks.ShowRecycleBin"};
+    // The report relation of the test types (a dialog of the test-type catalogue).
+    Hook<void(QWidget* parent)> ReleRep{"QueryPageHooks.ReleRep"};
 };
 
 class QueryPage : public QObject {
@@ -95,6 +97,7 @@ public:
     QPushButton* Btn_Rep_Del = nullptr;
     QPushButton* Btn_Recyle = nullptr;
     QPushButton* Btn_Rep_set = nullptr;
+    QPushButton* Btn_Rep_Rele = nullptr;
     QPushButton* Btn_Rep_PreView = nullptr;
     QPushButton* Btn_Rep_Excel = nullptr;
     QPushButton* Btn_Rep_Return = nullptr;
