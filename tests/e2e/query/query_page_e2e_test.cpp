@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -17,10 +18,12 @@
 #include <QTest>
 
 #include "e2e/steel_bench.h"
+#include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/datapoints.h"
 #include "main/core/exptype.h"
 #include "main/core/report_program.h"
+#include "main/core/setup_files.h"
 #include "main/core/series.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
@@ -567,6 +570,51 @@ TEST_F(QueryPageE2E, RenamingRefusesBadNumbersAndDeletingTheLastSpecimenDeletesI
     EXPECT_EQ(Value(TypeDb.ExpsList, "select count(*) from SampleInfo where seriesID = ? and DelTotal <> 9", {a}), "0");
     EXPECT_TRUE(CurSeries.SeriesID.isEmpty());
     EXPECT_TRUE(plat::IniFile(CurExpParamIniPath()).readString("LastSeries", "LastSeriesID").isEmpty());
+}
+
+// "关联报表": the operator relates the rebar type to a template of Bin/templet and asks
+// for the curve; every listed type gets its entry (empty ones too) and the next
+// preview hands that template over.
+TEST_F(QueryPageE2E, TheReportRelationChoosesTheTemplateOfAType)
+{
+    ModalAnswers answers;
+    int listed = 0;
+    answers.On("TFrm_ReleRep", [&](QWidget* d) {
+        auto* grid = Child<QTableWidget>(d, "SG_List");
+        listed = grid->rowCount();
+        int row = -1;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 1)->text() == CurExpType.ExpName)
+                row = r;
+        ASSERT_GE(row, 0);
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 2)).center());
+        auto* select = Child<QPushButton>(d, "Btn_select");
+        EXPECT_TRUE(select->isVisible());
+        bench.prompt.AnswerFile(bench.Home() + "/Bin/templet/标准格式报表.tsr");
+        select->click();
+        EXPECT_EQ(grid->item(row, 2)->text(), "标准格式报表.tsr");
+        Child<QCheckBox>(d, "CB_PrintCurve")->setChecked(true);
+        Child<QPushButton>(d, "Btn_save")->click();
+    });
+    answers.Start();
+    auto* rele = Find<QPushButton>(w, "Btn_Rep_Rele");
+    ASSERT_TRUE(rele->isVisible()) << "shown to an administrator";
+    rele->click();
+    ASSERT_GT(listed, 1);
+    plat::IniFile setup(ReportSetupIniPath());
+    EXPECT_EQ(setup.readString("ReleReport", CurExpType.ExpName, "<missing>"), "标准格式报表.tsr");
+    const QStringList keys = setup.readSection("ReleReport");
+    EXPECT_EQ(keys.size(), listed);
+    EXPECT_TRUE(plat::IniFile(CurExpParamIniPath()).readBool("BaseParam", "PrintCurve", false));
+
+    const QString program = bench.Home() + "/Bin/xovreport";
+    QFile::remove(program);
+    ASSERT_TRUE(QFile::copy(XOV_REPORT_STANDIN, program));
+    ClickCell(RowOf(a), 1);
+    Find<QPushButton>(w, "Btn_Rep_PreView")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Standin() + "1/done"); }, 10000));
+    EXPECT_EQ(ReportKey("1", "LastModule"), "标准格式报表.tsr");
+    EndReportPrograms(false);
 }
 
 } // namespace
