@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpressionValidator>
 #include <tuple>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -239,9 +240,21 @@ void QueryPage::BuildFilterBar(QWidget* box)
     SG_Rep_Info->setSelectionMode(QAbstractItemView::ContiguousSelection);
     SG_Rep_Info->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SG_Rep_Info->verticalHeader()->setDefaultSectionSize(20);
+    // The designed widths, widened where this system's font needs more room for a
+    // group number, a date and time, a shape or a header.
     const int widths[] = {16, 83, 133, 40, 48, 63};
-    for (int c = 0; c < 6; ++c)
-        SG_Rep_Info->setColumnWidth(c, widths[c]);
+    const char* samples[] = {"", "26121400001", "2026-12-14 09:30:00", "不规则", "试件数量", "000000.00"};
+    const QFontMetrics fm(SG_Rep_Info->font());
+    const QFontMetrics hm(SG_Rep_Info->horizontalHeader()->font());
+    int total = 0;
+    for (int c = 0; c < 6; ++c) {
+        const QString header = listModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int need = std::max(fm.horizontalAdvance(QString::fromUtf8(samples[c])), hm.horizontalAdvance(header)) + 12;
+        const int wdt = c == 0 ? widths[c] : std::max(widths[c], need);
+        SG_Rep_Info->setColumnWidth(c, wdt);
+        total += wdt;
+    }
+    SG_Rep_Info->setMinimumWidth(total + 24);
     Hint(SG_Rep_Info, "RepSeriesInfo");
     v->addWidget(SG_Rep_Info, 1);
     connect(SG_Rep_Info->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
