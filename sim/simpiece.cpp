@@ -1,4 +1,5 @@
 #include "sim/simpiece.h"
+#include "sim/simmodepieces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,6 +175,8 @@ std::unique_ptr<Specimen> MakeSpecimen(const QString& kind, bool* known)
         return std::make_unique<CompressionBlock>(MortarPrismShape());
     if (k == QLatin1String("beam"))
         return std::make_unique<FlexuralBeam>();
+    if (auto own = MakeModeSpecimen(k))
+        return own;
     if (known)
         *known = (k == QLatin1String("none"));
     return nullptr;

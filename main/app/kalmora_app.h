@@ -19,6 +19,7 @@ class DataModuleTimers;
 class TestRun;
 class ResultsEndOfSpecimen;
 class MainWindowLinkBinding;
+class ProcessModes;
 
 struct KalmoraOptions {
     QString home;                 // the installation; empty: KALMORA_HOME or the program folder
@@ -65,6 +66,8 @@ private:
     void WireDataModuleSeams();
     // The service technician's browser of the platform exchange's queue database.
     void WireTableBrowser();
+    // The hold, cyclic and special process modes in the run and the end of specimen.
+    void WireProcessModes();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;
@@ -79,5 +82,6 @@ private:
     std::unique_ptr<TFrm_IniMotorUp> motorUp_;
     std::unique_ptr<ResultsEndOfSpecimen> results_; // outlives run_, which calls it
     std::unique_ptr<TestRun> run_;
+    std::unique_ptr<ProcessModes> modes_; // goes before the run it is installed in
     std::unique_ptr<MainWindowLinkBinding> linkBinding_; // goes before the window and the run
 };

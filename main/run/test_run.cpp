@@ -166,6 +166,11 @@ void TestRun::SetEnd(EndOfSpecimen* end)
         if (Hooks.StopPosiProt)
             Hooks.StopPosiProt();
     };
+    keep.StopSampling = [this] { tm_savedata1.stop(); };
+    keep.StartHoldPause = [this] {
+        if (Hooks.StartHoldPause)
+            Hooks.StartHoldPause();
+    };
     keep.EnableSimEnd = [this] {
         Buttons.simEnd = true;
         emit buttonsChanged();
@@ -190,6 +195,18 @@ uint64_t TestRun::TickMs() const
 void TestRun::StartTimer(QTimer& t, int ms)
 {
     t.start(std::max(1, int(ms / scale_)));
+}
+
+void TestRun::ResetCharts()
+{
+    WorkbenchModel& w = Workbench();
+    w.ClearCharts();
+    for (int n = 1; n <= 4; ++n) {
+        const QString ct = QStringLiteral("CT") + QString::number(n);
+        w.SetChartMaxima(n, plat::StrToIntDef(AxisEntry(ct + QStringLiteral("_BMax")), 0),
+                         plat::StrToIntDef(AxisEntry(ct + QStringLiteral("_LMax")), 0));
+        w.AddChartPoint(n, 0, 0);
+    }
 }
 
 void TestRun::TakeControllerThresholds()
@@ -259,6 +276,8 @@ bool TestRun::StartChecks(int& specimenNo)
     RunVals.DropCount = 0;
     RunVals.YieldFound = false;
     RunVals.SlopeNow = 0;
+    RunVals.TargetPauseSecs = RunVals.TargetPauseEquiv = 0;
+    RunVals.TargetPauseOver = false;
     RunVals.CalcLocation.clear();
     // 4. A break watch at or below the start-control force would end every curve at once.
     if (!(ZeroLockLoad / 1000 > RegValue(Reg::StartCtrlLoad)))
@@ -397,13 +416,7 @@ void TestRun::StartSpecimen(int specimenNo)
         ClearSampleState();
         CreateSampleParams();
         // 24.
-        w.ClearCharts();
-        for (int n = 1; n <= 4; ++n) {
-            const QString ct = QStringLiteral("CT") + QString::number(n);
-            w.SetChartMaxima(n, plat::StrToIntDef(AxisEntry(ct + QStringLiteral("_BMax")), 0),
-                             plat::StrToIntDef(AxisEntry(ct + QStringLiteral("_LMax")), 0));
-            w.AddChartPoint(n, 0, 0);
-        }
+        ResetCharts();
         // 25.
         const QDateTime now = DbNow();
         RunVals.TestStartStamp = now;
@@ -456,6 +469,11 @@ void TestRun::StartSpecimen(int specimenNo)
         default:
             break;
         }
+        if (Hooks.PrepareSpecialStart && !Hooks.PrepareSpecialStart()) {
+            RunState = 0;
+            SetExpBtn(false);
+            return;
+        }
         // 27.
         Buttons.stop = true;
         emit buttonsChanged();
@@ -478,7 +496,8 @@ void TestRun::StartSpecimen(int specimenNo)
                 TM_IniMotorUp.stop();
                 RunVals.MotorUpWatch = 0;
             }
-            StartStepOne();
+            if (!(Hooks.FirstStep && Hooks.FirstStep(false)))
+                StartStepOne();
             tm_savedata1.start();
         } else {
             RunVals.TareState = 1;
@@ -516,10 +535,24 @@ void TestRun::TM_QMZTimer()
     }
     if (RunVals.TareState == 2) {
         RunVals.TareState = 3;
-        StartStepOne();
-        RunState = 1;
+        // The hold and programme codes start their own step; a constant-load hold
+        // keeps the run state its start gave it.
+        if (!(Hooks.FirstStep && Hooks.FirstStep(true))) {
+            StartStepOne();
+            RunState = 1;
+        }
         tm_savedata1.start();
     }
+}
+
+void TestRun::TargetPauseEnded()
+{
+    const uint64_t now = TickMs();
+    RunVals.TargetPauseSecs = Single(double(now - RunVals.TargetPauseTick) / 1000);
+    const Single rate = RunVals.TargetPauseEquiv;
+    // Without a load rate at the pause the load change stands for no time.
+    RunVals.TargetPauseEquiv = rate != 0 ? (InitialLoad() / 1000 - RunVals.TargetPauseLoadAt) / rate : 0;
+    RunVals.TargetPauseOver = true;
 }
 
 void TestRun::TM_IniMotorUpTimer()
