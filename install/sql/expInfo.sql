@@ -146,6 +146,7 @@ INSERT INTO ExpStdParam (TestRoom, ParamType, ParamName, ParamValue, ParamUnit, 
     SELECT '22', ParamType, ParamName, ParamValue, ParamUnit, ParamSubType1, ParamSubvalue1, ParamSymbol, ParamSubType2, ParamSubvalue2, Shape, Flag, ShowSign, equal, ParamPosition, ModifyValue FROM ExpStdParam WHERE TestRoom = '1';
 INSERT INTO ExpStdParam (TestRoom, ParamType, ParamName, ParamValue, ParamUnit, ParamSubType1, ParamSubvalue1, ParamSymbol, ParamSubType2, ParamSubvalue2, Shape, Flag, ShowSign, equal, ParamPosition, ModifyValue) VALUES
     ('22', '用户参数', '目标力值', '', 'kN', '输入参数', '', '', '', '', '无关', 0, 0, '', 9, '(~)0.01'),
+    ('53,54', '用户参数', '原始标距', '100', 'mm', '输入参数', '', '', '', '', '无关', 0, 0, '', 1, '(~)0.01'),
     ('53', '基本参数', '最大力', '0', 'kN', '', '', '', '', '', '无关', 0, 1, '', 0, ''),
     ('53', '结果参数', '最大力', '0', 'kN', '基本参数', '最大力', '', '', '', '无关', 0, 0, '', 2, '(~)0.01'),
     ('54', '基本参数', '滑移载荷', '0', 'kN', '', '', '', '', '', '无关', 0, 1, '', 0, ''),

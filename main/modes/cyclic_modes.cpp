@@ -144,8 +144,12 @@ void ProcessModes::ProcessMode3(Single L, Single P)
     auto down = [&] { SendRateCommand(kForce, 4, -rate); };
     const int s = RunVals.Cycle130Step;
     if (s == 1) {
-        if (L >= low)
+        // The set is measured at the low load: where the piece was when the load first
+        // reached it, against where it is when the last unloading comes back to it.
+        if (L >= low && !ModeVals.ResidualTaken) {
             ModeVals.ResidualPos1 = P;
+            ModeVals.ResidualTaken = true;
+        }
         if (L >= upper) {
             RunVals.Cycle130Step = 2;
             QueueWrite(Reg::HoldLoad, ModeVals.Cycle130Low);

@@ -169,7 +169,7 @@ ProcessModes::ProcessModes(TestRun& run, ResultsEndOfSpecimen* end, QObject* par
 
 uint64_t ProcessModes::Now() const
 {
-    return run_.TickMs();
+    return Clock ? Clock() : run_.TickMs();
 }
 
 double ProcessModes::CurveTime() const
@@ -368,6 +368,7 @@ bool ProcessModes::PrepareStart()
     const int code = Code();
     ModeVals.CycleCutDir = ModeVals.Cycle158CutDir = 0;
     ModeVals.Cycle130CutDone = false;
+    ModeVals.ResidualTaken = false;
     HideCountdown();
     switch (code) {
     case 22: {

@@ -51,6 +51,7 @@ struct FModeValues {
     uint64_t Cycle130HoldTick = 0;
     Single ResidualPos1 = 0, ResidualPos2 = 0;
     bool Cycle130CutDone = false;
+    bool ResidualTaken = false; // ResidualPos1 is the first sample at the low load
     // Code 158.
     Single Cycle158Start = 0, Cycle158Initial = 0, Cycle158Final = 0, Cycle158Rate = 0;
     int Cycle158Hold = 0; // ms
@@ -118,6 +119,9 @@ public:
     // Grid bookkeeping of the constant-load codes.
     static void ConstLoadSwitchTarget(GridModel* grid, const QString& value);
     static void ConstLoadCalcLoadTime(GridModel* grid, const QString& rowName);
+
+    // The clock of the routines (ms); empty: the run's clock. Tests step it.
+    std::function<uint64_t()> Clock;
 
     QString CountdownText() const { return countdown_; }
     bool CountdownVisible() const { return countdownVisible_; }

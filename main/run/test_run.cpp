@@ -547,7 +547,8 @@ void TestRun::TM_QMZTimer()
 
 void TestRun::TargetPauseEnded()
 {
-    const uint64_t now = TickMs();
+    // The stage machine's clock, which noted the start of the pause.
+    const uint64_t now = stages_->Hooks.TickMs ? stages_->Hooks.TickMs() : TickMs();
     RunVals.TargetPauseSecs = Single(double(now - RunVals.TargetPauseTick) / 1000);
     const Single rate = RunVals.TargetPauseEquiv;
     // Without a load rate at the pause the load change stands for no time.
