@@ -15,6 +15,7 @@
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
 #include "main/results/finish_sample.h"
+#include "main/run/live_display.h"
 #include "main/run/run_sink.h"
 #include "main/run/run_values.h"
 #include "main/run/test_run.h"
@@ -339,6 +340,7 @@ bool ProcessModes::CheckTXMLParam()
         ModeVals.HoldTarget = Code() == 53 ? target / 1000 : target / 10;
         ModeVals.HoldTime = int(time);
         ModeVals.TestRate = rate;
+        ::TestRate = rate;
         const QString kind = SeriesParam(QStringLiteral("控制类型"));
         ModeVals.CtrlKind = kind.contains(kPosi) ? 2 : 1;
         if (kind.contains(kForce))

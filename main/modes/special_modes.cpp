@@ -27,6 +27,7 @@
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
 #include "main/results/tensile_engine.h"
+#include "main/run/live_display.h"
 #include "main/run/run_sink.h"
 #include "main/run/run_values.h"
 #include "main/run/tensile_stages.h"
@@ -206,6 +207,7 @@ void ProcessModes::ConstLoadStart()
     else
         ModeVals.HoldTarget = total;
     ModeVals.TestRate = Single(*rate);
+    ::TestRate = ModeVals.TestRate;
     ModeVals.HoldTime = int(*hold);
     CurSeries.SampleIndex = Workbench().SelectedSpecimen();
     CurSeries.SampleID = (DM_xov ? DM_xov->gen_guid() : plat::NewGuid()).trimmed();

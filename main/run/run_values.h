@@ -75,6 +75,11 @@ struct FRunValues {
     Single TargetPauseEquiv = 0;
     Single TargetPauseSecs = 0;
     bool TargetPauseOver = false;
+    // What the status panel says about the run since its start: the cause of a stop
+    // by a limit, a protection code or a lost link, or a gap in the controller's
+    // samples. Sampling ticks without a new sample, counted to notice such a gap.
+    QString StatusNote;
+    int StaleTicks = 0;
 };
 extern FRunValues RunVals;
 

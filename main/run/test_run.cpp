@@ -20,6 +20,7 @@
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
 #include "main/run/extensometer.h"
+#include "main/run/live_display.h"
 #include "main/run/run_values.h"
 #include "main/run/start_rules.h"
 #include "main/testtypes/run_params.h"
@@ -249,10 +250,15 @@ bool TestRun::Btn_start1Click()
         return false;
     const int code = CurExpType.TypeSign1;
     if (code >= 152 && code <= 154) {
+        // A constant-load hold runs with RunState 0, also when a remote start set it to
+        // 1 before pressing the button: with 1 the end of its hold would take it for an
+        // unfinished specimen. It began when sampling or its tare wait runs.
+        RunState = 0;
         if (!Hooks.ConstLoadStart)
             return false;
         Hooks.ConstLoadStart();
-        return RunState > 0;
+        began_ = tm_savedata1.isActive() || TM_QMZ.isActive();
+        return began_;
     }
     int specimenNo = 0;
     if (!StartChecks(specimenNo))
@@ -278,6 +284,8 @@ bool TestRun::StartChecks(int& specimenNo)
     RunVals.SlopeNow = 0;
     RunVals.TargetPauseSecs = RunVals.TargetPauseEquiv = 0;
     RunVals.TargetPauseOver = false;
+    RunVals.StatusNote.clear();
+    RunVals.StaleTicks = 0;
     RunVals.CalcLocation.clear();
     // 4. A break watch at or below the start-control force would end every curve at once.
     if (!(ZeroLockLoad / 1000 > RegValue(Reg::StartCtrlLoad)))
@@ -420,6 +428,7 @@ void TestRun::StartSpecimen(int specimenNo)
         // 25.
         const QDateTime now = DbNow();
         RunVals.TestStartStamp = now;
+        PeakLoadRate = 0;
         RunVals.TestStartDate = now.toString(QStringLiteral("yyyy-MM-dd"));
         RunVals.TestStartTime = now.toString(QStringLiteral("HH:mm:ss"));
         if (w.useExtensometer)
@@ -575,8 +584,26 @@ void TestRun::TM_IniMotorUpTimer()
 
 void TestRun::tm_savedata1Timer()
 {
-    if (!NewDataFlag)
+    // Ten sampling ticks without a sample from the controller: the run says so, as
+    // nothing is stored for the time the link is silent.
+    constexpr int kStaleTicks = 10;
+    if (!NewDataFlag) {
+        if (++RunVals.StaleTicks == kStaleTicks) {
+            RunVals.StatusNote = QStringLiteral("控制器无数据，试验点中断");
+            if (Hooks.FunctionLog)
+                Hooks.FunctionLog(RunVals.StatusNote);
+            emit statusNoteChanged();
+        }
         return;
+    }
+    if (RunVals.StaleTicks >= kStaleTicks) {
+        RunVals.StatusNote = QStringLiteral("控制器数据中断约%1秒，其间无试验点")
+                                 .arg(plat::FormatFixed(RunVals.StaleTicks * 0.1, 1));
+        if (Hooks.FunctionLog)
+            Hooks.FunctionLog(RunVals.StatusNote);
+        emit statusNoteChanged();
+    }
+    RunVals.StaleTicks = 0;
     const Single load = InitialLoad();
     const Single posi = PosiCodeToValue(RegValue(Reg::PosiCode));
     Single extn = ExtnCodeToValue(RegValue(Reg::ExtnCode)) - ExtnZero1;
@@ -675,6 +702,10 @@ void TestRun::StopProgrammeSteps()
 
 void TestRun::LinkLost()
 {
+    if (RunState != 0 || tm_savedata1.isActive()) {
+        RunVals.StatusNote = QStringLiteral("与控制器的连接中断，试验停止");
+        emit statusNoteChanged();
+    }
     tm_savedata1.stop();
     TM_QMZ.stop();
     StopProgrammeSteps();

@@ -130,6 +130,8 @@ public:
 
 signals:
     void buttonsChanged();
+    // RunVals.StatusNote changed.
+    void statusNoteChanged();
 
 private:
     void CylinderClick(int code);

@@ -176,10 +176,14 @@ TEST_F(ModesTest, ProofLoadHoldsThenTheCountdownStopsWithTheMaximumStored)
     EXPECT_TRUE(modes->CountdownVisible());
     EXPECT_EQ(RunVals.HoldPhase, 3);
     // A tick without a new reply stores nothing.
+    // Ticks without a new reply store nothing, and a second of them is reported.
     const size_t before = log.points.size();
-    run->tm_savedata1Timer();
+    for (int i = 0; i < 10; ++i)
+        run->tm_savedata1Timer();
     EXPECT_EQ(log.points.size(), before);
+    EXPECT_EQ(RunVals.StatusNote, "控制器无数据，试验点中断");
     Sample(101.5);
+    EXPECT_EQ(RunVals.StatusNote, "控制器数据中断约1.0秒，其间无试验点");
     Sample(100.8);
     const QString id = CurSeries.SampleID;
     for (int i = 0; i < 4; ++i)
@@ -357,7 +361,9 @@ TEST_F(ModesTest, ConstantLoadHoldEndsWithTheGridTotalAsResult)
                     {"定荷稳压时间(s)", "2"}});
     // A stale point counter from an earlier specimen does not carry over.
     RunVals.PointNo = 57;
-    ASSERT_FALSE(run->Btn_start1Click()) << "the run state stays 0 through a constant-load hold";
+    RunState = 1; // as a remote start sets it before pressing the button
+    ASSERT_TRUE(run->Btn_start1Click());
+    EXPECT_EQ(RunState, 0) << "a constant-load hold runs with the run state 0";
     EXPECT_EQ(ProcessMode, 152);
     EXPECT_EQ(RunState, 0);
     EXPECT_TRUE(run->tm_savedata1.isActive());
