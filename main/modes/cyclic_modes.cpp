@@ -179,6 +179,7 @@ void ProcessModes::ProcessMode3(Single L, Single P)
             SetGridParam(&Workbench().seriesGrid, row, residual);
             SaveResultParam(CurSeries.SampleID, QStringLiteral("残留变形"), residual, QString());
             SaveSeriesParams(Workbench().seriesGrid, CurSeries.SeriesID);
+            Workbench().NotifyChanged();
             ModeVals.Cycle130CutDone = false;
         }
     } else if (s == 11) {

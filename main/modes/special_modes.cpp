@@ -96,6 +96,7 @@ void WriteSpecimenValue(const QString& rowSuffix, const QString& result, const Q
     SetGridParam(&Workbench().seriesGrid, name, value);
     SaveResultParam(CurSeries.SampleID, result, raw, index);
     RunSql(TypeDb.Series, QStringLiteral("Update seriesParam set pValue = ? where pName = ?"), {value, name});
+    Workbench().NotifyChanged();
 }
 
 } // namespace
@@ -343,6 +344,7 @@ void ProcessModes::ConstLoadCalcResult()
                  QStringLiteral("试件") + QString::number(CurSeries.SampleIndex) + QStringLiteral("力值(kN)"), value);
     SaveResultParam(CurSeries.SampleID, QStringLiteral("最大力"), value, QString());
     SaveSeriesParams(Workbench().seriesGrid, CurSeries.SeriesID);
+    Workbench().NotifyChanged();
 }
 
 // ---------------------------------------------------------------- slip load

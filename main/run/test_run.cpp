@@ -604,6 +604,7 @@ void TestRun::tm_savedata1Timer()
         emit statusNoteChanged();
     }
     RunVals.StaleTicks = 0;
+    const int stateBefore = RunState;
     const Single load = InitialLoad();
     const Single posi = PosiCodeToValue(RegValue(Reg::PosiCode));
     Single extn = ExtnCodeToValue(RegValue(Reg::ExtnCode)) - ExtnZero1;
@@ -631,8 +632,9 @@ void TestRun::tm_savedata1Timer()
         break;
     }
     }
-    // The specimen ended in its stage routine: no further sample belongs to it.
-    if (RunState == 0 && tm_savedata1.isActive()) {
+    // The specimen ended in its stage routine: no further sample belongs to it. (A
+    // constant-load hold runs at RunState 0 all along and ends itself.)
+    if (stateBefore > 0 && RunState == 0 && tm_savedata1.isActive()) {
         Buttons.simEnd = false;
         SetExpBtn(false);
     }

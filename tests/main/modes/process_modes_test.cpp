@@ -371,6 +371,7 @@ TEST_F(ModesTest, ConstantLoadHoldEndsWithTheGridTotalAsResult)
     CommandQueue.clear();
     const QString id = CurSeries.SampleID;
     Ramp(2, 101, 1);
+    EXPECT_TRUE(run->tm_savedata1.isActive()) << "sampling goes on at run state 0";
     EXPECT_EQ(Frames(W(52, 1)), 1);
     EXPECT_EQ(Frames(W(28, 134)), 1);
     EXPECT_EQ(RunVals.HoldPhase, 3);
