@@ -50,6 +50,7 @@
 #include "main/testtypes/run_params.h"
 #include "main/results/finish_sample.h"
 #include "main/modes/process_modes.h"
+#include "main/modes/ui/ut_dh.h"
 #include "main/results/load_rate.h"
 #include "main/records/pick_lists.h"
 #include "main/core/workbench_model.h"
@@ -403,6 +404,12 @@ void KalmoraApp::WireProcessModes()
         QObject::connect(m, &ProcessModes::holdButtonChanged, hold, [m, hold] { hold->setEnabled(m->HoldButtonEnabled()); });
         hold->setEnabled(false);
     }
+    // The hold dialog from the tool bar's " 定 荷 ".
+    QObject::connect(w->Btn_Exp_DH, &QAbstractButton::clicked, m, [m, w] {
+        m->PrepareHoldDialog();
+        TFrm_DH dlg(*m, w);
+        dlg.exec();
+    });
 }
 
 void KalmoraApp::OpenLinkByType()

@@ -11,6 +11,7 @@
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
 #include "main/link/commands.h"
+#include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
@@ -141,6 +142,8 @@ ProcessModes::ProcessModes(TestRun& run, ResultsEndOfSpecimen* end, QObject* par
     connect(&TM_TXML, &QTimer::timeout, this, &ProcessModes::TM_TXMLTimer);
 
     auto& m = run.OtherModes;
+    m[1] = [this](Single L, Single, Single) { ProcessMode1(L); };
+    m[10] = [this](Single L, Single P, Single E) { ProcessMode10(L, P, E); };
     m[2] = [this](Single L, Single P, Single) { ProcessMode2(L, P); };
     m[3] = [this](Single L, Single P, Single) { ProcessMode3(L, P); };
     m[4] = [this](Single L, Single P, Single) { ProofLoadSaveData(P, L); };
@@ -407,7 +410,8 @@ bool ProcessModes::FirstStep(bool afterTare)
     const int code = Code();
     const CtrlStep& one = Workbench().steps[0];
     if (afterTare) {
-        if (RunVals.HoldPhase == 1 && (code == 53 || code == 54 || (code >= 152 && code <= 154))) {
+        if (RunVals.HoldPhase == 1
+            && (ProcessMode == 1 || code == 53 || code == 54 || (code >= 152 && code <= 154))) {
             QueueWrite(Reg::HoldLoad, ModeVals.HoldTarget);
             SendRateCommand(kForce, 1, ModeVals.TestRate);
             return true;
@@ -654,10 +658,12 @@ void ProcessModes::CloseSpecimen(bool guarded, bool slip)
             end_->MoveToNextSpecimen();
     };
     if (!guarded) {
+        // The end state first: selecting the next specimen makes it the current one,
+        // and the end state would go to it.
         endState();
         run_.SetExpBtn(false);
-        next();
         store();
+        next();
         return;
     }
     try {
@@ -675,4 +681,153 @@ void ProcessModes::CloseSpecimen(bool guarded, bool slip)
     run_.SetExpBtn(false);
     run_.Buttons.start1 = true;
     emit run_.buttonsChanged();
+}
+
+// ---------------------------------------------------------------- hold dialog
+
+void ProcessModes::PrepareHoldDialog()
+{
+    WorkbenchModel& w = Workbench();
+    if (w.cyclicHighPercent.trimmed().isEmpty() || Real(w.cyclicHighPercent) == 0)
+        w.cyclicHighPercent = QStringLiteral("0.90");
+    plat::IniFile(SetupIni()).writeString(QStringLiteral("TXMLParam"), QStringLiteral("TXML_FA_DIS"), w.cyclicHighPercent);
+}
+
+ProcessModes::HoldStart ProcessModes::StartHold(bool force, const QString& value, const QString& rate,
+                                                const QString& seconds)
+{
+    const QString caption = QStringLiteral("参数错误");
+    auto fail = [&](const char* text) {
+        Prompt()->SetTitleStr(caption, QString::fromUtf8(text), 1);
+        return HoldStart::Stay;
+    };
+    if (value.trimmed().isEmpty())
+        return fail("定荷的力值不能为空，请输入！");
+    if (!plat::IsReal(value.trimmed()))
+        return fail("定荷的力值必须为有效的数值，请确认！");
+    if (seconds.trimmed().isEmpty())
+        return fail("定荷的时间不能为空，请输入！");
+    if (!plat::IsInt(seconds.trimmed()))
+        return fail("定荷的时间必须为有效的数值，请确认！");
+    if (rate.trimmed().isEmpty())
+        return fail("定荷的速率不能为空，请输入！");
+    if (!plat::IsReal(rate.trimmed()))
+        return fail("定荷的速率必须为有效的数值，请确认！");
+    if (LoadValue / 1000 > RegValue(Reg::StartCtrlLoad)) {
+        Prompt()->SetTitleStr(kCaption, QStringLiteral("初始力值过大！"), 1);
+        RunState = 0;
+        return HoldStart::Stay;
+    }
+    ZeroRefused = false;
+    if (run_.Hooks.ZeroAllChannels)
+        run_.Hooks.ZeroAllChannels();
+    if (ZeroRefused) {
+        ZeroRefused = false;
+        QueueWrite(Reg::ControlModeWord, 2);
+        return HoldStart::Refused;
+    }
+    const QString dh = QStringLiteral("DHParam");
+    plat::IniFile setup(SetupIni());
+    setup.writeString(dh, QStringLiteral("DHLZ"), value.trimmed());
+    setup.writeString(dh, QStringLiteral("DHSL"), rate.trimmed());
+    setup.writeString(dh, QStringLiteral("DHSJ"), seconds.trimmed());
+    setup.writeString(dh, QStringLiteral("DH_Type"), force ? QStringLiteral("1") : QStringLiteral("0"));
+    RunVals.RateCutDone = false;
+    RunVals.HoldPhase = 1;
+    RunVals.HoldElapsed = 1;
+    ModeVals.TestRate = Real(rate);
+    ::TestRate = ModeVals.TestRate;
+    ModeVals.HoldTime = int(plat::StrToIntDef(seconds.trimmed(), 0));
+    TestRun::ResetCharts();
+    run_.SetExpBtn(true);
+    if (force) {
+        ProcessMode = 1;
+        ModeVals.HoldTarget = Real(value);
+        if (RunParams.QMZ <= 0) {
+            RunVals.TareState = 0;
+            QueueWrite(Reg::HoldLoad, ModeVals.HoldTarget);
+            SendRateCommand(QStringLiteral("力值"), 1, ModeVals.TestRate);
+            run_.tm_savedata1.start();
+        } else {
+            RunVals.TareState = 1;
+            QueueWrite(Reg::Command, 601);
+            run_.TM_QMZ.start(std::max(1, int(RunParams.QMZ * 1000 / run_.TimeScale())));
+        }
+    } else {
+        ProcessMode = 10;
+        ModeVals.HoldTargetPosi = Real(value);
+        RunVals.TareState = 0;
+        QueueWrite(Reg::HoldPosi, ModeVals.HoldTargetPosi);
+        QueueWrite(Reg::PosiRateSet, ModeVals.TestRate);
+        QueueWrite(Reg::Command, 231);
+        run_.tm_savedata1.start();
+    }
+    QueueWrite(Reg::ControlModeWord, 2);
+    return HoldStart::Started;
+}
+
+void ProcessModes::ProcessMode1(Single L)
+{
+    NewDataFlag = false;
+    const Single kN = L / 1000;
+    if (!(kN > RunParams.CurveValue / 1000))
+        return;
+    if (RunVals.HoldPhase == 1) {
+        RunVals.SampleStartTick = Now();
+        RunVals.TimeOffset = OffsetAt(kN, ModeVals.TestRate);
+        RunVals.HoldPhase = 2;
+    }
+    if (RunVals.HoldPhase <= 1)
+        return;
+    const Single t = Single(CurveTime());
+    // The ramp smooths what is drawn; the hold decides on the measured load.
+    Single shown = kN;
+    if (RunVals.HoldPhase == 2 && RunParams.XZXS > 0 && std::fabs(kN - ModeVals.TestRate * t) <= RunParams.XZXS / 1000)
+        shown = ModeVals.TestRate * t;
+    if (!RunVals.RateCutDone && kN >= 0.985f * ModeVals.HoldTarget) {
+        QueueWrite(Reg::HoldLoad, ModeVals.HoldTarget);
+        SendRateCommand(kForce, 4, ModeVals.TestRate / 5);
+        RunVals.RateCutDone = true;
+    }
+    if (kN >= ModeVals.HoldTarget && RunVals.HoldPhase == 2) {
+        RunVals.HoldPhase = 3;
+        SendRateCommand(kForce, 34, 0);
+        ShowCountdown(QStringLiteral("定荷倒计时(s)：") + QString::number(ModeVals.HoldTime));
+        StartCountdownTimer();
+    }
+    LoadTimeCharts(t, shown);
+}
+
+void ProcessModes::ProcessMode10(Single L, Single P, Single E)
+{
+    NewDataFlag = false;
+    if (!(P > RegValue(296)))
+        return;
+    if (RunVals.HoldPhase == 1) {
+        RunVals.SampleStartTick = Now();
+        RunVals.TimeOffset = OffsetAt(P, ModeVals.TestRate);
+        RunVals.HoldPhase = 2;
+    }
+    if (RunVals.HoldPhase <= 1)
+        return;
+    const Single t = Single(CurveTime());
+    if (!RunVals.RateCutDone && P >= Real(Workbench().cyclicHighPercent, 0.9f) * ModeVals.HoldTargetPosi) {
+        QueueWrite(Reg::PosiRateSet, ModeVals.TestRate / 10);
+        QueueWrite(Reg::Command, 233);
+        RunVals.RateCutDone = true;
+    }
+    if (P >= ModeVals.HoldTargetPosi && RunVals.HoldPhase == 2) {
+        RunVals.HoldPhase = 3;
+        QueueWrite(Reg::Command, 603);
+        ShowCountdown(QStringLiteral("定荷倒计时(s)：") + QString::number(ModeVals.HoldTime));
+        StartCountdownTimer();
+    }
+    if (L > 0 || P > 0)
+        ChannelCharts([&](const QString& n) -> Single {
+            return n == QLatin1String("LoadValue")    ? L
+                   : n == QLatin1String("TickCount") ? t
+                   : n == QLatin1String("PosiValue") ? P
+                   : n == QLatin1String("ExtnValue") ? E
+                                                     : 0;
+        });
 }

@@ -88,7 +88,18 @@ public:
     // Run values of the special codes the start sets (after its process mode).
     bool PrepareStart();
 
+    // The hold of the hold dialog (TFrm_DH "开 始"): a force hold (process mode 1) or
+    // a position hold (10) at `value` (kN or mm) reached at `rate`, held `seconds`.
+    // The texts are checked; "" when the hold started or the zeroing refused (the
+    // dialog closes), else the message shown (the dialog stays).
+    enum class HoldStart { Started, Refused, Stay };
+    HoldStart StartHold(bool force, const QString& value, const QString& rate, const QString& seconds);
+    // Btn_Exp_DHClick before the dialog shows: the rate-cut percentage made valid.
+    void PrepareHoldDialog();
+
     // Per-sample routines.
+    void ProcessMode1(Single L);
+    void ProcessMode10(Single L, Single P, Single E);
     void ProcessMode2(Single L, Single P);
     void ProcessMode3(Single L, Single P);
     void SaveDataCyclicHold(Single L, Single P);

@@ -337,3 +337,57 @@ TEST_F(ModesE2e, Code130MeasuresTheResidualSetAndHoldsFiveMinutes)
     // The hold is timed by the programme timer, the curve by the run's clock.
     EXPECT_NEAR(pts.back().TickCount - top->TickCount, 300, 10) << top->TickCount << " " << pts.back().TickCount;
 }
+
+// The hold dialog from the tool bar: a force hold at 50 kN on the bar in the machine,
+// held 3 s and stopped by its countdown, without a specimen being recorded.
+TEST_F(ModesE2e, HoldDialogHoldsTheForceForItsTime)
+{
+    answers.On(QStringLiteral("TFrm_DH"), [](QWidget* w) {
+        Child<QLineEdit>(w, "Et_DHLZ")->setText("50");
+        Child<QLineEdit>(w, "Et_DHSL")->setText("5");
+        Child<QLineEdit>(w, "Et_DHSJ")->setText("3");
+        Child<QPushButton>(w, "BitBtn1")->click();
+    });
+    framesBefore = bench.ReceivedFrames().size();
+    auto* countdown = Child<QLabel>(main, "LB_DH");
+    Child<QPushButton>(main, "Btn_Exp_DH")->click();
+    EXPECT_EQ(ProcessMode, 1);
+    EXPECT_EQ(RunState, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countdown->isVisible(); }, 30000)) << bench.sim.Command("status").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return RunVals.HoldPhase == 0; }, 30000));
+    EXPECT_FALSE(bench.Run()->tm_savedata1.isActive());
+    EXPECT_FALSE(countdown->isVisible());
+    QTest::qWait(300);
+    EXPECT_EQ(InOrder({W(62, 50), W(52, 5), W(28, 101), W(188, 2), W(52, 1), W(28, 104), W(52, 0), W(28, 134)}), 8)
+        << Frames().join(' ').toStdString();
+    // The hold command reaches the controller a moment after the load passed 50 kN.
+    EXPECT_GT(SimMaxLoad(), 49500);
+    EXPECT_LT(SimMaxLoad(), 58000);
+}
+
+// The load hold of code 157: loading in displacement control, " 开始稳压 " pressed
+// once the curve runs, the hold counted down; the highest load is the result.
+TEST_F(ModesE2e, Code157HoldStartsFromItsButtonAndStoresTheHighestLoad)
+{
+    OpenGroup("持荷试验", 157, "H-157");
+    SetGroup("持荷时间(s)", "3");
+    SetGroup("加载速率(mm/min)", "6");
+    Workbench().steps[0].rate = "6";
+    auto* hold = Child<QPushButton>(main, "Btn_EXP_WY");
+    ASSERT_NE(hold, nullptr);
+    PressStart();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hold->isEnabled() && LoadValue > 30000; }, 60000))
+        << bench.sim.Command("status").toStdString();
+    hold->click();
+    EXPECT_FALSE(hold->isEnabled());
+    ASSERT_TRUE(bench.WaitIdle(30000));
+    EXPECT_EQ(Status(), "2");
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+    ExpectOrderedCurve(pts);
+    Single top = 0;
+    for (const DataPoint& p : pts)
+        top = std::max(top, p.LoadValue);
+    EXPECT_NEAR(GridValue(SeriesGrid(), "试件1力值(kN)").toDouble(), top / 1000, 0.01);
+    EXPECT_TRUE(InOrder({W(28, 201), W(28, 603)}) == 2) << Frames().join(' ').toStdString();
+}

@@ -491,6 +491,61 @@ TEST_F(ModesTest, Code157HoldsFromTheButtonAndStoresTheHighestLoad)
     EXPECT_EQ(Status(id), "2");
 }
 
+// The hold dialog: its checks, then a force hold reached with the rate cut, held
+// for its time and stopped by the countdown, storing nothing; and a position hold.
+TEST_F(ModesTest, HoldDialogForceAndPositionHolds)
+{
+    OpenGroup(152);
+    using H = ProcessModes::HoldStart;
+    struct Case {
+        const char *value, *rate, *seconds, *message;
+    } refusals[] = {
+        {"", "2.4", "3", "定荷的力值不能为空，请输入！"},
+        {"1..0", "2.4", "3", "定荷的力值必须为有效的数值，请确认！"},
+        {"100", "2.4", "", "定荷的时间不能为空，请输入！"},
+        {"100", "2.4", "2.5", "定荷的时间必须为有效的数值，请确认！"},
+        {"100", "", "3", "定荷的速率不能为空，请输入！"},
+    };
+    for (const Case& c : refusals) {
+        EXPECT_EQ(modes->StartHold(true, c.value, c.rate, c.seconds), H::Stay);
+        EXPECT_EQ(prompt_.Last()->text, QString::fromUtf8(c.message));
+        EXPECT_EQ(prompt_.Last()->caption, "参数错误");
+    }
+    CommandQueue.clear();
+    ASSERT_EQ(modes->StartHold(true, "100", "2.4", "3"), H::Started);
+    EXPECT_EQ(ProcessMode, 1);
+    EXPECT_EQ(RunState, 0);
+    EXPECT_EQ(CommandQueue, QStringList({W(62, 100), W(52, 2.4f), W(28, 101), W(188, 2)}));
+    CommandQueue.clear();
+    Ramp(2, 100.5, 0.5);
+    EXPECT_EQ(Frames(W(52, 2.4f / 5)), 1) << "the cut to a fifth at 98.5 kN, once";
+    EXPECT_EQ(Frames(W(28, 134)), 1);
+    EXPECT_TRUE(modes->CountdownVisible());
+    EXPECT_TRUE(log.points.empty()) << "a hold of the dialog only draws";
+    for (int i = 0; i < 3; ++i)
+        modes->TM_DHCXSJTimer();
+    EXPECT_EQ(RunVals.HoldPhase, 0);
+    EXPECT_FALSE(run->tm_savedata1.isActive());
+    EXPECT_TRUE(run->Buttons.start1);
+
+    // A hold starts only from a load below the start-control force.
+    EXPECT_EQ(modes->StartHold(false, "5", "0.1", "2"), H::Stay);
+    EXPECT_EQ(prompt_.Last()->text, "初始力值过大！");
+    LoadValue = 0;
+    CommandQueue.clear();
+    ASSERT_EQ(modes->StartHold(false, "5", "0.1", "2"), H::Started);
+    EXPECT_EQ(ProcessMode, 10);
+    EXPECT_EQ(CommandQueue, QStringList({W(64, 5), W(54, 0.1f), W(28, 231), W(188, 2)}));
+    CommandQueue.clear();
+    for (double p = 0.5; p <= 5.01; p += 0.25) {
+        tick += 100;
+        NewDataFlag = true;
+        modes->ProcessMode10(1000, Single(p), 0);
+    }
+    EXPECT_EQ(CommandQueue, QStringList({W(54, 0.1f / 10), W(28, 233), W(28, 603)}));
+    EXPECT_EQ(RunVals.HoldPhase, 3);
+}
+
 TEST_F(ModesTest, ProgrammeParametersAreCheckedBeforeTheStart)
 {
     struct Case {
