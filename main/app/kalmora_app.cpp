@@ -50,6 +50,7 @@
 #include "main/testtypes/run_params.h"
 #include "main/results/finish_sample.h"
 #include "main/modes/process_modes.h"
+#include "main/modes/mode_presets.h"
 #include "main/modes/ui/ut_dh.h"
 #include "main/results/load_rate.h"
 #include "main/records/pick_lists.h"
@@ -404,6 +405,14 @@ void KalmoraApp::WireProcessModes()
         QObject::connect(m, &ProcessModes::holdButtonChanged, hold, [m, hold] { hold->setEnabled(m->HoldButtonEnabled()); });
         hold->setEnabled(false);
     }
+    // The group rules of the special codes run before those of their family.
+    std::function<void(GridModel&, const QString&, const QString&, int)> familyRules = SeriesParamChangedHook;
+    SeriesParamChangedHook = [familyRules](GridModel& grid, const QString& name, const QString& value, int target) {
+        if (target == 1)
+            ModeSeriesParamChanged(grid, name, value);
+        if (familyRules)
+            familyRules(grid, name, value, target);
+    };
     // The hold dialog from the tool bar's " 定 荷 ".
     QObject::connect(w->Btn_Exp_DH, &QAbstractButton::clicked, m, [m, w] {
         m->PrepareHoldDialog();

@@ -16,6 +16,9 @@
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
 #include "main/modes/group_stats.h"
+#include "main/modes/mode_presets.h"
+#include "main/records/pick_lists.h"
+#include "platform/ini.h"
 #include "main/modes/process_modes.h"
 #include "main/results/finish_sample.h"
 #include "main/run/run_values.h"
@@ -544,6 +547,43 @@ TEST_F(ModesTest, HoldDialogForceAndPositionHolds)
     }
     EXPECT_EQ(CommandQueue, QStringList({W(54, 0.1f / 10), W(28, 233), W(28, 603)}));
     EXPECT_EQ(RunVals.HoldPhase, 3);
+}
+
+// The proof-load group: its rows pick from the type's own sections, and the kind and
+// rate rows set the three control steps (empty rows get their defaults), the stress
+// area row the specimen area.
+TEST_F(ModesTest, ProofLoadGroupPicksAndPresetsTheControlSteps)
+{
+    OpenGroup(53);
+    GridModel& g = Workbench().seriesGrid;
+    CurSeries.IsSGEdit = 1;
+    const PickListOffer thread = OfferPickList(g, 2, FindGridRow(&g, "螺纹规格"));
+    EXPECT_EQ(thread.items, QStringList({"M8", "M10", "M12", "M16", "M20"}));
+    EXPECT_EQ(thread.selected, 2);
+    EXPECT_EQ(OfferPickList(g, 2, FindGridRow(&g, "控制类型")).items,
+              QStringList({"力值控制(kN/s)", "位移控制(mm/min)"}));
+    EXPECT_TRUE(OfferPickList(g, 2, FindGridRow(&g, "保证载荷(N)")).items.isEmpty());
+
+    SetGridParam(&g, "控制类型", "");
+    ModeSeriesParamChanged(g, "控制类型", "");
+    EXPECT_EQ(GetGridParam(&g, "控制类型"), "位移控制(mm/min)");
+    EXPECT_EQ(Workbench().steps[2].mode, int(StepDisplacement));
+    EXPECT_EQ(Workbench().steps[0].rate, "5");
+    EXPECT_EQ(plat::IniFile(CurExpParamIniPath()).readString("CtrlParam", "threemode"), "2");
+    SetGridParam(&g, "控制类型", "力值控制(kN/s)");
+    SetGridParam(&g, "试验速率", "");
+    ModeSeriesParamChanged(g, "试验速率", "");
+    EXPECT_EQ(GetGridParam(&g, "试验速率"), "2");
+    EXPECT_EQ(Workbench().steps[1].mode, int(StepForce));
+    EXPECT_EQ(Workbench().steps[1].rate, "2");
+    SetGridParam(&g, "控制类型", "其它");
+    SetGridParam(&g, "试验速率", "9");
+    ModeSeriesParamChanged(g, "试验速率", "9");
+    EXPECT_EQ(Workbench().steps[1].rate, "2") << "an unknown kind leaves the steps";
+    SetGridParam(&g, "公称应力截面积(mm^2)", "");
+    ModeSeriesParamChanged(g, "公称应力截面积(mm^2)", "");
+    EXPECT_EQ(GetGridParam(&g, "公称应力截面积(mm^2)"), "5.03");
+    EXPECT_FLOAT_EQ(CurSeries.area, 5.03f);
 }
 
 TEST_F(ModesTest, ProgrammeParametersAreCheckedBeforeTheStart)

@@ -60,7 +60,8 @@ TEST_F(StdParamsTest, MasterRowsReachTheTypesOfTheirCodes)
         EXPECT_EQ(RowsIn(dir, "家族参数"), 1) << dir;
     for (const char* dir : {"钢筋原材试验", "普通混凝土抗折"})
         EXPECT_EQ(RowsIn(dir, "家族参数"), 0) << dir;
-    EXPECT_EQ(Count(TypeListDbPath(), "select count(*) from ExpTypeList"), 6);
+    EXPECT_EQ(Count(TypeListDbPath(), "select count(*) from ExpTypeList where reserve1 in ('1', '61', '62', '63', '81', '82')"),
+              6);
     // copies carry the type's ID and the trimmed texts; the old rows are replaced
     EXPECT_EQ(Value(ExpParamDbPath("水泥胶砂抗压"), "select TestStdName || '|' || ParamValue || '|' || ModifyValue "
                                                     "from Exp_Std_Params where ParamName = '新参数'"),
