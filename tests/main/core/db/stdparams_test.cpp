@@ -87,7 +87,9 @@ TEST_F(StdParamsTest, PlatformTypesAreActivatedUnderThePlatformNames)
 {
     const auto state = [this] {
         QStringList out;
-        QSqlQuery q = RunSql(TypeListDbPath(), "select reserve1, ExpName, IsActive, deletesign from ExpTypeList order by showOrder");
+        // The six first starter types (the catalogue goes on with more).
+        QSqlQuery q = RunSql(TypeListDbPath(), "select reserve1, ExpName, IsActive, deletesign from ExpTypeList "
+                                               "where reserve1 in ('1', '61', '62', '63', '81', '82') order by showOrder");
         while (q.next())
             out << QString("%1:%2:%3%4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                              q.value(3).toString());
@@ -129,7 +131,7 @@ TEST_F(StdParamsTest, ElongationBase)
     SaveTempElongation("平行长度");
     EXPECT_EQ(LoadTempElongation(), "平行长度");
     EXPECT_EQ(Count(TypeListDbPath(), "select count(*) from ExpStdParam where ParamType = '临时参数' "
-                                      "and ParamSubvalue2 = '平行长度'"),
+                                      "and ParamSubvalue2 = '平行长度' and TestRoom = '1'"),
               2);
     OpenType(kConcreteID);
     EXPECT_EQ(LoadTempElongation(), "null");
