@@ -27,6 +27,7 @@
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
 #include "main/results/tensile_engine.h"
+#include "main/results/yield.h"
 #include "main/run/live_display.h"
 #include "main/run/run_sink.h"
 #include "main/run/run_values.h"
@@ -526,6 +527,64 @@ void ProcessModes::CompressionCalcResults()
                 }
                 CurSeries.kx = Single(e0);
                 SaveResultParam(id, QStringLiteral("压缩弹性模量"), plat::FormatFixed(k * 100, 0), QString());
+            }
+        }
+    }
+    // Yield in the window of FeStart to FeEnd percent of the maximum force.
+    {
+        YieldSettings ys = ReadYieldSearchSettings(2);
+        const double fs = ys.FeStart * top / 100, fe = ys.FeEnd * top / 100;
+        const int is = FindIndexByForce(c.load, fs), ie = FindIndexByForce(c.load, fe);
+        const Single area = CurSeries.area;
+        auto force = [&](int i) { return c.load[size_t(i)].x; };
+        auto stress = [&](int i) {
+            const Single s = c.stress[size_t(i)].x;
+            return s > 0 ? s : (area > 0 ? force(i) / area : Single(0));
+        };
+        auto put = [&](const char* name, double v, int index) {
+            SaveResultParam(id, QString::fromUtf8(name), plat::SingleToStr(Single(v)), QString::number(index));
+        };
+        const int n = c.Size();
+        if (is < 0 || ie < 0 || is >= n || ie >= n) {
+            for (const char* name : {"上屈服压缩力", "上压缩屈服强度", "下屈服压缩力", "下压缩屈服强度"})
+                SaveResultParam(id, QString::fromUtf8(name), QStringLiteral("0.00"), QStringLiteral("0"));
+        } else {
+            YieldPair y;
+            // Modes 4 and 5 have no search for compression.
+            if (ys.QFFS >= 0 && ys.QFFS <= 3) {
+                try {
+                    y = FindYield(c.load, is, ie, peak, ys);
+                } catch (const AppError&) {
+                    y = YieldPair();
+                }
+            }
+            const int u = y.FeH, l = y.FeL;
+            const bool upper = u >= 1 && u <= ie;
+            if (upper) {
+                put("上屈服压缩力", force(u) / 1000, u);
+                put("上压缩屈服强度", stress(u), u);
+            } else {
+                SaveResultParam(id, QStringLiteral("上屈服压缩力"), QStringLiteral("0.00"), QStringLiteral("0"));
+                SaveResultParam(id, QStringLiteral("上压缩屈服强度"), QStringLiteral("0.00"), QStringLiteral("0"));
+            }
+            if (upper && l > 0 && u < l && force(u) >= force(l) && l <= ie) {
+                put("下屈服压缩力", force(l) / 1000, l);
+                put("下压缩屈服强度", stress(l), l);
+            } else if (!upper) {
+                const Single rp = Single(plat::StrToFloatDef(RpText, 0));
+                if (rp != 0) {
+                    put("下压缩屈服强度", rp, 0);
+                    put("下屈服压缩力", rp * area / 1000, 0);
+                } else {
+                    const int m = FindIndexByForce(c.load, (fs + fe) / 2);
+                    put("上屈服压缩力", force(m) / 1000, m);
+                    put("上压缩屈服强度", stress(m), m);
+                    put("下屈服压缩力", 0.985 * (fs + fe) / 2 / 1000, 0);
+                    put("下压缩屈服强度", area > 0 ? 0.985 * (fs + fe) / 2 / area : 0, 0);
+                }
+            } else {
+                put("下屈服压缩力", 0.985 * force(u) / 1000, 0);
+                put("下压缩屈服强度", area > 0 ? 0.985 * force(u) / area : 0, 0);
             }
         }
     }

@@ -391,3 +391,35 @@ TEST_F(ModesE2e, Code157HoldStartsFromItsButtonAndStoresTheHighestLoad)
     EXPECT_NEAR(GridValue(SeriesGrid(), "试件1力值(kN)").toDouble(), top / 1000, 0.01);
     EXPECT_TRUE(InOrder({W(28, 201), W(28, 603)}) == 2) << Frames().join(' ').toStdString();
 }
+
+// Low-carbon steel in compression: the stage machine through its yield plateau to
+// the set maximum strain (8 % of 20 mm), then the compression results.
+TEST_F(ModesE2e, MetalCompressionEndsAtTheMaximumStrainWithItsYield)
+{
+    OpenGroup("金属压缩试验(低碳钢)", 150, "M-150");
+    SetGridParam(&Workbench().prevGrid, "原始标距L0", "20");
+    SetGridParam(&Workbench().prevGrid, "原始横截面积S0", "78.54");
+    SetGridParam(&Workbench().prevGrid, "最大应变", "8");
+    Workbench().steps[0].rate = "2";
+    Workbench().steps[2].rate = "6";
+    PhaseLog phases;
+    bench.Run()->SetSink(&phases);
+    PressStart();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(bench.WaitIdle(90000)) << "phase " << RunState;
+    EXPECT_EQ(phases.phases, (std::vector<int>{1, 2, 3, 4, 5, 6, 0}));
+    EXPECT_EQ(Status(), "2");
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+    ExpectOrderedCurve(pts);
+    EXPECT_NEAR(pts.back().ExpdValue, 8, 0.3) << "ends at the maximum strain";
+    auto result = [&](const char* name) {
+        QSqlQuery q = RunSql(TypeDb.Series,
+                             "select ParamValue from sampleParam where sampleID = ? and ParamName = ? and ParamType = '基本参数'",
+                             {sampleID, QString::fromUtf8(name)});
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    // Upper yield 300 MPa on 78.54 mm².
+    EXPECT_NEAR(result("上屈服压缩力").toDouble(), 23.56, 0.6) << result("上屈服压缩力").toStdString();
+    EXPECT_GT(result("最大压缩力").toDouble(), 23.56);
+    EXPECT_FALSE(result("压缩弹性模量").isEmpty());
+}
