@@ -55,6 +55,15 @@ void ProcessModes::ReachLevel120(int nextStep, Single level, int holdMs)
 void ProcessModes::ProcessMode2(Single L, Single P)
 {
     NewDataFlag = false;
+    // A specimen that breaks drops its load to nothing between two samples: the break
+    // rule of the last step sees that load too, or the specimen would never end.
+    if (RunVals.CycleStep == 17 && !(L > RunParams.CurveValue) && Broken(L)) {
+        if (run_.Hooks.StopPosiProt)
+            run_.Hooks.StopPosiProt();
+        RunVals.CycleStep = 0;
+        Finish();
+        return;
+    }
     if (!(L > RunParams.CurveValue))
         return;
     const Single F0 = ModeVals.CycleLow, FA = ModeVals.CycleHigh;

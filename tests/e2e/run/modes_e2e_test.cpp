@@ -423,3 +423,37 @@ TEST_F(ModesE2e, MetalCompressionEndsAtTheMaximumStrainWithItsYield)
     EXPECT_GT(result("最大压缩力").toDouble(), 23.56);
     EXPECT_FALSE(result("压缩弹性模量").isEmpty());
 }
+
+// Code 120 on a concrete prism: the eight levels with their holds (centring, then
+// preloading), then loading to failure.
+TEST_F(ModesE2e, Code120CyclesWithItsHoldsThenLoadsToFailure)
+{
+    OpenGroup("混凝土弹性模量试验", 120, "E-120");
+    SetGroup("对中定荷时间(s)", "2");
+    SetGroup("预压定荷时间(s)", "1");
+    PressStart();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(bench.WaitIdle(120000)) << "step " << RunVals.CycleStep;
+    QTest::qWait(300);
+    EXPECT_EQ(Frames().count(W(28, 134)), 8);
+    EXPECT_EQ(Frames().count(W(62, 5)), 4);
+    EXPECT_EQ(Frames().count(W(62, 60)), 4);
+    EXPECT_EQ(Status(), "2") << RunVals.StatusNote.toStdString() << " | " << bench.sim.Command("status").toStdString()
+                             << " | " << bench.prompt.ShownTexts().join("/").toStdString();
+    ExpectOrderedCurve(LoadDataPoints(TypeDb.Series, sampleID));
+    EXPECT_GT(SimMaxLoad(), 190000) << "the prism's strength: 200 kN";
+}
+
+// Code 156 on a bolt (100 kN/mm once seated, the position counted from 2 kN): the
+// displacement at 50 and at 100 kN, and the specimen closed at the second.
+TEST_F(ModesE2e, Code156RecordsTheDisplacementAtItsMeasurementLoads)
+{
+    OpenGroup("测定位移试验", 156, "F-156");
+    Workbench().steps[0].rate = "10";
+    PressStart();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(bench.WaitIdle(60000));
+    EXPECT_EQ(Status(), "2");
+    EXPECT_NEAR(GridValue(SeriesGrid(), "试件1位移值1(mm)").toDouble(), 0.48, 0.02);
+    EXPECT_NEAR(GridValue(SeriesGrid(), "试件1位移值2(mm)").toDouble(), 0.98, 0.02);
+}

@@ -267,7 +267,7 @@ TEST_F(ModesTest, Code120CyclesThroughItsLevelsWithHoldsThenLoadsToFailure)
     const QString id = CurSeries.SampleID;
     Ramp(60, 200, 5);
     Sample(150);
-    Sample(20); // the break
+    Sample(0); // the break: the load falls to nothing between two samples
     EXPECT_EQ(RunVals.CycleStep, 0);
     EXPECT_EQ(Status(id), "2");
     const auto pts = LoadDataPoints(TypeDb.Series, id);
