@@ -1,5 +1,6 @@
 #include "sim/simpiece.h"
 #include "sim/simgraded.h"
+#include "sim/simmodepieces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +182,8 @@ std::unique_ptr<Specimen> MakeSpecimen(const QString& kind, bool* known)
         return std::make_unique<CompressionBlock>(MortarPrismShape());
     if (k == QLatin1String("beam"))
         return std::make_unique<FlexuralBeam>();
+    if (auto own = MakeModeSpecimen(k))
+        return own;
     if (known)
         *known = (k == QLatin1String("none"));
     return nullptr;

@@ -153,9 +153,10 @@ private:
 };
 
 // The specimen kinds MakeSpecimen knows, for messages.
-inline constexpr const char* kSpecimenKinds = "steel, cube, mortar, beam or none";
+inline constexpr const char* kSpecimenKinds =
+    "steel, cube, mortar, beam, bolt, joint, prism, cylinder, metalc, castiron, cover, creep or none";
 
-// "steel", "cube", "mortar", "beam" or "none" (nullptr: a free piston).
+// A kind of kSpecimenKinds ("none": nullptr, a free piston).
 std::unique_ptr<Specimen> MakeSpecimen(const QString& kind, bool* known = nullptr);
 
 } // namespace xovsim

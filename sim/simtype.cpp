@@ -1,4 +1,5 @@
 #include "sim/simtype.h"
+#include "sim/simmodepieces.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -12,6 +13,8 @@ namespace xovsim {
 QString SpecimenForType(int code, const QString& kindText)
 {
     const QString kind = kindText.trimmed();
+    if (const QString own = ModeSpecimenForCode(code); !own.isEmpty())
+        return own;
     if (kind == QStringLiteral("抗折试验") || (kind.isEmpty() && code >= 81 && code <= 119))
         return QStringLiteral("beam");
     if (kind == QStringLiteral("抗压试验") || (kind.isEmpty() && code >= 61 && code <= 80)) {

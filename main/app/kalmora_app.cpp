@@ -58,6 +58,9 @@
 #include "main/results/axial_tensile.h"
 #include "main/results/compressive_results.h"
 #include "main/results/ui/ut_dlparam.h"
+#include "main/modes/process_modes.h"
+#include "main/modes/mode_presets.h"
+#include "main/modes/ui/ut_dh.h"
 #include "main/results/load_rate.h"
 #include "main/records/pick_lists.h"
 #include "main/core/workbench_model.h"
@@ -176,6 +179,7 @@ bool KalmoraApp::Start()
     WireDataModuleSeams();
     WireRecordTools();
     WireCalibration();
+    WireProcessModes();
 
     // 4. The first show (nothing in remote-control mode: the window stays in the tray).
     if (!RemoteControlMode()) {
@@ -450,6 +454,45 @@ void KalmoraApp::WireDataModuleSeams()
     });
 }
 
+void KalmoraApp::WireProcessModes()
+{
+    TFrm_main* w = main_.get();
+    modes_ = std::make_unique<ProcessModes>(*run_, results_.get());
+    ProcessModes* m = modes_.get();
+    // The end of the code-22 pause: its length and load gain go into the curve time.
+    QObject::connect(&timers_->TM_pause, &QTimer::timeout, run_.get(), [this] { run_->TargetPauseEnded(); });
+    // The hold countdown LB_DH in the status row.
+    auto* countdown = new QLabel(w->Pnl_status);
+    countdown->setObjectName(QStringLiteral("LB_DH"));
+    countdown->hide();
+    if (w->Pnl_status->layout())
+        w->Pnl_status->layout()->addWidget(countdown);
+    QObject::connect(m, &ProcessModes::countdownChanged, countdown, [m, countdown] {
+        countdown->setText(m->CountdownText());
+        countdown->setVisible(m->CountdownVisible());
+    });
+    // The load hold of code 157 starts from the workbench's " 开始稳压 ".
+    if (auto* hold = w->findChild<QPushButton*>(QStringLiteral("Btn_EXP_WY"))) {
+        QObject::connect(hold, &QPushButton::clicked, m, [m] { m->Btn_EXP_WYClick(); });
+        QObject::connect(m, &ProcessModes::holdButtonChanged, hold, [m, hold] { hold->setEnabled(m->HoldButtonEnabled()); });
+        hold->setEnabled(false);
+    }
+    // The group rules of the special codes run before those of their family.
+    std::function<void(GridModel&, const QString&, const QString&, int)> familyRules = SeriesParamChangedHook;
+    SeriesParamChangedHook = [familyRules](GridModel& grid, const QString& name, const QString& value, int target) {
+        if (target == 1)
+            ModeSeriesParamChanged(grid, name, value);
+        if (familyRules)
+            familyRules(grid, name, value, target);
+    };
+    // The hold dialog from the tool bar's " 定 荷 ".
+    QObject::connect(w->Btn_Exp_DH, &QAbstractButton::clicked, m, [m, w] {
+        m->PrepareHoldDialog();
+        TFrm_DH dlg(*m, w);
+        dlg.exec();
+    });
+}
+
 void KalmoraApp::OpenLinkByType()
 {
     switch (LinkStatus.LinkType) {
@@ -508,6 +551,7 @@ void KalmoraApp::Shutdown()
         return;
     started_ = false;
     linkBinding_.reset();
+    modes_.reset();
     run_.reset();
     results_.reset();
     motorUp_.reset();

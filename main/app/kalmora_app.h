@@ -21,6 +21,7 @@ class ResultsEndOfSpecimen;
 class MainWindowLinkBinding;
 struct QueryPageHooks;
 class LinkControllerWriter;
+class ProcessModes;
 
 struct KalmoraOptions {
     QString home;                 // the installation; empty: KALMORA_HOME or the program folder
@@ -74,6 +75,8 @@ private:
     void WireTestManagement();
     // The calibration windows: the run, the point comparison and the controller parameters.
     void WireCalibration();
+    // The hold, cyclic and special process modes in the run and the end of specimen.
+    void WireProcessModes();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<ResultsEndOfSpecimen> results_; // outlives run_, which calls it
     std::unique_ptr<TestRun> run_;
     std::unique_ptr<QueryPageHooks> queryHooks_; // outlives the window, whose page calls it
+    std::unique_ptr<ProcessModes> modes_; // goes before the run it is installed in
     std::unique_ptr<MainWindowLinkBinding> linkBinding_; // goes before the window and the run
     std::unique_ptr<LinkControllerWriter> calibWriter_;  // goes before the link
 };

@@ -108,7 +108,30 @@ PickListOffer OfferPickList(const GridModel& grid, int col, int row)
     if (CurSeries.IsSGEdit != 1 || RunState != 0)
         return offer;
     const int code = CurExpType.TypeSign1;
-    if (code <= 60 || code == 53 || code == 54) {
+    if (code == 53 || code == 54) {
+        // The proof-load and slip groups pick from sections of their own by row.
+        offer.editable = SeriesCellEditable(col, row);
+        if (!DataCell(grid, col, row))
+            return offer;
+        const QString name = grid.cell(1, row).trimmed();
+        QString section;
+        if (name == QStringLiteral("控制类型"))
+            section = QStringLiteral("KZLX");
+        else if (name == QStringLiteral("试验速率"))
+            section = QStringLiteral("SYSL");
+        else if (code == 53 && name == QStringLiteral("螺纹规格"))
+            section = QStringLiteral("LWGG");
+        else if (code == 53 && name == QStringLiteral("性能等级"))
+            section = QStringLiteral("XNDJ");
+        else if (code == 53 && name.contains(QStringLiteral("公称应力截面积")))
+            section = QStringLiteral("GCYLJMJ");
+        if (!section.isEmpty()) {
+            offer.items = PickListItems(section);
+            offer.selected = static_cast<int>(offer.items.indexOf(grid.cell(2, row)));
+        }
+        return offer;
+    }
+    if (code <= 60) {
         offer.editable = SeriesCellEditable(col, row);
         return offer;
     }

@@ -26,8 +26,9 @@ struct PickListOffer {
     bool editable = false; // the cell takes typed keys
 };
 // The press on cell (col, row) of the group grid under the current group and test code.
-// Codes 53 and 54 belong to their own routines and 60 and below (other than those)
-// offer nothing; 156 to 158 and 200 to 202 use the section named like the row.
+// Codes 53 and 54 offer their own sections by row (kind, rate, and for 53 thread,
+// grade and stress area), 60 and below (other than those) offer nothing; 156 to 158
+// and 200 to 202 use the section named like the row.
 PickListOffer OfferPickList(const GridModel& grid, int col, int row);
 
 // Keys the list's text part takes for a row name; `workbenchGrid` adds the rows the

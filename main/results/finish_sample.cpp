@@ -80,6 +80,12 @@ void ResultsEndOfSpecimen::CalculateFamily()
 {
     const QString kind = CurExpType.ExpType.trimmed();
     const int code = CurExpType.TypeSign1;
+    if (auto own = CodeResults.find(code); own != CodeResults.end() && own->second) {
+        own->second();
+        ShowResultParams(Workbench().lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
+        Call(Hooks.WriteRemoteRecord);
+        return;
+    }
     if (kind == QStringLiteral("拉伸试验")) {
         if (code == 21)
             CalcTensileGJ();

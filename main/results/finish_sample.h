@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 
 #include "main/run/run_sink.h"
 #include "main/core/hook.h"
@@ -40,10 +41,14 @@ class ResultsEndOfSpecimen : public EndOfSpecimen {
 public:
     ResultHooks Hooks;
     void FinishSample() override;
+    // The workbench's selection moves to the next specimen to test.
+    void MoveToNextSpecimen();
+    // Result routines of single test codes, whatever the family (metal compression,
+    // constant load): they replace the family's calculation.
+    std::map<int, std::function<void()>> CodeResults;
 
 private:
     void CalculateFamily();
-    void MoveToNextSpecimen();
     StoreEndState endState_;
 };
 

@@ -137,6 +137,8 @@ void LiveDisplay::TM_updateTimer()
         p.prot = RegValue(32) == 0 ? QStringLiteral("保护：正常") : QStringLiteral("保护：") + SingleToStr(RegValue(32));
         p.testState = QStringLiteral("值：") + QString::asprintf("%.2f", double(LoadCodeToValue(RegValue(16))))
                       + QStringLiteral("_相对：") + QString::asprintf("%.0f", double(LoadDiffValue));
+        if (!RunVals.StatusNote.isEmpty())
+            p.testState += QLatin1Char(' ') + RunVals.StatusNote;
         Hooks.ShowPanels(p);
     }
     // 4. The remote-control record gets the load before the dead band.
@@ -267,6 +269,8 @@ void LiveDisplay::Frames(const DisplayValues& v)
 
 void LiveDisplay::FatalStop(const QString& message)
 {
+    if (RunState > 0 || RunVals.HoldPhase > 0)
+        RunVals.StatusNote = QStringLiteral("停止原因：") + message.trimmed();
     if (RunState > 0)
         Call(Hooks.ClearStepHighlight);
     RunState = 0;
@@ -312,6 +316,9 @@ void LiveDisplay::CheckLimits(const DisplayValues& v)
     c.ExtPhase = ExtnState;
     c.LoadCode = RegValue(16);
     if (const std::optional<ProtectionStop> stop = ProtectionFor(RegValue(32), c)) {
+        // The controller has stopped the piston itself; the stop command puts its
+        // control mode to rest as well, whatever the code.
+        SendStopCommand();
         FatalStop(stop->message);
         if (stop->removesExtensometer)
             RemoveExtensometer();

@@ -65,6 +65,21 @@ struct FRunValues {
     Single HoldElapsed = 0;
     bool RateCutDone = false;
     QString CalcLocation;
+    // Code 22: the pause at the target load ("目标力值", kN). Equiv is the load rate
+    // (kN/s) at the pause, and after it the time (s) the load change during the pause
+    // stands for; Secs the length of the pause.
+    Single TargetPauseLoad = 0;
+    bool TargetPauseArmed = false;
+    uint64_t TargetPauseTick = 0;
+    Single TargetPauseLoadAt = 0;
+    Single TargetPauseEquiv = 0;
+    Single TargetPauseSecs = 0;
+    bool TargetPauseOver = false;
+    // What the status panel says about the run since its start: the cause of a stop
+    // by a limit, a protection code or a lost link, or a gap in the controller's
+    // samples. Sampling ticks without a new sample, counted to notice such a gap.
+    QString StatusNote;
+    int StaleTicks = 0;
 };
 extern FRunValues RunVals;
 

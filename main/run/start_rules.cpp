@@ -77,7 +77,7 @@ int ProcessModeForCode(int testCode, bool continuousYield)
 
 std::vector<int> OtherProcessModes()
 {
-    return {2, 3, 4, 5, 6, 150, 151, 156, 157, 158};
+    return {1, 2, 3, 4, 5, 6, 10, 150, 151, 152, 156, 157, 158};
 }
 
 FYieldSettings ReadYieldSettings(const CtrlCriteria& c)

@@ -6,6 +6,10 @@
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
 #include "main/link/commands.h"
+#include "main/link/regimage.h"
+#include "main/link/regmap.h"
+#include "main/core/prompt.h"
+#include "main/link/protocol.h"
 #include "main/run/run_sink.h"
 #include "main/run/run_values.h"
 #include "main/testtypes/curve_axes.h"
@@ -181,12 +185,42 @@ void TensileStages::SaveDataExtnKind23(Single Load, Single Posi, Single Extn)
     Process(Load, Posi, Extn, true, true);
 }
 
-void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23, bool afterMax)
+void TensileStages::ProcessTestStage(Single Load, Single Posi, Single Extn)
+{
+    Process(Load, Posi, Extn, false, false, true);
+}
+
+// The pause of code 22 at the target load, once per specimen: the controller holds
+// the load, the operator confirms, the running step goes on and the data module's
+// TM_pause restarts sampling after TickTime. True when this sample ends here.
+bool TensileStages::TargetPause(Single Load)
+{
+    if (!RunVals.TargetPauseArmed || Load / 1000 < RunVals.TargetPauseLoad)
+        return false;
+    RunVals.TargetPauseEquiv = RegValue(Reg::LoadRate) / 1000;
+    RunVals.TargetPauseLoadAt = Load / 1000;
+    RunVals.TargetPauseTick = Now();
+    RunVals.TargetPauseOver = false;
+    if (Hooks.StopSampling)
+        Hooks.StopSampling();
+    CommandQueue.append(BuildWriteFloatFrame(quint16(Reg::Command), 134));
+    Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("暂停状态，按【确定】键后继续试验。"), 1);
+    if (RunState >= 4 && RunState <= 6) {
+        const CtrlStep& s = Workbench().steps[size_t(RunState - 4)];
+        SendRateCommand(s.ModeText(), 4, s.RateValue());
+    }
+    if (Hooks.StartHoldPause)
+        Hooks.StartHoldPause();
+    RunVals.TargetPauseArmed = false;
+    return true;
+}
+
+void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23, bool afterMax, bool targetPause)
 {
     const int code = TestCode();
     const bool isExten = Workbench().useExtensometer;
     const FYieldSettings& y = RunVals.Yield;
-    const bool functionLog = !mode23 && !afterMax && Hooks.FunctionLog;
+    const bool functionLog = !mode23 && !afterMax && !targetPause && Hooks.FunctionLog;
 
     // 1. Peak of the specimen, with the raw position.
     if (Load > CurSeries.MaxLoad) {
@@ -239,13 +273,24 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23, 
         Hooks.MountExtensometer(afterMax);
         return;
     }
-    // 8. Curve time.
+    if (targetPause && TargetPause(Load)) {
+        NewDataFlag = false;
+        return;
+    }
+    // 8. Curve time; the pause of code 22 is left out, and the load it gained while
+    // held counts as the time the running step would have taken for it.
     const uint64_t now = Now();
     double t;
-    if (ExtnState == 3 || RunVals.ExtnProtState == 3)
+    if (ExtnState == 3 || RunVals.ExtnProtState == 3) {
         t = double(now - RunVals.RemovalTick) / 1000 + RunVals.RemovalTime;
-    else
+    } else {
         t = double(now - RunVals.SampleStartTick) / 1000 + RunVals.TimeOffset - RunVals.PauseTime;
+        if (targetPause) {
+            t -= RunVals.TargetPauseSecs;
+            if (RunVals.TargetPauseOver && RunVals.TargetPauseEquiv > 0)
+                t += RunVals.TargetPauseEquiv;
+        }
+    }
     t_ = Round3(t);
 
     // 9. Phases, on the unsmoothed load.
@@ -262,6 +307,11 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23, 
             Hooks.EnableSimEnd();
         if (code >= 1 && code <= 59)
             RunVals.PosArmed = true;
+        // Code 22 resumes step 1 once the start load is passed (without a tare wait).
+        if (targetPause && RunParams.QMZ < 1) {
+            const CtrlStep& one = Workbench().steps[0];
+            SendRateCommand(one.ModeText(), 1, one.RateValue());
+        }
     }
     if (RunState >= 4 && !EndsByStopOnly()
         && (L < BreakFloor || L < (1 - RunParams.ValidLoad / 100) * CurSeries.MaxLoad)) {
@@ -338,7 +388,9 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23, 
         }
         strain = CurSeries.Le1 > 0 ? extnValue / CurSeries.Le1 * 100 : 0;
     }
-    // 11. Load smoothing towards the load the step-1 rate predicts.
+    // 11. Load smoothing towards the load the step-1 rate predicts. It smooths the
+    // display only: the stored curve keeps the measured load, which the results are
+    // computed from.
     Single stored = L;
     if (code != 4 && code != 7 && code != 14 && code != 17 && (RunState == 3 || RunState == 4)
         && RunParams.XZXS > 0) {
@@ -355,15 +407,18 @@ void TensileStages::Process(Single Load, Single Posi, Single Extn, bool mode23, 
     }
     // 12. Store.
     posi_ = Posi;
-    load_ = stored;
+    load_ = L;
     extnValue_ = extnValue;
     strain_ = strain;
-    stress_ = CurSeries.area != 0 ? stored / CurSeries.area : 0;
+    stress_ = CurSeries.area != 0 ? L / CurSeries.area : 0;
     sink_.StorePoint(RunPoint{RunVals.PointNo, t_, posi_, load_, extnValue_, strain_, stress_});
+    // The charts show the smoothed load.
+    load_ = stored;
+    stress_ = CurSeries.area != 0 ? stored / CurSeries.area : 0;
     RunVals.LastPointTime = t_;
     ++RunVals.PointNo;
     if (mode23)
-        SlopeWindowTest(stress_, strain_, L);
+        SlopeWindowTest(CurSeries.area != 0 ? L / CurSeries.area : 0, strain_, L);
     // 13. Charts.
     // The type-3 form of mode 23 stores but no longer plots once the extensometer is off.
     const bool plot = !(afterMax && mode23 && ExtnState == 3);

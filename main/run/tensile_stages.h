@@ -40,6 +40,10 @@ struct StageHooks {
     ExtnSample RemoveAtStrengthening;
     ExtnSample TickOutAfterMax;
     ExtnSample CheckExtnProtection;
+    // The pause of code 22: sampling off while the operator confirms, then the data
+    // module's TM_pause resumes it after TickTime.
+    Hook<void()> StopSampling{"StageHooks.StopSampling"};
+    Hook<void()> StartHoldPause{"StageHooks.StartHoldPause"};
 };
 
 class TensileStages {
@@ -56,6 +60,9 @@ public:
     // the extensometer is off.
     void SaveDataExtnKind0(Single Load, Single Posi, Single Extn);
     void SaveDataExtnKind23(Single Load, Single Posi, Single Extn);
+    // Process mode 6 (code 22): mode 0 with one pause when the load reaches the
+    // target load; the curve time leaves the pause out.
+    void ProcessTestStage(Single Load, Single Posi, Single Extn);
 
     // Drop of the load that counts as the end of a plateau: the load times downR
     // percent, kept within Lower and Upper (kN).
@@ -72,7 +79,8 @@ public:
     Single ChannelValueByName(const QString& name) const;
 
 private:
-    void Process(Single Load, Single Posi, Single Extn, bool mode23, bool afterMax);
+    void Process(Single Load, Single Posi, Single Extn, bool mode23, bool afterMax, bool targetPause = false);
+    bool TargetPause(Single Load);
     void ChangeStep(int step, bool sendCommand);
     void Charts();
     uint64_t Now() const;

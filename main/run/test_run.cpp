@@ -20,6 +20,7 @@
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
 #include "main/run/extensometer.h"
+#include "main/run/live_display.h"
 #include "main/run/run_values.h"
 #include "main/run/start_rules.h"
 #include "main/testtypes/run_params.h"
@@ -166,6 +167,11 @@ void TestRun::SetEnd(EndOfSpecimen* end)
         if (Hooks.StopPosiProt)
             Hooks.StopPosiProt();
     };
+    keep.StopSampling = [this] { tm_savedata1.stop(); };
+    keep.StartHoldPause = [this] {
+        if (Hooks.StartHoldPause)
+            Hooks.StartHoldPause();
+    };
     keep.EnableSimEnd = [this] {
         Buttons.simEnd = true;
         emit buttonsChanged();
@@ -190,6 +196,18 @@ uint64_t TestRun::TickMs() const
 void TestRun::StartTimer(QTimer& t, int ms)
 {
     t.start(std::max(1, int(ms / scale_)));
+}
+
+void TestRun::ResetCharts()
+{
+    WorkbenchModel& w = Workbench();
+    w.ClearCharts();
+    for (int n = 1; n <= 4; ++n) {
+        const QString ct = QStringLiteral("CT") + QString::number(n);
+        w.SetChartMaxima(n, plat::StrToIntDef(AxisEntry(ct + QStringLiteral("_BMax")), 0),
+                         plat::StrToIntDef(AxisEntry(ct + QStringLiteral("_LMax")), 0));
+        w.AddChartPoint(n, 0, 0);
+    }
 }
 
 void TestRun::TakeControllerThresholds()
@@ -232,10 +250,15 @@ bool TestRun::Btn_start1Click()
         return false;
     const int code = CurExpType.TypeSign1;
     if (code >= 152 && code <= 154) {
+        // A constant-load hold runs with RunState 0, also when a remote start set it to
+        // 1 before pressing the button: with 1 the end of its hold would take it for an
+        // unfinished specimen. It began when sampling or its tare wait runs.
+        RunState = 0;
         if (!Hooks.ConstLoadStart)
             return false;
         Hooks.ConstLoadStart();
-        return RunState > 0;
+        began_ = tm_savedata1.isActive() || TM_QMZ.isActive();
+        return began_;
     }
     int specimenNo = 0;
     if (!StartChecks(specimenNo))
@@ -259,6 +282,10 @@ bool TestRun::StartChecks(int& specimenNo)
     RunVals.DropCount = 0;
     RunVals.YieldFound = false;
     RunVals.SlopeNow = 0;
+    RunVals.TargetPauseSecs = RunVals.TargetPauseEquiv = 0;
+    RunVals.TargetPauseOver = false;
+    RunVals.StatusNote.clear();
+    RunVals.StaleTicks = 0;
     RunVals.CalcLocation.clear();
     // 4. A break watch at or below the start-control force would end every curve at once.
     if (!(ZeroLockLoad / 1000 > RegValue(Reg::StartCtrlLoad)))
@@ -397,16 +424,11 @@ void TestRun::StartSpecimen(int specimenNo)
         ClearSampleState();
         CreateSampleParams();
         // 24.
-        w.ClearCharts();
-        for (int n = 1; n <= 4; ++n) {
-            const QString ct = QStringLiteral("CT") + QString::number(n);
-            w.SetChartMaxima(n, plat::StrToIntDef(AxisEntry(ct + QStringLiteral("_BMax")), 0),
-                             plat::StrToIntDef(AxisEntry(ct + QStringLiteral("_LMax")), 0));
-            w.AddChartPoint(n, 0, 0);
-        }
+        ResetCharts();
         // 25.
         const QDateTime now = DbNow();
         RunVals.TestStartStamp = now;
+        PeakLoadRate = 0;
         RunVals.TestStartDate = now.toString(QStringLiteral("yyyy-MM-dd"));
         RunVals.TestStartTime = now.toString(QStringLiteral("HH:mm:ss"));
         if (w.useExtensometer)
@@ -456,6 +478,11 @@ void TestRun::StartSpecimen(int specimenNo)
         default:
             break;
         }
+        if (Hooks.PrepareSpecialStart && !Hooks.PrepareSpecialStart()) {
+            RunState = 0;
+            SetExpBtn(false);
+            return;
+        }
         // 27.
         Buttons.stop = true;
         emit buttonsChanged();
@@ -478,7 +505,8 @@ void TestRun::StartSpecimen(int specimenNo)
                 TM_IniMotorUp.stop();
                 RunVals.MotorUpWatch = 0;
             }
-            StartStepOne();
+            if (!(Hooks.FirstStep && Hooks.FirstStep(false)))
+                StartStepOne();
             tm_savedata1.start();
         } else {
             RunVals.TareState = 1;
@@ -516,10 +544,25 @@ void TestRun::TM_QMZTimer()
     }
     if (RunVals.TareState == 2) {
         RunVals.TareState = 3;
-        StartStepOne();
-        RunState = 1;
+        // The hold and programme codes start their own step; a constant-load hold
+        // keeps the run state its start gave it.
+        if (!(Hooks.FirstStep && Hooks.FirstStep(true))) {
+            StartStepOne();
+            RunState = 1;
+        }
         tm_savedata1.start();
     }
+}
+
+void TestRun::TargetPauseEnded()
+{
+    // The stage machine's clock, which noted the start of the pause.
+    const uint64_t now = stages_->Hooks.TickMs ? stages_->Hooks.TickMs() : TickMs();
+    RunVals.TargetPauseSecs = Single(double(now - RunVals.TargetPauseTick) / 1000);
+    const Single rate = RunVals.TargetPauseEquiv;
+    // Without a load rate at the pause the load change stands for no time.
+    RunVals.TargetPauseEquiv = rate != 0 ? (InitialLoad() / 1000 - RunVals.TargetPauseLoadAt) / rate : 0;
+    RunVals.TargetPauseOver = true;
 }
 
 void TestRun::TM_IniMotorUpTimer()
@@ -541,8 +584,27 @@ void TestRun::TM_IniMotorUpTimer()
 
 void TestRun::tm_savedata1Timer()
 {
-    if (!NewDataFlag)
+    // Ten sampling ticks without a sample from the controller: the run says so, as
+    // nothing is stored for the time the link is silent.
+    constexpr int kStaleTicks = 10;
+    if (!NewDataFlag) {
+        if (++RunVals.StaleTicks == kStaleTicks) {
+            RunVals.StatusNote = QStringLiteral("控制器无数据，试验点中断");
+            if (Hooks.FunctionLog)
+                Hooks.FunctionLog(RunVals.StatusNote);
+            emit statusNoteChanged();
+        }
         return;
+    }
+    if (RunVals.StaleTicks >= kStaleTicks) {
+        RunVals.StatusNote = QStringLiteral("控制器数据中断约%1秒，其间无试验点")
+                                 .arg(plat::FormatFixed(RunVals.StaleTicks * 0.1, 1));
+        if (Hooks.FunctionLog)
+            Hooks.FunctionLog(RunVals.StatusNote);
+        emit statusNoteChanged();
+    }
+    RunVals.StaleTicks = 0;
+    const int stateBefore = RunState;
     const Single load = InitialLoad();
     const Single posi = PosiCodeToValue(RegValue(Reg::PosiCode));
     Single extn = ExtnCodeToValue(RegValue(Reg::ExtnCode)) - ExtnZero1;
@@ -570,8 +632,9 @@ void TestRun::tm_savedata1Timer()
         break;
     }
     }
-    // The specimen ended in its stage routine: no further sample belongs to it.
-    if (RunState == 0 && tm_savedata1.isActive()) {
+    // The specimen ended in its stage routine: no further sample belongs to it. (A
+    // constant-load hold runs at RunState 0 all along and ends itself.)
+    if (stateBefore > 0 && RunState == 0 && tm_savedata1.isActive()) {
         Buttons.simEnd = false;
         SetExpBtn(false);
     }
@@ -641,6 +704,10 @@ void TestRun::StopProgrammeSteps()
 
 void TestRun::LinkLost()
 {
+    if (RunState != 0 || tm_savedata1.isActive()) {
+        RunVals.StatusNote = QStringLiteral("与控制器的连接中断，试验停止");
+        emit statusNoteChanged();
+    }
     tm_savedata1.stop();
     TM_QMZ.stop();
     StopProgrammeSteps();

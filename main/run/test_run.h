@@ -61,6 +61,11 @@ struct RunHooks {
     Hook<void()> StopHoldTimers{"RunHooks.StopHoldTimers"};              // TM_DHCXSJ and TM_TXML off
     Hook<bool()> ProofLoadStop{"RunHooks.ProofLoadStop"};     // the stop hooks of codes 53 and 54
     Hook<bool()> SlipStop{"RunHooks.SlipStop"};
+    // The special process modes: their run values at the start (false refuses, the
+    // message shown) and their own first control step at once or after the tare wait
+    // (false: the ordinary step 1).
+    Hook<bool()> PrepareSpecialStart{"RunHooks.PrepareSpecialStart"};
+    Hook<bool(bool afterTare)> FirstStep{"RunHooks.FirstStep"};
     // Wait window of the mode switch.
     Hook<void(const QString&)> ShowWait{"RunHooks.ShowWait"};
     Hook<void(int)> SetWaitProgress{"RunHooks.SetWaitProgress"};
@@ -79,6 +84,10 @@ public:
     void SetSink(RunSink* sink);       // nullptr: the storing sink
     void SetEnd(EndOfSpecimen* end);   // nullptr: StoreEndState
     RunSink& Sink() const { return *sink_; }
+    EndOfSpecimen& End() const { return *end_; }
+    // The data module's TM_pause ended the pause of code 22: its length and the time
+    // the load change during it stands for go into the curve time.
+    void TargetPauseEnded();
     // Control step 1 to 3 of the workbench sent as a rate command of `variant`.
     void SendStep(int step, int variant);
     TensileStages& Stages() { return *stages_; }
@@ -90,6 +99,8 @@ public:
     double TimeScale() const { return scale_; }
     uint64_t TickMs() const; // the run's clock, ms
 
+    // The four workbench charts cleared, their axes from ChartAxisList, the origin plotted.
+    static void ResetCharts();
     // ZeroLockLoad and BreakFloor from the controller's registers 182 and 186 (kN).
     static void TakeControllerThresholds();
 
@@ -119,6 +130,8 @@ public:
 
 signals:
     void buttonsChanged();
+    // RunVals.StatusNote changed.
+    void statusNoteChanged();
 
 private:
     void CylinderClick(int code);

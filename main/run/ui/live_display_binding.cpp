@@ -16,6 +16,7 @@
 #include "main/link/commands.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
+#include "main/run/run_values.h"
 #include "main/run/test_run.h"
 #include "platform/numtext.h"
 #include "platform/shm.h"
@@ -61,6 +62,10 @@ LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTim
     d.StopSampling = [&run] {
         run.tm_savedata1.stop();
         run.TM_QMZ.stop();
+        // A hold or programme step must not go on commanding a stopped machine.
+        if (run.Hooks.StopHoldTimers)
+            run.Hooks.StopHoldTimers();
+        RunVals.HoldPhase = RunVals.CycleStep = RunVals.Cycle130Step = RunVals.Cycle158Step = 0;
     };
     d.ClearStepHighlight = [&run] { run.Sink().HighlightStep(0); };
     d.SetIdleButtons = [&run] { run.SetExpBtn(false); };

@@ -94,6 +94,38 @@ TEST_F(StagesTest, LoadBetweenZeroAndCurveStartStoresOnlyTheFirstPoint)
     EXPECT_FALSE(NewDataFlag);
 }
 
+// The ramp tolerance smooths what the charts show; the stored curve, which the
+// results are computed from, keeps every measured load.
+TEST_F(StagesTest, RampToleranceSmoothsTheChartsButNotTheStoredLoad)
+{
+    struct Chart : Recorder {
+        std::vector<double> shown;
+        void ChartPoint(int n, double, double y) override
+        {
+            if (n == 1)
+                shown.push_back(y);
+        }
+    } chart;
+    TensileStages s{chart, chart};
+    s.Hooks.TickMs = [this] { return tick; };
+    ChartAxisList = QStringList{"CT1_BParam=TickCount", "CT1_LParam=LoadValue", "CT1_Bratio=1", "CT1_Lratio=1"};
+    RunParams.XZXS = 500;
+    for (Single load : {100.0f, 9000.0f, 9700.0f, 10600.0f}) {
+        tick += 100;
+        NewDataFlag = true;
+        s.ProcessMode0(load, 0, 0);
+    }
+    ChartAxisList.clear();
+    ASSERT_EQ(chart.points.size(), 4u);
+    EXPECT_FLOAT_EQ(chart.points[2].LoadValue, 9700);
+    EXPECT_FLOAT_EQ(chart.points[3].LoadValue, 10600);
+    ASSERT_EQ(chart.shown.size(), 3u);
+    // 2 kN/s from the offset 4.7 s: 9.6 kN expected at 4.8 s, within 500 N of 9.7.
+    EXPECT_NEAR(chart.shown[1], 9600, 1);
+    // 10 kN expected at 4.9 s: 600 N off, moved 500 N towards it.
+    EXPECT_NEAR(chart.shown[2], 10100, 1);
+}
+
 TEST_F(StagesTest, CurveStartsAtTheTimeOffsetOfStepOne)
 {
     struct Case {

@@ -24,7 +24,8 @@ TEST_F(ExpTypeTest, WithoutCurrentOrRecentTypeTheFirstActiveOneOpens)
     CurExpType.ExpID.clear();
     OpenExpType();
     EXPECT_EQ(CurExpType.ExpID, kConcreteID);
-    EXPECT_EQ(ActiveExpTypes.size(), 7);
+    EXPECT_EQ(ActiveExpTypes.size(),
+              Count(TypeListDbPath(), "select count(*) from ExpTypeList where deletesign = 0 and IsActive = 1"));
 }
 
 TEST_F(ExpTypeTest, TheMostRecentlyUsedTypeOpensWhenNoneIsCurrent)

@@ -60,7 +60,8 @@ TEST_F(StdParamsTest, MasterRowsReachTheTypesOfTheirCodes)
         EXPECT_EQ(RowsIn(dir, "家族参数"), 1) << dir;
     for (const char* dir : {"钢筋原材试验", "普通混凝土抗折"})
         EXPECT_EQ(RowsIn(dir, "家族参数"), 0) << dir;
-    EXPECT_EQ(Count(TypeListDbPath(), "select count(*) from ExpTypeList"), 8);
+    EXPECT_EQ(Count(TypeListDbPath(), "select count(*) from ExpTypeList where reserve1 in ('1', '61', '62', '63', '81', '82')"),
+              6);
     // copies carry the type's ID and the trimmed texts; the old rows are replaced
     EXPECT_EQ(Value(ExpParamDbPath("水泥胶砂抗压"), "select TestStdName || '|' || ParamValue || '|' || ModifyValue "
                                                     "from Exp_Std_Params where ParamName = '新参数'"),
@@ -86,7 +87,9 @@ TEST_F(StdParamsTest, PlatformTypesAreActivatedUnderThePlatformNames)
 {
     const auto state = [this] {
         QStringList out;
-        QSqlQuery q = RunSql(TypeListDbPath(), "select reserve1, ExpName, IsActive, deletesign from ExpTypeList order by showOrder");
+        // The six first starter types (the catalogue goes on with more).
+        QSqlQuery q = RunSql(TypeListDbPath(), "select reserve1, ExpName, IsActive, deletesign from ExpTypeList "
+                                               "where reserve1 in ('1', '61', '62', '63', '81', '82') order by showOrder");
         while (q.next())
             out << QString("%1:%2:%3%4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                                              q.value(3).toString());
@@ -128,7 +131,7 @@ TEST_F(StdParamsTest, ElongationBase)
     SaveTempElongation("平行长度");
     EXPECT_EQ(LoadTempElongation(), "平行长度");
     EXPECT_EQ(Count(TypeListDbPath(), "select count(*) from ExpStdParam where ParamType = '临时参数' "
-                                      "and ParamSubvalue2 = '平行长度'"),
+                                      "and ParamSubvalue2 = '平行长度' and TestRoom = '1'"),
               2);
     OpenType(kConcreteID);
     EXPECT_EQ(LoadTempElongation(), "null");

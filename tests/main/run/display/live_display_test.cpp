@@ -103,7 +103,8 @@ TEST_F(LiveDisplayTest, ProtectionCodeStopsTheRunWithOneMessageAndClearsRegister
     EXPECT_GE(stops, 2);
     EXPECT_GE(idles, 1);
     EXPECT_TRUE(display.TM_protect1.isActive());
-    EXPECT_EQ(Writes(28, 121), 0); // protection codes queue no stop command
+    // The controller stopped the piston; the stop command puts its control mode to rest.
+    EXPECT_GE(Writes(28, 121) + Writes(28, 221) + Writes(28, 321), 1);
 
     // Within the re-arming window a second fault stops again without a box.
     prompt.SetWhileOpen({});

@@ -1,0 +1,6 @@
+-- Group templates of the type "保证载荷试验" (test code 53).
+
+INSERT INTO moduleInfo (moduleName, mParam, mValue, sCount, shape, v1, v2, v3, reserve) VALUES
+    ('M12-8.8',
+     '螺纹规格{|}性能等级{|}公称应力截面积(mm^2){|}控制类型{|}试验速率{|}保证载荷(N){|}持荷时间(s)',
+     'M12{|}8.8{|}84.3{|}力值控制(kN/s){|}5{|}100000{|}10', 2, '', 0, 0, 0, '');

@@ -1,0 +1,170 @@
+// The process modes of the hold, cyclic and special tests: a load programme or a
+// stage routine per test code, each fed one sample of the controller channels per
+// tick of the sampling timer (load in N, position and extension in mm).
+//
+//   mode 2    code 120  cycles between a low and a high load with holds, then failure
+//   mode 3    code 130  five load-unload cycles, the residual set, a five-minute hold
+//   mode 158  code 158  five cycles through three load levels with holds, then failure
+//   mode 4    code 53   proof load: loading, hold, stop by the countdown
+//   mode 5    code 54   slip: loading to a tenth of the design load, hold, reloading
+//   mode 152  152-154   constant load or displacement with its own countdown
+//   mode 150, 151       metal compression (a stage machine with its own end rules)
+//   mode 156  code 156  displacement at one or two measurement loads
+//   mode 157  code 157  load hold started by the operator
+//   mode 6    code 22   the tensile stage machine with a pause at a target load
+//
+// Every routine stores a point only for a new sample from the controller: it
+// consumes NewDataFlag, so a tick without a new reply stores nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "main/core/records.h"
+
+class TestRun;
+class GridModel;
+class ResultsEndOfSpecimen;
+
+// Programme values of the running specimen (the hold values common to all modes
+// are RunVals.HoldPhase, HoldElapsed, RateCutDone, CycleStep, Cycle130Step and
+// Cycle158Step).
+struct FModeValues {
+    Single HoldTarget = 0;      // kN
+    Single HoldTargetPosi = 0;  // mm
+    Single TestRate = 0;        // kN/s, mm/min or mm/s by the mode
+    int HoldTime = 0;           // s
+    int CtrlKind = 1;           // codes 53, 54: 1 force, 2 displacement
+    Single HoldLoadRatio = 0.92f, LowLoadRatio = 2, RateCutFactor = 10;
+    int TickTime = 4000;
+    // Code 120.
+    Single CycleLow = 0, CycleHigh = 0, CycleRate = 0;
+    int CycleHoldA = 0, CycleHoldB = 0; // ms
+    uint64_t CycleHoldTick = 0;
+    int CycleCutDir = 0;
+    // Code 130.
+    Single Cycle130Low = 0, Cycle130Load = 0, Cycle130Rate = 0;
+    int Cycle130Hold = 300000; // ms
+    uint64_t Cycle130HoldTick = 0;
+    Single ResidualPos1 = 0, ResidualPos2 = 0;
+    bool Cycle130CutDone = false;
+    bool ResidualTaken = false; // ResidualPos1 is the first sample at the low load
+    // Code 158.
+    Single Cycle158Start = 0, Cycle158Initial = 0, Cycle158Final = 0, Cycle158Rate = 0;
+    int Cycle158Hold = 0; // ms
+    uint64_t Cycle158HoldTick = 0;
+    int Cycle158CutDir = 0;
+    // Codes 152 to 154: -1 none, 0 force hold, 1 position hold.
+    int ConstLoadKind = -1;
+    uint64_t HoldStartTick = 0;
+    // Code 156.
+    int MeasureStage = 0;
+    Single MeasLoad1 = 0.3f, MeasLoad2 = 0.3f;
+    // Code 157.
+    int LoadHoldStage = 0;
+    uint64_t LoadHoldStartTick = 0;
+    // Codes 150, 151.
+    Single MaxStrain = 0;
+};
+extern FModeValues ModeVals;
+
+class ProcessModes : public QObject {
+    Q_OBJECT
+public:
+    // Installs every routine in the run (its OtherModes, its start, stop and tare
+    // hooks) and, with `end`, the result routines of the slip, constant-load and
+    // metal compression codes in the end of specimen.
+    ProcessModes(TestRun& run, ResultsEndOfSpecimen* end, QObject* parent = nullptr);
+
+    // The start's check of the programme parameters of the group grid; false refuses
+    // (the message has been shown).
+    bool CheckTXMLParam();
+    // The first control step of these codes, at once or after the tare wait; false
+    // when the code has none of its own.
+    bool FirstStep(bool afterTare);
+    // Run values of the special codes the start sets (after its process mode).
+    bool PrepareStart();
+
+    // The hold of the hold dialog (TFrm_DH "开 始"): a force hold (process mode 1) or
+    // a position hold (10) at `value` (kN or mm) reached at `rate`, held `seconds`.
+    // The texts are checked; "" when the hold started or the zeroing refused (the
+    // dialog closes), else the message shown (the dialog stays).
+    enum class HoldStart { Started, Refused, Stay };
+    HoldStart StartHold(bool force, const QString& value, const QString& rate, const QString& seconds);
+    // Btn_Exp_DHClick before the dialog shows: the rate-cut percentage made valid.
+    void PrepareHoldDialog();
+
+    // Per-sample routines.
+    void ProcessMode1(Single L);
+    void ProcessMode10(Single L, Single P, Single E);
+    void ProcessMode2(Single L, Single P);
+    void ProcessMode3(Single L, Single P);
+    void SaveDataCyclicHold(Single L, Single P);
+    void ProofLoadSaveData(Single P, Single L);
+    void SlipSaveData(Single P, Single L);
+    void ConstLoadSaveData(Single E, Single P, Single L);
+    void CompressionSaveData(Single E, Single P, Single L);
+    void FastenerSlip_DoSample(Single E, Single P, Single L);
+    void LoadHold_DoSample(Single E, Single P, Single L);
+
+    // Starts and stops.
+    void ConstLoadStart();
+    bool ProofLoadStop();
+    bool SlipStop();
+    void StopHoldTimers();
+    void Btn_EXP_WYClick();
+
+    // Results.
+    void SlipCalcSlipLoad();
+    void ConstLoadCalcResult();
+    void CompressionCalcResults();
+
+    // Timers.
+    void TM_DHCXSJTimer();
+    void TM_TXMLTimer();
+    QTimer TM_DHCXSJ, TM_TXML;
+
+    // Grid bookkeeping of the constant-load codes.
+    static void ConstLoadSwitchTarget(GridModel* grid, const QString& value);
+    static void ConstLoadCalcLoadTime(GridModel* grid, const QString& rowName);
+
+    // The clock of the routines (ms); empty: the run's clock. Tests step it.
+    std::function<uint64_t()> Clock;
+
+    QString CountdownText() const { return countdown_; }
+    bool CountdownVisible() const { return countdownVisible_; }
+    bool HoldButtonEnabled() const { return holdButton_; }
+
+signals:
+    // The countdown label LB_DH or the hold button Btn_EXP_WY changed.
+    void countdownChanged();
+    void holdButtonChanged();
+
+private:
+    uint64_t Now() const;
+    double CurveTime() const;
+    void StorePoint(Single t, Single P, Single L, Single E = 0, Single strain = 0, Single stress = 0);
+    void ZeroRow(int dataNo);
+    void LoadTimeCharts(Single t, Single kN);
+    void ChannelCharts(const std::function<Single(const QString&)>& value);
+    void ShowCountdown(const QString& text);
+    void HideCountdown();
+    void SetHoldButton(bool on);
+    void StartCountdownTimer();
+    void StartTxml(int ms);
+    void Finish();
+    void CloseSpecimen(bool guarded, bool slip);
+    void ReachLevel120(int nextStep, Single level, int holdMs);
+    void ReachLevel158(Single level);
+    void Track(Single L, Single P);
+    bool CommonStage(Single E, Single P, Single& L, Single& t);
+
+    TestRun& run_;
+    ResultsEndOfSpecimen* end_;
+    QString countdown_;
+    bool countdownVisible_ = false;
+    bool holdButton_ = false;
+};

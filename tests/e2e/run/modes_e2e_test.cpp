@@ -1,0 +1,465 @@
+// The hold, cyclic and special process modes from the main window against xovsim,
+// whose specimen follows the type in use: the type chosen in the test chooser, a new
+// group through the new-group dialog, its programme values on the group grid, the
+// start button pressed and the frames, the stored curve and the results checked.
+#include <cmath>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "e2e/steel_bench.h"
+#include "e2e/window_driver.h"
+#include "main/app/ui/ut_main.h"
+#include "main/core/datapoints.h"
+#include "main/core/dm_timers.h"
+#include "main/core/grid_model.h"
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/core/workbench_model.h"
+#include "main/link/protocol.h"
+#include "main/run/run_values.h"
+#include "main/run/test_run.h"
+#include "sim/simmodepieces.h"
+
+namespace {
+
+QString W(int reg, Single v)
+{
+    return CompactFrameText(BuildWriteFloatFrame(quint16(reg), v));
+}
+
+QString GridValue(QTableWidget* t, const QString& name)
+{
+    for (int r = 0; t && r < t->rowCount(); ++r)
+        if (t->item(r, 1) && t->item(r, 1)->text().trimmed() == name)
+            return t->item(r, 2) ? t->item(r, 2)->text() : QString();
+    return QStringLiteral("<no row>");
+}
+
+class ModesE2e : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error, QStringLiteral("auto"))) << error.toStdString();
+        main = bench.App().MainWindow();
+        ASSERT_NE(main, nullptr);
+        bench.Run()->SetTimeScale(SteelBench::kScale);
+        bench.App().Timers()->SetTimeScale(SteelBench::kScale);
+        answers.Start();
+        answers.On(QStringLiteral("Frm_newgroup"), [this](QWidget* w) {
+            Child<QLineEdit>(w, "Et_series")->setText(series);
+            Child<QPushButton>(w, "Btn_ok")->click();
+        });
+    }
+
+    // The type chosen in the test chooser and a new group `name` made from its template.
+    void OpenGroup(const char* type, int code, const QString& name)
+    {
+        Child<QToolButton>(main, "Btn_sltType")->click();
+        QWidget* chooser = Child<QWidget>(main, "Frm_slttest");
+        ASSERT_NE(chooser, nullptr);
+        bool chosen = false;
+        for (QToolButton* b : chooser->findChildren<QToolButton*>())
+            if (!chosen && b->text() == QString::fromUtf8(type) && !b->toolTip().isEmpty()) {
+                b->click();
+                chosen = true;
+            }
+        ASSERT_TRUE(chosen) << type;
+        ASSERT_EQ(CurExpType.TypeSign1, code);
+        series = name;
+        Child<QPushButton>(main, "Btn_Exp_add")->click();
+        ASSERT_EQ(CurSeries.SeriesName, name);
+    }
+    // A programme value of the group (the model behind SG_Exp_series1).
+    void SetGroup(const char* row, const char* value)
+    {
+        SetGridParam(&Workbench().seriesGrid, QString::fromUtf8(row), QString::fromUtf8(value));
+    }
+    void PressStart()
+    {
+        framesBefore = bench.ReceivedFrames().size();
+        Child<QPushButton>(main, "Btn_start1")->click();
+        sampleID = CurSeries.SampleID;
+    }
+    // The frames the simulator received since the start.
+    QStringList Frames() const { return bench.ReceivedFrames().mid(framesBefore); }
+    // How many of `expected` the frames show in that order.
+    int InOrder(const QStringList& expected) const
+    {
+        int at = 0;
+        for (const QString& f : Frames())
+            if (at < expected.size() && f == expected[at])
+                ++at;
+        return at;
+    }
+    double SimMaxLoad()
+    {
+        const QString s = bench.sim.Command("status");
+        const int i = s.indexOf(" maxload=");
+        return i < 0 ? 0 : s.mid(i + 9).section(QLatin1Char(' '), 0, 0).toDouble();
+    }
+    QString Status() const
+    {
+        QSqlQuery q = RunSql(TypeDb.ExpsList, "select status from sampleInfo where SampleID = ?", {sampleID});
+        return q.next() ? q.value(0).toString() : QString();
+    }
+    QTableWidget* SeriesGrid() const { return Child<QTableWidget>(main, "SG_Exp_series1"); }
+
+    SteelBench bench;
+    TFrm_main* main = nullptr;
+    ModalAnswers answers;
+    QString series;
+    QString sampleID;
+    int framesBefore = 0;
+};
+
+void ExpectOrderedCurve(const std::vector<DataPoint>& pts)
+{
+    ASSERT_GT(pts.size(), 10u);
+    // The zero row (DataNo 0) where the routine stores one, else from 1.
+    EXPECT_LE(pts[0].DataNo, 1);
+    for (size_t i = 1; i < pts.size(); ++i) {
+        ASSERT_EQ(pts[i].DataNo, pts[i - 1].DataNo + 1) << "point " << i;
+        ASSERT_GE(pts[i].TickCount, pts[i - 1].TickCount) << "point " << i;
+    }
+}
+
+} // namespace
+
+// Proof load of a bolt: loading at 5 kN/s, the cut at 92 %, the hold at 100 kN for
+// 10 s; the countdown presses stop and the maximum force is stored.
+TEST_F(ModesE2e, ProofLoadHoldsTenSecondsThenTheCountdownStops)
+{
+    OpenGroup("保证载荷试验", 53, "P-53");
+    EXPECT_EQ(GridValue(SeriesGrid(), "持荷时间(s)"), "10");
+    auto* countdown = Child<QLabel>(main, "LB_DH");
+    ASSERT_NE(countdown, nullptr);
+    PressStart();
+    ASSERT_FALSE(sampleID.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countdown->isVisible(); }, 30000)) << "no hold";
+    EXPECT_TRUE(countdown->text().startsWith("定荷倒计时(s)：")) << countdown->text().toStdString();
+    ASSERT_TRUE(bench.WaitIdle(30000)) << "the countdown did not stop the specimen";
+    EXPECT_FALSE(countdown->isVisible());
+    QTest::qWait(300);
+    EXPECT_EQ(InOrder({W(62, 100), W(52, 5), W(28, 101), W(62, 100), W(52, 1), W(28, 104), W(52, 0), W(28, 134),
+                       W(28, 121)}),
+              9)
+        << Frames().join(' ').toStdString();
+    EXPECT_EQ(Status(), "2");
+    QSqlQuery q = RunSql(TypeDb.ExpsList, "select MaxLoad from sampleInfo where SampleID = ?", {sampleID});
+    ASSERT_TRUE(q.next());
+    EXPECT_NEAR(q.value(0).toDouble(), 100, 1.0) << "the maximum force of the hold";
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+    ExpectOrderedCurve(pts);
+    // The hold: from the first point at the proof load to the last about 10 s.
+    const auto reached = std::find_if(pts.begin(), pts.end(), [](const DataPoint& p) { return p.LoadValue >= 99500; });
+    ASSERT_NE(reached, pts.end());
+    EXPECT_NEAR(pts.back().TickCount - reached->TickCount, 10, 1.5);
+}
+
+// The link goes silent in the proof-load hold: nothing is stored while no sample
+// arrives, the status panel says so, and the hold still ends by its countdown.
+TEST_F(ModesE2e, ASilentLinkDuringAHoldStoresNoPointsAndIsReported)
+{
+    OpenGroup("保证载荷试验", 53, "P-L");
+    auto* countdown = Child<QLabel>(main, "LB_DH");
+    PressStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countdown->isVisible(); }, 30000)) << "no hold";
+    QTest::qWait(200);
+    ASSERT_TRUE(bench.sim.Command("silence 4000").startsWith("ok"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !RunVals.StatusNote.isEmpty(); }, 5000)) << "no report";
+    EXPECT_TRUE(Child<QLabel>(main, "Pnl_TestState")->text().contains("控制器无数据")
+                || Child<QLabel>(main, "Pnl_TestState")->text().contains("控制器数据中断"));
+    ASSERT_TRUE(bench.WaitIdle(30000));
+    EXPECT_TRUE(RunVals.StatusNote.startsWith("控制器数据中断")) << RunVals.StatusNote.toStdString();
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+    ExpectOrderedCurve(pts);
+    double gap = 0;
+    for (size_t i = 1; i < pts.size(); ++i)
+        gap = std::max(gap, double(pts[i].TickCount - pts[i - 1].TickCount));
+    EXPECT_GT(gap, 3.0) << "the silence is a gap in the curve, not stale points";
+    EXPECT_EQ(Status(), "2");
+}
+
+// Slip of a friction joint: the hold at a tenth of the design load, reloading, the
+// slip at 120 kN; the operator's stop evaluates the first maximum.
+TEST_F(ModesE2e, SlipLoadIsTheFirstMaximumOfTheJoint)
+{
+    OpenGroup("抗滑移系数试验", 54, "S-54");
+    SetGroup("持荷时间(s)", "5");
+    PressStart();
+    ASSERT_FALSE(sampleID.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([] { return RunVals.HoldPhase == 5; }, 30000)) << "no reloading";
+    // Slipped: the simulator's highest load is past, the load has dropped.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SimMaxLoad() > 119000 && LoadValue < 110000; }, 30000))
+        << bench.sim.Command("status").toStdString();
+    QTest::qWait(300);
+    Child<QPushButton>(main, "Btn_stop")->click();
+    EXPECT_EQ(RunState, 0);
+    const double slip = GridValue(SeriesGrid(), "试件1滑移载荷(kN)").toDouble();
+    // The joint slips at 120 kN; sampled every 0.5 kN of the reloading, the stored
+    // curve's first maximum lies just below it, and that maximum is the slip load.
+    EXPECT_NEAR(slip, 120, 1.5);
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+    Single top = 0;
+    for (const DataPoint& p : pts)
+        top = std::max(top, p.LoadValue);
+    EXPECT_NEAR(slip, top / 1000, 0.005);
+    EXPECT_EQ(Status(), "2");
+    EXPECT_TRUE(InOrder({W(62, 100), W(28, 101), W(52, 0.5f), W(28, 104), W(28, 134), W(52, 5), W(28, 104)}) == 7)
+        << Frames().join(' ').toStdString();
+}
+
+// A constant-load hold of a creeping piece: 100 kN held for 5 s, then the end of the
+// specimen with the grid's total as its result; the run state stays 0 throughout.
+TEST_F(ModesE2e, ConstantLoadResultIsTheGridTotal)
+{
+    OpenGroup("定荷试验", 152, "D-152");
+    SetGroup("定荷稳压时间(s)", "5");
+    // The constant-load start writes no control-mode word, at which the simulator
+    // would mount the type's specimen: the operator puts it in.
+    ASSERT_TRUE(bench.sim.Command("specimen creep").startsWith("ok"));
+    PressStart();
+    ASSERT_TRUE(bench.Run()->tm_savedata1.isActive()) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    EXPECT_EQ(RunState, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Status() == "2"; }, 60000))
+        << bench.sim.Command("status").toStdString() << " phase " << RunVals.HoldPhase << " mode " << ProcessMode
+        << " points " << LoadDataPoints(TypeDb.Series, sampleID).size() << " " << Frames().join(' ').toStdString();
+    EXPECT_FALSE(bench.Run()->tm_savedata1.isActive());
+    EXPECT_EQ(GridValue(SeriesGrid(), "试件1力值(kN)"), "100");
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+    ExpectOrderedCurve(pts);
+    EXPECT_NEAR(pts.back().LoadValue, 100000, 1500) << "held at the total";
+    EXPECT_TRUE(InOrder({W(62, 100), W(52, 5), W(28, 101), W(52, 1), W(28, 104), W(52, 0), W(28, 134)}) == 7)
+        << Frames().join(' ').toStdString();
+}
+
+// Code 22 on a steel bar: the pause at the target load (the prompt, the hold command
+// and TickTime), then on to the break; the curve time leaves the pause out.
+TEST_F(ModesE2e, Code22PausesAtTheTargetLoadAndTheCurveTimeLeavesThePauseOut)
+{
+    OpenGroup("接头单向拉伸", 22, "J-22");
+    SetGridParam(&Workbench().prevGrid, "原始标距", "100");
+    SetGridParam(&Workbench().prevGrid, "目标力值", "100");
+    CurSeries.area = 314.16f;
+    CurSeries.parallel = 200;
+    PressStart();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(bench.WaitIdle(60000)) << "phase " << RunState;
+    int pauses = 0;
+    for (const QString& t : bench.prompt.ShownTexts())
+        pauses += t == QStringLiteral("暂停状态，按【确定】键后继续试验。");
+    EXPECT_EQ(pauses, 1);
+    EXPECT_GT(RunVals.TargetPauseSecs, 3.5) << "TickTime of 4 s";
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+    ExpectOrderedCurve(pts);
+    // Across the pause the curve goes on at the loading rate: the pause itself is
+    // left out, the load gained meanwhile counts as the time it takes at that rate.
+    const auto after = std::find_if(pts.begin(), pts.end(), [](const DataPoint& p) { return p.LoadValue >= 100000; });
+    ASSERT_TRUE(after != pts.end() && after != pts.begin());
+    const DataPoint& a = *(after - 1);
+    const DataPoint& b = *after;
+    const double rate = (b.LoadValue - a.LoadValue) / 1000 / (b.TickCount - a.TickCount);
+    EXPECT_NEAR(rate, 1.88, 0.3) << a.LoadValue << "@" << a.TickCount << " " << b.LoadValue << "@" << b.TickCount;
+    EXPECT_LT(b.TickCount - a.TickCount, RunVals.TargetPauseSecs + (b.LoadValue - a.LoadValue) / 1880 - 1)
+        << "the pause's length is not in the curve time";
+    EXPECT_TRUE(InOrder({W(62, 100), W(52, 1.88f), W(28, 101), W(28, 134)}) == 4) << Frames().join(' ').toStdString();
+    EXPECT_EQ(Status(), "2");
+}
+
+// Code 158 on a concrete cylinder: exactly five P1-P2-P0 cycles with their holds,
+// then loading to failure.
+TEST_F(ModesE2e, Code158RunsFiveCyclesThenLoadsToFailure)
+{
+    OpenGroup("圆柱体弹性模量试验", 158, "C-158");
+    SetGroup("定荷时间(s)", "2");
+    SetGroup("载荷速度(kN/s)", "10");
+    PressStart();
+    ASSERT_EQ(RunState, 1);
+    ASSERT_TRUE(bench.WaitIdle(120000)) << "step " << RunVals.Cycle158Step;
+    QTest::qWait(300);
+    EXPECT_EQ(Frames().count(W(28, 134)), 15);
+    EXPECT_EQ(Status(), "2");
+    ExpectOrderedCurve(LoadDataPoints(TypeDb.Series, sampleID));
+    EXPECT_GT(SimMaxLoad(), 150000);
+}
+
+// Code 130 on a cover that sets: five cycles to two thirds of the test load, the set
+// measured at the low load, the hold at the test load (300 s) and the end.
+TEST_F(ModesE2e, Code130MeasuresTheResidualSetAndHoldsFiveMinutes)
+{
+    OpenGroup("铸铁检查井盖试验", 130, "W-130");
+    SetGroup("载荷速度(kN/s)", "20");
+    PressStart();
+    ASSERT_EQ(RunState, 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return RunVals.Cycle130Step == 12; }, 60000)) << "step " << RunVals.Cycle130Step;
+    QTest::qWait(100);
+    const QString residual = GridValue(SeriesGrid(), "试件1残留变形(mm)");
+    // The cover's set, read off its known stiffness (200 kN/mm on unloading, 0.3 mm
+    // before contact) at the first point at the low load (15 kN) and where the last
+    // unloading comes back to it; the cycles turn a little beyond two thirds of
+    // 240 kN, so the set is at least that of a first load to 160 kN.
+    const std::vector<DataPoint> cycles = LoadDataPoints(TypeDb.Series, sampleID);
+    size_t firstLow = cycles.size(), lastLow = 0;
+    for (size_t i = 0; i < cycles.size(); ++i)
+        if (cycles[i].LoadValue >= 15000 && firstLow == cycles.size())
+            firstLow = i;
+    ASSERT_LT(firstLow, cycles.size());
+    auto set = [](const DataPoint& p) { return p.PosiValue - 0.3 - p.LoadValue / 200000.0; };
+    // lastLow: the first point at or below the low load after the fifth unloading.
+    int lows = 0;
+    bool above = true;
+    for (size_t i = firstLow; i < cycles.size(); ++i) {
+        if (above && cycles[i].LoadValue <= 15000) {
+            above = false;
+            if (++lows == 5) {
+                lastLow = i;
+                break;
+            }
+        } else if (cycles[i].LoadValue > 100000) {
+            above = true;
+        }
+    }
+    EXPECT_EQ(lows, 5);
+    EXPECT_NEAR(residual.toDouble(), set(cycles[lastLow]) - set(cycles[firstLow]), 0.03) << residual.toStdString();
+    EXPECT_GT(residual.toDouble(), xovsim::CoverResidualSet(160000) - 0.03);
+    ASSERT_TRUE(bench.WaitIdle(60000)) << "the hold did not end";
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+    ExpectOrderedCurve(pts);
+    const auto top = std::find_if(pts.begin(), pts.end(), [](const DataPoint& p) { return p.LoadValue >= 239000; });
+    ASSERT_NE(top, pts.end());
+    // The hold is timed by the programme timer, the curve by the run's clock.
+    EXPECT_NEAR(pts.back().TickCount - top->TickCount, 300, 10) << top->TickCount << " " << pts.back().TickCount;
+}
+
+// The hold dialog from the tool bar: a force hold at 50 kN on the bar in the machine,
+// held 3 s and stopped by its countdown, without a specimen being recorded.
+TEST_F(ModesE2e, HoldDialogHoldsTheForceForItsTime)
+{
+    answers.On(QStringLiteral("TFrm_DH"), [](QWidget* w) {
+        Child<QLineEdit>(w, "Et_DHLZ")->setText("50");
+        Child<QLineEdit>(w, "Et_DHSL")->setText("5");
+        Child<QLineEdit>(w, "Et_DHSJ")->setText("3");
+        Child<QPushButton>(w, "BitBtn1")->click();
+    });
+    framesBefore = bench.ReceivedFrames().size();
+    auto* countdown = Child<QLabel>(main, "LB_DH");
+    Child<QPushButton>(main, "Btn_Exp_DH")->click();
+    EXPECT_EQ(ProcessMode, 1);
+    EXPECT_EQ(RunState, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countdown->isVisible(); }, 30000)) << bench.sim.Command("status").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([] { return RunVals.HoldPhase == 0; }, 30000));
+    EXPECT_FALSE(bench.Run()->tm_savedata1.isActive());
+    EXPECT_FALSE(countdown->isVisible());
+    QTest::qWait(300);
+    EXPECT_EQ(InOrder({W(62, 50), W(52, 5), W(28, 101), W(188, 2), W(52, 1), W(28, 104), W(52, 0), W(28, 134)}), 8)
+        << Frames().join(' ').toStdString();
+    // The hold command reaches the controller a moment after the load passed 50 kN.
+    EXPECT_GT(SimMaxLoad(), 49500);
+    EXPECT_LT(SimMaxLoad(), 58000);
+}
+
+// The load hold of code 157: loading in displacement control, " 开始稳压 " pressed
+// once the curve runs, the hold counted down; the highest load is the result.
+TEST_F(ModesE2e, Code157HoldStartsFromItsButtonAndStoresTheHighestLoad)
+{
+    OpenGroup("持荷试验", 157, "H-157");
+    SetGroup("持荷时间(s)", "3");
+    SetGroup("加载速率(mm/min)", "6");
+    Workbench().steps[0].rate = "6";
+    auto* hold = Child<QPushButton>(main, "Btn_EXP_WY");
+    ASSERT_NE(hold, nullptr);
+    PressStart();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hold->isEnabled() && LoadValue > 30000; }, 60000))
+        << bench.sim.Command("status").toStdString();
+    hold->click();
+    EXPECT_FALSE(hold->isEnabled());
+    ASSERT_TRUE(bench.WaitIdle(30000));
+    EXPECT_EQ(Status(), "2");
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+    ExpectOrderedCurve(pts);
+    Single top = 0;
+    for (const DataPoint& p : pts)
+        top = std::max(top, p.LoadValue);
+    EXPECT_NEAR(GridValue(SeriesGrid(), "试件1力值(kN)").toDouble(), top / 1000, 0.01);
+    EXPECT_TRUE(InOrder({W(28, 201), W(28, 603)}) == 2) << Frames().join(' ').toStdString();
+}
+
+// Low-carbon steel in compression: the stage machine through its yield plateau to
+// the set maximum strain (8 % of 20 mm), then the compression results.
+TEST_F(ModesE2e, MetalCompressionEndsAtTheMaximumStrainWithItsYield)
+{
+    OpenGroup("金属压缩试验(低碳钢)", 150, "M-150");
+    SetGridParam(&Workbench().prevGrid, "原始标距L0", "20");
+    SetGridParam(&Workbench().prevGrid, "原始横截面积S0", "78.54");
+    SetGridParam(&Workbench().prevGrid, "最大应变", "8");
+    Workbench().steps[0].rate = "1";
+    Workbench().steps[2].rate = "6";
+    PhaseLog phases;
+    bench.Run()->SetSink(&phases);
+    PressStart();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(bench.WaitIdle(90000)) << "phase " << RunState;
+    EXPECT_EQ(phases.phases, (std::vector<int>{1, 2, 3, 4, 5, 6, 0}));
+    EXPECT_EQ(Status(), "2");
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+    ExpectOrderedCurve(pts);
+    EXPECT_NEAR(pts.back().ExpdValue, 8, 0.3) << "ends at the maximum strain";
+    auto result = [&](const char* name) {
+        QSqlQuery q = RunSql(TypeDb.Series,
+                             "select ParamValue from sampleParam where sampleID = ? and ParamName = ? and ParamType = '基本参数'",
+                             {sampleID, QString::fromUtf8(name)});
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    // Upper yield 300 MPa on 78.54 mm²: the highest sample before the plateau, which
+    // lies within a sampling step of the elastic rise below the model's peak.
+    Single sampledTop = 0;
+    for (const DataPoint& p : pts)
+        if (p.ExpdValue < 1.0f)
+            sampledTop = std::max(sampledTop, p.LoadValue);
+    EXPECT_NEAR(result("上屈服压缩力").toDouble(), sampledTop / 1000, 0.01) << result("上屈服压缩力").toStdString();
+    EXPECT_NEAR(result("上屈服压缩力").toDouble(), 23.56, 1.5);
+    EXPECT_GT(result("最大压缩力").toDouble(), 23.56);
+    EXPECT_FALSE(result("压缩弹性模量").isEmpty());
+}
+
+// Code 120 on a concrete prism: the eight levels with their holds (centring, then
+// preloading), then loading to failure.
+TEST_F(ModesE2e, Code120CyclesWithItsHoldsThenLoadsToFailure)
+{
+    OpenGroup("混凝土弹性模量试验", 120, "E-120");
+    SetGroup("对中定荷时间(s)", "2");
+    SetGroup("预压定荷时间(s)", "1");
+    PressStart();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(bench.WaitIdle(120000)) << "step " << RunVals.CycleStep;
+    QTest::qWait(300);
+    EXPECT_EQ(Frames().count(W(28, 134)), 8);
+    EXPECT_EQ(Frames().count(W(62, 5)), 4);
+    EXPECT_EQ(Frames().count(W(62, 60)), 4);
+    EXPECT_EQ(Status(), "2") << RunVals.StatusNote.toStdString() << " | " << bench.sim.Command("status").toStdString()
+                             << " | " << bench.prompt.ShownTexts().join("/").toStdString();
+    ExpectOrderedCurve(LoadDataPoints(TypeDb.Series, sampleID));
+    EXPECT_GT(SimMaxLoad(), 190000) << "the prism's strength: 200 kN";
+}
+
+// Code 156 on a bolt (100 kN/mm once seated, the position counted from 2 kN): the
+// displacement at 50 and at 100 kN, and the specimen closed at the second.
+TEST_F(ModesE2e, Code156RecordsTheDisplacementAtItsMeasurementLoads)
+{
+    OpenGroup("测定位移试验", 156, "F-156");
+    Workbench().steps[0].rate = "10";
+    PressStart();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(bench.WaitIdle(60000));
+    EXPECT_EQ(Status(), "2");
+    EXPECT_NEAR(GridValue(SeriesGrid(), "试件1位移值1(mm)").toDouble(), 0.48, 0.02);
+    EXPECT_NEAR(GridValue(SeriesGrid(), "试件1位移值2(mm)").toDouble(), 0.98, 0.02);
+}

@@ -1,0 +1,637 @@
+// The hold, cyclic and special process modes on a fresh starter installation: each
+// code's type opened, a group made from its template, the specimen started through
+// the run's start button and fed samples through the sampling dispatch on a stepped
+// clock, with the frames, the stored points and the results checked.
+#include "support/starter_home.h"
+
+#include <QApplication>
+
+#include "main/core/datapoints.h"
+#include "main/core/exptype.h"
+#include "main/core/grid_model.h"
+#include "main/core/neighbour_services.h"
+#include "main/core/state.h"
+#include "main/core/workbench_model.h"
+#include "main/link/linkruntime.h"
+#include "main/link/protocol.h"
+#include "main/link/regimage.h"
+#include "main/modes/group_stats.h"
+#include "main/modes/mode_presets.h"
+#include "main/records/pick_lists.h"
+#include "platform/ini.h"
+#include "main/modes/process_modes.h"
+#include "main/results/finish_sample.h"
+#include "main/run/run_values.h"
+#include "main/run/test_run.h"
+#include "main/testtypes/install.h"
+#include "main/testtypes/new_group.h"
+#include "main/testtypes/run_params.h"
+
+namespace {
+
+QString W(int reg, Single v)
+{
+    return BuildWriteFloatFrame(quint16(reg), v);
+}
+
+struct BenchHost : NewGroupHost {
+    GridModel* SeriesGrid() override { return &Workbench().seriesGrid; }
+    GridModel* PreTestGrid() override { return &Workbench().prevGrid; }
+    GridModel* PostTestGrid() override { return &Workbench().lastGrid; }
+    void BuildSpecimenTree(const QString& name, int count) override { Workbench().BuildTree(name, count, {}); }
+};
+
+// The storing sink, with every point and phase noted.
+struct PointLog : StoringRunSink {
+    std::vector<RunPoint> points;
+    std::vector<int> phases;
+    void StorePoint(const RunPoint& p) override
+    {
+        StoringRunSink::StorePoint(p);
+        points.push_back(p);
+    }
+    void PhaseChanged(int s) override { phases.push_back(s); }
+};
+
+class ModesTest : public StarterHomeTest {
+public:
+    void SetUp() override
+    {
+        StarterHomeTest::SetUp();
+        RunParams = TRunParams();
+        InstallTestTypeServices();
+        ResetLinkState();
+        ResetRunValues();
+        ZeroMode = 1;
+        Neighbours.QueueRegisterWrite = [](int reg, float v) { CommandQueue << W(reg, v); };
+        SetRegValue(174, 12);
+        SetRegValue(182, 15);
+        SetRegValue(186, 1.5f);
+        TestRun::TakeControllerThresholds();
+        run = std::make_unique<TestRun>();
+        run->Hooks.LinkLabelText = [] { return QStringLiteral("联机状态"); };
+        run->Hooks.ZeroAllChannels = [] {};
+        run->Hooks.StartHoldPause = [this] { ++pausesStarted; };
+        run->SetSink(&log);
+        run->SetEnd(&end);
+        run->Stages().Hooks.TickMs = [this] { return tick; };
+        modes = std::make_unique<ProcessModes>(*run, &end);
+        modes->Clock = [this] { return tick; };
+    }
+    void TearDown() override
+    {
+        modes.reset();
+        run.reset();
+        Neighbours.QueueRegisterWrite = nullptr;
+        StarterHomeTest::TearDown();
+    }
+
+    // The type of `code` opened and a group of `count` made from its template, with
+    // the group rows of `params` set and specimen 1 selected.
+    void OpenGroup(int code, std::initializer_list<std::pair<const char*, const char*>> params = {}, int count = 2)
+    {
+        OpenType(Value(TypeListDbPath(), "select ExpID from ExpTypeList where reserve1 = ?", {QString::number(code)})
+                     .toLatin1()
+                     .constData());
+        ASSERT_EQ(CurExpType.TypeSign1, code);
+        Workbench().ResetGrids();
+        BenchHost host;
+        NewGroupForm f = InitNewGroupForm();
+        f.series = QStringLiteral("M-%1-%2").arg(code).arg(++groups);
+        f.count = QString::number(count);
+        ASSERT_EQ(CreateTestGroup(f, host), NewGroupResult::Created);
+        Workbench().ReadCtrlSteps(CurExpParamIniPath(), code);
+        Workbench().SelectNode(1);
+        for (const auto& [name, value] : params)
+            SetGridParam(&Workbench().seriesGrid, QString::fromUtf8(name), QString::fromUtf8(value));
+        CommandQueue.clear();
+    }
+    bool Start()
+    {
+        const bool began = run->Btn_start1Click();
+        if (!began && prompt_.Last())
+            ADD_FAILURE() << prompt_.Last()->text.toStdString();
+        return began;
+    }
+    // One new sample from the controller, `ms` after the last.
+    void Sample(double kN, uint64_t ms = 100)
+    {
+        tick += ms;
+        LoadValue = Single(kN * 1000);
+        NewDataFlag = true;
+        run->tm_savedata1Timer();
+    }
+    // Samples from `from` to `to` kN in steps of `step`.
+    void Ramp(double from, double to, double step)
+    {
+        const int n = int(std::ceil(std::fabs(to - from) / step));
+        for (int i = 0; i <= n; ++i)
+            Sample(from + (to - from) * i / std::max(n, 1));
+    }
+    int Frames(const QString& f) const { return int(CommandQueue.count(f)); }
+    std::vector<DataPoint> Stored() const { return LoadDataPoints(TypeDb.Series, CurSeries.SampleID); }
+    QString Status(const QString& id) const
+    {
+        return const_cast<ModesTest*>(this)->Value(TypeDb.ExpsList, "select status from sampleInfo where SampleID = ?",
+                                                   {id});
+    }
+    QString Result(const QString& id, const char* name)
+    {
+        return Value(TypeDb.Series,
+                     "select ParamValue from sampleParam where sampleID = ? and ParamName = ? and ParamType = '基本参数'",
+                     {id, QString::fromUtf8(name)});
+    }
+
+    uint64_t tick = 1000000;
+    int groups = 0;
+    int pausesStarted = 0;
+    PointLog log;
+    ResultsEndOfSpecimen end;
+    std::unique_ptr<TestRun> run;
+    std::unique_ptr<ProcessModes> modes;
+};
+
+void ExpectIncreasingNumbers(const std::vector<DataPoint>& pts)
+{
+    ASSERT_FALSE(pts.empty());
+    EXPECT_EQ(pts.front().DataNo, 0);
+    EXPECT_FLOAT_EQ(pts.front().TickCount, 0.2f);
+    for (size_t i = 1; i < pts.size(); ++i)
+        EXPECT_EQ(pts[i].DataNo, int(i)) << "point " << i;
+}
+
+} // namespace
+
+TEST_F(ModesTest, ProofLoadHoldsThenTheCountdownStopsWithTheMaximumStored)
+{
+    OpenGroup(53, {{"保证载荷(N)", "100000"}, {"持荷时间(s)", "3"}, {"试验速率", "5"}});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ProcessMode, 4);
+    EXPECT_EQ(CommandQueue.mid(CommandQueue.size() - 3), QStringList({W(62, 100), W(52, 5), W(28, 101)}));
+    CommandQueue.clear();
+    Sample(5); // below the curve start: nothing
+    EXPECT_TRUE(log.points.empty());
+    Ramp(10, 101, 1);
+    // The rate cut once at 92 % (to a fifth of the rate), then the hold.
+    EXPECT_EQ(Frames(W(52, 1)), 1);
+    EXPECT_EQ(Frames(W(62, 100)), 1);
+    EXPECT_EQ(Frames(W(28, 134)), 1);
+    EXPECT_TRUE(modes->CountdownVisible());
+    EXPECT_EQ(RunVals.HoldPhase, 3);
+    // A tick without a new reply stores nothing.
+    // Ticks without a new reply store nothing, and a second of them is reported.
+    const size_t before = log.points.size();
+    for (int i = 0; i < 10; ++i)
+        run->tm_savedata1Timer();
+    EXPECT_EQ(log.points.size(), before);
+    EXPECT_EQ(RunVals.StatusNote, "控制器无数据，试验点中断");
+    Sample(101.5);
+    EXPECT_EQ(RunVals.StatusNote, "控制器数据中断约1.0秒，其间无试验点");
+    Sample(100.8);
+    const QString id = CurSeries.SampleID;
+    for (int i = 0; i < 4; ++i)
+        modes->TM_DHCXSJTimer();
+    EXPECT_EQ(RunState, 0);
+    EXPECT_FALSE(run->tm_savedata1.isActive());
+    EXPECT_FALSE(modes->CountdownVisible());
+    EXPECT_TRUE(CommandQueue.contains(W(28, 121)));
+    EXPECT_EQ(Status(id), "2");
+    // The maximum force is tracked and stored with the end state (kN).
+    EXPECT_DOUBLE_EQ(Value(TypeDb.ExpsList, "select maxload from sampleInfo where SampleID = ?", {id}).toDouble(), 101.5);
+    ExpectIncreasingNumbers(Stored());
+    EXPECT_EQ(CurSeries.SampleIndex, 2) << "the next specimen is selected";
+}
+
+TEST_F(ModesTest, SlipLoadIsTheFirstMaximumAfterTheHoldAndReloading)
+{
+    OpenGroup(54, {{"设计载荷值(kN)", "1000"}, {"持荷时间(s)", "2"}, {"试验速率", "5"}});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ProcessMode, 5);
+    CommandQueue.clear();
+    Ramp(10, 100, 2);
+    // A tenth of the design load: the cut to rate ÷ 10 and the hold.
+    EXPECT_EQ(Frames(W(52, 0.5f)), 1);
+    EXPECT_EQ(Frames(W(28, 134)), 1);
+    for (int i = 0; i < 3; ++i)
+        modes->TM_DHCXSJTimer();
+    EXPECT_EQ(RunVals.HoldPhase, 4) << "the countdown of the slip test ends the hold only";
+    EXPECT_EQ(RunState, 1);
+    CommandQueue.clear();
+    Sample(100);
+    EXPECT_EQ(CommandQueue, QStringList({W(52, 5), W(28, 104)}));
+    Ramp(100, 120, 2);
+    Ramp(118, 102, 4);
+    Ramp(103, 110, 1);
+    const QString id = CurSeries.SampleID;
+    const int peak = int(std::find_if(log.points.begin(), log.points.end(),
+                                      [](const RunPoint& p) { return p.LoadValue >= 119999; })
+                         - log.points.begin());
+    run->btn_stopClick();
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "试件1滑移载荷(kN)"), "120.00");
+    EXPECT_EQ(Result(id, "滑移载荷"), "120.00");
+    EXPECT_EQ(Value(TypeDb.Series, "select ParamSubvalue1 from sampleParam where sampleID = ? and ParamName = '滑移载荷'",
+                    {id}),
+              QString::number(peak)) << "index of the first maximum";
+    EXPECT_EQ(Value(TypeDb.Series, "select pValue from seriesParam where pName = '试件1滑移载荷(kN)'"), "120.00");
+    EXPECT_EQ(CurSeries.IsSGEdit, 0) << "the first result locks the group";
+    EXPECT_EQ(Status(id), "2");
+}
+
+TEST_F(ModesTest, Code120CyclesThroughItsLevelsWithHoldsThenLoadsToFailure)
+{
+    OpenGroup(120, {{"低定载荷(kN)", "5"}, {"高定载荷(kN)", "60"}, {"载荷速度(kN/s)", "6"},
+                    {"对中定荷时间(s)", "60"}, {"预压定荷时间(s)", "30"}});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ProcessMode, 2);
+    EXPECT_EQ(CommandQueue.mid(CommandQueue.size() - 2), QStringList({W(52, 6), W(28, 101)}));
+    CommandQueue.clear();
+    // Each level, then the end of its hold.
+    std::vector<int> holds;
+    auto level = [&](double from, double to) {
+        Ramp(from, to, 1);
+        EXPECT_TRUE(modes->TM_TXML.isActive()) << "hold at " << to;
+        holds.push_back(modes->TM_TXML.interval());
+        modes->TM_TXMLTimer();
+    };
+    level(2, 5);   // F0, hold A
+    level(5, 60);  // FA, hold A
+    level(60, 5);  // F0, hold B
+    level(5, 60);  // FA, hold B
+    level(60, 5);
+    level(5, 60);
+    level(60, 5);
+    level(5, 60);  // hold A
+    EXPECT_EQ(RunVals.CycleStep, 17);
+    EXPECT_EQ(holds, std::vector<int>({60000, 60000, 30000, 30000, 30000, 30000, 60000, 60000}));
+    EXPECT_EQ(Frames(W(28, 134)), 8);
+    const QString id = CurSeries.SampleID;
+    Ramp(60, 200, 5);
+    Sample(150);
+    Sample(0); // the break: the load falls to nothing between two samples
+    EXPECT_EQ(RunVals.CycleStep, 0);
+    EXPECT_EQ(Status(id), "2");
+    const auto pts = LoadDataPoints(TypeDb.Series, id);
+    for (size_t i = 1; i < pts.size(); ++i)
+        ASSERT_GT(pts[i].DataNo, pts[i - 1].DataNo) << "every point its own number";
+    for (size_t i = 1; i < pts.size(); ++i)
+        ASSERT_GE(pts[i].TickCount, pts[i - 1].TickCount);
+}
+
+TEST_F(ModesTest, Code158RunsExactlyFiveCyclesBeforeLoadingToFailure)
+{
+    OpenGroup(158, {{"起始载荷(kN)", "2"}, {"初载荷(kN)", "10"}, {"终载荷(kN)", "60"}, {"载荷速度(kN/s)", "5"},
+                    {"定荷时间(s)", "30"}});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ProcessMode, 158);
+    CommandQueue.clear();
+    int cycles = 0;
+    Sample(1.5);
+    while (RunVals.Cycle158Step < 31 && cycles < 10) {
+        for (auto [from, to] : {std::pair{2.0, 10.0}, {10.0, 60.0}, {60.0, 2.0}}) {
+            Ramp(from, to, 1);
+            ASSERT_TRUE(modes->TM_TXML.isActive()) << "cycle " << cycles << " at " << to;
+            modes->TM_TXMLTimer();
+        }
+        ++cycles;
+    }
+    EXPECT_EQ(cycles, 5);
+    EXPECT_EQ(RunVals.Cycle158Step, 31);
+    EXPECT_EQ(Frames(W(28, 134)), 15);
+    // The rate is cut once per approach to P2 and to P0.
+    EXPECT_EQ(Frames(W(52, 0.5f)), 5);
+    EXPECT_EQ(Frames(W(52, -0.5f)), 5);
+    const QString id = CurSeries.SampleID;
+    Ramp(2, 170, 4);
+    EXPECT_EQ(RunVals.Cycle158Step, 32);
+    Sample(30);
+    EXPECT_EQ(Status(id), "2");
+}
+
+TEST_F(ModesTest, Code130MeasuresTheResidualSetAndEndsAfterItsHold)
+{
+    OpenGroup(130, {{"试验荷载(kN)", "240"}, {"载荷速度(kN/s)", "5"}}, 1);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ProcessMode, 3);
+    EXPECT_EQ(CommandQueue.mid(CommandQueue.size() - 3), QStringList({W(62, 240), W(52, 5), W(28, 101)}));
+    CommandQueue.clear();
+    // A piece that sets: 200 kN/mm to 100 kN, 50 kN/mm beyond, unloading at 200 kN/mm.
+    double reached = 0, setMm = 0;
+    auto posi = [&](double kN) {
+        const double envelope = kN <= 100 ? kN / 200 : 0.5 + (kN - 100) / 50;
+        if (envelope >= reached) {
+            reached = envelope;
+            setMm = reached - kN / 200;
+            return envelope;
+        }
+        return setMm + kN / 200;
+    };
+    auto feed = [&](double from, double to) {
+        const int n = std::max(1, int(std::fabs(to - from)));
+        for (int i = 0; i <= n; ++i) {
+            const double kN = from + (to - from) * i / n;
+            tick += 100;
+            NewDataFlag = true;
+            modes->ProcessMode3(Single(kN * 1000), Single(posi(kN)));
+        }
+    };
+    feed(0, 160);
+    for (int c = 0; c < 4; ++c) {
+        feed(160, 15);
+        feed(15, 160);
+    }
+    feed(160, 15);
+    EXPECT_EQ(RunVals.Cycle130Step, 11);
+    // The set after the first loading to 160 kN: (160 − 100) × (1/50 − 1/200) mm.
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "试件1残留变形(mm)"), "0.90");
+    EXPECT_EQ(Result(CurSeries.SampleID, "残留变形"), "0.90");
+    feed(15, 240);
+    EXPECT_EQ(RunVals.Cycle130Step, 12);
+    EXPECT_EQ(modes->TM_TXML.interval(), 300000);
+    const QString id = CurSeries.SampleID;
+    feed(240, 240);
+    modes->TM_TXMLTimer();
+    EXPECT_EQ(RunVals.Cycle130Step, 0);
+    EXPECT_EQ(RunState, 0);
+    const auto pts = Stored();
+    for (size_t i = 1; i < pts.size(); ++i)
+        ASSERT_GT(pts[i].DataNo, pts[i - 1].DataNo);
+    (void)id;
+}
+
+TEST_F(ModesTest, ConstantLoadHoldEndsWithTheGridTotalAsResult)
+{
+    OpenGroup(152, {{"定荷控制方式", "力值定荷(kN/s)"}, {"定荷总载荷(kN)", "100"}, {"定荷加载速率", "5"},
+                    {"定荷稳压时间(s)", "2"}});
+    // A stale point counter from an earlier specimen does not carry over.
+    RunVals.PointNo = 57;
+    RunState = 1; // as a remote start sets it before pressing the button
+    ASSERT_TRUE(run->Btn_start1Click());
+    EXPECT_EQ(RunState, 0) << "a constant-load hold runs with the run state 0";
+    EXPECT_EQ(ProcessMode, 152);
+    EXPECT_EQ(RunState, 0);
+    EXPECT_TRUE(run->tm_savedata1.isActive());
+    EXPECT_EQ(CommandQueue, QStringList({W(62, 100), W(52, 5), W(28, 101)}));
+    CommandQueue.clear();
+    const QString id = CurSeries.SampleID;
+    Ramp(2, 101, 1);
+    EXPECT_TRUE(run->tm_savedata1.isActive()) << "sampling goes on at run state 0";
+    EXPECT_EQ(Frames(W(52, 1)), 1);
+    EXPECT_EQ(Frames(W(28, 134)), 1);
+    EXPECT_EQ(RunVals.HoldPhase, 3);
+    for (int i = 0; i < 25 && RunVals.HoldPhase == 3; ++i)
+        Sample(99.6);
+    EXPECT_EQ(RunVals.HoldPhase, 0);
+    EXPECT_FALSE(run->tm_savedata1.isActive());
+    EXPECT_EQ(Status(id), "2");
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "试件1力值(kN)"), "100");
+    EXPECT_EQ(Result(id, "最大力"), "100.00");
+    const auto pts = Stored();
+    ExpectIncreasingNumbers(pts);
+    EXPECT_GT(pts.size(), 100u) << "the end of the hold keeps the specimen's rows";
+}
+
+TEST_F(ModesTest, ConstantLoadStartChecksInTheirOrder)
+{
+    OpenGroup(152);
+    struct Case {
+        std::initializer_list<std::pair<const char*, const char*>> rows;
+        const char* message;
+    } cases[] = {
+        {{{"定荷控制方式", ""}}, "请先选择定荷控制方式。"},
+        {{{"定荷控制方式", "力值定荷(kN/s)"}, {"定荷总载荷(kN)", ""}}, "请先设置定荷总载荷值。"},
+        {{{"定荷总载荷(kN)", "abc"}}, "定荷总载荷值设置错误。"},
+        {{{"定荷总载荷(kN)", "50"}, {"定荷加载速率", ""}}, "请先设置定荷加载速率。"},
+        {{{"定荷加载速率", "x"}}, "定荷加载速率设置错误。"},
+        {{{"定荷加载速率", "2"}, {"定荷稳压时间(s)", "2.5"}}, "定荷稳压时间设置错误。"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [n, v] : c.rows)
+            SetGridParam(&Workbench().seriesGrid, QString::fromUtf8(n), QString::fromUtf8(v));
+        run->Btn_start1Click();
+        ASSERT_NE(prompt_.Last(), nullptr);
+        EXPECT_EQ(prompt_.Last()->text, QString::fromUtf8(c.message));
+        EXPECT_EQ(prompt_.Last()->caption, "参数错误");
+        EXPECT_FALSE(run->tm_savedata1.isActive());
+    }
+    // The total and the time give the rate, the rate gives the time.
+    GridModel& g = Workbench().seriesGrid;
+    SetGridParam(&g, "定荷总载荷(kN)", "10");
+    SetGridParam(&g, "定荷加载时间(s)", "20");
+    ProcessModes::ConstLoadCalcLoadTime(&g, "定荷加载时间(s)");
+    EXPECT_EQ(GetGridParam(&g, "定荷加载速率"), "0.50");
+    SetGridParam(&g, "定荷加载速率", "0.25");
+    ProcessModes::ConstLoadCalcLoadTime(&g, "定荷加载速率");
+    EXPECT_EQ(GetGridParam(&g, "定荷加载时间(s)"), "40");
+    ProcessModes::ConstLoadSwitchTarget(&g, "位移定荷(mm/s)");
+    EXPECT_EQ(GetGridParam(&g, "定荷总位移(mm)"), "10");
+}
+
+TEST_F(ModesTest, Code22PausesAtTheTargetAndTheCurveTimeLeavesThePauseOut)
+{
+    OpenGroup(22);
+    SetGridParam(&Workbench().prevGrid, "原始标距", "100");
+    SetGridParam(&Workbench().prevGrid, "目标力值", "30");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ProcessMode, 6);
+    EXPECT_TRUE(CommandQueue.contains(W(62, 30)));
+    CommandQueue.clear();
+    SetRegValue(18, 1880); // the controller's load rate, N/s
+    Ramp(1, 29.5, 0.5);
+    const Single before = log.points.back().TickCount;
+    Sample(30.2);
+    EXPECT_EQ(prompt_.Last()->text, "暂停状态，按【确定】键后继续试验。");
+    EXPECT_FALSE(run->tm_savedata1.isActive());
+    EXPECT_EQ(Frames(W(28, 134)), 1);
+    EXPECT_EQ(pausesStarted, 1);
+    // Ten seconds of pause; the load rose 0.94 kN meanwhile (half a second at 1.88 kN/s).
+    tick += 10000;
+    run->Stages().Hooks.TickMs = [this] { return tick; };
+    LoadValue = 31140;
+    run->TargetPauseEnded();
+    EXPECT_NEAR(RunVals.TargetPauseSecs, 10.0, 0.001);
+    Sample(31.2);
+    // 0.2 s of sampling on either side of the pause, and the half second the load
+    // gained while held.
+    EXPECT_NEAR(log.points.back().TickCount, before + 0.2 + 0.5, 0.002) << "the pause is not in the curve time";
+    Ramp(31.5, 40, 0.5);
+    EXPECT_EQ(pausesStarted, 1) << "once per specimen";
+}
+
+TEST_F(ModesTest, Code156RecordsTheDisplacementAtBothMeasurementLoads)
+{
+    OpenGroup(156, {{"测定载荷1(kN)", "50"}, {"测定载荷2(kN)", "100"}});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ProcessMode, 156);
+    const QString id = CurSeries.SampleID;
+    for (int kN = 1; kN <= 100 && RunState != 0; ++kN) {
+        tick += 100;
+        NewDataFlag = true;
+        modes->FastenerSlip_DoSample(0, Single(kN / 100.0), Single(kN * 1000));
+    }
+    EXPECT_EQ(RunState, 0);
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "试件1位移值1(mm)"), "0.48");
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "试件1位移值2(mm)"), "0.98");
+    EXPECT_EQ(Status(id), "2");
+}
+
+TEST_F(ModesTest, Code157HoldsFromTheButtonAndStoresTheHighestLoad)
+{
+    OpenGroup(157, {{"持荷时间(s)", "3"}});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(ProcessMode, 157);
+    EXPECT_FALSE(modes->HoldButtonEnabled());
+    Ramp(1, 80, 1);
+    EXPECT_TRUE(modes->HoldButtonEnabled());
+    const QString id = CurSeries.SampleID;
+    CommandQueue.clear();
+    modes->Btn_EXP_WYClick();
+    EXPECT_EQ(CommandQueue, QStringList({W(28, 603)}));
+    EXPECT_FALSE(modes->HoldButtonEnabled());
+    for (int i = 0; i < 40 && RunState != 0; ++i)
+        Sample(80 - i * 0.2);
+    EXPECT_EQ(RunState, 0);
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "试件1力值(kN)"), "80.00");
+    EXPECT_EQ(Status(id), "2");
+}
+
+// The hold dialog: its checks, then a force hold reached with the rate cut, held
+// for its time and stopped by the countdown, storing nothing; and a position hold.
+TEST_F(ModesTest, HoldDialogForceAndPositionHolds)
+{
+    OpenGroup(152);
+    using H = ProcessModes::HoldStart;
+    struct Case {
+        const char *value, *rate, *seconds, *message;
+    } refusals[] = {
+        {"", "2.4", "3", "定荷的力值不能为空，请输入！"},
+        {"1..0", "2.4", "3", "定荷的力值必须为有效的数值，请确认！"},
+        {"100", "2.4", "", "定荷的时间不能为空，请输入！"},
+        {"100", "2.4", "2.5", "定荷的时间必须为有效的数值，请确认！"},
+        {"100", "", "3", "定荷的速率不能为空，请输入！"},
+    };
+    for (const Case& c : refusals) {
+        EXPECT_EQ(modes->StartHold(true, c.value, c.rate, c.seconds), H::Stay);
+        EXPECT_EQ(prompt_.Last()->text, QString::fromUtf8(c.message));
+        EXPECT_EQ(prompt_.Last()->caption, "参数错误");
+    }
+    CommandQueue.clear();
+    ASSERT_EQ(modes->StartHold(true, "100", "2.4", "3"), H::Started);
+    EXPECT_EQ(ProcessMode, 1);
+    EXPECT_EQ(RunState, 0);
+    EXPECT_EQ(CommandQueue, QStringList({W(62, 100), W(52, 2.4f), W(28, 101), W(188, 2)}));
+    CommandQueue.clear();
+    Ramp(2, 100.5, 0.5);
+    EXPECT_EQ(Frames(W(52, 2.4f / 5)), 1) << "the cut to a fifth at 98.5 kN, once";
+    EXPECT_EQ(Frames(W(28, 134)), 1);
+    EXPECT_TRUE(modes->CountdownVisible());
+    EXPECT_TRUE(log.points.empty()) << "a hold of the dialog only draws";
+    for (int i = 0; i < 3; ++i)
+        modes->TM_DHCXSJTimer();
+    EXPECT_EQ(RunVals.HoldPhase, 0);
+    EXPECT_FALSE(run->tm_savedata1.isActive());
+    EXPECT_TRUE(run->Buttons.start1);
+
+    // A hold starts only from a load below the start-control force.
+    EXPECT_EQ(modes->StartHold(false, "5", "0.1", "2"), H::Stay);
+    EXPECT_EQ(prompt_.Last()->text, "初始力值过大！");
+    LoadValue = 0;
+    CommandQueue.clear();
+    ASSERT_EQ(modes->StartHold(false, "5", "0.1", "2"), H::Started);
+    EXPECT_EQ(ProcessMode, 10);
+    EXPECT_EQ(CommandQueue, QStringList({W(64, 5), W(54, 0.1f), W(28, 231), W(188, 2)}));
+    CommandQueue.clear();
+    for (double p = 0.5; p <= 5.01; p += 0.25) {
+        tick += 100;
+        NewDataFlag = true;
+        modes->ProcessMode10(1000, Single(p), 0);
+    }
+    EXPECT_EQ(CommandQueue, QStringList({W(54, 0.1f / 10), W(28, 233), W(28, 603)}));
+    EXPECT_EQ(RunVals.HoldPhase, 3);
+}
+
+// The proof-load group: its rows pick from the type's own sections, and the kind and
+// rate rows set the three control steps (empty rows get their defaults), the stress
+// area row the specimen area.
+TEST_F(ModesTest, ProofLoadGroupPicksAndPresetsTheControlSteps)
+{
+    OpenGroup(53);
+    GridModel& g = Workbench().seriesGrid;
+    CurSeries.IsSGEdit = 1;
+    const PickListOffer thread = OfferPickList(g, 2, FindGridRow(&g, "螺纹规格"));
+    EXPECT_EQ(thread.items, QStringList({"M8", "M10", "M12", "M16", "M20"}));
+    EXPECT_EQ(thread.selected, 2);
+    EXPECT_EQ(OfferPickList(g, 2, FindGridRow(&g, "控制类型")).items,
+              QStringList({"力值控制(kN/s)", "位移控制(mm/min)"}));
+    EXPECT_TRUE(OfferPickList(g, 2, FindGridRow(&g, "保证载荷(N)")).items.isEmpty());
+
+    SetGridParam(&g, "控制类型", "");
+    ModeSeriesParamChanged(g, "控制类型", "");
+    EXPECT_EQ(GetGridParam(&g, "控制类型"), "位移控制(mm/min)");
+    EXPECT_EQ(Workbench().steps[2].mode, int(StepDisplacement));
+    EXPECT_EQ(Workbench().steps[0].rate, "5");
+    EXPECT_EQ(plat::IniFile(CurExpParamIniPath()).readString("CtrlParam", "threemode"), "2");
+    SetGridParam(&g, "控制类型", "力值控制(kN/s)");
+    SetGridParam(&g, "试验速率", "");
+    ModeSeriesParamChanged(g, "试验速率", "");
+    EXPECT_EQ(GetGridParam(&g, "试验速率"), "2");
+    EXPECT_EQ(Workbench().steps[1].mode, int(StepForce));
+    EXPECT_EQ(Workbench().steps[1].rate, "2");
+    SetGridParam(&g, "控制类型", "其它");
+    SetGridParam(&g, "试验速率", "9");
+    ModeSeriesParamChanged(g, "试验速率", "9");
+    EXPECT_EQ(Workbench().steps[1].rate, "2") << "an unknown kind leaves the steps";
+    SetGridParam(&g, "公称应力截面积(mm^2)", "");
+    ModeSeriesParamChanged(g, "公称应力截面积(mm^2)", "");
+    EXPECT_EQ(GetGridParam(&g, "公称应力截面积(mm^2)"), "5.03");
+    EXPECT_FLOAT_EQ(CurSeries.area, 5.03f);
+}
+
+TEST_F(ModesTest, ProgrammeParametersAreCheckedBeforeTheStart)
+{
+    struct Case {
+        int code;
+        const char* row;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {120, "对中定荷时间(s)", "30.5", "对中定荷时间(s)必须为整数，请确认！"},
+        {120, "低定载荷(kN)", "", "低定载荷(kN)不能为空，请确认！"},
+        {158, "终载荷(kN)", "abc", "终载荷(kN)必须为数字，请确认！"},
+        {53, "保证载荷(N)", "", "保证载荷(N)不能为空，请确认！"},
+        {54, "设计载荷值(kN)", "", "设计载荷值(kN)不能为空，请确认！"},
+        {130, "试验荷载(kN)", "x", "试验荷载(kN)必须为数字，请确认！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        OpenGroup(c.code, {{c.row, c.value}});
+        prompt_.ClearShown();
+        EXPECT_FALSE(run->Btn_start1Click());
+        ASSERT_NE(prompt_.Last(), nullptr);
+        EXPECT_EQ(prompt_.Last()->text, QString::fromUtf8(c.message));
+        EXPECT_EQ(RunState, 0);
+    }
+}
+
+TEST_F(ModesTest, GroupStatisticsOfCodes200And201)
+{
+    OpenGroup(157);
+    GridModel g(3, 1);
+    for (const char* row : {"平均值(MPa)", "标准差(MPa)", "变异系数(%)", "标准值(MPa)"})
+        g.appendRow({"", row, ""});
+    const QStringList strengths{"1=20.0", "2=22.0", "3=24.0"};
+    Code200CalcStatistics(&g, {}, strengths);
+    EXPECT_EQ(GetGridParam(&g, "平均值(MPa)"), "22.00");
+    EXPECT_EQ(GetGridParam(&g, "标准差(MPa)"), "2.00");
+    EXPECT_EQ(GetGridParam(&g, "变异系数(%)"), "9.09");
+    Code201CalcStatistics(&g, {}, strengths);
+    EXPECT_EQ(GetGridParam(&g, "标准值(MPa)"), "18.34");
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
