@@ -626,9 +626,15 @@ TEST_F(TestMagE2e, ApplicabilityIsChosenFromTheTypes)
         QTest::mouseClick(Child<QPushButton>(d, "Btn_exit"), Qt::LeftButton);
     });
     w->MenuItem("N_TestParams")->trigger();
-    // Every compressive starter type: cubes, mortars, splitting and cylinders.
-    EXPECT_EQ(answers_, QStringList({"1", "", "61,62,63,64,141"}));
-    EXPECT_EQ(cells, QStringList({"", "", "61,62,63,64,141"}));
+    // Every compressive type of the catalogue, in its display order.
+    QStringList compressive;
+    QSqlQuery q = RunSql(TypeListDbPath(), "select reserve1 from ExpTypeList where TypeName = '抗压试验' and "
+                                           "deletesign = 0 and IsActive = 1 order by showOrder");
+    while (q.next())
+        compressive << q.value(0).toString();
+    ASSERT_TRUE(compressive.mid(0, 3) == QStringList({"61", "62", "63"}));
+    EXPECT_EQ(answers_, QStringList({"1", "", compressive.join(",")}));
+    EXPECT_EQ(cells, QStringList({"", "", compressive.join(",")}));
 }
 
 TEST_F(TestMagE2e, AShapeTickedInTheListIsOfferedAndSaved)

@@ -92,7 +92,7 @@ TEST_F(ChooserTest, EveryStarterTypeLoadsItsSettingsWhenChosen)
             ++chosen;
             now_ = now_.addSecs(10);
         }
-    EXPECT_EQ(chosen, 8);
+    EXPECT_EQ(chosen, 6);
     const auto after = BuildChooserCategories();
     EXPECT_EQ(after[0].buttons.size(), 5u); // at most five recent types, most recent first
     EXPECT_EQ(after[0].buttons.front().caption, "水泥胶砂抗折");

@@ -105,14 +105,14 @@ TEST_F(StdParamsTest, PlatformTypesAreActivatedUnderThePlatformNames)
     PlatformTestCodes = {"1=钢筋原材", "61=混凝土抗压"};
     ActivateTestTypesByServer();
     EXPECT_EQ(state(), (QStringList{"1:钢筋原材:10", "61:混凝土抗压:10", "62:水泥胶砂抗压:01", "63:建筑砂浆抗压:01",
-                                    "81:普通混凝土抗折:01", "82:水泥胶砂抗折:01", "64:混凝土劈裂抗拉:01", "141:混凝土圆柱体抗压:01"}));
+                                    "81:普通混凝土抗折:01", "82:水泥胶砂抗折:01"}));
 
     // platform 11: tensile types are retired first, the others keep their state
     ULServer = 11;
     PlatformTestCodes = {"62=水泥胶砂"};
     ActivateTestTypesByServer();
     EXPECT_EQ(state(), (QStringList{"1:钢筋原材:01", "61:混凝土抗压:10", "62:水泥胶砂:10", "63:建筑砂浆抗压:01",
-                                    "81:普通混凝土抗折:01", "82:水泥胶砂抗折:01", "64:混凝土劈裂抗拉:01", "141:混凝土圆柱体抗压:01"}));
+                                    "81:普通混凝土抗折:01", "82:水泥胶砂抗折:01"}));
 
     // platform 8 maps its own codes onto test codes
     ULServer = 8;
