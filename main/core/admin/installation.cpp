@@ -17,6 +17,8 @@
 #include "main/core/type_databases.h"
 #include "platform/db.h"
 #include "platform/paths.h"
+#include "report/report_error.h"
+#include "report/template_file.h"
 
 namespace {
 
@@ -84,6 +86,37 @@ void CopyTree(const QString& folder, bool replace)
     }
 }
 
+// The report program's starter templates, kept as plain lines, enciphered into
+// Bin/templet/<name>.tsr as the report program reads them.
+void WriteReportTemplates(const QString& folder, bool replace)
+{
+    QDirIterator it(QStringLiteral(":/starter/templet"), {QStringLiteral("*.txt")}, QDir::Files);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QString dst = plat::JoinPath(folder, QFileInfo(src).completeBaseName() + QStringLiteral(".tsr"));
+        if (QFileInfo::exists(dst) && !replace)
+            continue;
+        QFile in(src);
+        in.open(QIODevice::ReadOnly);
+        QStringList plain = QString::fromUtf8(in.readAll()).split(u'\n');
+        for (QString& l : plain)
+            if (l.endsWith(u'\r'))
+                l.chop(1);
+        while (!plain.isEmpty() && plain.last().isEmpty())
+            plain.removeLast();
+        QByteArray out;
+        try {
+            for (const QString& l : rpt::EncodeLines(plain))
+                out += l.toLatin1() + "\r\n";
+        } catch (const rpt::ReportError& e) {
+            throw AppError(e.text());
+        }
+        QSaveFile f(dst);
+        if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
+            throw AppError(QStringLiteral("无法写入：") + dst);
+    }
+}
+
 struct StarterType {
     QString dir;
 };
@@ -136,6 +169,8 @@ void CreateInstallation(const QString& folder, const CreateOptions& options)
                                                        QStringLiteral("/module.xlsx"));
         if (options.replace || !QFileInfo::exists(excel))
             WriteStarterExcelTemplate(excel);
+        WriteReportTemplates(plat::JoinPath(root, QStringLiteral("Bin/") + QString::fromLatin1(plat::names::Templet)),
+                             options.replace);
     }
 
     MakeDatabase(PathInfo.sDBPath + QStringLiteral("SystemInfo.mdb"), {kSql + QStringLiteral("SystemInfo.sql")},

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include "main/core/password.h"
 #include "main/core/type_databases.h"
 #include "platform/db.h"
+#include "report/template_file.h"
 
 namespace {
 
@@ -42,6 +44,27 @@ TEST_F(AdminTest, CreateRefusesAnExistingInstallationUnlessReplacing)
     CreateInstallation(Root(), replace);
     EXPECT_FALSE(QFile::exists(Root() + "/DataBase/SystemInfo.mdb-wal")); // complete in its file
     EXPECT_EQ(Count(Root() + "/DataBase/SystemInfo.mdb", "select count(*) from userinfo"), 3);
+}
+
+// A new installation carries the report templates the build's own tree has, byte for
+// byte, so the report program finds what the hand-overs name.
+TEST_F(AdminTest, CreatedInstallationHasTheReportTemplates)
+{
+    QTemporaryDir dir;
+    CreateInstallation(dir.path());
+    const QDir built(QStringLiteral(XOV_STARTER_DIR "/Bin/templet"));
+    const QStringList templates = built.entryList({"*.tsr"}, QDir::Files);
+    ASSERT_FALSE(templates.isEmpty());
+    EXPECT_TRUE(templates.contains(QStringLiteral("标准格式报表.tsr")));
+    for (const QString& t : templates) {
+        QFile a(built.filePath(t)), b(dir.path() + "/Bin/templet/" + t);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(b.open(QIODevice::ReadOnly)) << t.toStdString();
+        // The cipher's seed differs per line and run: compare what the lines say.
+        const QStringList x = rpt::DecodeLines(QString::fromLatin1(a.readAll()).split("\r\n", Qt::SkipEmptyParts), t);
+        const QStringList y = rpt::DecodeLines(QString::fromLatin1(b.readAll()).split("\r\n", Qt::SkipEmptyParts), t);
+        EXPECT_EQ(x, y) << t.toStdString();
+    }
 }
 
 TEST_F(AdminTest, AddUserHashesThePasswordAndRefusesBadInput)
