@@ -7,6 +7,7 @@
 
 #include "platform/db.h"
 #include "platform/ini.h"
+#include "report/database.h"
 #include "report/fill.h"
 #include "report/report_error.h"
 #include "report/template_file.h"
@@ -187,6 +188,7 @@ TEST_F(ShippedTemplatesTest, CalibrationTemplatesFillEveryPointRow)
                "insert into BD_print(pType, bIndex, bSetValue, bTestValue, bAD, bWC) values(1, ?, ?, ?, ?, ?)",
                {QStringLiteral("第 %1 标定点").arg(i), QString::number(i * 10), QStringLiteral("%1.1").arg(i * 10),
                 QString::number(1000 * i), QStringLiteral("0.%1").arg(i)});
+    Set("ExpPath", Root() + "/");
     Set("ShowType", "2");
     Set("SampleCount", "5");
     for (int channel = 0; channel < 4; ++channel) {
