@@ -202,6 +202,8 @@ TEST_F(ReportProgramTest, TheShippedTensileRecordPrintsTheGroupWithItsChart)
     // The curves stand in the chart table below the three specimen rows.
     const QImage page = Raster(pdf, "t1");
     ASSERT_FALSE(page.isNull());
+    if (qEnvironmentVariableIsSet("XOV_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("XOV_KEEP_PDF"));
     int coloured = 0;
     for (int y = 395; y < 685; ++y)
         for (int x = 95; x < 690; ++x) {
