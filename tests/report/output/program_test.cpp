@@ -186,3 +186,29 @@ TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
     EXPECT_TRUE(log_.contains("未读取到试验数据"));
     EXPECT_FALSE(QFile::exists(Path("none.pdf")));
 }
+
+TEST_F(ReportProgramTest, TheShippedTensileRecordPrintsTheGroupWithItsChart)
+{
+    // The template as the installation ships it, untouched.
+    Set("LastModule", "物理力学试验记录.tsr");
+    const QString pdf = Path("tensile.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    EXPECT_EQ(Info(pdf, "Pages"), "1");
+    const QString text = Text(pdf);
+    for (const char* t : {"钢筋拉伸试验记录", "G-001", "tester", "101", "102", "103", "21", "22", "23", "抗拉强度(MPa)",
+                          "断后伸长率(%)"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains('@'));
+    // The curves stand in the chart table below the three specimen rows.
+    const QImage page = Raster(pdf, "t1");
+    ASSERT_FALSE(page.isNull());
+    if (qEnvironmentVariableIsSet("XOV_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("XOV_KEEP_PDF"));
+    int coloured = 0;
+    for (int y = 395; y < 685; ++y)
+        for (int x = 95; x < 690; ++x) {
+            const QRgb c = page.pixel(x, y);
+            coloured += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+        }
+    EXPECT_GT(coloured, 20);
+}
