@@ -62,6 +62,9 @@ TEST_F(QueryPageLogic, TheTemplateFollowsKindCodeAndChartAndNeverAPreviousHandOv
     EXPECT_EQ(ReportTemplateFor(K::Preview, "某试验", "弯曲试验", 140, true), "我的模板.tsr");
     EXPECT_EQ(ReportTemplateFor(K::Print, " 某试验 ", "拉伸试验", 1, true), "我的模板.tsr");
     EXPECT_EQ(ReportTemplateFor(K::Print, "别的试验", "拉伸试验", 1, true), "物理力学试验记录.tsr");
+    // An installation without the kind's own template prints with the standard one.
+    ASSERT_TRUE(QFile::remove(PathInfo.sBinPath + "templet/抗折试验记录.tsr"));
+    EXPECT_EQ(ReportTemplateFor(K::Preview, "别的试验", "抗折试验", 81, true), "标准格式报表.tsr");
 }
 
 TEST_F(QueryPageLogic, AGroupNumberRefusesFileAndQuoteCharacters)
