@@ -32,6 +32,7 @@
 #include "main/records/query_page.h"
 #include "main/records/ui/curve_chart.h"
 #include "main/records/ui/query_page_view.h"
+#include "main/testtypes/curve_axes.h"
 #include "main/testtypes/new_group.h"
 #include "platform/ini.h"
 #include "platform/system.h"
@@ -334,11 +335,11 @@ TEST_F(QueryPageE2E, ASpecimenShowsItsCurvesAndMarksAndAModulusPickIsStored)
                      .isEmpty());
 }
 
-void SendMouse(QWidget* chart, QEvent::Type type, QPoint pos)
+void SendMouse(QWidget* chart, QEvent::Type type, QPointF pos)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-    QMouseEvent e(type, QPointF(pos), chart->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+    QMouseEvent e(type, pos, chart->mapToGlobal(pos), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(chart, &e);
 }
 
@@ -359,11 +360,12 @@ TEST_F(QueryPageE2E, APickLineFollowsThePointerUntilThePickEndsAndTheMarksListHi
     tabs->setCurrentIndex(StressStrainChartIdx - 1);
     auto* st = Find<CurveChart>(w, QString("CT_Rp%1").arg(StressStrainChartIdx).toLatin1().constData());
     st->replot();
-    const QPoint first = Pixel(st, 0.05, 100);
+    const QPointF firstAt(st->xAxis->coordToPixel(0.05), st->yAxis->coordToPixel(100));
+    const QPoint first = firstAt.toPoint();
     SendMouse(st, QEvent::MouseMove, Pixel(st, 0.1, 200));
     EXPECT_FALSE(st->CursorLine()) << "no pick runs";
     Find<QPushButton>(w, "Btn_Rep_TXML")->click();
-    SendMouse(st, QEvent::MouseButtonPress, first);
+    SendMouse(st, QEvent::MouseButtonPress, firstAt);
     SendMouse(st, QEvent::MouseButtonRelease, first);
     EXPECT_FALSE(st->CursorLine()) << "nothing before the mouse moves";
     for (const QPointF v : {QPointF(0.1, 200), QPointF(0.12, 260)}) {
@@ -376,7 +378,8 @@ TEST_F(QueryPageE2E, APickLineFollowsThePointerUntilThePickEndsAndTheMarksListHi
     const QPoint second = Pixel(st, 0.15, 300);
     SendMouse(st, QEvent::MouseMove, second);
     EXPECT_TRUE(st->CursorLine());
-    SendMouse(st, QEvent::MouseButtonPress, second);
+    // The exact point, so the picked line is the curve's elastic slope.
+    SendMouse(st, QEvent::MouseButtonPress, QPointF(st->xAxis->coordToPixel(0.15), st->yAxis->coordToPixel(300)));
     EXPECT_FALSE(st->CursorLine()) << "the pick ended";
     EXPECT_EQ(ChartPick.CursorLine.x(), -1);
     SendMouse(st, QEvent::MouseMove, Pixel(st, 0.1, 200));
@@ -399,9 +402,16 @@ TEST_F(QueryPageE2E, APickLineFollowsThePointerUntilThePickEndsAndTheMarksListHi
     qf->click();
     EXPECT_EQ(qf->text(), "开始手动选择区间");
     EXPECT_FALSE(lt->CursorLine()) << "the pick was cancelled";
+    // Its first point stays; turning the yield pick on and off again forgets it.
+    qf->click();
+    qf->click();
+    ASSERT_FALSE(ChartPick.FirstPointPicked);
 
     // The marks list: the specified plastic extension strength shows its offset line
-    // (drawn by the modulus pick) again as the black highlight line, series 7.
+    // (drawn by the modulus pick) again as the black highlight line, series 7. The
+    // stress chart's marks are the standard results in its unit.
+    RunSql(TypeDb.ExpParam, "update Exp_Std_Params set ParamUnit = ? where ParamName = '规定塑性延伸强度'",
+           {ChartAxisValue(QString("CT%1_LCaption").arg(StressStrainChartIdx)).trimmed()});
     tabs->setCurrentIndex(StressStrainChartIdx - 1);
     QApplication::processEvents();
     ASSERT_GT(st->graphCount(), 7);
