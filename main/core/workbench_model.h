@@ -56,8 +56,17 @@ struct SpecimenNode {
     bool tested = false;
 };
 
+// A further line of a query chart.
+struct ChartLine {
+    std::vector<double> x, y;
+    bool active = false;
+};
+
 // One workbench chart's plotted data. Series 0 the curve, 1 the marks, 2 an
 // auxiliary line. The full curve is kept; thinning is a matter of the display.
+// The query charts carry more lines: 3 to 6 auxiliary lines (on the stress chart the
+// specified plastic and total extension and the plastic and total extension at
+// maximum force; 2 is the elastic modulus) and 7 the highlight line.
 struct LiveChart {
     std::vector<double> x, y;             // series 0
     std::vector<double> markX, markY;     // series 1
@@ -65,6 +74,7 @@ struct LiveChart {
     std::vector<double> auxX, auxY;       // series 2
     double xMax = 200, yMax = 1000;       // axis maxima (design values until set)
     bool auxActive = false, marksActive = false;
+    std::array<ChartLine, 5> lines;       // series 3 to 7 (query charts)
     quint64 revision = 0;                 // rises with every change, for the redraw timer
 };
 

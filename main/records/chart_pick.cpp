@@ -90,3 +90,43 @@ std::vector<int> HighlightSeriesForCaption(const QString& caption)
             series.push_back(n);
     return series;
 }
+
+void HighlightAuxLine(LiveChart& c, int series)
+{
+    if (series < 2 || series > 6)
+        return;
+    ChartLine& h = c.lines[4];
+    if (series == 2) {
+        c.auxActive = true;
+        h.x = c.auxX;
+        h.y = c.auxY;
+    } else {
+        ChartLine& l = c.lines[size_t(series - 3)];
+        l.active = true;
+        h.x = l.x;
+        h.y = l.y;
+    }
+    h.active = true;
+    ++c.revision;
+}
+
+void ClearHighlight(LiveChart& c)
+{
+    ChartLine& h = c.lines[4];
+    if (!h.active && h.x.empty())
+        return;
+    h = ChartLine();
+    ++c.revision;
+}
+
+std::optional<QLine> QueryPickCursorLine(QPoint pixel, const QRect& plot)
+{
+    ChartPickState& s = ChartPick;
+    s.CursorLine = {-1, -1};
+    if (!s.FirstPointPicked || !(s.YieldPickMode || s.ModulusPickMode) || !plot.contains(pixel))
+        return std::nullopt;
+    s.CursorLine = pixel;
+    if (s.YieldPickMode)
+        return QLine(pixel.x(), plot.top(), pixel.x(), plot.bottom());
+    return QLine(s.PickPixel, pixel);
+}

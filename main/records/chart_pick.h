@@ -5,11 +5,16 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
+#include <QLine>
 #include <QPoint>
+#include <QRect>
 #include <QPointF>
 #include <QString>
 #include "main/core/hook.h"
+
+struct LiveChart;
 
 struct ChartPickState {
     bool YieldPickMode = false;    // the query page's yield-interval pick is on
@@ -61,3 +66,17 @@ void FinishWorkbenchYieldPick(double startX, double endX);
 // order the keywords are tried (2 modulus, 3 specified plastic extension, 4 specified
 // total extension, 5 plastic and 6 total extension at maximum force).
 std::vector<int> HighlightSeriesForCaption(const QString& caption);
+
+// Series 7 of a query chart shows the chosen auxiliary line (2 to 6) again, black and
+// bold: it becomes active and takes the line's points in order; the chosen line is
+// switched active too. Another number changes nothing.
+void HighlightAuxLine(LiveChart& c, int series);
+// Series 7 emptied and switched inactive.
+void ClearHighlight(LiveChart& c);
+
+// The cursor line of a query-page pick while the mouse moves between the two clicks:
+// a vertical line at the pointer across the plotting rectangle for the yield
+// interval, a line from the first click to the pointer for the modulus line. None
+// outside the plotting rectangle or when no pick waits for its second click.
+// CursorLine follows the line on screen.
+std::optional<QLine> QueryPickCursorLine(QPoint pixel, const QRect& plot);

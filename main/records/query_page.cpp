@@ -89,12 +89,15 @@ public:
         c.marksActive = true;
         ++c.revision;
     }
+    // The calculation's line is the specified plastic extension line, series 3 of a
+    // query chart (2 is the elastic modulus there).
     void SetAux(int n, std::vector<double> xs, std::vector<double> ys) override
     {
         LiveChart& c = Query().charts[size_t(n - 1)];
-        c.auxX = std::move(xs);
-        c.auxY = std::move(ys);
-        c.auxActive = true;
+        ChartLine& l = c.lines[0];
+        l.x = std::move(xs);
+        l.y = std::move(ys);
+        l.active = true;
         ++c.revision;
     }
 };

@@ -80,6 +80,7 @@ CurveChart::CurveChart(QWidget* parent) : QCustomPlot(parent)
     // A replot draws the plot afresh: the XOR lines are gone with the old picture.
     connect(this, &QCustomPlot::afterReplot, this, [this] {
         pickLines_.clear();
+        cursorLine_.reset();
         emit pickLinesWiped();
     });
     curve_ = addGraph();
@@ -185,6 +186,11 @@ void CurveChart::ShowChart(const LiveChart& c)
     }
     aux_->setVisible(c.auxActive);
     aux_->setData(QVector<double>(c.auxX.begin(), c.auxX.end()), QVector<double>(c.auxY.begin(), c.auxY.end()));
+    for (size_t i = 0; i < lines_.size() && i < c.lines.size(); ++i) {
+        const ChartLine& l = c.lines[i];
+        lines_[i]->setVisible(l.active);
+        lines_[i]->setData(QVector<double>(l.x.begin(), l.x.end()), QVector<double>(l.y.begin(), l.y.end()));
+    }
     SetAxisMaxima(c.xMax, c.yMax);
     replot(QCustomPlot::rpQueuedReplot);
 }
@@ -207,6 +213,28 @@ void CurveChart::mouseMoveEvent(QMouseEvent* e)
 {
     QCustomPlot::mouseMoveEvent(e);
     emit readOutChanged(ReadOut(e->pos()));
+}
+
+void CurveChart::AddQueryLines()
+{
+    if (!lines_.empty())
+        return;
+    QPen dash(Qt::blue);
+    dash.setStyle(Qt::DashDotLine);
+    for (int i = 3; i <= 7; ++i) {
+        QCPGraph* g = addGraph();
+        g->setPen(i == 7 ? QPen(Qt::black, 2) : dash);
+        g->setVisible(false);
+        lines_.push_back(g);
+    }
+}
+
+void CurveChart::SetCursorLine(std::optional<QLine> line)
+{
+    if (line == cursorLine_)
+        return;
+    cursorLine_ = line;
+    update(); // blitted again over the buffered plot, no replot
 }
 
 void CurveChart::DrawPickLine(int x)
@@ -247,7 +275,7 @@ void CurveChart::Restart()
 void CurveChart::paintEvent(QPaintEvent* e)
 {
     QCustomPlot::paintEvent(e);
-    if (pickLines_.empty())
+    if (pickLines_.empty() && !cursorLine_)
         return;
     QPainter p(this);
     // White in difference mode is white XOR the pixel (255 - c == 255 ^ c), and the
@@ -257,6 +285,8 @@ void CurveChart::paintEvent(QPaintEvent* e)
     const QRect r = PlotRect();
     for (int x : pickLines_)
         p.drawLine(x, r.top(), x, r.bottom());
+    if (cursorLine_)
+        p.drawLine(*cursorLine_);
 }
 
 ChartRefresher::ChartRefresher(std::vector<CurveChart*> charts, QObject* parent)

@@ -10,7 +10,9 @@
 #include <QPointF>
 #include <QRect>
 #include <QString>
+#include <QLine>
 #include <QTimer>
+#include <optional>
 #include <vector>
 
 #include <qcustomplot.h>
@@ -55,6 +57,13 @@ public:
     // The chart values under a pixel (cursor values of the curve's axes).
     QPointF ValueAt(const QPoint& pixel) const;
     QPointF ValueAt(const QPointF& position) const;
+    // The cursor line of a pick: one line over the chart, drawn in XOR like the pick
+    // lines and following the mouse; none removes it. A replot wipes it too.
+    void SetCursorLine(std::optional<QLine> line);
+    const std::optional<QLine>& CursorLine() const { return cursorLine_; }
+    // The query charts' further series: 3 to 6 auxiliary lines (blue, dash-dot) and 7
+    // the highlight line (black, width 2), shown from LiveChart::lines.
+    void AddQueryLines();
     // The next ShowChart draws a new curve from its start (a stored curve shown in
     // place of another), not the continuation of the one shown.
     void Restart();
@@ -81,6 +90,8 @@ private:
     std::vector<double> dispX_, dispY_;
     std::vector<QCPAbstractItem*> labels_;
     std::vector<int> pickLines_;
+    std::optional<QLine> cursorLine_;
+    std::vector<QCPGraph*> lines_; // series 3 to 7 when the chart has them
 };
 
 // Redraws a set of charts from the workbench model at most ten times a second, and only

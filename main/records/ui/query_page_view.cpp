@@ -371,6 +371,7 @@ void QueryPage::BuildCharts(QWidget* tab)
         auto* t = Named(new QWidget, tabName.constData());
         auto* c = Named(new CurveChart(t), chartName.constData());
         (new QVBoxLayout(t))->addWidget(c);
+        c->AddQueryLines();
         charts[size_t(i)] = c;
         PC_Rep->addTab(t, QStringLiteral("图表%1").arg(i + 1));
         connect(c, &QCustomPlot::mousePress, this, [this, i](QMouseEvent* e) { ChartPressed(i + 1, e->position()); });
@@ -378,10 +379,13 @@ void QueryPage::BuildCharts(QWidget* tab)
             // The query page's read-out keeps two blanks before the y value.
             if (main_.Pnl_axis)
                 main_.Pnl_axis->setText(c->ReadOut(e->pos(), QStringLiteral(";  ")));
+            // Between the two clicks of a pick a line follows the pointer.
+            c->SetCursorLine(QueryPickCursorLine(e->pos(), c->PlotRect()));
         });
         connect(c, &CurveChart::pickLinesWiped, this, [] { ChartRepainted(); });
     }
     connect(PC_Rep, &QTabWidget::currentChanged, this, [this](int i) {
+        ClearHighlight(Query().charts[size_t(i)]);
         ShowCharts(false);
         LV_Rep_Param->clear();
         RefreshLV(i + 1);
@@ -399,9 +403,18 @@ void QueryPage::BuildCharts(QWidget* tab)
     LV_Rep_Param = Named(new QListWidget(Panel2), "LV_Rep_Param");
     Hint(LV_Rep_Param, "RepParamSign");
     v->addWidget(LV_Rep_Param, 1);
-    connect(LV_Rep_Param, &QListWidget::currentTextChanged, this, [this] {
+    connect(LV_Rep_Param, &QListWidget::currentTextChanged, this, [this](const QString& caption) {
+        // The chosen result's auxiliary line is drawn again as the highlight line; the
+        // lines belong to the stress chart only.
+        const int shown = PC_Rep->currentIndex() + 1;
+        if (shown == StressStrainChartIdx) {
+            LiveChart& c = Query().charts[size_t(shown - 1)];
+            for (int series : HighlightSeriesForCaption(caption))
+                HighlightAuxLine(c, series);
+            ShowCharts(false);
+        }
         // A choice in the list ends a pick that was going on.
-        ChartPick.YieldPickMode = ChartPick.ModulusPickMode = ChartPick.FirstPointPicked = false;
+        EndPick();
     });
 
     Pnl_QF = Named(new QWidget(Panel2), "Pnl_QF");
@@ -425,6 +438,7 @@ void QueryPage::BuildCharts(QWidget* tab)
         } else {
             Btn_Mod_QF->setText(kPickStart);
             ChartPick.YieldPickMode = false;
+            RemoveCursorLines();
         }
     });
     v->addWidget(Pnl_QF);
@@ -449,7 +463,9 @@ void QueryPage::BuildCharts(QWidget* tab)
         } else {
             Btn_Rep_TXML->setText(kPickStart);
             ChartPick.ModulusPickMode = false;
+            RemoveCursorLines();
         }
+        HideHighlight();
     });
     auto percent = [&](const char* label, const char* edit, const char* button, const char* editHint,
                        const char* buttonHint, const QString& def) {
@@ -468,12 +484,14 @@ void QueryPage::BuildCharts(QWidget* tab)
                                           QStringLiteral("0.2"));
     std::tie(Et_ZYS, Btn_ZYS) = percent("规定总延伸率", "Et_ZYS", "Btn_ZYS", "RepZYS", "RepSaveZYS", QStringLiteral("0.5"));
     connect(Btn_SXYS, &QPushButton::clicked, this, [this] {
+        HideHighlight();
         if (!Et_SXYS->text().trimmed().isEmpty()) {
             Query().RecalcRp(Et_SXYS->text());
             ShowModel();
         }
     });
     connect(Btn_ZYS, &QPushButton::clicked, this, [this] {
+        HideHighlight();
         if (!Et_ZYS->text().trimmed().isEmpty()) {
             Query().RecalcRt(Et_ZYS->text());
             ShowModel();
@@ -767,8 +785,29 @@ void QueryPage::ChartPressed(int chart, const QPointF& position)
             done = true;
         }
     }
+    if (!ChartPick.FirstPointPicked)
+        RemoveCursorLines(); // the pick ended
     if (done)
         ShowModel();
+}
+
+void QueryPage::EndPick()
+{
+    ChartPick.YieldPickMode = ChartPick.ModulusPickMode = ChartPick.FirstPointPicked = false;
+    RemoveCursorLines();
+}
+
+void QueryPage::RemoveCursorLines()
+{
+    ChartPick.CursorLine = {-1, -1};
+    for (CurveChart* c : charts)
+        c->SetCursorLine(std::nullopt);
+}
+
+void QueryPage::HideHighlight()
+{
+    ClearHighlight(Query().charts[size_t(PC_Rep->currentIndex())]);
+    ShowCharts(false);
 }
 
 int QueryPage::SelectedFirst() const

@@ -134,6 +134,11 @@ private:
     void CellEdited(int grid, int row, int col);
     void ShowCharts(bool restart);
     void ChartPressed(int chart, const QPointF& position);
+    // A pick abandoned: every pick mode off and the cursor line gone.
+    void EndPick();
+    void RemoveCursorLines();
+    // Series 7 of the shown chart emptied and inactive.
+    void HideHighlight();
     void RefreshLV(int n);
     void AfterList(int groups);
     int SelectedFirst() const;

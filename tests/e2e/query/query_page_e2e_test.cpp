@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -31,6 +32,7 @@
 #include "main/records/query_page.h"
 #include "main/records/ui/curve_chart.h"
 #include "main/records/ui/query_page_view.h"
+#include "main/testtypes/curve_axes.h"
 #include "main/testtypes/new_group.h"
 #include "platform/ini.h"
 #include "platform/system.h"
@@ -331,6 +333,123 @@ TEST_F(QueryPageE2E, ASpecimenShowsItsCurvesAndMarksAndAModulusPickIsStored)
     EXPECT_FALSE(Value(groupDb, "select ParamValue from sampleParam where sampleID = ? and ParamName = '弹性模量端点'",
                        {run1})
                      .isEmpty());
+}
+
+void SendMouse(QWidget* chart, QEvent::Type type, QPointF pos)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QMouseEvent e(type, pos, chart->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(chart, &e);
+}
+
+QPoint Pixel(const CurveChart* c, double x, double y)
+{
+    return QPointF(c->xAxis->coordToPixel(x), c->yAxis->coordToPixel(y)).toPoint();
+}
+
+TEST_F(QueryPageE2E, APickLineFollowsThePointerUntilThePickEndsAndTheMarksListHighlightsALine)
+{
+    SelectSpecimen(a, "1");
+    Find<QTabWidget>(w, "PG_Rep")->setCurrentWidget(Find<QWidget>(w, "TS_Rep_Chart"));
+    auto* tabs = Find<QTabWidget>(w, "PC_Rep");
+    ASSERT_GT(StressStrainChartIdx, 0);
+    ASSERT_GT(LoadTimeChartIdx, 0);
+
+    // The modulus pick: after the first click a line runs from it to the pointer.
+    tabs->setCurrentIndex(StressStrainChartIdx - 1);
+    auto* st = Find<CurveChart>(w, QString("CT_Rp%1").arg(StressStrainChartIdx).toLatin1().constData());
+    st->replot();
+    const QPointF firstAt(st->xAxis->coordToPixel(0.05), st->yAxis->coordToPixel(100));
+    const QPoint first = firstAt.toPoint();
+    SendMouse(st, QEvent::MouseMove, Pixel(st, 0.1, 200));
+    EXPECT_FALSE(st->CursorLine()) << "no pick runs";
+    Find<QPushButton>(w, "Btn_Rep_TXML")->click();
+    SendMouse(st, QEvent::MouseButtonPress, firstAt);
+    SendMouse(st, QEvent::MouseButtonRelease, first);
+    EXPECT_FALSE(st->CursorLine()) << "nothing before the mouse moves";
+    for (const QPointF v : {QPointF(0.1, 200), QPointF(0.12, 260)}) {
+        SendMouse(st, QEvent::MouseMove, Pixel(st, v.x(), v.y()));
+        ASSERT_TRUE(st->CursorLine());
+        EXPECT_EQ(*st->CursorLine(), QLine(first, Pixel(st, v.x(), v.y())));
+    }
+    SendMouse(st, QEvent::MouseMove, st->PlotRect().topLeft() - QPoint(2, 2));
+    EXPECT_FALSE(st->CursorLine()) << "outside the plotting rectangle";
+    const QPoint second = Pixel(st, 0.15, 300);
+    SendMouse(st, QEvent::MouseMove, second);
+    EXPECT_TRUE(st->CursorLine());
+    // The exact point, so the picked line is the curve's elastic slope.
+    SendMouse(st, QEvent::MouseButtonPress, QPointF(st->xAxis->coordToPixel(0.15), st->yAxis->coordToPixel(300)));
+    EXPECT_FALSE(st->CursorLine()) << "the pick ended";
+    EXPECT_EQ(ChartPick.CursorLine.x(), -1);
+    SendMouse(st, QEvent::MouseMove, Pixel(st, 0.1, 200));
+    EXPECT_FALSE(st->CursorLine());
+
+    // The yield pick: a vertical line across the plotting rectangle at the pointer,
+    // gone when the pick is cancelled.
+    tabs->setCurrentIndex(LoadTimeChartIdx - 1);
+    auto* lt = Find<CurveChart>(w, QString("CT_Rp%1").arg(LoadTimeChartIdx).toLatin1().constData());
+    lt->replot();
+    auto* qf = Find<QPushButton>(w, "Btn_Mod_QF");
+    qf->click();
+    SendMouse(lt, QEvent::MouseButtonPress, Pixel(lt, 5, 100));
+    for (double t : {20.0, 30.0}) {
+        SendMouse(lt, QEvent::MouseMove, Pixel(lt, t, 100));
+        ASSERT_TRUE(lt->CursorLine());
+        const QRect r = lt->PlotRect();
+        EXPECT_EQ(*lt->CursorLine(), QLine(Pixel(lt, t, 100).x(), r.top(), Pixel(lt, t, 100).x(), r.bottom()));
+    }
+    qf->click();
+    EXPECT_EQ(qf->text(), "开始手动选择区间");
+    EXPECT_FALSE(lt->CursorLine()) << "the pick was cancelled";
+    // Its first point stays; turning the yield pick on and off again forgets it.
+    qf->click();
+    qf->click();
+    ASSERT_FALSE(ChartPick.FirstPointPicked);
+
+    // The marks list: the specified plastic extension strength shows its offset line
+    // (drawn by the modulus pick) again as the black highlight line, series 7. The
+    // stress chart's marks are the standard results in its unit.
+    RunSql(TypeDb.ExpParam, "update Exp_Std_Params set ParamUnit = ? where ParamName = '规定塑性延伸强度'",
+           {ChartAxisValue(QString("CT%1_LCaption").arg(StressStrainChartIdx)).trimmed()});
+    tabs->setCurrentIndex(StressStrainChartIdx - 1);
+    QApplication::processEvents();
+    ASSERT_GT(st->graphCount(), 7);
+    EXPECT_FALSE(st->graph(7)->visible()) << "no highlight before a choice";
+    ASSERT_TRUE(st->graph(3)->visible());
+    ASSERT_EQ(st->graph(3)->dataCount(), 2);
+    auto* marks = Find<QListWidget>(w, "LV_Rep_Param");
+    auto row = [&](const QString& key) {
+        for (int i = 0; i < marks->count(); ++i)
+            if (marks->item(i)->text().contains(key))
+                return i;
+        return -1;
+    };
+    const int rp = row("规定塑性延伸");
+    ASSERT_GE(rp, 0) << marks->count();
+    // A pick going on is ended by the choice, its line with it.
+    Find<QPushButton>(w, "Btn_Rep_TXML")->click();
+    SendMouse(st, QEvent::MouseButtonPress, first);
+    SendMouse(st, QEvent::MouseMove, second);
+    EXPECT_TRUE(st->CursorLine());
+    QTest::mouseClick(marks->viewport(), Qt::LeftButton, {}, marks->visualItemRect(marks->item(rp)).center());
+    EXPECT_FALSE(st->CursorLine());
+    EXPECT_FALSE(ChartPick.ModulusPickMode || ChartPick.FirstPointPicked);
+    QApplication::processEvents();
+    QCPGraph* hl = st->graph(7);
+    EXPECT_TRUE(hl->visible());
+    EXPECT_EQ(hl->pen().color(), QColor(Qt::black));
+    EXPECT_EQ(hl->pen().width(), 2);
+    ASSERT_EQ(hl->dataCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_DOUBLE_EQ(hl->data()->at(i)->key, st->graph(3)->data()->at(i)->key);
+        EXPECT_DOUBLE_EQ(hl->data()->at(i)->value, st->graph(3)->data()->at(i)->value);
+    }
+    // Another tab and back: the highlight is gone.
+    tabs->setCurrentIndex(LoadTimeChartIdx - 1);
+    tabs->setCurrentIndex(StressStrainChartIdx - 1);
+    QApplication::processEvents();
+    EXPECT_FALSE(st->graph(7)->visible());
 }
 
 TEST_F(QueryPageE2E, AYieldRangePickedOnTheForceChartIsEvaluatedAgain)

@@ -72,6 +72,45 @@ TEST(ChartPickRules, YieldButtonAndHighlightKeywords)
         EXPECT_EQ(HighlightSeriesForCaption(QString::fromUtf8(m.caption)), m.series) << m.caption;
 }
 
+TEST_F(ChartPickTest, TheHighlightLineCopiesTheChosenAuxiliaryLine)
+{
+    LiveChart c;
+    c.auxX = {0.1, 0.3};
+    c.auxY = {0, 600};
+    c.lines[0] = {{0.4, 1.2}, {0, 500}, false};
+    HighlightAuxLine(c, 3);
+    EXPECT_TRUE(c.lines[0].active);
+    EXPECT_TRUE(c.lines[4].active);
+    EXPECT_EQ(c.lines[4].x, (std::vector<double>{0.4, 1.2}));
+    EXPECT_EQ(c.lines[4].y, (std::vector<double>{0, 500}));
+    HighlightAuxLine(c, 2); // the modulus line replaces it
+    EXPECT_EQ(c.lines[4].x, c.auxX);
+    EXPECT_TRUE(c.auxActive);
+    const quint64 revision = c.revision;
+    HighlightAuxLine(c, 7); // no auxiliary line
+    HighlightAuxLine(c, 1);
+    EXPECT_EQ(c.revision, revision);
+    ClearHighlight(c);
+    EXPECT_FALSE(c.lines[4].active);
+    EXPECT_TRUE(c.lines[4].x.empty());
+}
+
+TEST_F(ChartPickTest, TheQueryCursorLineFollowsThePointerOnlyBetweenTheClicks)
+{
+    const QRect plot(10, 10, 200, 100);
+    EXPECT_FALSE(QueryPickCursorLine({50, 50}, plot)) << "no pick";
+    ChartPick.ModulusPickMode = true;
+    EXPECT_FALSE(QueryPickCursorLine({50, 50}, plot)) << "before the first click";
+    ChartPick.FirstPointPicked = true;
+    ChartPick.PickPixel = {20, 100};
+    EXPECT_EQ(QueryPickCursorLine({50, 50}, plot), QLine(20, 100, 50, 50));
+    EXPECT_EQ(ChartPick.CursorLine, QPoint(50, 50));
+    EXPECT_FALSE(QueryPickCursorLine({5, 50}, plot)) << "outside the plotting rectangle";
+    EXPECT_EQ(ChartPick.CursorLine.x(), -1);
+    ChartPick.YieldPickMode = true; // the yield pick's vertical line
+    EXPECT_EQ(QueryPickCursorLine({60, 40}, plot), QLine(60, plot.top(), 60, plot.bottom()));
+}
+
 TEST_F(ChartPickTest, WorkbenchPickDrawsAndRemovesItsLines)
 {
     // First click: one line at the pointer.
