@@ -414,7 +414,8 @@ TEST_F(CalibProgramTest, ControllerParametersSaveOnlyWhatChanged)
 // protection and the break watch use the new values at once, not after a reconnect.
 TEST_F(CalibProgramTest, ControllerParameterSaveRenewsProtectionAndBreakWatch)
 {
-    ASSERT_GT(LoadCapacity, 0.0f);
+    // The re-arm timer stops once it has the capacity; after that only the save renews it.
+    LoadCapacity = 0;
     modals.On("TFrm_CtrlParam", [&](QWidget* d) {
         auto* grid = Child<QTableWidget>(d, "SG_Ctrl");
         const auto set = [&](const QString& name, const QString& value) {
