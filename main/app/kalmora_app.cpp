@@ -54,6 +54,7 @@
 #include "main/run/ui/run_buttons_binding.h"
 #include "main/testtypes/install.h"
 #include "main/testtypes/run_params.h"
+#include "main/run/live_display.h"
 #include "main/results/finish_sample.h"
 #include "main/results/axial_tensile.h"
 #include "main/results/compressive_results.h"
@@ -610,11 +611,21 @@ void KalmoraApp::WireCalibration()
     };
     c.ControllerSettingsSaved = [] {
         TestRun::TakeControllerThresholds();
+        TakeProtectLimits();
         try {
             LoadCurveStart();
         } catch (const AppError& e) {
             Prompt()->SetTitleStr(QStringLiteral("提  示"), e.text(), 1);
         }
+    };
+    c.FrameSettings = [] {
+        CalibFrameSettings f;
+        f.zeroValue = RunParams.ZeroValue;
+        f.extn1 = RunParams.IsExten;
+        f.extn2 = RunParams.IsExten2;
+        f.digits = UIDigits;
+        f.spdModCount = SpdModCount;
+        return f;
     };
     const CalibWindows windows = MakeCalibWindows(c);
     MainWindowServices& s = main_->Services();

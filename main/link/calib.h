@@ -5,6 +5,7 @@
 // comparison after each connect.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -76,3 +77,33 @@ QString CheckCtrlParamsConsistent(const QString& controlParamIni);
 // the measured rate by a part of the difference that grows with the deviation,
 // formatted with `decimals` decimals.
 QString EaseDisplayValue(const QString& decimals, Single setValue, Single measured);
+
+// A value with a decimal count given as text (an operator's digit setting); a text
+// that is no number gives `fallback` decimals.
+QString FormatDecimals(const QString& decimals, double v, int fallback = 2);
+
+// The load frame's zero button while the break watch is set (`watchLoad` above 0,
+// N): no caption while the load is at or above it, so a loaded specimen cannot be
+// zeroed, "清 零" below it. `current` when the break watch is off.
+QString LoadZeroCaption(Single load, Single watchLoad, const QString& current);
+
+// The live value frames of the calibration run window, in this order: load, load
+// rate, position, position rate, extensometer 1, extensometer 2.
+struct CalibFrameSettings {
+    Single zeroValue = 50;           // N: loads within it show as 0
+    bool extn1 = false, extn2 = false; // the test type uses extensometer 1 / 2
+    QHash<QString, QString> digits;    // decimals by channel word ("力值", "位移速率" ...)
+    int spdModCount = 1;               // the load rate frame changes on every n-th tick
+};
+class CalibFrames {
+public:
+    static constexpr int Count = 6;
+    QString text[Count] = {"0.00", "0.00", "0.00", "0.00", "0.00", "0.00"};
+    QString loadZeroCaption = QStringLiteral("清 零");
+    // One display tick from RegImage, LoadValue and the zero offsets; `lastLoadRate`
+    // is the load rate last commanded (kN/s), towards which the load rate eases.
+    void Update(const CalibFrameSettings& s, Single lastLoadRate);
+
+private:
+    int tick_ = 0;
+};

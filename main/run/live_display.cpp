@@ -30,7 +30,7 @@ void Call(const std::function<void()>& f)
 
 QString Fmt(const QString& decimals, double v)
 {
-    return QString::asprintf(("%." + decimals.trimmed().toStdString() + "f").c_str(), v);
+    return FormatDecimals(decimals, v);
 }
 
 // The active control step: RunState 4, 5 and 6 select steps 1 to 3; -1 otherwise.
@@ -85,10 +85,15 @@ void LiveDisplay::StartProtectTimer()
     TM_protect1.start(std::max(1, int(5000 / scale_)));
 }
 
+void TakeProtectLimits()
+{
+    LoadCapacity = RegValue(170);
+}
+
 void LiveDisplay::TM_protect1Timer()
 {
     ProtectArmed = 1;
-    LoadCapacity = RegValue(170);
+    TakeProtectLimits();
     if (LoadCapacity > 0)
         TM_protect1.stop();
 }
@@ -263,7 +268,7 @@ void LiveDisplay::Frames(const DisplayValues& v)
             Hooks.SetFrameText(i, text);
         if (entry.section(QLatin1Char('='), 0, 0).trimmed().toLower() == QLatin1String("uiyali") && ZeroLockLoad > 0
             && Hooks.SetZeroCaption)
-            Hooks.SetZeroCaption(i, LoadValue >= ZeroLockLoad ? QString() : QStringLiteral("清 零"));
+            Hooks.SetZeroCaption(i, LoadZeroCaption(LoadValue, ZeroLockLoad, QString()));
     }
 }
 

@@ -21,6 +21,8 @@
 // Machine capacity in kN, copied from register 170 by TM_protect1; 0 until known
 // (the capacity check is off until then).
 extern Single LoadCapacity;
+// The protection limits again from what the controller holds now.
+void TakeProtectLimits();
 // Largest load rate shown during the specimen (kN/s); the start resets it.
 extern Single PeakLoadRate;
 // Rate of the hold routines (kN/s); the load-rate frame eases toward it while a hold runs.

@@ -27,7 +27,7 @@ CalibWindows MakeCalibWindows(const CalibWindowServices& s)
         hooks.ShowWait = s.ShowWait;
         hooks.SetWaitProgress = s.SetWaitProgress;
         hooks.HideWait = s.HideWait;
-        TFrm_SetAD dlg(s.writer, hooks, {points, history}, s.parent);
+        TFrm_SetAD dlg(s.writer, hooks, {points, history, s.FrameSettings}, s.parent);
         dlg.exec();
     };
     return w;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <QString>
 
+#include "main/link/calib.h"
+
 class ControllerWriter;
 class QWidget;
 
@@ -19,6 +21,8 @@ struct CalibWindowServices {
     // After a save of controller parameters: the break-detection loads, protection
     // limits and the curve start are taken again from what the controller now holds.
     std::function<void()> ControllerSettingsSaved;
+    // What the run window's live frames need of the current test type.
+    std::function<CalibFrameSettings()> FrameSettings;
 };
 
 struct CalibWindows {

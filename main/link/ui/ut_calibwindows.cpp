@@ -45,6 +45,19 @@ bool NumberKey(const QString&, QChar key)
     return key.isDigit() || key == u'.' || key == u'\b' || key == u'\r';
 }
 
+// A list that tells its owner before it drops down; the owner may drop it down again.
+class DropDownCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> DropDown;
+    void showPopup() override
+    {
+        if (DropDown)
+            DropDown();
+        QComboBox::showPopup();
+    }
+};
+
 } // namespace
 
 bool FactoryRestoreAllowed()
@@ -223,7 +236,9 @@ TFrm_CtrlParam::TFrm_CtrlParam(ControllerWriter* writer, QWidget* parent) : QDia
     setWindowTitle(QStringLiteral("控制器参数"));
     CalibScreenOpen = 1;
     auto* root = new QVBoxLayout(this);
-    CB_CtrlType = new QComboBox(this);
+    auto* ctrlType = new DropDownCombo(this);
+    ctrlType->DropDown = [this] { CB_CtrlTypeDropDown(); };
+    CB_CtrlType = ctrlType;
     CB_CtrlType->setObjectName(QStringLiteral("CB_CtrlType"));
     CB_CtrlType->addItems({QStringLiteral("力值"), QStringLiteral("位移1"), QStringLiteral("引伸计1"), QStringLiteral("引伸计2")});
     root->addWidget(CB_CtrlType);
@@ -314,8 +329,9 @@ void TFrm_CtrlParam::Sync()
     syncing_ = false;
 }
 
-void TFrm_CtrlParam::CB_CtrlTypeChange(int page)
+void TFrm_CtrlParam::CB_CtrlTypeDropDown()
 {
+    // Edits of the shown channel are saved or forgotten before another one is chosen.
     if (!model_.changedRows.isEmpty()) {
         if (Prompt()->SetTitleStr(kCaption, QStringLiteral("该列表参数已经修改过，是否需要保存到控制器中？"), 2) == 6)
             Btn_saveClick();
@@ -323,6 +339,10 @@ void TFrm_CtrlParam::CB_CtrlTypeChange(int page)
             model_.changedRows.clear();
     }
     model_.markCtrl = model_.markSoft = false;
+}
+
+void TFrm_CtrlParam::CB_CtrlTypeChange(int page)
+{
     model_.Fill(page);
     Sync();
 }

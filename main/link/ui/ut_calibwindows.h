@@ -62,6 +62,8 @@ public:
     std::function<void()> Saved;
     void Sync();
     void CB_CtrlTypeChange(int page);
+    // Opening the channel list: unsaved edits are offered for saving first.
+    void CB_CtrlTypeDropDown();
     void Btn_saveClick();
     void Factory(int set);
 

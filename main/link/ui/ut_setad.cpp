@@ -130,11 +130,12 @@ TFrm_SetAD::TFrm_SetAD(ControllerWriter* writer, CalibRunEngine::Hooks hooks, Op
         Lb_frames[i]->setObjectName(QLatin1String(frames[i][0]));
         box->addWidget(caption);
         box->addWidget(Lb_frames[i]);
-        if (i % 2 == 0) {
-            auto* zero = new QPushButton(QStringLiteral("清 零"), this);
-            zero->setObjectName(QLatin1String(frames[i][0]) + QStringLiteral("_zero"));
-            connect(zero, &QPushButton::clicked, this, [this, i] { ZeroFrame(i); });
-            box->addWidget(zero);
+        // The measured channels have a zero button; the rates have none.
+        if (i != 1 && i != 3) {
+            Btn_frameZero[i] = new QPushButton(QStringLiteral("清 零"), this);
+            Btn_frameZero[i]->setObjectName(QLatin1String(frames[i][0]) + QStringLiteral("_zero"));
+            connect(Btn_frameZero[i], &QPushButton::clicked, this, [this, i] { ZeroFrame(i); });
+            box->addWidget(Btn_frameZero[i]);
         }
         line->addLayout(box);
     }
@@ -328,14 +329,10 @@ void TFrm_SetAD::SyncFromEngine()
 
 void TFrm_SetAD::UpdateFrames()
 {
-    Lb_frames[0]->setText(plat::FormatFixed(double(LoadValue) / 1000, 3));
-    Lb_frames[1]->setText(plat::FormatFixed(double(RegValue(Reg::LoadRate)) / 1000, 2));
-    Lb_frames[2]->setText(plat::FormatFixed(double(PosiCodeToValue(RegValue(Reg::PosiCode))), 3));
-    const Single posiRate = RegValue(Reg::PosiRate);
-    if (std::abs(posiRate) < 200)
-        Lb_frames[3]->setText(plat::FormatFixed(double(posiRate), 4));
-    Lb_frames[4]->setText(plat::FormatFixed(double(ExtnCodeToValue(RegValue(Reg::ExtnCode)) - ExtnZero1), 3));
-    Lb_frames[5]->setText(plat::FormatFixed(double(Extn2CodeToValue(RegValue(Reg::Extn2Code)) - ExtnZero2), 3));
+    frames_.Update(openers_.FrameSettings ? openers_.FrameSettings() : CalibFrameSettings{}, engine_.lastLoadRate);
+    for (int i = 0; i < CalibFrames::Count; ++i)
+        Lb_frames[i]->setText(frames_.text[i]);
+    Btn_frameZero[0]->setText(frames_.loadZeroCaption);
 }
 
 void TFrm_SetAD::UpdateChart()
@@ -379,6 +376,9 @@ void TFrm_SetAD::ZeroFrame(int index)
     case 4:
         ExtnZero1 = ExtnCodeToValue(RegValue(Reg::ExtnCode));
         CommandQueue << BuildWriteFloatFrame(quint16(Reg::ExtnZero), ExtnZero1);
+        break;
+    case 5:
+        // The second extensometer's zero is kept in the software only.
         ExtnZero2 = Extn2CodeToValue(RegValue(Reg::Extn2Code));
         break;
     default:

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "main/link/calib.h"
 #include "main/link/calib_run.h"
 
 class QCheckBox;
@@ -27,6 +28,8 @@ public:
     struct Openers {
         std::function<void()> CalibPoints; // TFrm_AD
         std::function<void()> History;     // TFrm_History
+        // The test type's settings of the live frames (decimals, dead band, extensometers).
+        std::function<CalibFrameSettings()> FrameSettings;
     };
 
     TFrm_SetAD(ControllerWriter* writer, CalibRunEngine::Hooks hooks, Openers openers, QWidget* parent = nullptr);
@@ -61,6 +64,8 @@ public:
                 *Btn_modify = nullptr, *Btn_print1 = nullptr, *Btn_Hist = nullptr, *Btn_save = nullptr,
                 *Btn_Sclose = nullptr, *Btn_NSclose = nullptr;
     QLabel* Lb_frames[6] = {};
+    // The zero buttons of the load, position and extensometer frames (none on the rates).
+    QPushButton* Btn_frameZero[6] = {};
     // Gear lists and buttons of load, position and extensometer 1.
     QComboBox* CB_DW[3] = {};
     QPushButton* GearButtons[3][11] = {};
@@ -81,6 +86,7 @@ private:
 
     CalibRunEngine engine_;
     Openers openers_;
+    CalibFrames frames_;
     bool closing_ = false;
     int chartShown_ = 0;
 };

@@ -30,6 +30,8 @@
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
 #include "main/link/transport/sim_process.h"
+#include "main/run/live_display.h"
+#include "main/run/run_values.h"
 #include "platform/db.h"
 #include "platform/ini.h"
 
@@ -406,6 +408,43 @@ TEST_F(CalibProgramTest, ControllerParametersSaveOnlyWhatChanged)
               "850");
     EXPECT_FLOAT_EQ(float(SimRegister(140)), 850.0f);
     EXPECT_EQ(RegValue(140), 850.0f);
+}
+
+// A save that changes the machine's capacity and the break-watch load: the display's
+// protection and the break watch use the new values at once, not after a reconnect.
+TEST_F(CalibProgramTest, ControllerParameterSaveRenewsProtectionAndBreakWatch)
+{
+    // The re-arm timer stops once it has the capacity; after that only the save renews it.
+    LoadCapacity = 0;
+    modals.On("TFrm_CtrlParam", [&](QWidget* d) {
+        auto* grid = Child<QTableWidget>(d, "SG_Ctrl");
+        const auto set = [&](const QString& name, const QString& value) {
+            for (int r = 0; r < grid->rowCount(); ++r)
+                if (grid->item(r, 0) && grid->item(r, 0)->text() == name) {
+                    grid->item(r, 2)->setText(value);
+                    return;
+                }
+            ADD_FAILURE() << "no row " << name.toStdString();
+        };
+        set(QStringLiteral("额定力值"), "250");
+        set(QStringLiteral("起判值"), "7");
+        Child<QPushButton>(d, "Btn_save")->click();
+        // An edit left unsaved is offered for saving when the channel list opens;
+        // cancelled, it is forgotten and nothing more is sent.
+        set(QStringLiteral("压力kp1"), "851");
+        prompt.ClearShown();
+        prompt.AnswerBox(2);
+        auto* list = Child<QComboBox>(d, "CB_CtrlType");
+        list->showPopup();
+        list->hidePopup();
+        EXPECT_TRUE(prompt.ShownTexts().contains(QStringLiteral("该列表参数已经修改过，是否需要保存到控制器中？")));
+        Child<QPushButton>(d, "Btn_close")->click();
+    });
+    Main()->MenuItem("N_CtrlParam")->trigger();
+    EXPECT_FLOAT_EQ(float(SimRegister(170)), 250.0f);
+    EXPECT_FLOAT_EQ(LoadCapacity, 250.0f);
+    EXPECT_FLOAT_EQ(ZeroLockLoad, 7000.0f);
+    EXPECT_NE(float(SimRegister(140)), 851.0f);
 }
 
 // History restore from the run window: a load date and an extensometer-1 date go

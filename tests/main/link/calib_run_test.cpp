@@ -11,6 +11,8 @@
 #include "main/core/prompt.h"
 #include "main/core/scripted_prompt.h"
 #include "main/link/calib.h"
+#include "main/link/regmap.h"
+#include "main/core/state.h"
 #include "main/link/calib_run.h"
 #include "main/link/calib_store.h"
 #include "main/link/linkruntime.h"
@@ -288,4 +290,71 @@ TEST_F(CalibSaveTest, ComparisonRestoreAndCorrectAll)
     EXPECT_EQ(prompt.Shown().back().text, QStringLiteral("引伸计1标定点参数不一致，请确认！"));
     EXPECT_TRUE(writer.got.isEmpty());
     EXPECT_FALSE(plat::IniFile(PathInfo.sSysPath + "setup.ini").valueExists("LoadSetPoint", "2"));
+}
+
+// The live frames of the run window: the load's dead band and decimals, the
+// extensometers only when the test type uses them, and the load zero button that the
+// break watch takes away under load.
+TEST_F(CalibRunTest, LiveFramesFollowTheTestTypesSettings)
+{
+    const FUIValue keepLoad = UIValueLoad, keepExtn1 = UIValueExtn1;
+    const Single keepZero1 = ExtnZero1, keepLoadValue = LoadValue;
+    UIValueLoad.iCntXS = 1000;
+    UIValueExtn1.iCntXS = 1;
+    ExtnZero1 = -0.25f; // a zero taken below the rest position reads as +0.25 mm
+    struct Case {
+        const char* name;
+        Single load;      // N
+        Single breakWatch; // kN, register 182
+        bool extn1;
+        const char* loadDigits; // "" = not set
+        const char* loadText;
+        const char* extnText;
+        const char* zeroCaption;
+    } cases[] = {
+        {"within_dead_band_reads_zero", 40, 0, false, "", "0.000", "0.00", "清 零"},
+        {"at_the_dead_band_reads_zero", 50, 0, false, "", "0.000", "0.00", "清 零"},
+        {"past_the_dead_band_in_kN", 1234, 0, false, "", "1.234", "0.00", "清 零"},
+        {"negative_past_the_band", -60, 0, false, "", "-0.060", "0.00", "清 零"},
+        {"operator_decimals", 1234, 0, true, "1", "1.2", "0.250", "清 零"},
+        {"break_watch_below_it", 1234, 2, true, "2", "1.23", "0.250", "清 零"},
+        {"break_watch_reached_no_zero", 2000, 2, false, "2", "2.00", "0.00", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CalibFrames frames;
+        CalibFrameSettings s;
+        s.zeroValue = 50;
+        s.extn1 = c.extn1;
+        if (*c.loadDigits)
+            s.digits.insert(QStringLiteral("力值"), QString::fromLatin1(c.loadDigits));
+        LoadValue = c.load;
+        SetRegValue(Reg::BreakWatch, c.breakWatch);
+        frames.Update(s, 0);
+        EXPECT_EQ(frames.text[0], QString::fromLatin1(c.loadText));
+        EXPECT_EQ(frames.text[4], QString::fromLatin1(c.extnText));
+        EXPECT_EQ(frames.text[5], "0.00") << "extensometer 2 is not used";
+        EXPECT_EQ(frames.loadZeroCaption, QString::fromUtf8(c.zeroCaption));
+    }
+    UIValueLoad = keepLoad;
+    UIValueExtn1 = keepExtn1;
+    ExtnZero1 = keepZero1;
+    LoadValue = keepLoadValue;
+}
+
+// The load rate eases from the commanded rate towards the measured one and changes
+// only on every SpdModCount-th tick.
+TEST_F(CalibRunTest, LoadRateFrameEasesOnEveryNthTick)
+{
+    CalibFrames frames;
+    CalibFrameSettings s;
+    s.spdModCount = 3;
+    s.digits.insert(QStringLiteral("力值速率"), QStringLiteral("2"));
+    SetRegValue(Reg::LoadRate, 5500); // 5.5 kN/s measured, 5 commanded
+    frames.Update(s, 5);
+    frames.Update(s, 5);
+    EXPECT_EQ(frames.text[1], "0.00") << "not yet the third tick";
+    frames.Update(s, 5);
+    EXPECT_EQ(frames.text[1], EaseDisplayValue("2", 5, 5.5f));
+    EXPECT_NE(frames.text[1], "5.50") << "eased, not the raw measured rate";
 }
