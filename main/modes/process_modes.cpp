@@ -74,12 +74,9 @@ class GridReader {
 public:
     bool Number(const char* name, Single& out)
     {
-        const QString n = QString::fromUtf8(name);
-        const QString v = SeriesParam(n);
-        if (!ok_)
+        QString n, v;
+        if (!Take(name, n, v))
             return false;
-        if (v.isEmpty())
-            return Fail(n + QStringLiteral("不能为空，请确认！"));
         const auto r = plat::ParseReal(v);
         if (!r)
             return Fail(n + QStringLiteral("必须为数字，请确认！"));
@@ -88,12 +85,9 @@ public:
     }
     bool Whole(const char* name, int& out)
     {
-        const QString n = QString::fromUtf8(name);
-        const QString v = SeriesParam(n);
-        if (!ok_)
+        QString n, v;
+        if (!Take(name, n, v))
             return false;
-        if (v.isEmpty())
-            return Fail(n + QStringLiteral("不能为空，请确认！"));
         const auto r = plat::ParseInt(v);
         if (!r)
             return Fail(n + QStringLiteral("必须为整数，请确认！"));
@@ -103,18 +97,26 @@ public:
     // Only emptiness is refused; a text that is no number counts as 0.
     bool Present(const char* name, Single& out)
     {
-        const QString n = QString::fromUtf8(name);
-        const QString v = SeriesParam(n);
-        if (!ok_)
+        QString n, v;
+        if (!Take(name, n, v))
             return false;
-        if (v.isEmpty())
-            return Fail(n + QStringLiteral("不能为空，请确认！"));
         out = Real(v);
         return true;
     }
     bool ok() const { return ok_; }
 
 private:
+    // The grid value of `name`; false (told once) when an earlier value failed or it is empty.
+    bool Take(const char* name, QString& n, QString& v)
+    {
+        n = QString::fromUtf8(name);
+        v = SeriesParam(n);
+        if (!ok_)
+            return false;
+        if (v.isEmpty())
+            return Fail(n + QStringLiteral("不能为空，请确认！"));
+        return true;
+    }
     bool Fail(const QString& text)
     {
         Prompt()->SetTitleStr(kCaption, text, 1);
