@@ -150,7 +150,9 @@ TEST_F(StrengthE2e, MortarHalvesAndPrismsGetTheOutlierRule)
     for (int n = 1; n <= 6; ++n) {
         forces.push_back(RunSpecimen(n == 4 ? "mortar:48" : "mortar:40"));
         strengths.push_back(plat::StrToFloatDef(Base(ids[n], "抗压强度"), -1));
-        EXPECT_EQ(Base(ids[n], "抗压强度"), Fixed(forces.back() * 1000 / 1600, 1));
+        // Rounded to 0.1 MPa from the unrounded force: within a rounding step of the
+        // strength computed from the stored force (0.01 kN).
+        EXPECT_NEAR(strengths.back(), forces.back() * 1000 / 1600, 0.06) << Base(ids[n], "抗压强度").toStdString();
     }
     EXPECT_EQ(Group("试件4力值(kN)"), "*" + Fixed(forces[3], 2));
     double fSum = 0, sSum = 0;
