@@ -1,5 +1,7 @@
 #include "main/records/chart_pick.h"
 
+#include <algorithm>
+
 #include "main/core/grids.h"
 #include "main/core/records.h"
 #include "main/core/state.h"
@@ -89,6 +91,33 @@ std::vector<int> HighlightSeriesForCaption(const QString& caption)
         if (c.contains(QString::fromUtf8(key)))
             series.push_back(n);
     return series;
+}
+
+StressAuxLines StressChartLines(const Tarr2& stress, double k, double e0, double sxys, double zys, int fmIdx)
+{
+    StressAuxLines l;
+    const int n = int(stress.size());
+    if (k <= 0 || n < 2)
+        return l;
+    auto ext = [&](int i) { return double(stress[size_t(i)].y); };
+    auto str = [&](int i) { return double(stress[size_t(i)].x); };
+    double top = 0;
+    for (const TArr& p : stress)
+        top = std::max(top, double(p.x));
+    if (top > 0)
+        l.modulus = {{e0, e0 + top / k}, {0.0, top}};
+    // The same searches the stored results came from, so each line ends on its result.
+    int i = FindOffsetLineIntersection(stress, fmIdx, -1, e0 + sxys, k);
+    if (i > 0 && i < n)
+        l.plastic = {{e0 + sxys, ext(i)}, {0.0, str(i)}};
+    i = FindIndexByExtension(stress, e0 + zys);
+    if (i > 0 && i < n)
+        l.total = {{e0 + zys, e0 + zys}, {0.0, str(i)}};
+    if (fmIdx > 0 && fmIdx < n) {
+        l.plasticAtFm = {{ext(fmIdx) - str(fmIdx) / k, ext(fmIdx)}, {0.0, str(fmIdx)}};
+        l.totalAtFm = {{ext(fmIdx), ext(fmIdx)}, {0.0, str(fmIdx)}};
+    }
+    return l;
 }
 
 void HighlightAuxLine(LiveChart& c, int series)

@@ -13,6 +13,7 @@
 #include <QPointF>
 #include <QString>
 #include "main/core/hook.h"
+#include "main/core/records.h"
 
 struct LiveChart;
 
@@ -66,6 +67,25 @@ void FinishWorkbenchYieldPick(double startX, double endX);
 // order the keywords are tried (2 modulus, 3 specified plastic extension, 4 specified
 // total extension, 5 plastic and 6 total extension at maximum force).
 std::vector<int> HighlightSeriesForCaption(const QString& caption);
+
+// The auxiliary lines of the stress chart of a specimen, in curve units (x extension
+// in percent, y stress in MPa), each from its foot to its end; an empty line is not
+// defined by the curve. `e0` is where the modulus line of slope k (MPa per percent)
+// meets zero stress; sxys and zys are the specified plastic and total extension in
+// percent; fmIdx is the point of the maximum force.
+struct StressAuxLine {
+    std::vector<double> x, y;
+    bool Defined() const { return !x.empty(); }
+};
+struct StressAuxLines {
+    StressAuxLine modulus;      // series 2: (e0, 0) up the modulus line to the highest stress
+    StressAuxLine plastic;      // series 3: (e0 + sxys, 0) to the Rp point
+    StressAuxLine total;        // series 4: vertical at e0 + zys up to the Rt point
+    StressAuxLine plasticAtFm;  // series 5: parallel to the modulus line down from the Fm point
+    StressAuxLine totalAtFm;    // series 6: vertical at the Fm point
+};
+// Nothing is defined without a positive slope.
+StressAuxLines StressChartLines(const Tarr2& stress, double k, double e0, double sxys, double zys, int fmIdx);
 
 // Series 7 of a query chart shows the chosen auxiliary line (2 to 6) again, black and
 // bold: it becomes active and takes the line's points in order; the chosen line is

@@ -207,6 +207,7 @@ void QueryModel::ResetGrids()
 
 void QueryModel::ClearCharts()
 {
+    modulusLine = false;
     for (LiveChart& c : charts) {
         const double xm = c.xMax, ym = c.yMax;
         c = LiveChart();
@@ -545,6 +546,8 @@ void QueryModel::LoadCurves(const QString& sampleID)
             ResultList ignored; // shown only; the stored results stay as they are
             SltSeries.kX = Single(CalcRpRt(StressCurve, start, SltSeries.k, SltSeries.maxIdx, -1, rp, ignored,
                                            QueryResultChart(StressStrainChartIdx)));
+            modulusLine = true;
+            ShowStressLines();
         }
     }
 }
@@ -562,6 +565,7 @@ bool QueryModel::SaveGrids()
             if (!SavePreTestParams(prevGrid, 2, prevRow, SltSeries.sampleID, SltSeries.shape, 2))
                 return false;
             ShowUserParams(prevGrid, SltSeries.sampleID, SltSeries.shape, 2);
+            ShowStressLines(); // a typed percentage moved Rp or Rt
             PrevParamEdited = false;
         }
         if (LastParamEdited) {
@@ -616,6 +620,7 @@ bool QueryModel::PrevEnter(int row)
         if (!SavePreTestParams(prevGrid, 2, row, SltSeries.sampleID, SltSeries.shape, 2))
             return false;
         ShowUserParams(prevGrid, SltSeries.sampleID, SltSeries.shape, 2);
+        ShowStressLines(); // a typed percentage moved Rp or Rt
     } catch (const std::exception& e) {
         ShowError(e);
         return false;
@@ -668,6 +673,8 @@ bool QueryModel::ModulusPickClick(QPointF value)
             SaveModulusEndpoints(SltSeries.sampleID, start);
             SaveResultParam(SltSeries.sampleID, QStringLiteral("弹性模量"), QString::asprintf("%.0f", double(k) * 100),
                             QString());
+            modulusLine = true;
+            ShowStressLines();
         }
         ShowResultParams(lastGrid, SltSeries.sampleID, SltSeries.shape, 2);
     } catch (const std::exception& e) {
@@ -718,6 +725,8 @@ bool QueryModel::RecalcRp(const QString& percent)
     try {
         const bool done = RecalcRpFromInput(percent, CurvesOfPoints());
         ShowResultParams(lastGrid, SltSeries.sampleID, SltSeries.shape, 2);
+        if (done)
+            ShowStressLines();
         return done;
     } catch (const std::exception& e) {
         ShowError(e);
@@ -730,6 +739,8 @@ bool QueryModel::RecalcRt(const QString& percent)
     try {
         const bool done = RecalcRtFromInput(percent, CurvesOfPoints());
         ShowResultParams(lastGrid, SltSeries.sampleID, SltSeries.shape, 2);
+        if (done)
+            ShowStressLines();
         return done;
     } catch (const std::exception& e) {
         ShowError(e);
@@ -741,14 +752,51 @@ QStringList QueryModel::MarksList(int n) const
 {
     QStringList out;
     try {
+        // The catalogue keeps units in ParamUnit ("MPa"), so the chart's unit finds
+        // its results as well as its caption ("应力") does; a name kept both as a
+        // computed and as a shown result is listed once.
         QSqlQuery q = RunSql(TypeDb.ExpParam,
-                             QStringLiteral("select ParamName from Exp_Std_Params where ParamUnit = ? order by ParamName"),
-                             {ChartAxisValue(QStringLiteral("CT%1_LCaption").arg(n)).trimmed()});
+                             QStringLiteral("select distinct trim(ParamName) from Exp_Std_Params where "
+                                            "ParamUnit = ? or ParamUnit = ? order by trim(ParamName)"),
+                             {ChartAxisValue(QStringLiteral("CT%1_LCaption").arg(n)).trimmed(),
+                              ChartAxisValue(QStringLiteral("CT%1_LSign").arg(n)).trimmed()});
         while (q.next())
-            out << q.value(0).toString().trimmed();
+            out << q.value(0).toString();
     } catch (const std::exception&) {
     }
     return out;
+}
+
+void QueryModel::ShowStressLines()
+{
+    const int n = StressStrainChartIdx;
+    if (!modulusLine || n < 1 || n > 4)
+        return;
+    const StressAuxLines l =
+        StressChartLines(StressCurve, SltSeries.k, SltSeries.kX, plat::StrToFloatDef(SltSeries.SXYS.trimmed(), 0.2),
+                         plat::StrToFloatDef(SltSeries.ZYS.trimmed(), 0.5), SltSeries.maxIdx);
+    // The chart plots curve values divided by its axis divisors.
+    const double xDiv = ChartAxisDivisor(n, QLatin1Char('B')), yDiv = ChartAxisDivisor(n, QLatin1Char('L'));
+    auto plotted = [&](const StressAuxLine& a, std::vector<double>& xs, std::vector<double>& ys) {
+        xs = a.x;
+        ys = a.y;
+        for (double& x : xs)
+            x /= xDiv;
+        for (double& y : ys)
+            y /= yDiv;
+    };
+    LiveChart& c = charts[size_t(n - 1)];
+    plotted(l.modulus, c.auxX, c.auxY);
+    c.auxActive = l.modulus.Defined();
+    const StressAuxLine* lines[] = {&l.plastic, &l.total, &l.plasticAtFm, &l.totalAtFm}; // series 3 to 6
+    for (size_t i = 0; i < 4; ++i) {
+        ChartLine& cl = c.lines[i];
+        plotted(*lines[i], cl.x, cl.y);
+        // Rp and Rt are shown with the specimen; the lines at the maximum force only
+        // when highlighted (they keep being shown once they were).
+        cl.active = lines[i]->Defined() && (i < 2 || cl.active);
+    }
+    ++c.revision;
 }
 
 bool GroupNumberRefused(const QString& typed)

@@ -52,6 +52,7 @@ public:
     bool specimenShown = false; // the last selection was a specimen row
 
     std::array<LiveChart, 4> charts; // CT_Rp1 .. CT_Rp4
+    bool modulusLine = false;        // the shown specimen has a modulus line (k, kX)
     QString countCaption;            // GB_Rep_Info1
 
     // initialReportUI: headers and empty grids, the charts' axes from ChartAxisList.
@@ -92,8 +93,14 @@ public:
     // Btn_SXYS / Btn_ZYS: Rp or Rt again for a typed percentage.
     bool RecalcRp(const QString& percent);
     bool RecalcRt(const QString& percent);
-    // The marks list of chart n: the standard parameters whose unit is the chart's Y caption.
+    // The marks list of chart n: the standard parameters whose unit is the chart's Y
+    // caption or the unit of its Y axis.
     QStringList MarksList(int n) const;
+    // The stress chart's auxiliary lines (modulus, Rp, Rt and the extensions at the
+    // maximum force) drawn again from the shown specimen's modulus line and typed
+    // percentages; nothing while the specimen has no modulus line. The lines at the
+    // maximum force stay hidden until the marks list highlights them.
+    void ShowStressLines();
 
     // Btn_Rep_EditClick for the selected group; true when the group got the new number.
     bool RenameSelected();

@@ -18,6 +18,7 @@
 #include "main/records/query_page.h"
 #include "main/records/ui/curve_chart.h"
 #include "main/records/ui/query_page_view.h"
+#include "main/results/tensile_engine.h"
 #include "main/testtypes/install.h"
 #include "main/testtypes/new_group.h"
 #include "platform/db.h"
@@ -69,6 +70,13 @@ struct Installation {
         for (const QString& db : {TypeDb.ExpsList, TypeDb.Series})
             RunSql(db, QStringLiteral("update SampleInfo set SaveTotal = 1, status = 2 where SampleID = ?"),
                    {CurSeries.SampleID});
+        // A finished tensile specimen: its modulus line, so the stress chart carries
+        // the auxiliary lines as well.
+        RunSql(TypeDb.Series,
+               QStringLiteral("update sampleParam set ParamValue = '200000' where sampleID = ? and "
+                              "ParamType = '基本参数' and ParamName = '弹性模量'"),
+               {CurSeries.SampleID});
+        SaveModulusEndpoints(CurSeries.SampleID, {0.1, 200});
         // The index of 10,000 groups.
         QSqlDatabase db = OpenDb(TypeDb.ExpsList);
         DbTransaction tx(db);
@@ -121,13 +129,17 @@ void BM_SelectSpecimenWithLongCurve(benchmark::State& state)
         Query().ToggleFold(0);
         CurSeries.SeriesID = h.bigSeries;
         Query().Select(1);
-        for (size_t i = 0; i < 1; ++i) { // the chart in front; the others are drawn when shown
+        // The chart in front, the stress chart with its lines; the others are drawn
+        // when shown.
+        for (size_t i = size_t(StressStrainChartIdx - 1); i < size_t(StressStrainChartIdx); ++i) {
             charts[i].Restart();
             charts[i].ShowChart(Query().charts[i]);
             charts[i].replot();
             benchmark::DoNotOptimize(charts[i].ShownPoints());
         }
     }
+    // 2 when the modulus line was drawn with the curve.
+    state.counters["modulus_line_points"] = double(Query().charts[size_t(StressStrainChartIdx - 1)].auxX.size());
 }
 BENCHMARK(BM_SelectSpecimenWithLongCurve)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -452,6 +452,183 @@ TEST_F(QueryPageE2E, APickLineFollowsThePointerUntilThePickEndsAndTheMarksListHi
     EXPECT_FALSE(st->graph(7)->visible());
 }
 
+// A short stored curve whose lines can be worked out by hand: elastic at 2000 MPa per
+// percent up to 400 MPa, the maximum force at 4 %. Its modulus (200000 MPa) and the
+// modulus start point (0.1 %, 200 MPa) are stored, so the modulus line crosses zero
+// stress at 0 %.
+void StoreLineFixture(const QString& groupDb, const QString& sampleID)
+{
+    const std::pair<double, double> points[] = {{0, 0},     {0.1, 200}, {0.2, 400}, {0.3, 450}, {0.4, 480},
+                                                {0.5, 500}, {0.6, 510}, {0.8, 520}, {1.0, 530}, {2.0, 560},
+                                                {4.0, 600}, {5.0, 580}, {6.0, 500}};
+    TypeDb.Series = groupDb;
+    RunSql(groupDb, "delete from DataList where sampleID = ?", {sampleID});
+    {
+        DataPointBatch batch;
+        int i = 0;
+        for (const auto& [e, s] : points) {
+            InsertDataPoint(sampleID, i, Single(i + 1), Single(2 * e), Single(s * 314.16), 0, Single(e), 0, 0,
+                            Single(s), 0, 0);
+            ++i;
+        }
+        batch.Commit();
+    }
+    auto base = [&](const char* name, const QString& value, const QString& index) {
+        RunSql(groupDb,
+               "update sampleParam set ParamValue = ?, ParamSubvalue1 = ? where sampleID = ? and "
+               "ParamType = '基本参数' and ParamName = ?",
+               {value, index, sampleID, QString::fromUtf8(name)});
+    };
+    base("最大力", "188.50", "10");
+    base("弹性模量", "200000", "");
+    base("弹性模量端点", "200.000", "0.100");
+}
+
+// The points of a chart's series, as "(x, y)" pairs rounded to 1e-4.
+QStringList GraphPoints(const CurveChart* c, int series)
+{
+    QStringList out;
+    const QCPGraph* g = c->graph(series);
+    for (int i = 0; i < g->dataCount(); ++i)
+        out << QString::asprintf("(%.4f, %.4f)", g->data()->at(i)->key, g->data()->at(i)->value);
+    return out;
+}
+
+TEST_F(QueryPageE2E, TheStressChartDrawsTheSpecimensLinesAndRedrawsThemAfterAPickOrATypedPercentage)
+{
+    const QString groupDb = GroupDbPath(CurExpType.DirName, a);
+    StoreLineFixture(groupDb, run2);
+    SelectSpecimen(a, "2");
+    ASSERT_EQ(SltSeries.sampleID, run2);
+    Find<QTabWidget>(w, "PG_Rep")->setCurrentWidget(Find<QWidget>(w, "TS_Rep_Chart"));
+    auto* tabs = Find<QTabWidget>(w, "PC_Rep");
+    ASSERT_GT(StressStrainChartIdx, 0);
+    tabs->setCurrentIndex(StressStrainChartIdx - 1);
+    auto* st = Find<CurveChart>(w, QString("CT_Rp%1").arg(StressStrainChartIdx).toLatin1().constData());
+    QApplication::processEvents();
+    ASSERT_EQ(st->graphCount(), 8);
+
+    struct Line {
+        int series;
+        bool shown;
+        QStringList points;
+    };
+    auto expectLines = [&](const std::vector<Line>& lines, const char* when) {
+        for (const Line& l : lines) {
+            EXPECT_EQ(st->graph(l.series)->visible(), l.shown) << when << ": series " << l.series;
+            EXPECT_EQ(GraphPoints(st, l.series), l.points) << when << ": series " << l.series;
+        }
+    };
+    // Selected: the modulus line from (e0 = 0, 0) up to the highest stress, Rp0.2 from
+    // (0.2, 0) to the curve's point (0.5, 500), Rt0.5 vertical at 0.5 % up to the same
+    // point; the lines at the maximum force (4 %, 600 MPa) wait for the marks list.
+    expectLines({{2, true, {"(0.0000, 0.0000)", "(0.3000, 600.0000)"}},
+                 {3, true, {"(0.2000, 0.0000)", "(0.5000, 500.0000)"}},
+                 {4, true, {"(0.5000, 0.0000)", "(0.5000, 500.0000)"}},
+                 {5, false, {"(3.7000, 0.0000)", "(4.0000, 600.0000)"}},
+                 {6, false, {"(4.0000, 0.0000)", "(4.0000, 600.0000)"}},
+                 {7, false, {}}},
+                "selected");
+    QPen dash(Qt::blue);
+    dash.setStyle(Qt::DashDotLine);
+    for (int series = 2; series <= 6; ++series)
+        EXPECT_EQ(st->graph(series)->pen(), dash) << series;
+    // Visible inside the axes.
+    EXPECT_GE(st->xAxis->range().upper, 4.0);
+    EXPECT_GE(st->yAxis->range().upper, 600.0);
+
+    // The marks list of the stress chart holds its results in MPa (the catalogue's
+    // unit); a choice draws the chosen line again in black, two pixels wide.
+    auto* marks = Find<QListWidget>(w, "LV_Rep_Param");
+    auto choose = [&](const QString& caption) {
+        const auto found = marks->findItems(caption, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << caption.toStdString() << " among " << marks->count();
+        QTest::mouseClick(marks->viewport(), Qt::LeftButton, {}, marks->visualItemRect(found.front()).center());
+        QApplication::processEvents();
+    };
+    const struct {
+        const char* caption;
+        int series;
+    } highlights[] = {{"弹性模量", 2}, {"规定总延伸强度", 4}, {"规定塑性延伸强度", 3}};
+    for (const auto& h : highlights) {
+        choose(QString::fromUtf8(h.caption));
+        QCPGraph* hl = st->graph(7);
+        EXPECT_TRUE(hl->visible()) << h.caption;
+        EXPECT_EQ(hl->pen(), QPen(Qt::black, 2)) << h.caption;
+        EXPECT_EQ(GraphPoints(st, 7), GraphPoints(st, h.series)) << h.caption;
+    }
+    // A type whose list names the total extension at maximum force shows its line,
+    // hidden until then, when it is chosen.
+    RunSql(TypeDb.ExpParam, "update Exp_Std_Params set ParamUnit = 'MPa' where ParamName = '最大力总延伸率'");
+    tabs->setCurrentIndex(LoadTimeChartIdx - 1);
+    tabs->setCurrentIndex(StressStrainChartIdx - 1);
+    QApplication::processEvents();
+    EXPECT_FALSE(st->graph(7)->visible()) << "a tab change ends the highlight";
+    choose("最大力总延伸率");
+    EXPECT_TRUE(st->graph(6)->visible());
+    EXPECT_FALSE(st->graph(5)->visible());
+    EXPECT_EQ(GraphPoints(st, 7), QStringList({"(4.0000, 0.0000)", "(4.0000, 600.0000)"}));
+    // A picture of the page at a screen's size, to look at the lines.
+    w->resize(1400, 900);
+    QApplication::processEvents();
+    st->replot();
+    const QString shot = QDir::tempPath() + "/kalmora_query_stress_lines.png";
+    EXPECT_TRUE(w->grab().save(shot)) << shot.toStdString();
+
+    // Typed percentages: Rp0.3 meets the curve at (0.6, 510), Rt1 at (1.0, 530); both
+    // are stored and the highlight goes.
+    auto typed = [&](const char* edit, const char* button, const char* value) {
+        Find<QLineEdit>(w, edit)->setText(value);
+        Find<QPushButton>(w, button)->click();
+        QApplication::processEvents();
+    };
+    typed("Et_SXYS", "Btn_SXYS", "0.3");
+    typed("Et_ZYS", "Btn_ZYS", "1");
+    expectLines({{3, true, {"(0.3000, 0.0000)", "(0.6000, 510.0000)"}},
+                 {4, true, {"(1.0000, 0.0000)", "(1.0000, 530.0000)"}},
+                 {7, false, {}}},
+                "typed");
+    auto stored = [&](const char* name) {
+        return Value(groupDb,
+                     "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' "
+                     "and ParamName = ?",
+                     {run2, QString::fromUtf8(name)})
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(stored("规定塑性延伸强度"), 510);
+    EXPECT_DOUBLE_EQ(stored("规定总延伸强度"), 530);
+
+    // A modulus picked through (0.1 %, 100 MPa) and (0.2 %, 300 MPa): the same slope,
+    // crossing zero stress at 0.05 %. Rp0.3 now meets the curve at (0.8, 520), Rt1 at
+    // 1.05 % lies nearest the point (1.0, 530).
+    st->replot();
+    Find<QPushButton>(w, "Btn_Rep_TXML")->click();
+    for (const QPointF v : {QPointF(0.1, 100), QPointF(0.2, 300)}) {
+        const QPointF pos(st->xAxis->coordToPixel(v.x()), st->yAxis->coordToPixel(v.y()));
+        SendMouse(st, QEvent::MouseButtonPress, pos);
+        SendMouse(st, QEvent::MouseButtonRelease, pos);
+    }
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(stored("弹性模量"), 200000);
+    expectLines({{2, true, {"(0.0500, 0.0000)", "(0.3500, 600.0000)"}},
+                 {3, true, {"(0.3500, 0.0000)", "(0.8000, 520.0000)"}},
+                 {4, true, {"(1.0500, 0.0000)", "(1.0500, 530.0000)"}},
+                 {6, true, {"(4.0000, 0.0000)", "(4.0000, 600.0000)"}}},
+                "picked");
+    EXPECT_DOUBLE_EQ(stored("规定塑性延伸强度"), 520);
+
+    // The percentage typed in the pre-test grid moves the Rp line as well.
+    auto* prev = Find<QTableWidget>(w, "SG_Rep_Prev");
+    Find<QTabWidget>(w, "PG_Rep")->setCurrentWidget(Find<QWidget>(w, "TS_Rep_Data"));
+    EditCell(prev, "规定塑性延伸率", "0.15");
+    QTest::keyClick(prev->findChild<QLineEdit*>(), Qt::Key_Return);
+    QApplication::processEvents();
+    Find<QTabWidget>(w, "PG_Rep")->setCurrentWidget(Find<QWidget>(w, "TS_Rep_Chart"));
+    QApplication::processEvents();
+    // Offset 0.2 %: as at the selection, the point (0.5, 500).
+    expectLines({{3, true, {"(0.2000, 0.0000)", "(0.5000, 500.0000)"}}}, "grid");
+}
+
 TEST_F(QueryPageE2E, AYieldRangePickedOnTheForceChartIsEvaluatedAgain)
 {
     SelectSpecimen(a, "1");

@@ -95,6 +95,46 @@ TEST_F(ChartPickTest, TheHighlightLineCopiesTheChosenAuxiliaryLine)
     EXPECT_TRUE(c.lines[4].x.empty());
 }
 
+TEST_F(ChartPickTest, TheStressChartLinesEndOnTheirResults)
+{
+    // Elastic at 2000 MPa per percent to 400 MPa, the maximum force at 4 %.
+    const std::pair<double, double> points[] = {{0, 0},     {0.1, 200}, {0.2, 400}, {0.3, 450}, {0.4, 480},
+                                                {0.5, 500}, {0.6, 510}, {0.8, 520}, {1.0, 530}, {2.0, 560},
+                                                {4.0, 600}, {5.0, 580}, {6.0, 500}};
+    Tarr2 stress;
+    for (const auto& [e, s] : points)
+        stress.push_back({Single(s), Single(e)});
+    auto near = [](const StressAuxLine& l, std::vector<double> x, std::vector<double> y, const char* what) {
+        ASSERT_EQ(l.x.size(), x.size()) << what;
+        for (size_t i = 0; i < x.size(); ++i) {
+            EXPECT_NEAR(l.x[i], x[i], 1e-6) << what << " x" << i;
+            EXPECT_NEAR(l.y[i], y[i], 1e-4) << what << " y" << i;
+        }
+    };
+    // A modulus line crossing zero stress at 0.05 %: Rp0.2 is the point (0.5, 500),
+    // the tie of Rt0.5 at 0.55 % goes to the earlier point.
+    StressAuxLines l = StressChartLines(stress, 2000, 0.05, 0.2, 0.5, 10);
+    near(l.modulus, {0.05, 0.35}, {0, 600}, "modulus");
+    near(l.plastic, {0.25, 0.5}, {0, 500}, "Rp");
+    near(l.total, {0.55, 0.55}, {0, 500}, "Rt");
+    near(l.plasticAtFm, {3.7, 4.0}, {0, 600}, "Ag");
+    near(l.totalAtFm, {4.0, 4.0}, {0, 600}, "Agt");
+
+    // Without the maximum force point its lines are not defined; Rp is searched to
+    // the end of the curve.
+    l = StressChartLines(stress, 2000, 0.05, 0.2, 0.5, 0);
+    EXPECT_FALSE(l.plasticAtFm.Defined() || l.totalAtFm.Defined());
+    near(l.plastic, {0.25, 0.5}, {0, 500}, "Rp to the end");
+    // An extension beyond the curve defines no Rt line; no slope, no line at all.
+    EXPECT_FALSE(StressChartLines(stress, 2000, 0.05, 0.2, 7, 10).total.Defined());
+    for (double k : {0.0, -5.0}) {
+        l = StressChartLines(stress, k, 0, 0.2, 0.5, 10);
+        EXPECT_FALSE(l.modulus.Defined() || l.plastic.Defined() || l.total.Defined() || l.plasticAtFm.Defined() ||
+                     l.totalAtFm.Defined())
+            << k;
+    }
+}
+
 TEST_F(ChartPickTest, TheQueryCursorLineFollowsThePointerOnlyBetweenTheClicks)
 {
     const QRect plot(10, 10, 200, 100);
