@@ -220,6 +220,13 @@ void TFrm_mdl::CB_Param_listChoose(const QString& text)
     if (QTableWidgetItem* cell = Grd_sParam->item(pickRow_, 2))
         cell->setText(text.trimmed());
     ToModel();
+    // What the picked value derives (a correction factor, a loading rate) shows at once.
+    if (TemplateParamPickedHook) {
+        GridModel& g = model_->grid;
+        TemplateParamPickedHook(g, g.cell(1, pickRow_ + 1).trimmed(), g.cell(2, pickRow_ + 1).trimmed());
+        GridToTable(g, *Grd_sParam);
+        ApplyCellEditing();
+    }
 }
 
 void TFrm_mdl::ToModel()
