@@ -370,7 +370,8 @@ bool SpecimenAreaRule(int code, const GridModel& grid, const QString& sizeText, 
 
 double SizeTextArea(const QString& sizeText, const QString& divisor)
 {
-    const QString t = sizeText.trimmed();
+    // "×" between the dimensions as everywhere else a size is read.
+    const QString t = QString(sizeText).replace(QStringLiteral("×"), QStringLiteral("*")).trimmed();
     if (t.isEmpty())
         return -1;
     const QStringList items = Items(t);
