@@ -41,6 +41,6 @@ bool FilterDelegate::eventFilter(QObject* obj, QEvent* ev)
     }
     if (ev->type() == QEvent::KeyRelease && keyUp_ && (column_ < 0 || col_ == column_))
         if (auto* edit = qobject_cast<QLineEdit*>(obj))
-            keyUp_(row_, edit->text());
+            keyUp_(row_, col_, edit->text());
     return QStyledItemDelegate::eventFilter(obj, ev);
 }

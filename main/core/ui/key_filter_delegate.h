@@ -17,8 +17,9 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override;
 
-    // Key up in a cell's editor: the table row and the editor's text as typed so far.
-    using KeyUp = std::function<void(int row, const QString& text)>;
+    // Key up in a cell's editor: its table row and column and the editor's text as
+    // typed so far.
+    using KeyUp = std::function<void(int row, int col, const QString& text)>;
     void SetKeyUp(KeyUp f) { keyUp_ = std::move(f); }
 
 protected:

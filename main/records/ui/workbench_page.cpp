@@ -176,7 +176,10 @@ void WorkbenchPage::BuildParams(QWidget* place)
         if (Workbench().SeriesParamEdited && SeriesEnter())
             Workbench().NotifyChanged();
     });
-    seriesDelegate->SetKeyUp([this](int row, const QString& text) { SeriesGridKeyUp(row, text); });
+    seriesDelegate->SetKeyUp([this](int row, int col, const QString& text) {
+        if (col == 2)
+            SeriesGridKeyUp(row, text);
+    });
     SG_Exp_series1->setItemDelegate(seriesDelegate);
     SG_Exp_Prev->setItemDelegate(new FilterDelegate(SG_Exp_Prev, PrevKeyAccepted, -1, [] {
         if (Workbench().PrevParamEdited)
