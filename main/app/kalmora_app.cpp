@@ -108,6 +108,7 @@ void WireWorkbench(WorkbenchPage* bench, DataModuleTimers& timers)
             SeriesParamChangedHook(grid, name, value, 2);
     };
     bench->SeriesKeyUp = [](GridModel& grid, const QString& name) { ModeSeriesKeyUp(grid, name); };
+    TemplateKeyUpHook = [](GridModel& grid, const QString& name) { ModeSeriesKeyUp(grid, name); };
     QPointer<WorkbenchPage> page(bench);
     timers.Hooks.ColourStepTwo = [page] {
         if (page)
@@ -612,6 +613,7 @@ void KalmoraApp::Shutdown()
     Neighbours = {};
     SeriesParamChangedHook = nullptr;
     TemplateParamPickedHook = nullptr;
+    TemplateKeyUpHook = nullptr;
     plat::CloseAllDatabases();
     DM_xov = nullptr;
     dm_.reset();

@@ -313,6 +313,7 @@ TemplateKeys TemplateValueKeys(const QString& name)
 }
 
 Hook<void(GridModel&, const QString&, const QString&)> TemplateParamPickedHook{"TemplateParamPickedHook"};
+Hook<void(GridModel&, const QString&)> TemplateKeyUpHook{"TemplateKeyUpHook"};
 
 QString ProofAndSlipPickSection(int code, const QString& rowName)
 {

@@ -90,3 +90,6 @@ QString ProofAndSlipPickSection(int testCode, const QString& rowName);
 // The group rules that derive values from a parameter picked in the template dialog's
 // grid (the result calculation's, for the template grid: target 2).
 extern Hook<void(GridModel& grid, const QString& name, const QString& value)> TemplateParamPickedHook;
+// Key up in a value cell of the template dialog's grid, the typed text already in
+// `grid`: the rows that follow the edited one (the constant-load time and rate).
+extern Hook<void(GridModel& grid, const QString& name)> TemplateKeyUpHook;

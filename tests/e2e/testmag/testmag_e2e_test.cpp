@@ -819,4 +819,24 @@ TEST_F(TestMagE2e, TemplateGridPicksFromTheListsOfItsCodeAndDerivesItsRows)
     EXPECT_EQ(rate, "5.00"); // 0.5 MPa/s on 100 × 100 mm
     EXPECT_FLOAT_EQ(CurSeries.area, 123);
     EXPECT_EQ(Workbench().steps[1].rate, stepRate);
+
+    // A constant-load template: the loading time typed sets the rate key by key.
+    MarkExpTypeUsed(QStringLiteral("E96C338B-8629-5D17-9A11-4018502EE132"));
+    OpenExpType();
+    ASSERT_EQ(CurExpType.TypeSign1, 152);
+    ShowPage();
+    QString constRate;
+    ASSERT_TRUE(OnTemplateDialog(answers, page, "100kN定荷", [&](TFrm_mdl* d) {
+        QTableWidget* t = d->Grd_sParam;
+        const int r = NamedRow(t, "定荷加载时间(s)");
+        t->setCurrentCell(r, 2);
+        t->editItem(t->item(r, 2));
+        auto* editor = t->viewport()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!editor)
+            return;
+        editor->selectAll();
+        QTest::keyClicks(editor, "25");
+        constRate = NamedValue(t, "定荷加载速率");
+    }));
+    EXPECT_EQ(constRate, "4.00"); // 100 kN in 25 s
 }
