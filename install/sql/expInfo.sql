@@ -221,3 +221,20 @@ INSERT INTO ExpStdParam (TestRoom, ParamType, ParamName, ParamValue, ParamUnit, 
     ('156', '基本参数', '最大力', '0', 'kN', '', '', '', '', '', '无关', 0, 1, '', 0, ''),
     ('156', '结果参数', '位移值1', '0', 'mm', '基本参数', '位移值1', '', '', '', '无关', 0, 0, '', 4, '(~)0.01'),
     ('156', '结果参数', '位移值2', '0', 'mm', '基本参数', '位移值2', '', '', '', '无关', 0, 0, '', 5, '(~)0.01');
+
+-- Concrete compressive strength with the group's statistics: code 200 loads in
+-- displacement control and gives mean, standard deviation and coefficient of
+-- variation; code 201 loads in force control and gives mean, standard deviation and
+-- the standard value (mean − 1.83 × deviation).
+INSERT INTO ExpTypeList (ExpID, ExpName, TypeName, expdesc, IsActive, expstand, DirName, moduleName, reserve1, deletesign, showOrder) VALUES
+    ('1673AB66-09C5-40B9-B598-4C7E3D4EEA00', '混凝土抗压强度统计', '抗压试验', '混凝土立方体抗压强度：平均值、标准差、变异系数', 1, 'GB/T 50081-2019', '混凝土抗压强度统计', '150标准试件', '200', 0, 18),
+    ('81E30EEF-815A-4C54-92DE-116E844387BA', '混凝土抗压强度标准值', '抗压试验', '混凝土立方体抗压强度：平均值、标准差、标准值', 1, 'GB/T 50081-2019', '混凝土抗压强度标准值', '150标准试件', '201', 0, 19);
+INSERT INTO ExpStdParam (TestRoom, ParamType, ParamName, ParamValue, ParamUnit, ParamSubType1, ParamSubvalue1, ParamSymbol, ParamSubType2, ParamSubvalue2, Shape, Flag, ShowSign, equal, ParamPosition, ModifyValue) VALUES
+    ('200,201', '基本参数', '最大力', '0', 'kN', '', '', '', '', '', '无关', 0, 1, '', 0, ''),
+    ('200,201', '基本参数', '抗压强度', '0', 'MPa', '', '', '', '', '', '无关', 0, 1, '', 0, ''),
+    ('200,201', '结果参数', '最大力', '0', 'kN', '基本参数', '最大力', '', '', '', '无关', 0, 0, '', 1, '(~)0.01'),
+    ('200,201', '结果参数', '抗压强度', '0', 'MPa', '基本参数', '抗压强度', '', '', '', '无关', 0, 0, '', 2, '(~)0.1'),
+    ('200,201', '结果参数', '平均值', '0', 'MPa', '', '', '', '', '', '无关', 0, 1, '', 0, '(~)0.01'),
+    ('200,201', '结果参数', '标准差', '0', 'MPa', '', '', '', '', '', '无关', 0, 1, '', 0, '(~)0.01'),
+    ('200', '结果参数', '变异系数', '0', '%', '', '', '', '', '', '无关', 0, 1, '', 0, '(~)0.01'),
+    ('201', '结果参数', '标准值', '0', 'MPa', '', '', '', '', '', '无关', 0, 1, '', 0, '(~)0.01');

@@ -61,6 +61,7 @@
 #include "main/results/ui/ut_dlparam.h"
 #include "main/modes/process_modes.h"
 #include "main/modes/mode_presets.h"
+#include "main/testtypes/group_templates.h"
 #include "main/modes/ui/ut_dh.h"
 #include "main/results/load_rate.h"
 #include "main/records/pick_lists.h"
@@ -101,6 +102,13 @@ void WireWorkbench(WorkbenchPage* bench, DataModuleTimers& timers)
     SeriesParamChangedHook = [](GridModel& grid, const QString& name, const QString& value, int target) {
         SeriesParamChanged(grid, name, value, target);
     };
+    // A value picked in the template dialog derives what it derives on the template grid.
+    TemplateParamPickedHook = [](GridModel& grid, const QString& name, const QString& value) {
+        if (SeriesParamChangedHook)
+            SeriesParamChangedHook(grid, name, value, 2);
+    };
+    bench->SeriesKeyUp = [](GridModel& grid, const QString& name) { ModeSeriesKeyUp(grid, name); };
+    TemplateKeyUpHook = [](GridModel& grid, const QString& name) { ModeSeriesKeyUp(grid, name); };
     QPointer<WorkbenchPage> page(bench);
     timers.Hooks.ColourStepTwo = [page] {
         if (page)
@@ -181,6 +189,7 @@ bool KalmoraApp::Start()
     WireRecordTools();
     WireCalibration();
     WireProcessModes();
+    WireCycleServicePanel();
 
     // 4. The first show (nothing in remote-control mode: the window stays in the tray).
     if (!RemoteControlMode()) {
@@ -494,6 +503,37 @@ void KalmoraApp::WireProcessModes()
     });
 }
 
+// The hidden service panel (Ctrl + right button on the user panel): the cycle settings
+// with their "保存", and the line of the loading to failure of the cyclic codes.
+void KalmoraApp::WireCycleServicePanel()
+{
+    TFrm_main* w = main_.get();
+    ProcessModes* m = modes_.get();
+    struct Field {
+        QLineEdit* edit;
+        QString WorkbenchModel::*text;
+    };
+    const Field fields[] = {{w->Et_GDBFB, &WorkbenchModel::cyclicHighPercent},
+                            {w->Et_DDBFB, &WorkbenchModel::cyclicLowPercent},
+                            {w->Et_JSYZ, &WorkbenchModel::cyclicSlowFactor}};
+    for (const Field& f : fields) {
+        QLineEdit* edit = f.edit;
+        QString WorkbenchModel::*text = f.text;
+        auto show = [edit, text] {
+            if (edit->text() != Workbench().*text)
+                edit->setText(Workbench().*text);
+        };
+        show();
+        QObject::connect(&Workbench(), &WorkbenchModel::changed, edit, show);
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [text](const QString& t) { Workbench().*text = t; });
+    }
+    QObject::connect(w->BitBtn10, &QAbstractButton::clicked, m, [m, w] {
+        m->SaveCycleSettings();
+        w->Pnl_Params->hide();
+    });
+    QObject::connect(m, &ProcessModes::serviceLineChanged, w->Edit3, [m, w] { w->Edit3->setText(m->ServiceLine()); });
+}
+
 void KalmoraApp::OpenLinkByType()
 {
     switch (LinkStatus.LinkType) {
@@ -572,6 +612,8 @@ void KalmoraApp::Shutdown()
     // The data module: its lists and its database connections.
     Neighbours = {};
     SeriesParamChangedHook = nullptr;
+    TemplateParamPickedHook = nullptr;
+    TemplateKeyUpHook = nullptr;
     plat::CloseAllDatabases();
     DM_xov = nullptr;
     dm_.reset();

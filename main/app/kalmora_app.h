@@ -77,6 +77,7 @@ private:
     void WireCalibration();
     // The hold, cyclic and special process modes in the run and the end of specimen.
     void WireProcessModes();
+    void WireCycleServicePanel();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;

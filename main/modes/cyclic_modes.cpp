@@ -58,6 +58,7 @@ void ProcessModes::ProcessMode2(Single L, Single P)
     // A specimen that breaks drops its load to nothing between two samples: the break
     // rule of the last step sees that load too, or the specimen would never end.
     if (RunVals.CycleStep == 17 && !(L > RunParams.CurveValue) && Broken(L)) {
+        ShowServiceLine(L);
         if (run_.Hooks.StopPosiProt)
             run_.Hooks.StopPosiProt();
         RunVals.CycleStep = 0;
@@ -122,6 +123,7 @@ void ProcessModes::ProcessMode2(Single L, Single P)
             CurSeries.maxIndex = RunVals.PointNo;
             CurSeries.MaxPosi = P;
         }
+        ShowServiceLine(L);
         if (Broken(L)) {
             if (run_.Hooks.StopPosiProt)
                 run_.Hooks.StopPosiProt();
@@ -276,6 +278,7 @@ void ProcessModes::SaveDataCyclicHold(Single L, Single P)
             break;
         }
     } else if (s == 31) {
+        ShowServiceLine(L);
         if (L > ZeroLockLoad)
             RunVals.Cycle158Step = 32;
     } else if (s == 32) {

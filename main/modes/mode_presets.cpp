@@ -87,6 +87,17 @@ void FastenerSlipSetCtrlParam(GridModel& grid, const QString& name)
     CurSeries.area = 1;
 }
 
+void ModeSeriesKeyUp(GridModel& grid, const QString& rawName)
+{
+    const int code = CurExpType.TypeSign1;
+    if (code < 152 || code > 154)
+        return;
+    const QString name = rawName.trimmed();
+    if (name == QStringLiteral("定荷总载荷(kN)") || name == QStringLiteral("定荷总位移(mm)") ||
+        name == QStringLiteral("定荷加载时间(s)") || name.contains(QStringLiteral("定荷加载速率")))
+        ProcessModes::ConstLoadCalcLoadTime(&grid, name);
+}
+
 bool ModeSeriesParamChanged(GridModel& grid, const QString& name, const QString& value)
 {
     switch (CurExpType.TypeSign1) {

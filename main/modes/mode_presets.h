@@ -12,6 +12,10 @@ class GridModel;
 // when the code has none here.
 bool ModeSeriesParamChanged(GridModel& grid, const QString& name, const QString& value);
 
+// Key up in the group grid of a constant-load group (codes 152 to 154): an edit of the
+// total, the loading time or the loading rate recomputes the other of time and rate.
+void ModeSeriesKeyUp(GridModel& grid, const QString& name);
+
 void ProofLoadSetCtrlParam(GridModel& grid, const QString& name, const QString& value);
 void SlipSetCtrlParam(GridModel& grid, const QString& name);
 void FastenerSlipSetCtrlParam(GridModel& grid, const QString& name);

@@ -685,6 +685,42 @@ void ProcessModes::CloseSpecimen(bool guarded, bool slip)
     emit run_.buttonsChanged();
 }
 
+void ProcessModes::SaveCycleSettings()
+{
+    WorkbenchModel& w = Workbench();
+    auto settle = [](QString& text, const char* def, Single& value) {
+        value = Real(text);
+        if (text.trimmed().isEmpty() || value == 0) {
+            text = QString::fromLatin1(def);
+            value = Real(text);
+        }
+    };
+    settle(w.cyclicHighPercent, "0.92", ModeVals.HoldLoadRatio);
+    settle(w.cyclicLowPercent, "2", ModeVals.LowLoadRatio);
+    settle(w.cyclicSlowFactor, "10", ModeVals.RateCutFactor);
+    const int tick = plat::StrToIntDef(w.cyclicTickTime.trimmed(), 4000);
+    ModeVals.TickTime = tick < 1 ? 4000 : tick;
+    plat::IniFile setup(SetupIni());
+    const QString tx = QStringLiteral("TXMLParam");
+    setup.writeString(tx, QStringLiteral("TXML_FA_DIS"), w.cyclicHighPercent.trimmed());
+    setup.writeString(tx, QStringLiteral("TXML_F0_DIS"), w.cyclicLowPercent.trimmed());
+    setup.writeString(tx, QStringLiteral("TXML_SPD_FENZI"), w.cyclicSlowFactor.trimmed());
+    setup.writeString(tx, QStringLiteral("TickTime"), QString::number(ModeVals.TickTime));
+    w.NotifyChanged();
+}
+
+void ProcessModes::ShowServiceLine(Single L)
+{
+    const Single validFloor = (1 - RunParams.ValidLoad / 100) * CurSeries.MaxLoad;
+    const QString line = QStringList{plat::FormatFixed(L, 2), plat::FormatFixed(CurSeries.MaxLoad, 2),
+                                     plat::FormatFixed(BreakFloor / 1000, 2), plat::FormatFixed(validFloor, 2)}
+                             .join(QLatin1Char('_'));
+    if (line == serviceLine_)
+        return;
+    serviceLine_ = line;
+    emit serviceLineChanged();
+}
+
 // ---------------------------------------------------------------- hold dialog
 
 void ProcessModes::PrepareHoldDialog()

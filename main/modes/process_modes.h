@@ -96,6 +96,10 @@ public:
     HoldStart StartHold(bool force, const QString& value, const QString& rate, const QString& seconds);
     // Btn_Exp_DHClick before the dialog shows: the rate-cut percentage made valid.
     void PrepareHoldDialog();
+    // BitBtn10Click, "保存" of the service panel: the workbench's cycle settings (an
+    // empty or zero text back to "0.92", "2" or "10") become the run's ratios and go
+    // to [TXMLParam] of setup.ini with the hold time TickTime.
+    void SaveCycleSettings();
 
     // Per-sample routines.
     void ProcessMode1(Single L);
@@ -137,11 +141,16 @@ public:
     QString CountdownText() const { return countdown_; }
     bool CountdownVisible() const { return countdownVisible_; }
     bool HoldButtonEnabled() const { return holdButton_; }
+    // The service line Edit3 of the loading to failure of codes 120 and 158: the load
+    // (N), the maximum (N), the break floor (kN) and the valid-load floor (N), "%.2f"
+    // each, joined by "_".
+    QString ServiceLine() const { return serviceLine_; }
 
 signals:
     // The countdown label LB_DH or the hold button Btn_EXP_WY changed.
     void countdownChanged();
     void holdButtonChanged();
+    void serviceLineChanged();
 
 private:
     uint64_t Now() const;
@@ -160,6 +169,7 @@ private:
     void ReachLevel120(int nextStep, Single level, int holdMs);
     void ReachLevel158(Single level);
     void Track(Single L, Single P);
+    void ShowServiceLine(Single L);
     bool CommonStage(Single E, Single P, Single& L, Single& t);
 
     TestRun& run_;
@@ -167,4 +177,5 @@ private:
     QString countdown_;
     bool countdownVisible_ = false;
     bool holdButton_ = false;
+    QString serviceLine_;
 };

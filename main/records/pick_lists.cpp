@@ -9,6 +9,7 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/records/workbench.h"
+#include "main/testtypes/group_templates.h"
 #include "main/testtypes/option_lists.h"
 #include "platform/ini.h"
 #include "main/core/hook.h"
@@ -113,18 +114,7 @@ PickListOffer OfferPickList(const GridModel& grid, int col, int row)
         offer.editable = SeriesCellEditable(col, row);
         if (!DataCell(grid, col, row))
             return offer;
-        const QString name = grid.cell(1, row).trimmed();
-        QString section;
-        if (name == QStringLiteral("控制类型"))
-            section = QStringLiteral("KZLX");
-        else if (name == QStringLiteral("试验速率"))
-            section = QStringLiteral("SYSL");
-        else if (code == 53 && name == QStringLiteral("螺纹规格"))
-            section = QStringLiteral("LWGG");
-        else if (code == 53 && name == QStringLiteral("性能等级"))
-            section = QStringLiteral("XNDJ");
-        else if (code == 53 && name.contains(QStringLiteral("公称应力截面积")))
-            section = QStringLiteral("GCYLJMJ");
+        const QString section = ProofAndSlipPickSection(code, grid.cell(1, row));
         if (!section.isEmpty()) {
             offer.items = PickListItems(section);
             offer.selected = static_cast<int>(offer.items.indexOf(grid.cell(2, row)));

@@ -6,6 +6,7 @@
 
 #include "main/core/grid_model.h"
 #include "main/core/rounding/rounding.h"
+#include "main/results/group_stats.h"
 #include "platform/numtext.h"
 
 namespace {
@@ -357,6 +358,7 @@ bool HasGroupRule(int code)
     case 61: case 62: case 63: case 64: case 65: case 66: case 67: case 68: case 69: case 70:
     case 71: case 72: case 73: case 74: case 120: case 141: case 202:
     case 81: case 82: case 84: case 85: case 87: case 89: case 92: case 93: case 94:
+    case 200: case 201:
         return true;
     default:
         return false;
@@ -366,6 +368,24 @@ bool HasGroupRule(int code)
 void RunGroupRule(const std::vector<GroupItem>& items, const GroupRuleSettings& s, GridModel& grid)
 {
     Writer w(items, s, grid);
+    if (s.code == 200 || s.code == 201) {
+        // The statistics of the stored strengths: every specimen counts, none is marked.
+        w.WriteSpecimens({});
+        ClearGroupValues(s, grid);
+        QStringList forces, strengths;
+        for (const GroupItem& it : items) {
+            const QString k = QString::number(forces.size() + 1);
+            forces << k + QLatin1Char('=') + (it.forceText.isEmpty() ? plat::FloatToStr(it.force) : it.forceText);
+            if (it.strength)
+                strengths << QString::number(strengths.size() + 1) + QLatin1Char('=') +
+                                 (it.strengthText.isEmpty() ? plat::FloatToStr(*it.strength) : it.strengthText);
+        }
+        if (s.code == 200)
+            Code200CalcStatistics(&grid, forces, strengths);
+        else
+            Code201CalcStatistics(&grid, forces, strengths);
+        return;
+    }
     Outcome o;
     switch (s.code) {
     case 61:
@@ -392,9 +412,26 @@ void RunGroupRule(const std::vector<GroupItem>& items, const GroupRuleSettings& 
     w.WriteGroup(o);
 }
 
+QStringList GroupValueNames(int code, bool flexural)
+{
+    switch (code) {
+    case 200:
+        return {QStringLiteral("平均值(MPa)"), QStringLiteral("标准差(MPa)"), QStringLiteral("变异系数(%)")};
+    case 201:
+        return {QStringLiteral("平均值(MPa)"), QStringLiteral("标准差(MPa)"), QStringLiteral("标准值(MPa)")};
+    default:
+        return {GroupForceName(flexural), GroupStrengthName()};
+    }
+}
+
 void ClearGroupValues(const GroupRuleSettings& s, GridModel& grid)
 {
-    for (const QString& name : {GroupForceName(s.flexural), GroupStrengthName()})
-        if (FindGridRow(&grid, name) > 0)
+    // The statistics rows are made where the template has none: a value computed
+    // later is never dropped for want of its row.
+    const bool statistics = s.code == 200 || s.code == 201;
+    for (const QString& name : GroupValueNames(s.code, s.flexural))
+        if (statistics)
+            PutGridParam(grid, name, QString());
+        else if (FindGridRow(&grid, name) > 0)
             SetGridParam(&grid, name, QString());
 }

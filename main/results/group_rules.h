@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 #include <QString>
+#include <QStringList>
 
 class GridModel;
 
@@ -50,6 +51,9 @@ bool HasGroupRule(int code);
 // specimen's force and strength are written afresh (an earlier mark is removed), then
 // the marks and the group's values.
 void RunGroupRule(const std::vector<GroupItem>& items, const GroupRuleSettings& s, GridModel& grid);
+// The names of the group's values under a test code: the representative force and
+// strength, or for codes 200 and 201 their statistics.
+QStringList GroupValueNames(int code, bool flexural);
 // The group values of a group that is not complete: emptied, so no earlier result
 // stands as the group's.
 void ClearGroupValues(const GroupRuleSettings& s, GridModel& grid);

@@ -318,6 +318,9 @@ Raw RawArea(int code, GridModel& grid, const QString& t, bool& hasRule)
         return {l > 0 ? 4000 * Number(W) / l : -1};
     }
     case 120: return {BlockArea(t, PrismTable(), 150, 100, 100), false};
+    case 157:
+    case 200:
+    case 201: return {SizeTextArea(t, QString())};
     default: hasRule = false; return {0};
     }
 }
@@ -367,7 +370,8 @@ bool SpecimenAreaRule(int code, const GridModel& grid, const QString& sizeText, 
 
 double SizeTextArea(const QString& sizeText, const QString& divisor)
 {
-    const QString t = sizeText.trimmed();
+    // "×" between the dimensions as everywhere else a size is read.
+    const QString t = QString(sizeText).replace(QStringLiteral("×"), QStringLiteral("*")).trimmed();
     if (t.isEmpty())
         return -1;
     const QStringList items = Items(t);
@@ -393,10 +397,48 @@ double SizeTextArea(const QString& sizeText, const QString& divisor)
     return area;
 }
 
+namespace {
+
+// The presets of the groups that give their rate directly: the area from the size and
+// the correction factor, the rate for all three steps in one control kind. Only the
+// workbench's group is meant: a template being edited in the template dialog sets
+// neither the open group's area nor its steps.
+void PresetCtrlParam(GridModel* grid, int target, const QString& rateRow, int mode)
+{
+    if (!grid || target != 1)
+        return;
+    const QString size = GetGridParam(grid, kSize);
+    const QString factor = GetGridParam(grid, kFactor);
+    const QString rate = GetGridParam(grid, rateRow);
+    const double area = SizeTextArea(size, factor);
+    CurSeries.area = static_cast<Single>(area > 0 ? area : 1);
+    StepsAt(rate, mode);
+}
+
+} // namespace
+
+void Code200SetCtrlParam(GridModel* grid, int target)
+{
+    PresetCtrlParam(grid, target, QStringLiteral("加载速率(mm/min)"), StepDisplacement);
+}
+
+void Code201SetCtrlParam(GridModel* grid, int target)
+{
+    PresetCtrlParam(grid, target, QStringLiteral("加载速率(kN/s)"), StepForce);
+}
+
 void CalcLoadRate(GridModel& grid, int target)
 {
     const int code = CurExpType.TypeSign1;
     const QString size = grid.rowCount() > 1 ? GetGridParam(&grid, kSize) : QString();
+    if (!size.isEmpty() && (code == 157 || code == 200 || code == 201)) {
+        // These groups give their loading rate directly: the presets set it.
+        if (code == 201)
+            Code201SetCtrlParam(&grid, target);
+        else
+            Code200SetCtrlParam(&grid, target);
+        return;
+    }
     if (!size.isEmpty()) {
         const SpecimenSize s = SpecimenAreaOf(code, grid, size);
         if (s.hasRule) {
@@ -542,6 +584,13 @@ void SeriesParamChanged(GridModel& grid, const QString& rawName, const QString& 
         if (!is({kLoadRate}))
             return;
         break;
+    case 157:
+    case 200:
+        Code200SetCtrlParam(&grid, target);
+        return;
+    case 201:
+        Code201SetCtrlParam(&grid, target);
+        return;
     case 130:
         // The force rate is given directly; the steps follow it also from the template
         // dialog.

@@ -33,6 +33,14 @@ bool SpecimenAreaRule(int testCode, const GridModel& grid, const QString& sizeTe
 // by `divisor` when that is a number and the area positive; -1 for an unusable text.
 double SizeTextArea(const QString& sizeText, const QString& divisor);
 
+// The presets of codes 157 and 200 (rate "加载速率(mm/min)", displacement control) and
+// of code 201 ("加载速率(kN/s)", force control): CurSeries.area := SizeTextArea of the
+// size and the correction factor (1 when unusable), the three control steps and the
+// type's [CtrlParam] at the rate text as it is. Only for the workbench's group grid
+// (`target` 1); nothing for an absent grid.
+void Code200SetCtrlParam(GridModel* grid, int target);
+void Code201SetCtrlParam(GridModel* grid, int target);
+
 // CalcLoadRate of the group grid (`target` 1, the workbench: area, grid row, control
 // steps and the type's [CtrlParam]) or of the template grid (`target` 2: only the grid
 // row "载荷速度(kN/s)"). AppError for a stress or load rate that is no number.

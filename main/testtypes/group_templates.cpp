@@ -312,11 +312,34 @@ TemplateKeys TemplateValueKeys(const QString& name)
     return TemplateKeys::Any;
 }
 
+Hook<void(GridModel&, const QString&, const QString&)> TemplateParamPickedHook{"TemplateParamPickedHook"};
+Hook<void(GridModel&, const QString&)> TemplateKeyUpHook{"TemplateKeyUpHook"};
+
+QString ProofAndSlipPickSection(int code, const QString& rowName)
+{
+    if (code != 53 && code != 54)
+        return QString();
+    const QString name = rowName.trimmed();
+    if (name == QStringLiteral("控制类型"))
+        return QStringLiteral("KZLX");
+    if (name == QStringLiteral("试验速率"))
+        return QStringLiteral("SYSL");
+    if (code == 53 && name == QStringLiteral("螺纹规格"))
+        return QStringLiteral("LWGG");
+    if (code == 53 && name == QStringLiteral("性能等级"))
+        return QStringLiteral("XNDJ");
+    if (code == 53 && name.contains(QStringLiteral("公称应力截面积")))
+        return QStringLiteral("GCYLJMJ");
+    return QString();
+}
+
 QString TemplatePickListSection(int code, const QString& name, const QString& continuous)
 {
     if ((code >= 156 && code <= 158) || (code >= 200 && code <= 202))
         return name.trimmed();
-    if (code <= 50 || code == 53 || code == 54)
+    if (code == 53 || code == 54)
+        return ProofAndSlipPickSection(code, name);
+    if (code <= 50)
         return QString();
     auto in = [code](std::initializer_list<int> codes) {
         for (int c : codes)

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "main/core/grid_model.h"
+#include "main/core/hook.h"
 #include "main/testtypes/type_config.h"
 
 struct NewGroupForm;
@@ -81,3 +82,14 @@ TemplateKeys TemplateValueKeys(const QString& rowName);
 // The option-list section whose choices a value cell of that row offers for the test
 // code ("" when none); `continuous` is the grid's "是否连续试验" value.
 QString TemplatePickListSection(int testCode, const QString& rowName, const QString& continuous);
+// The proof-load (53) and slip (54) groups pick from sections of their own by row: the
+// control kind and rate, and for 53 the thread, property class and stress area; ""
+// for another row or code. The workbench grid and the template grid share it.
+QString ProofAndSlipPickSection(int testCode, const QString& rowName);
+
+// The group rules that derive values from a parameter picked in the template dialog's
+// grid (the result calculation's, for the template grid: target 2).
+extern Hook<void(GridModel& grid, const QString& name, const QString& value)> TemplateParamPickedHook;
+// Key up in a value cell of the template dialog's grid, the typed text already in
+// `grid`: the rows that follow the edited one (the constant-load time and rate).
+extern Hook<void(GridModel& grid, const QString& name)> TemplateKeyUpHook;

@@ -5,8 +5,12 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QString>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -44,4 +48,43 @@ template <class T>
 T* Child(QWidget* w, const char* name)
 {
     return w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+// The table row whose name column (1) reads `name`; -1 when none does.
+inline int NamedRow(QTableWidget* t, const QString& name)
+{
+    for (int r = 0; t && r < t->rowCount(); ++r)
+        if (t->item(r, 1) && t->item(r, 1)->text().trimmed() == name)
+            return r;
+    return -1;
+}
+
+// The value (column 2) of the row `name`, "<no row>" without one.
+inline QString NamedValue(QTableWidget* t, const QString& name)
+{
+    const int r = NamedRow(t, name);
+    return r < 0 || !t->item(r, 2) ? QStringLiteral("<no row>") : t->item(r, 2)->text();
+}
+
+// A press on the value cell of the row `name`, as the mouse does it.
+inline void PressValueCell(QTableWidget* t, const QString& name)
+{
+    const int r = NamedRow(t, name);
+    if (r < 0 || !t->item(r, 2))
+        return;
+    t->scrollToItem(t->item(r, 2));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(r, 2)).center());
+}
+
+// The pick list dropped over a cell: its item `text` clicked in the list's popup.
+// False when the list is not shown or has no such item.
+inline bool ClickListItem(QComboBox* list, const QString& text)
+{
+    const int i = list ? list->findText(text) : -1;
+    if (i < 0 || !list->isVisible())
+        return false;
+    list->showPopup();
+    QAbstractItemView* view = list->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(i, 0)).center());
+    return true;
 }

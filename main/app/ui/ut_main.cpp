@@ -274,6 +274,19 @@ void TFrm_main::BuildServiceControls()
     BitBtn8 = Named(new QPushButton(QStringLiteral("603"), holder), "BitBtn8");
     BitBtn9 = Named(new QPushButton(QStringLiteral("切换到下一阶段"), holder), "BitBtn9");
     Pnl_Params = Named(new QWidget(holder), "Pnl_Params");
+    auto* params = new QHBoxLayout(Pnl_Params);
+    params->setContentsMargins(0, 0, 0, 0);
+    auto paramEdit = [&](const char* name, const QString& caption) {
+        params->addWidget(new QLabel(caption, Pnl_Params));
+        auto* e = Named(new QLineEdit(Pnl_Params), name);
+        params->addWidget(e);
+        return e;
+    };
+    Et_GDBFB = paramEdit("Et_GDBFB", QStringLiteral("高定载荷百分比：   "));
+    Et_DDBFB = paramEdit("Et_DDBFB", QStringLiteral("低定载荷百分比：   "));
+    Et_JSYZ = paramEdit("Et_JSYZ", QStringLiteral("降速因子：  "));
+    BitBtn10 = Named(new QPushButton(QStringLiteral("保存"), Pnl_Params), "BitBtn10");
+    params->addWidget(BitBtn10);
     Edit3 = Named(new QLineEdit(holder), "Edit3");
     Et_JM = Named(new QLineEdit(holder), "Et_JM");
     Et_TickTime = Named(new QLineEdit(holder), "Et_TickTime");

@@ -214,7 +214,11 @@ public:
     QPushButton* BitBtn7 = nullptr;
     QPushButton* BitBtn8 = nullptr;
     QPushButton* BitBtn9 = nullptr;
-    QWidget* Pnl_Params = nullptr;
+    QWidget* Pnl_Params = nullptr; // the cycle settings and their "保存"
+    QLineEdit* Et_GDBFB = nullptr;
+    QLineEdit* Et_DDBFB = nullptr;
+    QLineEdit* Et_JSYZ = nullptr;
+    QPushButton* BitBtn10 = nullptr;
     QLineEdit* Edit3 = nullptr;
     QLineEdit* Et_JM = nullptr;
     QLineEdit* Et_TickTime = nullptr;

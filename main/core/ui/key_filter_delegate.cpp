@@ -1,6 +1,7 @@
 #include "main/core/ui/key_filter_delegate.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -38,5 +39,8 @@ bool FilterDelegate::eventFilter(QObject* obj, QEvent* ev)
             return handled;
         }
     }
+    if (ev->type() == QEvent::KeyRelease && keyUp_ && (column_ < 0 || col_ == column_))
+        if (auto* edit = qobject_cast<QLineEdit*>(obj))
+            keyUp_(row_, col_, edit->text());
     return QStyledItemDelegate::eventFilter(obj, ev);
 }

@@ -17,6 +17,11 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override;
 
+    // Key up in a cell's editor: its table row and column and the editor's text as
+    // typed so far.
+    using KeyUp = std::function<void(int row, int col, const QString& text)>;
+    void SetKeyUp(KeyUp f) { keyUp_ = std::move(f); }
+
 protected:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
@@ -25,6 +30,7 @@ private:
     Accept accept_;
     int column_;
     std::function<void()> enter_;
+    KeyUp keyUp_;
     mutable int row_ = -1;
     mutable int col_ = -1;
 };

@@ -172,10 +172,15 @@ void WorkbenchPage::BuildParams(QWidget* place)
     PC_set->addTab(SG_Exp_series1, QStringLiteral("组参数项"));
     PC_set->addTab(SG_Exp_Prev, QStringLiteral("试验前参数"));
     PC_set->addTab(SG_Exp_Last, QStringLiteral("试验后参数"));
-    SG_Exp_series1->setItemDelegate(new FilterDelegate(SG_Exp_series1, SeriesKeyAccepted, -1, [] {
+    auto* seriesDelegate = new FilterDelegate(SG_Exp_series1, SeriesKeyAccepted, -1, [] {
         if (Workbench().SeriesParamEdited && SeriesEnter())
             Workbench().NotifyChanged();
-    }));
+    });
+    seriesDelegate->SetKeyUp([this](int row, int col, const QString& text) {
+        if (col == 2)
+            SeriesGridKeyUp(row, text);
+    });
+    SG_Exp_series1->setItemDelegate(seriesDelegate);
     SG_Exp_Prev->setItemDelegate(new FilterDelegate(SG_Exp_Prev, PrevKeyAccepted, -1, [] {
         if (Workbench().PrevParamEdited)
             PrevEnter(Workbench().prevRow);
@@ -568,6 +573,25 @@ void WorkbenchPage::ShowModel()
     CB_QMZ->setChecked(m.tareChecked);
     Et_QMZ->setText(m.tareTime);
     Et_QMZ->setEnabled(m.tareChecked);
+    showing_ = false;
+}
+
+void WorkbenchPage::SeriesGridKeyUp(int row, const QString& text)
+{
+    WorkbenchModel& m = Workbench();
+    const int r = row + 1;
+    if (!SeriesKeyUp || !SeriesCellEditable(2, r) || r >= m.seriesGrid.rowCount())
+        return;
+    m.seriesGrid.setCell(2, r, text);
+    m.seriesRow = r;
+    m.SeriesParamEdited = true;
+    SeriesKeyUp(m.seriesGrid, m.seriesGrid.cell(1, r).trimmed());
+    // The rows that followed show at once; the cell being typed in keeps its editor.
+    showing_ = true;
+    for (int k = 1; k < m.seriesGrid.rowCount(); ++k)
+        if (k != r)
+            if (QTableWidgetItem* item = SG_Exp_series1->item(k - 1, 2); item && item->text() != m.seriesGrid.cell(2, k))
+                item->setText(m.seriesGrid.cell(2, k));
     showing_ = false;
 }
 

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QObject>
 
+#include "main/core/hook.h"
 #include "main/records/ui/curve_chart.h"
 
 class QCheckBox;
@@ -23,6 +24,7 @@ class QTabWidget;
 class QTreeWidget;
 class QWidget;
 class TFrm_main;
+class GridModel;
 
 // The colour of the panel of the control step a run is in.
 QColor StepHighlightColour();
@@ -95,7 +97,12 @@ public:
     QPushButton* Btn_start1 = nullptr;
     QPushButton* Btn_stop = nullptr;
 
+    // Key up in a value cell of SG_Exp_series1, with the typed text already in the group
+    // grid: the rows that follow the edited one by the rules of the test code.
+    Hook<void(GridModel& grid, const QString& name)> SeriesKeyUp{"WorkbenchPage.SeriesKeyUp"};
+
 private:
+    void SeriesGridKeyUp(int row, const QString& text);
     void BuildParams(QWidget* place);
     void BuildSelectStrip(class QHBoxLayout* strip);
     void BuildTare(QWidget* place, class QVBoxLayout* lay);

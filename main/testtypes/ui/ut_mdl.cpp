@@ -39,7 +39,7 @@ TFrm_mdl::TFrm_mdl(QWidget* parent, const QString& pageDefault)
     Grd_sParam = new QTableWidget(Pnl_std);
     Grd_sParam->setObjectName(QStringLiteral("Grd_sParam"));
     // Keys typed into a value cell are filtered by the row's parameter name.
-    Grd_sParam->setItemDelegate(new FilterDelegate(
+    auto* delegate = new FilterDelegate(
         Grd_sParam,
         [](const QString& name, QChar key) {
             switch (TemplateValueKeys(name)) {
@@ -51,7 +51,9 @@ TFrm_mdl::TFrm_mdl(QWidget* parent, const QString& pageDefault)
             }
             return true;
         },
-        2));
+        2);
+    delegate->SetKeyUp([this](int row, int, const QString& text) { Grd_sParamKeyUp(row, text); });
+    Grd_sParam->setItemDelegate(delegate);
     mid->addWidget(Grd_sParam);
     CB_Param_list = new QComboBox(Grd_sParam->viewport());
     CB_Param_list->setObjectName(QStringLiteral("CB_Param_list"));
@@ -212,6 +214,22 @@ void TFrm_mdl::Grd_sParamMouseDown(int row, int col)
     CB_Param_list->showPopup();
 }
 
+void TFrm_mdl::Grd_sParamKeyUp(int row, const QString& text)
+{
+    if (!TemplateKeyUpHook || row < 0)
+        return;
+    ToModel();
+    GridModel& g = model_->grid;
+    if (row + 1 >= g.rowCount())
+        return;
+    g.setCell(2, row + 1, text);
+    TemplateKeyUpHook(g, g.cell(1, row + 1).trimmed());
+    // The rows that followed show at once; the cell being typed in keeps its editor.
+    for (int r = 0; r < Grd_sParam->rowCount() && r + 1 < g.rowCount(); ++r)
+        if (QTableWidgetItem* item = Grd_sParam->item(r, 2); item && r != row && item->text() != g.cell(2, r + 1))
+            item->setText(g.cell(2, r + 1));
+}
+
 void TFrm_mdl::CB_Param_listChoose(const QString& text)
 {
     CB_Param_list->hide();
@@ -220,6 +238,13 @@ void TFrm_mdl::CB_Param_listChoose(const QString& text)
     if (QTableWidgetItem* cell = Grd_sParam->item(pickRow_, 2))
         cell->setText(text.trimmed());
     ToModel();
+    // What the picked value derives (a correction factor, a loading rate) shows at once.
+    if (TemplateParamPickedHook) {
+        GridModel& g = model_->grid;
+        TemplateParamPickedHook(g, g.cell(1, pickRow_ + 1).trimmed(), g.cell(2, pickRow_ + 1).trimmed());
+        GridToTable(g, *Grd_sParam);
+        ApplyCellEditing();
+    }
 }
 
 void TFrm_mdl::ToModel()

@@ -39,6 +39,8 @@ public:
     // A press on a cell of the parameter grid (table row and column): the pick list
     // of the row's option section over a value cell.
     void Grd_sParamMouseDown(int row, int col);
+    // Key up in a value cell of the parameter grid, with the text typed so far.
+    void Grd_sParamKeyUp(int row, const QString& text);
     // The pick list's choice into the grid's current value cell.
     void CB_Param_listChoose(const QString& text);
 

@@ -6,6 +6,7 @@
 // dialog of a tensile specimen, answered in its own window.
 #include <algorithm>
 #include <cmath>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
 #include "main/run/test_run.h"
+#include "platform/ini.h"
 #include "platform/numtext.h"
 
 namespace {
@@ -178,6 +180,67 @@ TEST_F(StrengthE2e, MortarHalvesAndPrismsGetTheOutlierRule)
     const double s1 = plat::StrToFloatDef(Base(ids[1], "抗折强度"), -1);
     const double s2 = plat::StrToFloatDef(Base(ids[2], "抗折强度"), -1);
     EXPECT_EQ(Group("有效强度(MPa)"), Fixed((s1 + s2) / 2, 1));
+}
+
+// Code 200: the size picked from the group grid's list gives the area, the group's rate
+// runs all three steps in displacement control; three cubes of 20, 22 and 24 MPa, and
+// once the last has ended the group's mean, deviation and coefficient of variation
+// are those computed here from the stored strengths.
+TEST_F(StrengthE2e, Code200PicksItsSizeAndStoresTheStatisticsOfItsCubes)
+{
+    NewGroup("混凝土抗压强度统计", 200, "S-200", "12");
+    auto* grid = Child<QTableWidget>(main, "SG_Exp_series1");
+    auto* list = Child<QComboBox>(main, "CB_Param_list");
+    EXPECT_FLOAT_EQ(CurSeries.area, 22500); // the template's 150 mm cube
+    PressValueCell(grid, "试件规格(mm)");
+    ASSERT_TRUE(ClickListItem(list, "100*100*100"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 2000));
+    EXPECT_EQ(NamedValue(grid, "试件规格(mm)"), "100*100*100");
+    EXPECT_FLOAT_EQ(CurSeries.area, 10000);
+    for (const char* step : {"CB_one", "CB_two", "CB_three"})
+        EXPECT_EQ(Child<QComboBox>(main, step)->currentText(), "位移(mm/min)") << step;
+    for (const char* step : {"Et_one", "Et_two", "Et_three"})
+        EXPECT_EQ(Child<QLineEdit>(main, step)->text(), "0.5") << step;
+    EXPECT_EQ(plat::IniFile(CurExpParamIniPath()).readInteger("CtrlParam", "twomode", -1), 2);
+
+    std::vector<double> s;
+    for (int n = 1; n <= 3; ++n) {
+        RunSpecimen(QStringLiteral("cube:%1").arg(18 + 2 * n));
+        s.push_back(plat::StrToFloatDef(Base(ids[n], "抗压强度"), -1));
+        EXPECT_NEAR(s.back(), 18 + 2 * n, 1.5) << "the cube's strength on 100 × 100 mm";
+        if (n == 1)
+            EXPECT_FALSE(plat::IsReal(Group("平均值(MPa)"))) << "the group is not complete yet";
+    }
+    // By hand: the deviation about the rounded mean, the coefficient from the rounded
+    // values.
+    const QString mean = Fixed((s[0] + s[1] + s[2]) / 3, 2);
+    const double m = mean.toDouble();
+    const QString dev =
+        Fixed(std::sqrt(((s[0] - m) * (s[0] - m) + (s[1] - m) * (s[1] - m) + (s[2] - m) * (s[2] - m)) / 2), 2);
+    EXPECT_EQ(Group("平均值(MPa)"), mean);
+    EXPECT_EQ(Group("标准差(MPa)"), dev);
+    EXPECT_EQ(Group("变异系数(%)"), Fixed(dev.toDouble() / m * 100, 2));
+    EXPECT_EQ(NamedValue(grid, "平均值(MPa)"), mean);
+}
+
+// Code 201: its group runs the steps in force control at the group's rate; a rate
+// picked from the list moves all three.
+TEST_F(StrengthE2e, Code201RunsItsStepsInForceControlAtThePickedRate)
+{
+    NewGroup("混凝土抗压强度标准值", 201, "S-201", "20");
+    auto* grid = Child<QTableWidget>(main, "SG_Exp_series1");
+    auto* list = Child<QComboBox>(main, "CB_Param_list");
+    EXPECT_FLOAT_EQ(CurSeries.area, 22500);
+    EXPECT_EQ(Child<QLineEdit>(main, "Et_two")->text(), "11.25");
+    PressValueCell(grid, "加载速率(kN/s)");
+    ASSERT_TRUE(ClickListItem(list, "18"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->isVisible(); }, 2000));
+    for (const char* step : {"CB_one", "CB_two", "CB_three"})
+        EXPECT_EQ(Child<QComboBox>(main, step)->currentText(), "力值(kN/s)") << step;
+    for (const char* step : {"Et_one", "Et_two", "Et_three"})
+        EXPECT_EQ(Child<QLineEdit>(main, step)->text(), "18") << step;
+    EXPECT_EQ(plat::IniFile(CurExpParamIniPath()).readString("CtrlParam", "threeParam", ""), "18");
+    EXPECT_EQ(Group("加载速率(kN/s)"), "18");
 }
 
 // With the laboratory exchange on, a rebar's end asks for the gauge length after

@@ -20,10 +20,14 @@
 #include "main/core/grid_model.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/core/setup_files.h"
 #include "main/core/workbench_model.h"
 #include "main/link/protocol.h"
+#include "main/modes/process_modes.h"
 #include "main/run/run_values.h"
 #include "main/run/test_run.h"
+#include "main/testtypes/run_params.h"
+#include "platform/ini.h"
 #include "sim/simmodepieces.h"
 
 namespace {
@@ -453,6 +457,77 @@ TEST_F(ModesE2e, Code120CyclesWithItsHoldsThenLoadsToFailure)
                              << " | " << bench.prompt.ShownTexts().join("/").toStdString();
     ExpectOrderedCurve(LoadDataPoints(TypeDb.Series, sampleID));
     EXPECT_GT(SimMaxLoad(), 190000) << "the prism's strength: 200 kN";
+    // The service line of the loading to failure: the load, the maximum, the break
+    // floor (kN) and the valid-load floor, the last sample's load below a floor.
+    const QStringList line = main->Edit3->text().split('_');
+    ASSERT_EQ(line.size(), 4) << main->Edit3->text().toStdString();
+    const double L = line[0].toDouble(), maxLoad = line[1].toDouble(), floorKn = line[2].toDouble();
+    EXPECT_NEAR(maxLoad, SimMaxLoad(), 0.05 * SimMaxLoad());
+    EXPECT_NEAR(line[3].toDouble(), (1 - RunParams.ValidLoad / 100) * maxLoad, 0.02);
+    EXPECT_TRUE(L < floorKn * 1000 || L < line[3].toDouble()) << main->Edit3->text().toStdString();
+}
+
+// Codes 152 to 154: typing the loading time of a constant-load group sets its loading
+// rate key by key, and typing the rate sets the time.
+TEST_F(ModesE2e, ConstantLoadTimeAndRateFollowEachOtherWhileTyped)
+{
+    OpenGroup("定荷试验", 152, "K-152");
+    QTableWidget* grid = SeriesGrid();
+    ASSERT_EQ(GridValue(grid, "定荷总载荷(kN)"), "100");
+    auto type = [&](const char* row, const char* text) {
+        const int r = NamedRow(grid, QString::fromUtf8(row));
+        grid->setCurrentCell(r, 2);
+        grid->editItem(grid->item(r, 2));
+        // The cell's editor sits right on the viewport (the pick list's text part is
+        // inside its combo box).
+        auto* editor = grid->viewport()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromUtf8(text));
+    };
+    // Enter confirms the row as the operator would; the editor goes.
+    auto confirm = [&] {
+        if (auto* editor = grid->viewport()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+            QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    type("定荷加载时间(s)", "25");
+    EXPECT_EQ(GridValue(grid, "定荷加载速率"), "4.00"); // 100 kN in 25 s
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "定荷加载时间(s)"), "25");
+    confirm();
+    EXPECT_EQ(GridValue(grid, "定荷加载速率"), "4.00") << "kept by the save";
+    type("定荷加载速率", "8");
+    EXPECT_EQ(GridValue(grid, "定荷加载时间(s)"), "13"); // 12.5 s, whole seconds
+}
+
+// The service panel: Ctrl + right button on the user panel shows it; "保存" puts back
+// the defaults of the empty or zero settings, stores them with the hold time and hides
+// the panel.
+TEST_F(ModesE2e, ServicePanelStoresTheCycleSettings)
+{
+    QTest::mousePress(main->Pnl_username, Qt::RightButton, Qt::ControlModifier);
+    ASSERT_FALSE(main->Pnl_Params->isHidden());
+    auto retype = [](QLineEdit* e, const char* text) {
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClicks(e, QString::fromUtf8(text));
+    };
+    retype(main->Et_GDBFB, "0.95");
+    retype(main->Et_DDBFB, "");
+    retype(main->Et_JSYZ, "0");
+    retype(main->Et_TickTime, "3000");
+    main->BitBtn10->click();
+    EXPECT_TRUE(main->Pnl_Params->isHidden());
+    EXPECT_EQ(main->Et_DDBFB->text(), "2");
+    EXPECT_EQ(main->Et_JSYZ->text(), "10");
+    EXPECT_FLOAT_EQ(ModeVals.HoldLoadRatio, 0.95f);
+    EXPECT_FLOAT_EQ(ModeVals.RateCutFactor, 10);
+    const plat::IniFile setup(SetupIniPath());
+    EXPECT_EQ(setup.readString("TXMLParam", "TXML_FA_DIS", ""), "0.95");
+    EXPECT_EQ(setup.readString("TXMLParam", "TXML_F0_DIS", ""), "2");
+    EXPECT_EQ(setup.readString("TXMLParam", "TXML_SPD_FENZI", ""), "10");
+    EXPECT_EQ(setup.readString("TXMLParam", "TickTime", ""), "3000");
 }
 
 // Code 156 on a bolt (100 kN/mm once seated, the position counted from 2 kN): the

@@ -114,6 +114,7 @@ TEST_F(StarterTypesE2e, EachStarterTypeRunsFromTheWindowToTheEndOfItsSpecimen)
         {"建筑砂浆抗压", 63, "20", "K-63", "mortar"},  {"普通混凝土抗折", 81, "10", "K-81", "beam"},
         {"水泥胶砂抗折", 82, "10", "K-82", "beam"},    {"钢筋原材试验", 1, "20", "K-1", "steel"},
         {"混凝土劈裂抗拉", 64, "50", "K-64", "cube"},  {"混凝土圆柱体抗压", 141, "50", "K-141", "cube"},
+        {"混凝土抗压强度标准值", 201, "50", "K-201", "cube"},
     };
     bench.Run()->SetTimeScale(SteelBench::kScale);
     for (const StarterCase& c : cases) {

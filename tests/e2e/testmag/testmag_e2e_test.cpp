@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include "main/testtypes/type_config.h"
 #include "main/testtypes/ui/ts_testmag.h"
+#include "main/testtypes/ui/ut_mdl.h"
 #include <QDialog>
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -751,3 +752,91 @@ TEST_F(TestMagRunE2e, EditedRoundingRulesRoundTheNextResult)
 }
 
 } // namespace
+
+namespace {
+
+// The template dialog from "设置试验组模板" of the page, answered by `inside` on the
+// template `name`; false when it never came up.
+bool OnTemplateDialog(ModalAnswers& answers, TTestMagPage* page, const QString& name,
+                      const std::function<void(TFrm_mdl*)>& inside)
+{
+    bool shown = false;
+    answers.On(QStringLiteral("Frm_mdl"), [&](QWidget* w) {
+        auto* dlg = qobject_cast<TFrm_mdl*>(w);
+        shown = dlg != nullptr;
+        if (dlg) {
+            dlg->OpenNode(name);
+            inside(dlg);
+            dlg->accept();
+        }
+    });
+    Child<QPushButton>(page, "Btn_ExpMag_setParam")->click();
+    return shown;
+}
+
+} // namespace
+
+// The template dialog's grid offers the lists of its test code: the proof-load rows
+// their own sections; a concrete size picked there gives the template its correction
+// factor and loading rate, and leaves the open group's area and steps alone.
+TEST_F(TestMagE2e, TemplateGridPicksFromTheListsOfItsCodeAndDerivesItsRows)
+{
+    MarkExpTypeUsed(QStringLiteral("A74878FD-9C03-5BCD-AFEF-5E5D62477062"));
+    OpenExpType();
+    ASSERT_EQ(CurExpType.TypeSign1, 53);
+    ShowPage();
+    QStringList kinds, threads;
+    QString picked;
+    ASSERT_TRUE(OnTemplateDialog(answers, page, "M12-8.8", [&](TFrm_mdl* d) {
+        auto* list = Child<QComboBox>(d, "CB_Param_list");
+        PressValueCell(d->Grd_sParam, "控制类型");
+        for (int i = 0; i < list->count(); ++i)
+            kinds << list->itemText(i);
+        ClickListItem(list, "位移控制(mm/min)");
+        picked = NamedValue(d->Grd_sParam, "控制类型");
+        PressValueCell(d->Grd_sParam, "螺纹规格");
+        for (int i = 0; i < list->count(); ++i)
+            threads << list->itemText(i);
+    }));
+    EXPECT_EQ(kinds, QStringList({"力值控制(kN/s)", "位移控制(mm/min)"}));
+    EXPECT_EQ(picked, "位移控制(mm/min)");
+    EXPECT_EQ(threads, QStringList({"M8", "M10", "M12", "M16", "M20"}));
+
+    MarkExpTypeUsed(QStringLiteral("D6CE2BF7-1530-4852-B265-66D4A09C7BA4"));
+    OpenExpType();
+    ASSERT_EQ(CurExpType.TypeSign1, 61);
+    ShowPage();
+    CurSeries.area = 123;
+    const QString stepRate = Workbench().steps[1].rate;
+    QString factor, rate;
+    ASSERT_TRUE(OnTemplateDialog(answers, page, "C30标准试件", [&](TFrm_mdl* d) {
+        PressValueCell(d->Grd_sParam, "试件规格(mm)");
+        ClickListItem(Child<QComboBox>(d, "CB_Param_list"), "100*100*100");
+        factor = NamedValue(d->Grd_sParam, "修正系数");
+        rate = NamedValue(d->Grd_sParam, "载荷速度(kN/s)");
+    }));
+    EXPECT_EQ(factor, "0.95");
+    EXPECT_EQ(rate, "5.00"); // 0.5 MPa/s on 100 × 100 mm
+    EXPECT_FLOAT_EQ(CurSeries.area, 123);
+    EXPECT_EQ(Workbench().steps[1].rate, stepRate);
+
+    // A constant-load template: the loading time typed sets the rate key by key.
+    MarkExpTypeUsed(QStringLiteral("E96C338B-8629-5D17-9A11-4018502EE132"));
+    OpenExpType();
+    ASSERT_EQ(CurExpType.TypeSign1, 152);
+    ShowPage();
+    QString constRate;
+    ASSERT_TRUE(OnTemplateDialog(answers, page, "100kN定荷", [&](TFrm_mdl* d) {
+        QTableWidget* t = d->Grd_sParam;
+        const int r = NamedRow(t, "定荷加载时间(s)");
+        t->setCurrentCell(r, 2);
+        t->editItem(t->item(r, 2));
+        auto* editor = t->viewport()->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!editor)
+            return;
+        editor->selectAll();
+        QTest::keyClicks(editor, "25");
+        constRate = NamedValue(t, "定荷加载速率");
+    }));
+    EXPECT_EQ(constRate, "4.00"); // 100 kN in 25 s
+}

@@ -15,7 +15,7 @@
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
-#include "main/modes/group_stats.h"
+#include "main/results/group_stats.h"
 #include "main/modes/mode_presets.h"
 #include "main/records/pick_lists.h"
 #include "platform/ini.h"

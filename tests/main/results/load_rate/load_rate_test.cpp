@@ -236,4 +236,59 @@ TEST_F(LoadRateOnWorkbench, TheStepsFollowAtOnce)
     }
 }
 
+// Codes 157, 200 and 201 give their rate directly: any picked row (and the group grid
+// shown again) sets the area from the size and the factor and runs the three steps at
+// the group's rate, in displacement control (157, 200) or force control (201). A
+// template being edited (target 2) changes neither the open group nor the steps.
+TEST_F(LoadRateOnWorkbench, PresetsOfTheCodesThatGiveTheirRateDirectly)
+{
+    OpenType(kConcreteID);
+    struct Case {
+        int code;
+        const char* size;
+        const char* factor;
+        const char* rate;
+        int target;
+        double area;  // expected CurSeries.area
+        int mode;     // expected mode of the steps
+        const char* stepRate;
+    } cases[] = {
+        {200, "100*100*100", "1", "0.5", 1, 10000, StepDisplacement, "0.5"},
+        {157, "Φ100*200", "0.95", "2", 1, 7853.9816 / 0.95, StepDisplacement, "2"},
+        {201, "150*150*150", "", "11.25", 1, 22500, StepForce, "11.25"},
+        {201, "150×150", "1", "5", 1, 22500, StepForce, "5"},     // "×" as "*"
+        {200, "abc", "1", "0.5", 1, 1, StepDisplacement, "0.5"},  // no area: the run divides by 1
+        {200, "100*100*100", "1", "", 1, 10000, StepDisplacement, ""}, // an empty rate is taken as it is
+        {200, "100*100*100", "1", "9", 2, 77, StepStress, "7"},   // the template dialog's grid
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.size << " target " << c.target);
+        CurExpType.TypeSign1 = c.code;
+        CurSeries.area = 77;
+        for (CtrlStep& s : Workbench().steps) {
+            s.mode = StepStress;
+            s.rate = "7";
+        }
+        GridModel g(3, 1);
+        g.appendRow({"1", "试件规格(mm)", QString::fromUtf8(c.size)});
+        g.appendRow({"2", "修正系数", c.factor});
+        g.appendRow({"3", c.code == 201 ? "加载速率(kN/s)" : "加载速率(mm/min)", c.rate});
+        SeriesParamChanged(g, "试件规格(mm)", QString::fromUtf8(c.size), c.target);
+        EXPECT_NEAR(CurSeries.area, c.area, 0.01);
+        for (const CtrlStep& s : Workbench().steps) {
+            EXPECT_EQ(s.mode, c.mode);
+            EXPECT_EQ(s.rate, c.stepRate);
+        }
+        // Showing the group grid again gives the same.
+        CurSeries.area = 77;
+        CalcLoadRate(g, c.target);
+        EXPECT_NEAR(CurSeries.area, c.area, 0.01);
+        if (c.target == 1) {
+            plat::IniFile ini(CurExpParamIniPath());
+            EXPECT_EQ(ini.readString("CtrlParam", "threeParam", "-"), c.rate);
+            EXPECT_EQ(ini.readInteger("CtrlParam", "onemode", -1), c.mode);
+        }
+    }
+}
+
 } // namespace

@@ -27,7 +27,7 @@ struct BenchHost : NewGroupHost {
 
 class StrengthEndTest : public StarterHomeTest {
 public:
-    void Open(const char* typeID, int count)
+    void Open(const char* typeID, int count, const QString& series = QStringLiteral("G-1"))
     {
         RunParams = TRunParams();
         InstallTestTypeServices();
@@ -36,7 +36,7 @@ public:
         Workbench().ResetGrids();
         BenchHost host;
         NewGroupForm f = InitNewGroupForm();
-        f.series = "G-1";
+        f.series = series;
         f.count = QString::number(count);
         ASSERT_EQ(CreateTestGroup(f, host), NewGroupResult::Created);
         end.Hooks.CalcCompressive = [] { CalcCompressiveFamily(); };
@@ -123,6 +123,49 @@ TEST_F(StrengthEndTest, ConcreteCubesGetTheirGroupValueOnceTheGroupIsComplete)
     Run(1, 700000);
     EXPECT_EQ(Group("有效力值(kN)"), "");
     EXPECT_EQ(Group("有效强度(MPa)"), "");
+}
+
+// Codes 200 and 201: once the group is complete, the statistics of the stored strengths
+// (20, 22 and 24 MPa on 150 mm cubes) are stored as the group's values.
+TEST_F(StrengthEndTest, StatisticsOfCodes200And201FollowTheCompleteGroup)
+{
+    struct Case {
+        const char* typeID;
+        const char* third; // "变异系数(%)" or "标准值(MPa)"
+        const char* value;
+    } cases[] = {{"1673AB66-09C5-40B9-B598-4C7E3D4EEA00", "变异系数(%)", "9.09"},
+                 {"81E30EEF-815A-4C54-92DE-116E844387BA", "标准值(MPa)", "18.34"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.third);
+        Open(c.typeID, 3);
+        Run(1, 450000);
+        EXPECT_EQ(Base(CurSeries.SampleID, "抗压强度"), "20.0");
+        EXPECT_EQ(Group("平均值(MPa)"), ""); // two still to come
+        Run(2, 495000);
+        Run(3, 540000);
+        EXPECT_EQ(Group("试件2强度(MPa)"), "22.0");
+        EXPECT_EQ(Group("平均值(MPa)"), "22.00");
+        EXPECT_EQ(Group("标准差(MPa)"), "2.00");
+        EXPECT_EQ(Group(c.third), c.value);
+        EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "平均值(MPa)"), "22.00");
+        EXPECT_EQ(prompt_.Shown().size(), 0u);
+        // A deleted specimen leaves the group incomplete: no statistics stand as its own.
+        RunSql(TypeDb.ExpsList, "update SampleInfo set DelTotal = 9 where SeriesID = ? and SampleNo = 2",
+               {CurSeries.SeriesID});
+        Run(1, 450000);
+        EXPECT_EQ(Group("平均值(MPa)"), "");
+        EXPECT_EQ(Group("标准差(MPa)"), "");
+        EXPECT_EQ(Group(c.third), "");
+    }
+
+    // A group of one: the mean stands, the deviation cannot be taken and says so.
+    Open(cases[0].typeID, 1, QStringLiteral("G-2"));
+    Run(1, 450000);
+    EXPECT_EQ(Group("平均值(MPa)"), "20.00");
+    EXPECT_EQ(Group("标准差(MPa)"), "");
+    EXPECT_EQ(Group("变异系数(%)"), "");
+    ASSERT_NE(prompt_.Last(), nullptr);
+    EXPECT_TRUE(prompt_.Last()->text.startsWith("标准差计算异常。")) << prompt_.Last()->text.toStdString();
 }
 
 TEST_F(StrengthEndTest, ASizeWithoutAnAreaGivesNoStrengthAndSaysSo)

@@ -1,4 +1,4 @@
-#include "main/modes/group_stats.h"
+#include "main/results/group_stats.h"
 
 #include <cmath>
 #include <vector>
