@@ -2,8 +2,9 @@
 // specimen of its own strength: the type chosen in the test chooser, a new group
 // through the new-group dialog, the start button pressed for every specimen and the
 // piston-rise prompt answered. The group values and marks that the program stores must
-// be those computed here by hand from the specimens' stored forces. And the after-break
-// dialog of a tensile specimen, answered in its own window.
+// be those computed here by hand from the specimens' stored forces. The same for the
+// brick types, the bending on a section modulus and the axial tension. And the
+// after-break dialog of a tensile specimen, answered in its own window.
 #include <algorithm>
 #include <cmath>
 #include <QLabel>

@@ -279,6 +279,11 @@ struct EndCase {
     bool ownRoutine;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << (c.code ? "code " + std::to_string(c.code) : std::string("own code")) << " of " << c.typeID;
+}
+
 class EndOfKindTest : public StrengthEndTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(EndOfKindTest, ShowsTheResultTabAndKeepsThePlatformContext)
