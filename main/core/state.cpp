@@ -42,6 +42,13 @@ int LevelValue = 0;
 
 int UploadFlag = 0;
 int ULServer = 0;
+QString KrtmAgeText, KrtmSizeText, KrtmKindText, KrtmGroupNo, KrtmSampleNo;
+
+void ClearKrtmTexts()
+{
+    for (QString* t : {&KrtmAgeText, &KrtmSizeText, &KrtmKindText, &KrtmGroupNo, &KrtmSampleNo})
+        t->clear();
+}
 
 int RunState = 0;
 int ProcessMode = 0;
@@ -105,6 +112,7 @@ void ResetProgramState()
 
     UploadFlag = 0;
     ULServer = 0;
+    ClearKrtmTexts();
 
     RunState = 0;
     ProcessMode = 0;

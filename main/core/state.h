@@ -54,6 +54,12 @@ extern int LevelValue;
 // Laboratory exchange
 extern int UploadFlag;
 extern int ULServer;
+// Context of the KRTM platform's result writer for the specimen just ended: the
+// group's age and size texts and the kind word ("抗压", "抗折") of compressive and
+// flexural specimens, and, for platform 9, the group and specimen numbers.
+extern QString KrtmAgeText, KrtmSizeText, KrtmKindText, KrtmGroupNo, KrtmSampleNo;
+// Empties the KRTM texts (the start of every specimen).
+void ClearKrtmTexts();
 
 // Run, display and link state
 extern int RunState;

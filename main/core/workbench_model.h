@@ -8,6 +8,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 #include <QObject>
 #include <QString>
@@ -171,11 +172,25 @@ public:
     // The control step a run is in (1 to 3; 0 none), for the windows that show it.
     void HighlightStep(int step) { emit stepHighlighted(step); }
 
+    // ---- result tabs ----
+    // The parameter tab that shows a finished specimen's results: the group grid
+    // (compressive and flexural) or the post-test grid (tensile, metal compression).
+    enum class ResultTab { Series, Last };
+    // Enables and brings forward `tab` at the end of a specimen; the last one shown
+    // is kept for whoever asks later.
+    void ShowResultTab(ResultTab tab)
+    {
+        shownResultTab = tab;
+        emit resultTabShown(tab);
+    }
+    std::optional<ResultTab> shownResultTab;
+
 signals:
     void changed();             // steps, grids or tree were rewritten
     void nodeSelected(int node);
     void chartsReset();         // after ClearCharts / SetChartMaxima
     void stepHighlighted(int step);
+    void resultTabShown(WorkbenchModel::ResultTab tab);
 
 private:
     void Touch(LiveChart& c) { ++c.revision; }

@@ -86,6 +86,13 @@ void CalcAxialTensileFamily()
     if (curves.Size() > 0)
         CurSeries.MaxLoad = FindPeak(curves).maxLoad;
     ReportMissingResultRows(StoreResults(CurSeries.SampleID, out));
+    // The verdict is a text, which the result formulas leave as stored: its result row
+    // takes it here, or it would show the "0" of a specimen not yet evaluated.
+    if (curves.Size() > 0)
+        RunSql(TypeDb.Series,
+               QStringLiteral("update sampleParam set ParamValue = ? where sampleID = ? and ParamType = '结果参数' "
+                              "and ParamName = '断裂位置符合要求'"),
+               {positionOk ? QStringLiteral("是") : QStringLiteral("否"), CurSeries.SampleID});
     if (CurSeries.IsSGEdit == 1) {
         CurSeries.IsSGEdit = 0;
         RunSql(TypeDb.ExpsList, QStringLiteral("update SeriesInfo set reserve = '0' where seriesID = ?"),

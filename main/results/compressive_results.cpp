@@ -261,12 +261,13 @@ void CalcFlexural(bool outside)
 void CalcCompressiveFamily()
 {
     const int code = CurExpType.TypeSign1;
-    RunVals.CalcLocation = QStringLiteral("读取试件龄期(天)异常");
     if (code == 130) {
         SaveCrackAnswer(AskYesNo(QStringLiteral("井盖、支座是否出现裂纹？")) ? QStringLiteral("有")
                                                                             : QStringLiteral("无"));
         return;
     }
+    // Code 141 takes this road too: its group rule gives the plain means of the
+    // complete group and stores them also as results of the specimen ended last.
     RunVals.CalcLocation = QStringLiteral("计算试验后数据异常");
     CalcCompressive();
     RunVals.CalcLocation = QStringLiteral("显示更新异常");

@@ -80,12 +80,13 @@ void ResultsEndOfSpecimen::CalculateFamily()
 {
     const QString kind = CurExpType.ExpType.trimmed();
     const int code = CurExpType.TypeSign1;
-    if (auto own = CodeResults.find(code); own != CodeResults.end() && own->second) {
-        own->second();
-        ShowResultParams(Workbench().lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
-        Call(Hooks.WriteRemoteRecord);
-        return;
-    }
+    WorkbenchModel& wb = Workbench();
+    // A routine of the code's own (metal compression, constant load), installed by the
+    // process modes; only compressive types have them.
+    auto own = [&]() -> const std::function<void()>* {
+        const auto it = CodeResults.find(code);
+        return it != CodeResults.end() && it->second ? &it->second : nullptr;
+    };
     if (kind == QStringLiteral("拉伸试验")) {
         if (code == 21)
             CalcTensileGJ();
@@ -99,17 +100,48 @@ void ResultsEndOfSpecimen::CalculateFamily()
         if (code != 51 && code != 54 && UploadFlag == 1 && AfterBreakDialogFor(ULServer, code) != AfterBreakDialog::None)
             Call(Hooks.AfterBreakInput);
         RunVals.CalcLocation = QStringLiteral("计算更新异常");
-        ShowResultParams(Workbench().lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
+        ShowResultParams(wb.lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
+        RunVals.CalcLocation = QStringLiteral("计算显示异常");
+        wb.ShowResultTab(WorkbenchModel::ResultTab::Last);
     } else if (kind == QStringLiteral("抗压试验")) {
-        Call(Hooks.CalcCompressive);
+        TakeKrtmContext(QStringLiteral("抗压"));
+        const auto* routine = own();
+        if (routine && (code == 150 || code == 151)) {
+            (*routine)();
+            wb.ShowResultTab(WorkbenchModel::ResultTab::Last);
+        } else if (routine && code >= 152 && code <= 154) {
+            (*routine)();
+        } else {
+            // The crack question of code 130, the group means of code 141 and the
+            // strength with its group rule of every other code.
+            Call(Hooks.CalcCompressive);
+            if (code != 130 && code != 141)
+                wb.ShowResultTab(WorkbenchModel::ResultTab::Series);
+        }
         RunVals.CalcLocation = QStringLiteral("UpdateSG_Exp_last");
-        ShowResultParams(Workbench().lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
+        ShowResultParams(wb.lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
     } else if (kind == QStringLiteral("抗折试验")) {
+        TakeKrtmContext(QStringLiteral("抗折"));
         Call(Hooks.CalcFlexural);
-        ShowResultParams(Workbench().lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
+        wb.ShowResultTab(WorkbenchModel::ResultTab::Series);
+        ShowResultParams(wb.lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
     }
     // The results are stored: the remote-control record may report them.
     Call(Hooks.WriteRemoteRecord);
+    if (UploadFlag == 1 && ULServer == 9) {
+        KrtmGroupNo = CurSeries.SeriesName.trimmed();
+        KrtmSampleNo = QString::number(CurSeries.SampleIndex);
+    }
+}
+
+void ResultsEndOfSpecimen::TakeKrtmContext(const QString& kindWord)
+{
+    const GridModel& grid = Workbench().seriesGrid;
+    RunVals.CalcLocation = QStringLiteral("读取试件龄期(天)异常");
+    KrtmAgeText = GetGridParam(&grid, QStringLiteral("试件龄期(天)")).trimmed();
+    RunVals.CalcLocation = QStringLiteral("读取试件规格异常");
+    KrtmSizeText = GetGridParam(&grid, QStringLiteral("试件规格(mm)")).trimmed();
+    KrtmKindText = kindWord;
 }
 
 void ResultsEndOfSpecimen::MoveToNextSpecimen()

@@ -43,12 +43,15 @@ public:
     void FinishSample() override;
     // The workbench's selection moves to the next specimen to test.
     void MoveToNextSpecimen();
-    // Result routines of single test codes, whatever the family (metal compression,
-    // constant load): they replace the family's calculation.
+    // Result routines of single compressive test codes (metal compression 150 and 151,
+    // constant load 152 to 154): they replace the family's calculation.
     std::map<int, std::function<void()>> CodeResults;
 
 private:
     void CalculateFamily();
+    // The KRTM writer's context of a compressive or flexural specimen: the group's age
+    // and size texts and the kind word.
+    void TakeKrtmContext(const QString& kindWord);
     StoreEndState endState_;
 };
 

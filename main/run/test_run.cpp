@@ -303,6 +303,8 @@ bool TestRun::StartChecks(int& specimenNo)
         Prompt()->SetTitleStr(kCaption, QStringLiteral("试验编号不能为空，请先点击“新建试验编号”按钮创建试验组！"), 1);
         return false;
     }
+    // 7. The platform's texts belong to the specimen about to run.
+    ClearKrtmTexts();
     // 8.
     if (Hooks.CheckTXMLParam && !Hooks.CheckTXMLParam())
         return false;

@@ -140,6 +140,14 @@ WorkbenchPage::WorkbenchPage(QWidget* paramPlace, QWidget* chartPlace) : QObject
     BuildCharts(chartPlace);
     connect(&Workbench(), &WorkbenchModel::changed, this, &WorkbenchPage::ShowModel);
     connect(&Workbench(), &WorkbenchModel::stepHighlighted, this, &WorkbenchPage::HighlightStep);
+    connect(&Workbench(), &WorkbenchModel::resultTabShown, this, [this](WorkbenchModel::ResultTab tab) {
+        QWidget* page = tab == WorkbenchModel::ResultTab::Series ? SG_Exp_series1 : SG_Exp_Last;
+        const int i = PC_set->indexOf(page);
+        if (i < 0)
+            return;
+        PC_set->setTabEnabled(i, true);
+        PC_set->setCurrentIndex(i);
+    });
 }
 
 void WorkbenchPage::BuildParams(QWidget* place)

@@ -2,15 +2,19 @@
 // specimen of its own strength: the type chosen in the test chooser, a new group
 // through the new-group dialog, the start button pressed for every specimen and the
 // piston-rise prompt answered. The group values and marks that the program stores must
-// be those computed here by hand from the specimens' stored forces. And the after-break
-// dialog of a tensile specimen, answered in its own window.
+// be those computed here by hand from the specimens' stored forces. The same for the
+// brick types, the bending on a section modulus and the axial tension. And the
+// after-break dialog of a tensile specimen, answered in its own window.
 #include <algorithm>
 #include <cmath>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSqlQuery>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -40,6 +44,8 @@ protected:
         answers.Start();
         answers.On(QStringLiteral("Frm_newgroup"), [this](QWidget* w) {
             Child<QLineEdit>(w, "Et_series")->setText(series);
+            if (count > 0)
+                Child<QSpinBox>(w, "UpDown1")->setValue(count);
             Child<QPushButton>(w, "Btn_ok")->click();
         });
         answers.On(QStringLiteral("TFrm_IniMotorUp"), [](QWidget* w) { Child<QPushButton>(w, "Btn_ok")->click(); });
@@ -75,7 +81,7 @@ protected:
     }
 
     // The next specimen with the simulator holding `specimen`; its stored force.
-    double RunSpecimen(const QString& specimen)
+    double RunSpecimen(const QString& specimen, const char* forceName = "最大力")
     {
         EXPECT_TRUE(bench.sim.Command("specimen " + specimen).startsWith("ok"));
         const int n = Workbench().SelectedSpecimen();
@@ -83,9 +89,10 @@ protected:
         Child<QPushButton>(main, "Btn_start1")->click();
         ids[n] = CurSeries.SampleID;
         EXPECT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+        EXPECT_TRUE(KrtmKindText.isEmpty()) << "the start empties the platform texts of the last specimen";
         EXPECT_TRUE(bench.WaitIdle(60000)) << "specimen " << n << " phase " << RunState;
         QTest::qWait(20);
-        const double f = plat::StrToFloatDef(Base(ids[n], "最大力"), -1);
+        const double f = plat::StrToFloatDef(Base(ids[n], forceName), -1);
         EXPECT_GT(f, 15) << "specimen " << n << ": " << bench.sim.Command("status").toStdString() << " "
                          << bench.prompt.ShownTexts().join("|").toStdString();
         return f;
@@ -95,6 +102,14 @@ protected:
     {
         QSqlQuery q = RunSql(TypeDb.Series,
                              "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' and "
+                             "ParamName = ?",
+                             {id, QString::fromUtf8(name)});
+        return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+    }
+    QString Result(const QString& id, const char* name)
+    {
+        QSqlQuery q = RunSql(TypeDb.Series,
+                             "select ParamValue from sampleParam where sampleID = ? and ParamType = '结果参数' and "
                              "ParamName = ?",
                              {id, QString::fromUtf8(name)});
         return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
@@ -110,6 +125,7 @@ protected:
     TFrm_main* main = nullptr;
     ModalAnswers answers;
     QString series, rate_;
+    int count = 0; // specimens of a new group; 0: the type's standard count
     std::map<int, QString> ids;
 };
 
@@ -142,6 +158,11 @@ TEST_F(StrengthE2e, ConcreteCubesGetTheMedianWithTheDeviatingCubeMarked)
     EXPECT_EQ(Base(ids[3], "抗压强度"), Fixed(f3 * 1000 / 22500, 1));
     // The workbench's group grid shows the stored values.
     EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "有效力值(kN)"), Fixed(f2, 2));
+    // The group tab is brought forward, and the platform context is the group's.
+    EXPECT_EQ(Child<QTabWidget>(main, "PC_set")->currentWidget(), Child<QWidget>(main, "SG_Exp_series1"));
+    EXPECT_EQ(KrtmKindText, "抗压");
+    EXPECT_EQ(KrtmAgeText, "28");
+    EXPECT_EQ(KrtmSizeText, "150*150*150");
 }
 
 TEST_F(StrengthE2e, MortarHalvesAndPrismsGetTheOutlierRule)
@@ -241,6 +262,96 @@ TEST_F(StrengthE2e, Code201RunsItsStepsInForceControlAtThePickedRate)
         EXPECT_EQ(Child<QLineEdit>(main, step)->text(), "18") << step;
     EXPECT_EQ(plat::IniFile(CurExpParamIniPath()).readString("CtrlParam", "threeParam", ""), "18");
     EXPECT_EQ(Group("加载速率(kN/s)"), "18");
+}
+
+// The brick types and the bending on a section modulus, each chosen in the chooser,
+// given a group of three and run: the specimen strengths on the area of the group's
+// size and the group's plain means, as computed here from the stored forces.
+TEST_F(StrengthE2e, BricksAndSectionModulusBendingGetThePlainMeans)
+{
+    struct Case {
+        const char* name;
+        int code;
+        const char* rate;
+        const char* specimens[3];
+        const char* size;
+        double divisor; // strength = force (N) / divisor
+    };
+    const Case cases[] = {
+        {"砌墙砖抗压", 67, "20", {"cube:12", "cube:14", "cube:15"}, "115*110", 115.0 * 110},
+        {"烧结普通砖抗压", 71, "20", {"cube:10", "cube:11", "cube:13"}, "115*110", 115.0 * 110},
+        // A centre load on a span of 450 mm over 562.5 cm³: F·L / (4·W) = F / 5000.
+        {"截面模量抗弯", 93, "10", {"beam:4.5", "beam:4.6", "beam:5.6"}, "150*150*550", 4000 * 562.5 / 450},
+    };
+    count = 3;
+    int g = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewGroup(c.name, c.code, QStringLiteral("N-%1").arg(++g).toUtf8().constData(), c.rate);
+        ASSERT_EQ(CurSeries.SampleCount, 3);
+        const bool bending = c.code == 93;
+        const char* strengthName = bending ? "抗折强度" : "抗压强度";
+        // Forces stored in kN for compression, in N for bending.
+        const double toN = bending ? 1 : 1000;
+        std::vector<double> forces, strengths;
+        for (const char* specimen : c.specimens) {
+            forces.push_back(RunSpecimen(QString::fromLatin1(specimen)));
+            const int n = int(forces.size());
+            strengths.push_back(plat::StrToFloatDef(Base(ids[n], strengthName), -1));
+            EXPECT_NEAR(strengths.back(), forces.back() * toN / c.divisor, bending ? 0.006 : 0.06)
+                << Base(ids[n], strengthName).toStdString();
+        }
+        const double meanF = (forces[0] + forces[1] + forces[2]) / 3;
+        if (bending) {
+            EXPECT_EQ(Group("有效力值(N)"), Fixed(meanF, 0));
+            EXPECT_EQ(Group("有效强度(MPa)"), Fixed((strengths[0] + strengths[1] + strengths[2]) / 3, 2));
+            EXPECT_EQ(KrtmKindText, "抗折");
+        } else {
+            EXPECT_EQ(Group("有效力值(kN)"), Fixed(meanF, 2));
+            EXPECT_EQ(Group("有效强度(MPa)"), Fixed(meanF * 1000 / c.divisor, 1));
+            EXPECT_EQ(KrtmKindText, "抗压");
+        }
+        EXPECT_EQ(KrtmSizeText, QString::fromUtf8(c.size));
+        EXPECT_EQ(Child<QTabWidget>(main, "PC_set")->currentWidget(), Child<QWidget>(main, "SG_Exp_series1"));
+    }
+}
+
+// Axial tension: the fracture-position question answered for every specimen, the
+// strength on the section typed before the test and the group's mean strength from
+// the specimens' results.
+TEST_F(StrengthE2e, AxialTensionStoresTheAnswerAndTheGroupMean)
+{
+    count = 3;
+    NewGroup("混凝土轴向拉伸", 51, "N-51", "20");
+    const double area = 10000; // the type's section, 100 × 100 mm
+    std::vector<double> strengths;
+    auto* tree = Child<QTreeWidget>(main, "TV_test");
+    ASSERT_NE(tree, nullptr);
+    for (int answer : {6, 7, 6}) {
+        // The operator picks the specimen: its pre-test grid (section, gauge length)
+        // comes up with it.
+        QTreeWidgetItem* node = tree->topLevelItem(0)->child(int(strengths.size()));
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        EXPECT_EQ(GetGridParam(&Workbench().prevGrid, "原始标距"), "150");
+        bench.prompt.AnswerBox(answer);
+        const double f = RunSpecimen(QStringLiteral("steel"), "破坏载荷");
+        const int n = int(strengths.size()) + 1;
+        QSqlQuery q = RunSql(TypeDb.Series,
+                             "select ParamValue from sampleParam where sampleID = ? and ParamType = '用户参数' and "
+                             "ParamName = '原始横截面积'",
+                             {ids[n]});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(plat::StrToFloatDef(q.value(0).toString(), -1), area);
+        EXPECT_EQ(Result(ids[n], "断裂位置符合要求"), answer == 6 ? "是" : "否");
+        strengths.push_back(plat::StrToFloatDef(Result(ids[n], "轴向抗拉强度"), -1));
+        EXPECT_NEAR(strengths.back(), f * 1000 / area, 0.006) << Result(ids[n], "轴向抗拉强度").toStdString();
+        EXPECT_TRUE(bench.prompt.ShownTexts().contains("断裂位置与变截面转折点或埋件端点的距离是否在2mm之内？"));
+    }
+    EXPECT_EQ(Group("平均抗拉强度(MPa)"),
+              plat::FormatFixed((strengths[0] + strengths[1] + strengths[2]) / 3, 2));
+    EXPECT_EQ(Child<QTabWidget>(main, "PC_set")->currentWidget(), Child<QWidget>(main, "SG_Exp_Last"));
+    EXPECT_TRUE(KrtmKindText.isEmpty());
 }
 
 // With the laboratory exchange on, a rebar's end asks for the gauge length after

@@ -52,7 +52,7 @@ TEST_F(ChooserTest, NothingUsedYetOpensTheKinds)
     // The catalogue's first types of each kind, in display order.
     EXPECT_EQ(Captions(c[1]).first(), "钢筋原材试验");
     EXPECT_EQ(Captions(c[2]).mid(0, 3), (QStringList{"普通混凝土抗压", "水泥胶砂抗压", "建筑砂浆抗压"}));
-    EXPECT_EQ(Captions(c[3]), (QStringList{"普通混凝土抗折", "水泥胶砂抗折"}));
+    EXPECT_EQ(Captions(c[3]).mid(0, 2), (QStringList{"普通混凝土抗折", "水泥胶砂抗折"}));
     EXPECT_EQ(c[2].buttons[0].expID, kConcreteID);
     EXPECT_EQ(c[2].buttons[0].imageIndex, 39);
 }

@@ -3,6 +3,8 @@
 // loading-line answer of beams kept per specimen, re-tests and deleted specimens.
 #include "support/starter_home.h"
 
+#include <optional>
+
 #include "main/core/datapoints.h"
 #include "main/core/grid_model.h"
 #include "main/core/series.h"
@@ -302,5 +304,81 @@ TEST_F(StrengthEndTest, AxialTensionValuesAndGroupMeans)
     EXPECT_EQ(Group("平均极限拉伸值(10⁻⁶)"), "84"); // (80 + 87) / 2
     EXPECT_EQ(Group("平均弹性模量(MPa)"), "30000");
 }
+
+} // namespace
+
+namespace {
+
+// What the end of a specimen leaves beside its results, by kind and code: the tab
+// brought forward on the workbench, the KRTM writer's context texts, which routine
+// ran and which question was asked. The routines of codes 150 to 154 come from the
+// process modes; here they only record that they ran.
+struct EndCase {
+    const char* typeID;
+    int code; // 0: the type's own
+    std::optional<WorkbenchModel::ResultTab> tab;
+    const char* kindWord;
+    const char* question; // "" none
+    bool ownRoutine;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << (c.code ? "code " + std::to_string(c.code) : std::string("own code")) << " of " << c.typeID;
+}
+
+class EndOfKindTest : public StrengthEndTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndOfKindTest, ShowsTheResultTabAndKeepsThePlatformContext)
+{
+    const EndCase& c = GetParam();
+    Open(c.typeID, 2);
+    if (c.code)
+        CurExpType.TypeSign1 = c.code;
+    SetGridParam(&Workbench().seriesGrid, "试件龄期(天)", " 28 ");
+    int ownRuns = 0;
+    for (int code : {150, 151, 152, 153, 154})
+        end.CodeResults[code] = [&] { ++ownRuns; };
+    Workbench().shownResultTab.reset();
+    KrtmGroupNo = KrtmSampleNo = QStringLiteral("stale");
+    prompt_.AnswerBox(6);
+    Run(1, 30000);
+    EXPECT_EQ(Workbench().shownResultTab, c.tab);
+    EXPECT_EQ(ownRuns, c.ownRoutine ? 1 : 0);
+    EXPECT_EQ(KrtmKindText, QString::fromUtf8(c.kindWord));
+    if (*c.kindWord) {
+        EXPECT_EQ(KrtmAgeText, "28");
+        EXPECT_EQ(KrtmSizeText, GetGridParam(&Workbench().seriesGrid, "试件规格(mm)").trimmed());
+        EXPECT_FALSE(KrtmSizeText.isEmpty());
+    }
+    EXPECT_EQ(KrtmGroupNo, "stale") << "only platform 9 numbers the upload";
+    const QStringList asked = prompt_.ShownTexts();
+    if (*c.question)
+        EXPECT_TRUE(asked.contains(QString::fromUtf8(c.question))) << asked.join("|").toStdString();
+    // The calculation went through: a failure would name the step it stopped in.
+    for (const QString& t : asked)
+        EXPECT_FALSE(t.startsWith("数据计算异常")) << t.toStdString();
+
+    // Platform 9 gets the group and specimen number of the upload.
+    UploadFlag = 1;
+    ULServer = 9;
+    prompt_.AnswerBox(6);
+    Run(2, 31000);
+    EXPECT_EQ(KrtmGroupNo, "G-1");
+    EXPECT_EQ(KrtmSampleNo, "2");
+}
+
+using Tab = WorkbenchModel::ResultTab;
+INSTANTIATE_TEST_SUITE_P(Kinds, EndOfKindTest,
+                         ::testing::Values(EndCase{kConcreteID, 0, Tab::Series, "抗压", "", false},
+                                           EndCase{kConcreteID, 150, Tab::Last, "抗压", "", true},
+                                           EndCase{kConcreteID, 151, Tab::Last, "抗压", "", true},
+                                           EndCase{kConcreteID, 153, std::nullopt, "抗压", "", true},
+                                           EndCase{kConcreteID, 130, std::nullopt, "抗压",
+                                                   "井盖、支座是否出现裂纹？", false},
+                                           EndCase{kBeamID, 0, Tab::Series, "抗折", "是否位于集中载荷作用线之内？",
+                                                   false},
+                                           EndCase{kMortarID, 0, Tab::Series, "抗压", "", false},
+                                           EndCase{kRebarID, 0, Tab::Last, "", "", false}));
 
 } // namespace
