@@ -125,10 +125,13 @@ void CreateSeries()
     const SpecimenRows rows = RowsForCode(CurExpType.TypeSign1);
     for (int n = 1; n <= CurSeries.SampleCount && !rows.suffixes.isEmpty(); ++n) {
         for (int j = 0; j < rows.suffixes.size(); ++j) {
+            const QString name = QStringLiteral("试件") + QString::number(n) + rows.suffixes[j];
+            // A template that lists the specimen rows itself keeps them where it put
+            // them; a second row of the same name would hide the first one's value.
+            if (names.contains(name))
+                continue;
             const int ptype = rows.paired ? k + 2 * n - 1 + j : k + n;
-            RunSql(db, insert,
-                   {CurSeries.SeriesID, NewGuid(), QStringLiteral("试件") + QString::number(n) + rows.suffixes[j],
-                    QString(), ptype});
+            RunSql(db, insert, {CurSeries.SeriesID, NewGuid(), name, QString(), ptype});
         }
     }
     tx.Commit();

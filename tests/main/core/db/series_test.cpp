@@ -154,6 +154,19 @@ TEST_F(SeriesTest, TemplateValuesForShapeCountAndLoadRate)
     EXPECT_EQ(rate, "2.28"); // tensile types take the rate into the control steps
 }
 
+// A template that lists specimen rows itself keeps them in its own order; the group
+// gets no second row of the same name (whose value would stay hidden behind the first).
+TEST_F(SeriesTest, SpecimenRowsOfTheTemplateAreNotAddedTwice)
+{
+    OpenType(kConcreteID);
+    RunSql(TypeDb.ExpParam, "update moduleInfo set mParam = '试件规格(mm){|}试件1力值(kN){|}试件1强度(MPa){|}平均值(MPa)', "
+                            "mValue = '150*150*150{|}{|}{|}'");
+    LoadModuleInfo();
+    NewGroup("D1", 2);
+    EXPECT_EQ(SeriesParamRows(), (QStringList{"试件规格(mm)=150*150*150@1", "试件1力值(kN)=@2", "试件1强度(MPa)=@3",
+                                              "平均值(MPa)=@4", "试件2力值(kN)=@7", "试件2强度(MPa)=@8"}));
+}
+
 TEST_F(SeriesTest, TemplateWithoutNamesWritesOnlyTheGroupRow)
 {
     OpenType(kConcreteID);
