@@ -640,6 +640,13 @@ void WorkbenchPage::TS_testShow()
     }
     if (main_)
         main_->LB_Title->setText(CurExpType.ExpName);
+    // The type's own axes: the charts and their sheet captions must not keep those of
+    // the type shown before.
+    try {
+        ApplyCurveAxes();
+    } catch (const AppError& e) {
+        Prompt()->SetTitleStr(QStringLiteral("提  示"), e.text(), 1);
+    }
     ShowModel();
     refresher->Refresh();
     SetTestPageControls();

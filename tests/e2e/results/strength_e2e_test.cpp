@@ -26,6 +26,7 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
+#include "main/records/ui/curve_chart.h"
 #include "main/run/test_run.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -140,6 +141,9 @@ QString Fixed(double v, int decimals)
 TEST_F(StrengthE2e, ConcreteCubesGetTheMedianWithTheDeviatingCubeMarked)
 {
     NewGroup("普通混凝土抗压", 61, "E-61", "20");
+    // The charts carry this type's axes, not those of the rebar type open before.
+    EXPECT_EQ(Child<QTabWidget>(main, "PC_Exp_chart")->tabText(0), "力值——时间");
+    EXPECT_EQ(Child<CurveChart>(main, "CT_Test1")->xAxis->label(), "时间(s)");
     // 100 mm cubes of 20, 21 and 25 MPa: about 200, 210 and 250 kN (the stored maximum
     // is the highest sample, a little below the model's peak).
     const double f1 = RunSpecimen("cube:20");
