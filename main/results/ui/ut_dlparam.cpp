@@ -1,5 +1,8 @@
 #include "main/results/ui/ut_dlparam.h"
 
+#include <functional>
+#include <optional>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -38,6 +41,27 @@ bool RefusedLengthKey(QKeyEvent* key)
     if (!c.isPrint())
         return false;
     return !(c.isDigit() || c == QLatin1Char('.'));
+}
+
+// A key in one of the dialog's two length edits: Enter moves on to the first of the
+// shown choice widgets, or saves when none is shown; other keys pass the length
+// filter. Empty when the event is not such a key.
+std::optional<bool> LengthEditKey(QObject* watched, QEvent* event, const QWidget* gauge, const QWidget* length,
+                                  std::initializer_list<QWidget*> next, const std::function<void()>& save)
+{
+    if (event->type() != QEvent::KeyPress || (watched != gauge && watched != length))
+        return std::nullopt;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        for (QWidget* w : next)
+            if (w->isVisible()) {
+                w->setFocus();
+                return true;
+            }
+        save();
+        return true;
+    }
+    return RefusedLengthKey(key);
 }
 
 bool RefuseGauge(QLineEdit* edit)
@@ -127,19 +151,9 @@ void TFrm_DLParam::Btn_saveClick()
 
 bool TFrm_DLParam::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || (watched != Et_DHBJ && watched != Et_DLHJL))
-        return QDialog::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        if (CB_DLXZ->isVisible())
-            CB_DLXZ->setFocus();
-        else if (MM_DLWZ->isVisible())
-            MM_DLWZ->setFocus();
-        else
-            Btn_saveClick();
-        return true;
-    }
-    return RefusedLengthKey(key);
+    if (const auto r = LengthEditKey(watched, event, Et_DHBJ, Et_DLHJL, {CB_DLXZ, MM_DLWZ}, [this] { Btn_saveClick(); }))
+        return *r;
+    return QDialog::eventFilter(watched, event);
 }
 
 void ShowAfterBreakDialog(QWidget* parent)
@@ -255,17 +269,7 @@ void TFrm_DLParam_MHLV::Btn_saveClick()
 
 bool TFrm_DLParam_MHLV::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || (watched != Et_DHBJ && watched != Et_DLHJL))
-        return QDialog::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        if (CB_DLXZ->isVisible())
-            CB_DLXZ->setFocus();
-        else if (CB_DLWZ->isVisible())
-            CB_DLWZ->setFocus();
-        else
-            Btn_saveClick();
-        return true;
-    }
-    return RefusedLengthKey(key);
+    if (const auto r = LengthEditKey(watched, event, Et_DHBJ, Et_DLHJL, {CB_DLXZ, CB_DLWZ}, [this] { Btn_saveClick(); }))
+        return *r;
+    return QDialog::eventFilter(watched, event);
 }
