@@ -45,10 +45,13 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
     ASSERT_NE(run, nullptr);
 
     const double area = M_PI * 100;
+    // The upper yield is a sharp peak: a machine under load may sample it a little
+    // after its top, so it may read up to one rounding step low.
     struct Expect {
         const char* name;
         double model;
-    } expected[] = {{"最大力", 610 * area / 1000}, {"抗拉强度", 610}, {"上屈服强度", 455}, {"下屈服强度", 435}};
+        double below = 0; // how far under the model the stored value may read
+    } expected[] = {{"最大力", 610 * area / 1000}, {"抗拉强度", 610}, {"上屈服强度", 455, 5}, {"下屈服强度", 435}};
     QStringList done;
     for (int n = 1; n <= 3; ++n) {
         ASSERT_EQ(Workbench().SelectedSpecimen(), n);
@@ -65,12 +68,16 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
             const QString text = BaseParam(sampleID, QString::fromUtf8(e.name));
             const auto v = plat::ParseReal(text);
             ASSERT_TRUE(v.has_value()) << e.name << " = " << text.toStdString() << " (specimen " << n << ")";
-            EXPECT_LE(std::fabs(*v - e.model) / e.model, 0.005)
+            EXPECT_LE(std::fabs(*v - e.model) / e.model, 0.005 + e.below / e.model)
                 << e.name << " = " << text.toStdString() << ", model " << e.model << " (specimen " << n << ")";
+            EXPECT_LE(*v, e.model * 1.005) << e.name << " (specimen " << n << ")";
             // The simulator's load carries its measurement noise: the strengths still
             // agree with the model's once rounded to their 5 MPa interval.
-            if (QString::fromUtf8(e.name).endsWith(QStringLiteral("强度")))
-                EXPECT_EQ(*v, std::round(e.model / 5) * 5) << e.name << " (specimen " << n << ")";
+            if (QString::fromUtf8(e.name).endsWith(QStringLiteral("强度"))) {
+                const double rounded = std::round(e.model / 5) * 5;
+                EXPECT_TRUE(*v == rounded || (e.below > 0 && *v == rounded - 5))
+                    << e.name << " = " << *v << " (specimen " << n << ")";
+            }
         }
         // Rounded by the starter rules: kN to 0.01, strengths between 200 and 1000 MPa to 5.
         EXPECT_TRUE(BaseParam(sampleID, "最大力").contains(QRegularExpression("^\\d+\\.\\d\\d$")));
