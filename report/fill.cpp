@@ -100,35 +100,45 @@ ReportFiller::ReportFiller(ReportModel& model, const ReportSettings& settings, Q
 
 void ReportFiller::buildBindings()
 {
-    EntryList& b = m_.bindinglist;
+    BindingList& b = m_.bindinglist;
     b.clear();
-    b.append(QStringLiteral("当前日期=0(|)date"));
-    b.append(QStringLiteral("当前时间=0(|)time"));
+    const auto add = [&b](const char* name, const char* binding) {
+        b.append(QString::fromUtf8(name), QString::fromUtf8(binding));
+    };
+    add("当前日期", "0(|)date");
+    add("当前时间", "0(|)time");
     if (s_.PrintType > 0) {
-        for (const char* line : {"标定点序号=5(|)bIndex", "标定值=5(|)bSetValue", "实测值=5(|)bTestValue", "AD值=5(|)bAD",
-                                 "误差=5(|)bWC"})
-            b.append(QString::fromUtf8(line));
+        add("标定点序号", "5(|)bIndex");
+        add("标定值", "5(|)bSetValue");
+        add("实测值", "5(|)bTestValue");
+        add("AD值", "5(|)bAD");
+        add("误差", "5(|)bWC");
         return;
     }
-    for (const char* line :
-         {"试验组号=1(|)SeriesInfo(|)SeriesName(|)SeriesName", "试验人员=1(|)SeriesInfo(|)UserName(|)UserName",
-          "试验日期=1(|)SeriesInfo(|)ExpDate(|)ExpDate", "形    状=1(|)SeriesInfo(|)Shape(|)Shape"})
-        b.append(QString::fromUtf8(line));
-    const QString group = GroupDbPath(s_);
-    if (!s_.SeriesID.trimmed().isEmpty() && QFileInfo::exists(group)) {
+    add("试验组号", "1(|)SeriesInfo(|)SeriesName(|)SeriesName");
+    add("试验人员", "1(|)SeriesInfo(|)UserName(|)UserName");
+    add("试验日期", "1(|)SeriesInfo(|)ExpDate(|)ExpDate");
+    add("形    状", "1(|)SeriesInfo(|)Shape(|)Shape");
+    // A type or group not handed over (the program started on its own) offers the
+    // fixed fields only.
+    const bool typeKnown = !s_.ExpPathName.trimmed().isEmpty();
+    const QString group = typeKnown ? GroupDbPath(s_) : QString();
+    if (typeKnown && !s_.SeriesID.trimmed().isEmpty() && QFileInfo::exists(group)) {
         QSqlQuery q = RunQuery(OpenReadOnly(group), QStringLiteral("select Pname from SeriesParam"));
         while (q.next())
-            b.append(q.value(0).toString().trimmed() + QStringLiteral("=1(|)SeriesParam(|)Pname(|)PValue"));
+            b.append(q.value(0).toString().trimmed(), QStringLiteral("1(|)SeriesParam(|)Pname(|)PValue"));
     }
-    b.append(QStringLiteral("试件序号=3(|)listid"));
+    add("试件序号", "3(|)listid");
+    if (!typeKnown)
+        return;
     const QSqlDatabase types = OpenReadOnly(ExpParamPath(s_));
     for (const auto& [kind, type] : {std::pair{kUserParam, 3}, std::pair{kResultParam, 4}}) {
         QSqlQuery q = RunQuery(
             types, QStringLiteral("select distinct ParamName from Exp_Std_Params where ParamType = ? order by ParamName"),
             {kind});
         while (q.next())
-            b.append(q.value(0).toString().trimmed() +
-                     QStringLiteral("=%1(|)SampleParam(|)ParamName(|)ParamValue").arg(type));
+            b.append(q.value(0).toString().trimmed(),
+                     QStringLiteral("%1(|)SampleParam(|)ParamName(|)ParamValue").arg(type));
     }
 }
 
@@ -369,11 +379,16 @@ FillOutcome FillForPreview(ReportModel& model, const StartupState& start, Report
             throw ReportError(QStringLiteral("模板文件不存在：") + start.settings.LastModule);
         model.clearTemplate();
         readfile(model, start.settings.LastModule);
+        // The report prints on the paper its template was laid out on.
+        if (model.pagesizelist.empty())
+            model.setpagegrid(QStringLiteral("pg_1"), 210, 297, 25, 25, 25, 25);
+        model.PageSizeFromList();
         filler.PreviewReport();
-    } catch (const ReportError&) {
+    } catch (const ReportError& e) {
         out.statusCode = 3;
         out.caption = QStringLiteral("提示 E—3");
-        out.text = kFillFailed;
+        // The reason goes with it: a damaged template says which file and line.
+        out.text = kFillFailed + u'\n' + e.text();
     }
     return out;
 }

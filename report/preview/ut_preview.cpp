@@ -305,15 +305,7 @@ void TFrm_preview::Btn_printClick()
 {
     if (pages_.empty())
         return;
-    QString error;
-    bool ok = false;
-    const ChartRatios ratios = ReadPrintRatios(start_.programFolder);
-    if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty())
-        ok = PrintReportToPdf(m_, charts_, status_, printer_->outputFileName(), ratios, &error);
-    else
-        ok = PrintReport(m_, charts_, status_, *printer_, ratios, &error);
-    if (!ok)
-        Prompt()->SetTitleStr(kHint, kPrintFailed + u'\n' + error, 1);
+    PrintOnPrinter(m_, charts_, status_, *printer_, ReadPrintRatios(start_.programFolder));
 }
 
 void TFrm_preview::closeEvent(QCloseEvent* e)

@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 #include <qcustomplot.h>
 
+#include "main/core/prompt.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "report/render/report_charts.h"
@@ -19,7 +20,8 @@ namespace {
 
 // The print copies moved 4 design pixels to the left for one job: the paper's
 // printable area starts a little right of the page image. The filled layout stays,
-// so every job prints alike and the preview does not move.
+// so every job prints alike and the preview does not move. An entry that does not
+// read as a cell stays as it is: its page reports it when it is drawn.
 EntryList ShiftedCells(const ReportModel& m)
 {
     EntryList cells;
@@ -27,12 +29,20 @@ EntryList ShiftedCells(const ReportModel& m)
     if (m.prt_gridslist.empty())
         return cells;
     for (int i = 0; i < cells.size(); ++i) {
-        Fcell c = strToCell(cells.value(i));
-        c.sx -= 4;
-        c.ex -= 4;
-        cells.put(cells.name(i), cellToStr(c));
+        try {
+            Fcell c = strToCell(cells.value(i));
+            c.sx -= 4;
+            c.ex -= 4;
+            cells.put(cells.name(i), cellToStr(c));
+        } catch (const ReportError&) {
+        }
     }
     return cells;
+}
+
+void TellPageFailed(int page, const QString& why)
+{
+    Prompt()->SetTitleStr(QStringLiteral("提示"), kPrintFailed + QStringLiteral("\n第 %1 页：").arg(page) + why, 1);
 }
 
 void SetPage(QPrinter& printer, const PageSize& ps)
@@ -61,8 +71,11 @@ ChartRatios ReadPrintRatios(const QString& programFolder)
 }
 
 bool PrintReport(const ReportModel& m, ReportCharts& charts, ReportStatus& status, QPrinter& printer,
-                 const ChartRatios& ratios, QString* error)
+                 const ChartRatios& ratios, QString* error, int* failedPages)
 {
+    int failed = 0;
+    if (failedPages)
+        *failedPages = 0;
     const int pages = m.pagesizelist.size();
     if (pages == 0)
         return true;
@@ -79,19 +92,23 @@ bool PrintReport(const ReportModel& m, ReportCharts& charts, ReportStatus& statu
         p.setMode(QCPPainter::pmVectorized);
         const double s = double(printer.logicalDpiX()) / kDesignDpi;
         const PageRenderer renderer(m, &charts, status);
-        try {
-            for (int i = 1; i <= pages && ok; ++i) {
-                if (i > 1 && !printer.newPage()) {
-                    *error = QStringLiteral("无法开始新的一页");
-                    ok = false;
-                    break;
-                }
-                renderer.drawPage(p, QStringLiteral("pg_%1").arg(i), kPrinter, s, ratios, cells);
+        for (int i = 1; i <= pages; ++i) {
+            if (i > 1 && !printer.newPage()) {
+                *error = QStringLiteral("无法开始新的一页");
+                ok = false;
+                break;
             }
-        } catch (const ReportError& e) {
-            *error = e.text();
-            ok = false;
+            p.save();
+            try {
+                renderer.drawPage(p, QStringLiteral("pg_%1").arg(i), kPrinter, s, ratios, cells);
+            } catch (const ReportError& e) {
+                ++failed;
+                TellPageFailed(i, e.text());
+            }
+            p.restore();
         }
+        if (failedPages)
+            *failedPages = failed;
         if (!ok)
             printer.abort();
         if (p.isActive() && !p.end() && ok) {
@@ -104,7 +121,7 @@ bool PrintReport(const ReportModel& m, ReportCharts& charts, ReportStatus& statu
 }
 
 bool PrintReportToPdf(const ReportModel& m, ReportCharts& charts, ReportStatus& status, const QString& path,
-                      const ChartRatios& ratios, QString* error)
+                      const ChartRatios& ratios, QString* error, int* failedPages)
 {
     const QFileInfo target(path);
     QString temp;
@@ -123,7 +140,7 @@ bool PrintReportToPdf(const ReportModel& m, ReportCharts& charts, ReportStatus& 
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setResolution(600);
         printer.setOutputFileName(temp);
-        ok = PrintReport(m, charts, status, printer, ratios, error);
+        ok = PrintReport(m, charts, status, printer, ratios, error, failedPages);
     }
     if (ok && QFileInfo(temp).size() == 0) {
         *error = QStringLiteral("无法写入文件：") + path;
@@ -137,6 +154,18 @@ bool PrintReportToPdf(const ReportModel& m, ReportCharts& charts, ReportStatus& 
     }
     if (!ok)
         QFile::remove(temp);
+    return ok;
+}
+
+bool PrintOnPrinter(const ReportModel& m, ReportCharts& charts, ReportStatus& status, QPrinter& printer,
+                    const ChartRatios& ratios)
+{
+    QString error;
+    const bool ok = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
+                        ? PrintReportToPdf(m, charts, status, printer.outputFileName(), ratios, &error)
+                        : PrintReport(m, charts, status, printer, ratios, &error);
+    if (!ok)
+        Prompt()->SetTitleStr(QStringLiteral("提示"), kPrintFailed + u'\n' + error, 1);
     return ok;
 }
 

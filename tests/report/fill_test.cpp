@@ -207,7 +207,8 @@ TEST_F(ReportFillTest, MissingTemplateIsAFailureNotAnEmptyReport)
     const FillOutcome out = Fill();
     EXPECT_EQ(out.statusCode, 3);
     EXPECT_EQ(out.caption, "提示 E—3");
-    EXPECT_EQ(out.text, kFillFailed);
+    EXPECT_TRUE(out.text.startsWith(kFillFailed));
+    EXPECT_TRUE(out.text.contains("none.tsr")) << out.text.toStdString();
     Set("LastModule", "标准格式报表.tsr");
     QFile::remove(group_);
     EXPECT_EQ(Fill().statusCode, 3);

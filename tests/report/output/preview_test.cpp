@@ -18,6 +18,7 @@
 #include "report/preview/report_run.h"
 #include "report/preview/ut_preview.h"
 #include "report/render/report_charts.h"
+#include "report/template_file.h"
 #include "report_home.h"
 
 using namespace rpt;
@@ -183,23 +184,36 @@ namespace {
 class PreviewStartTest : public ReportHome {};
 } // namespace
 
-TEST_F(PreviewStartTest, AMissingTemplateIsToldAndTheEmptyPreviewStillOpens)
+TEST_F(PreviewStartTest, AMissingOrDamagedTemplateIsToldTheEmptyPreviewOpensAndTheExitCodeSaysSo)
 {
-    Set("LastModule", "gone.tsr");
-    ScriptedDialogs dialogs;
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
-                opened = true;
-                p->close();
-            }
-    });
-    EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 0);
-    EXPECT_TRUE(opened);
-    ASSERT_FALSE(prompt_.Shown().empty());
-    EXPECT_EQ(prompt_.Shown()[0].caption, "提示 E—3");
-    EXPECT_EQ(prompt_.Shown()[0].text, "未读取到试验数据，请检查模板文件和数据库文件是否正确 ！");
+    // A damaged template: a cell entry whose value is a whole template line.
+    WriteTemplate();
+    {
+        QFile f(Path("Bin/templet/t.tsr"));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(EncipherLine("02cel_1_A1=01grd_1=1", kTemplateKey, 7).toLatin1() + "\r\n");
+    }
+    for (const char* name : {"gone.tsr", "t.tsr"}) {
+        Set("LastModule", name);
+        prompt_.ClearShown();
+        ScriptedDialogs dialogs;
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
+                    opened = true;
+                    p->close();
+                }
+        });
+        EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 3) << name;
+        EXPECT_TRUE(opened);
+        ASSERT_FALSE(prompt_.Shown().empty());
+        EXPECT_EQ(prompt_.Shown()[0].caption, "提示 E—3");
+        const QString text = prompt_.Shown()[0].text;
+        EXPECT_TRUE(text.startsWith("未读取到试验数据，请检查模板文件和数据库文件是否正确 ！")) << text.toStdString();
+        EXPECT_TRUE(text.contains(name)) << text.toStdString();
+    }
+    EXPECT_TRUE(prompt_.Shown()[0].text.contains("已损坏"));
 }
 
 TEST_F(PreviewStartTest, APictureFolderThatFailsIsToldOnceAndThePreviewOpens)
@@ -257,7 +271,7 @@ TEST_F(PreviewStartTest, AMissingExchangeDatabaseIsToldBeforeTheFailedFill)
             if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible())
                 p->close();
     });
-    EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 0);
+    EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 3);
     // The plain box of the start, the failed fill, then the chart that cannot read its specimens.
     ASSERT_EQ(prompt_.Shown().size(), 3u) << prompt_.ShownTexts().join("\n").toStdString();
     EXPECT_EQ(prompt_.Shown()[0].type, PromptRecord::Plain);

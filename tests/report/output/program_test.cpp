@@ -162,29 +162,41 @@ TEST_F(ReportProgramTest, CalibrationRecordsPrintTheirRowsWithoutChart)
 
 TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
 {
-    // Page 2 carries a damaged head entry: the job fails after page 1 was drawn.
-    WriteTemplate([](ReportModel& t) {
-        t.pagesizelist.put("pg_2", "793(|)1122(|)94(|)94(|)94(|)94");
-        t.headlist.put("hd_m_2", "hd_m_2(|)只有两个字段");
-    });
+    // A damaged template (a head entry of page 2 cut short, a cell whose value is a
+    // whole template line): told with the file and line, status 3, no file written.
     const QString pdf = Path("keep.pdf");
     {
         QFile old(pdf);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old report");
     }
-    EXPECT_EQ(Run(pdf), 1);
-    EXPECT_TRUE(log_.contains("打印错误")) << log_.toStdString();
-    QFile kept(pdf);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), "old report");
-    EXPECT_TRUE(QDir(Root()).entryList({".keep.pdf*"}, QDir::Hidden | QDir::Files).isEmpty());
+    const std::function<void(ReportModel&)> damage[] = {
+        [](ReportModel& t) {
+            t.pagesizelist.put("pg_2", "793(|)1122(|)94(|)94(|)94(|)94");
+            t.headlist.put("hd_m_2", "hd_m_2(|)只有两个字段");
+        },
+        [](ReportModel& t) { t.cellslist.put("cel_3_A1", "01grd_1=1"); },
+    };
+    for (const auto& d : damage) {
+        WriteTemplate(d);
+        EXPECT_EQ(Run(pdf), 3);
+        EXPECT_TRUE(log_.contains("模板文件") && log_.contains("已损坏")) << log_.toStdString();
+        QFile kept(pdf);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "old report");
+        EXPECT_TRUE(QDir(Root()).entryList({".keep.pdf*"}, QDir::Hidden | QDir::Files).isEmpty());
+    }
 
     // A template that cannot be read: status 3, no file.
     Set("LastModule", "gone.tsr");
     EXPECT_EQ(Run(Path("none.pdf")), 3);
     EXPECT_TRUE(log_.contains("未读取到试验数据"));
     EXPECT_FALSE(QFile::exists(Path("none.pdf")));
+
+    // The job that cannot write its file: status 1.
+    WriteTemplate();
+    EXPECT_EQ(Run(Path("no-such-folder/r.pdf")), 1);
+    EXPECT_TRUE(log_.contains("打印错误")) << log_.toStdString();
 }
 
 TEST_F(ReportProgramTest, TheShippedTensileRecordPrintsTheGroupWithItsChart)

@@ -1,0 +1,99 @@
+#include "report/entry/report_program.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPrinter>
+
+#include "main/core/prompt.h"
+#include "main/core/ui/font_fallback.h"
+#include "main/core/ui/prompt_widgets.h"
+#include "main/core/ui/qt_translations.h"
+#include "platform/db.h"
+#include "report/database.h"
+#include "report/designer/designer_run.h"
+#include "report/preview/report_run.h"
+#include "report/preview/sample_chart.h"
+#include "report/preview/ut_preview.h"
+#include "report/print/print_job.h"
+#include "report/render/report_charts.h"
+#include "report/startup.h"
+
+namespace rpt {
+
+QString PdfTarget(const QStringList& args)
+{
+    for (int i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == QLatin1String("--pdf"))
+            return args[i + 1];
+    return qEnvironmentVariable(kPdfEnv);
+}
+
+void PrepareReportApplication()
+{
+    QApplication::setApplicationName(QStringLiteral("XOVReport"));
+    InstallFontFallback();
+    InstallQtTranslations();
+}
+
+void WireDesignerHooks(DesignerHooks& hooks, PreviewDialogs& dialogs)
+{
+    hooks.ChooseFile = [](QWidget* parent, bool save, const QString& folder, const QString& filter) {
+        return save ? QFileDialog::getSaveFileName(parent, QString(), folder, filter)
+                    : QFileDialog::getOpenFileName(parent, QString(), folder, filter);
+    };
+    hooks.Preview = [&dialogs](ReportModel& m, const StartupState& now) {
+        ReportCharts charts;
+        ReportStatus status;
+        TFrm_preview preview(m, charts, status, now, dialogs);
+        preview.exec();
+    };
+    hooks.Print = [&dialogs](ReportModel& m, const StartupState& now) {
+        ReportCharts charts;
+        ReportStatus status;
+        if (now.settings.PrintType == 0) {
+            const SampleChartResult r = BuildSampleChart(m, charts, now);
+            for (const QString& e : {r.error, r.pictureError})
+                if (!e.isEmpty())
+                    Prompt()->SetTitleStr(QStringLiteral("提示"), e, 1);
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        if (!dialogs.PrinterSetup(nullptr, printer))
+            return false;
+        return PrintOnPrinter(m, charts, status, printer, ReadPrintRatios(now.programFolder));
+    };
+}
+
+namespace {
+
+int Run(const QStringList& args)
+{
+    const QString pdf = PdfTarget(args);
+    const StartupState start = DataModuleCreate(ReportProgramFolder());
+    // Without a window nobody answers a box: messages go to the log, the exit code tells.
+    if (!pdf.isEmpty())
+        return RunToPdf(start, pdf);
+
+    WidgetPrompt prompt;
+    PromptScope scope(&prompt);
+    WidgetPreviewDialogs dialogs;
+    if (start.settings.ShowType == 2)
+        return RunPreviewAndExit(start, dialogs);
+    // ShowType 1 and any other: the designer.
+    DesignerHooks hooks;
+    WireDesignerHooks(hooks, dialogs);
+    return RunDesigner(start, hooks);
+}
+
+} // namespace
+
+int RunReportProgram(const QStringList& args)
+{
+    const int code = Run(args);
+    // Every database file complete in itself when the program ends: the main program
+    // (or a copy of the .mdb) reads the chart row without the write-ahead log.
+    CloseAllReadOnly();
+    plat::CloseAllDatabases();
+    return code;
+}
+
+} // namespace rpt
