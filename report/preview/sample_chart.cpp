@@ -12,6 +12,7 @@
 #include "report/database.h"
 #include "report/fill.h"
 #include "report/render/jpeg_file.h"
+#include "report/render/report_fonts.h"
 #include "report/report_error.h"
 
 namespace rpt {
@@ -52,7 +53,7 @@ QString WritePictures(QCustomPlot* chart, ReportCharts& charts, const StartupSta
     img.fill(Qt::white);
     {
         QCPPainter p(&img);
-        charts.paint(chart, p, img.rect());
+        charts.paint(chart, p, img.rect(), 1.0);
     }
     if (!img.save(bmp, "BMP"))
         return QStringLiteral("无法写入图片：") + bmp;
@@ -199,6 +200,7 @@ SampleChartResult BuildSampleChart(const ReportModel& m, ReportCharts& charts, c
             label->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
             label->setColor(kMarkGrey);
             label->setText(MarkLabelByName(sign));
+            label->setFont(ReportFont(label->font(), QString()));
         }
         out.pictureError = WritePictures(chart, charts, start);
     } catch (const ReportError& e) {

@@ -45,13 +45,21 @@ void TellPageFailed(int page, const QString& why)
     Prompt()->SetTitleStr(QStringLiteral("提示"), kPrintFailed + QStringLiteral("\n第 %1 页：").arg(page) + why, 1);
 }
 
+// The paper of the report's page size and orientation. A size is named by its
+// portrait form, the orientation turns it (a 297 × 210 page is A4 landscape).
 void SetPage(QPrinter& printer, const PageSize& ps)
 {
     if (ps.width > 0 && ps.height > 0) {
         const QSizeF mm(ps.width * 25.4 / kDesignDpi, ps.height * 25.4 / kDesignDpi);
-        const QPageSize size(mm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
-        printer.setPageSize(size);
-        printer.setPageOrientation(mm.width() > mm.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+        const bool landscape = mm.width() > mm.height();
+        const QPageSize size(landscape ? mm.transposed() : mm, QPageSize::Millimeter, QString(),
+                             QPageSize::FuzzyMatch);
+        const QPageLayout::Orientation turn = landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+        if (!printer.setPageLayout(QPageLayout(size, turn, QMarginsF()))) {
+            // A queue whose paper has unprintable edges refuses zero margins.
+            printer.setPageSize(size);
+            printer.setPageOrientation(turn);
+        }
     }
     printer.setFullPage(true);
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "main/core/type_databases.h"
@@ -27,14 +28,6 @@ bool HaveTools()
         if (QStandardPaths::findExecutable(QString::fromLatin1(t)).isEmpty())
             return false;
     return true;
-}
-
-QString Tool(const QString& tool, const QStringList& args)
-{
-    QProcess p;
-    p.start(tool, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 class ReportProgramTest : public ReportHome {
@@ -65,18 +58,13 @@ protected:
                 return l.mid(key.size() + 1).trimmed();
         return {};
     }
-    // The text of the document (or of one page). The CJK font draws some characters
-    // and their radical forms (页 and ⻚, 力 and ⼒) with one glyph, and the PDF's text
-    // map names the glyph by the lower code point; a reader sees the same character.
+    // The text of the document (or of one page), in drawing order.
     QString Text(const QString& pdf, int page = 0)
     {
         QStringList args;
         if (page > 0)
             args << "-f" << QString::number(page) << "-l" << QString::number(page);
-        QString t = Tool("pdftotext", args << "-raw" << pdf << "-"); // in drawing order
-        for (const auto& [radical, unified] : {std::pair{0x2EDA, 0x9875}, std::pair{0x2ED3, 0x957F}})
-            t.replace(QChar(radical), QChar(unified));
-        return t.normalized(QString::NormalizationForm_KC);
+        return Tool("pdftotext", args << "-raw" << pdf << "-");
     }
     QImage Raster(const QString& pdf, const QString& stem)
     {
@@ -223,4 +211,81 @@ TEST_F(ReportProgramTest, TheShippedTensileRecordPrintsTheGroupWithItsChart)
             coloured += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
         }
     EXPECT_GT(coloured, 20);
+}
+
+TEST_F(ReportProgramTest, ALandscapeTemplatePrintsOnLandscapePaperWithEveryColumnInside)
+{
+    // 297 × 210 mm, 25 mm margins: a table of six columns across the whole width,
+    // the title centred above it and the page number at the right.
+    WriteTemplate([](ReportModel& t) {
+        t.clearTemplate();
+        t.setpagegrid("pg_1", 297, 210, 25, 25, 25, 25); // 1122 × 793
+        const int left = 94, width = 1122 - 2 * 94, cols = 6, w = width / cols;
+        const FGrid g{1, left, 150, left + cols * w, 190, cols, 1, cols, "pg_1"};
+        t.putGrid(g, 1);
+        t.putGrid(g, 0);
+        for (int c = 1; c <= cols; ++c) {
+            Fcell cell;
+            cell.gid = 1;
+            cell.cid = makeCid(c, 1);
+            cell.sx = left + (c - 1) * w;
+            cell.ex = cell.sx + w;
+            cell.sy = 150;
+            cell.ey = 190;
+            cell.pagename = "pg_1";
+            cell.lb_name = captionKey(1, cell.cid);
+            t.putCell(cell, 1);
+            t.putCell(cell, 0);
+            t.lbs_list.put(cell.lb_name, QStringLiteral("%1(|)列%2(|)宋体(|)10(|)0,0,0,0(|)0(|)0(|)0(|)2(|)2(|)0")
+                                             .arg(cell.lb_name)
+                                             .arg(c));
+        }
+        t.headlist.put("hd_m_1", "hd_m_1(|)横向报表(|)宋体(|)16(|)0(|)0(|)1(|)0(|)0(|)2(|)3(|)0");
+        t.headlist.put("rr_m_1", "rr_m_1(|)第 1 页(|)宋体(|)9(|)0(|)0(|)0(|)0(|)0(|)3(|)1(|)0");
+    });
+    const QString pdf = Path("landscape.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    const QSizeF page = PdfPageSize(pdf);
+    EXPECT_NEAR(page.width(), 841.89, 1) << "297 mm wide";
+    EXPECT_NEAR(page.height(), 595.28, 1) << "210 mm high";
+    const QList<PdfWord> words = PdfWords(pdf);
+    const double mm = 72 / 25.4;
+    int columns = 0;
+    for (const PdfWord& w : words)
+        if (w.text.startsWith("列")) {
+            ++columns;
+            EXPECT_GT(w.box.left(), 20 * mm) << w.text.toStdString();
+            EXPECT_LT(w.box.right(), 277 * mm) << w.text.toStdString() << " inside the right margin";
+        }
+    EXPECT_EQ(columns, 6);
+    for (const PdfWord& w : words) {
+        if (w.text == "横向报表") {
+            // Centred between the margins, in the top margin band.
+            EXPECT_NEAR(w.box.center().x(), page.width() / 2, 3 * mm);
+            EXPECT_LT(w.box.bottom(), 25 * mm);
+        }
+        if (w.text == "页") // the page number, at the right below the bottom margin
+            EXPECT_GT(w.box.left(), 230 * mm);
+    }
+}
+
+TEST_F(ReportProgramTest, ChineseTextOfAReportIsSearchableAsThePrintedCharacters)
+{
+    // Characters whose glyphs the CJK fonts share with radicals (日 ⽇, 力 ⼒, 页 ⻚)
+    // must come back as themselves when the PDF's text is read.
+    WriteTemplate([](ReportModel& t) {
+        t.pagesizelist.put("pg_2", "793(|)1122(|)94(|)94(|)94(|)94");
+        t.headlist.put("rr_m_1", "rr_m_1(|)第1页共2页(|)宋体(|)9(|)0(|)0(|)0(|)0(|)0(|)3(|)1(|)0");
+        t.headlist.put("hd_s_1", "hd_s_1(|)日期 力值 长度(|)宋体(|)11(|)0(|)0(|)0(|)0(|)0(|)3(|)3(|)0");
+        t.headlist.put("rr_m_2", "rr_m_2(|)黑体标题 日期(|)黑体(|)11(|)0(|)0(|)0(|)0(|)0(|)3(|)1(|)0");
+    });
+    const QString pdf = Path("cjk.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    const QString text = Tool("pdftotext", {pdf, "-"});
+    for (const char* t : {"日期 力值 长度", "第1页共2页", "黑体标题 日期", "钢筋拉伸试验报告", "最大力(kN)", "力值(kN)",
+                          "试件颜色"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    for (const QChar& c : text)
+        EXPECT_FALSE(c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF)
+            << "a radical in place of an ideograph: U+" << QString::number(c.unicode(), 16).toStdString();
 }

@@ -1,6 +1,8 @@
 #include "report_home.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include "main/core/type_databases.h"
@@ -10,6 +12,43 @@
 #include "report/template_file.h"
 
 using namespace rpt;
+
+QString Tool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+namespace {
+
+QString Bbox(const QString& pdf, int page)
+{
+    return Tool("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+}
+
+} // namespace
+
+QList<PdfWord> PdfWords(const QString& pdf, int page)
+{
+    QList<PdfWord> out;
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (auto it = word.globalMatch(Bbox(pdf, page)); it.hasNext();) {
+        const auto m = it.next();
+        out.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                             QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return out;
+}
+
+QSizeF PdfPageSize(const QString& pdf, int page)
+{
+    static const QRegularExpression size(R"re(<page width="([\d.]+)" height="([\d.]+)">)re");
+    const auto m = size.match(Bbox(pdf, page));
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
 
 void ReportHome::SetUp()
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <QRectF>
 #include <QStringList>
 
 #include "report/model.h"
@@ -30,6 +31,17 @@ protected:
 
     QString group_;
 };
+
+// A poppler tool's standard output.
+QString Tool(const QString& tool, const QStringList& args);
+
+// A word of a PDF page with its box (points, from the top left), as poppler reads it.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+QList<PdfWord> PdfWords(const QString& pdf, int page = 1);
+QSizeF PdfPageSize(const QString& pdf, int page = 1);
 
 // The chart table's cell and the chart entry the fixture template carries.
 inline const char* kChartKey = "Cht_3_A1";
