@@ -15,6 +15,8 @@
 
 #include "main/core/scripted_prompt.h"
 #include "platform/db.h"
+#include "report/database.h"
+#include "report/entry/report_program.h"
 #include "report/preview/report_run.h"
 #include "report/preview/ut_preview.h"
 #include "report/render/report_charts.h"
@@ -279,4 +281,34 @@ TEST_F(PreviewStartTest, AMissingExchangeDatabaseIsToldBeforeTheFailedFill)
     EXPECT_EQ(prompt_.Shown()[1].caption, "提示 E—3");
     EXPECT_TRUE(prompt_.Shown()[2].text.contains("PrintList.mdb"));
     EXPECT_FALSE(QFile::exists(ExchangeDb())); // nothing made in its place
+}
+
+TEST_F(PreviewStartTest, TheChartRowIsInTheExchangeFileWhileThePreviewIsOpenAndNoLogIsLeftAfterIt)
+{
+    WriteTemplate();
+    // As Kalmora leaves the files: its connections closed.
+    CloseAllReadOnly();
+    plat::CloseAllDatabases();
+    const auto jpgRows = [this](const QString& copy) {
+        QFile::remove(copy);
+        if (!QFile::copy(ExchangeDb(), copy))
+            return -1;
+        const int n = Count(copy, "select count(*) from JpgData where JpgData is not null");
+        plat::CloseDatabase(copy);
+        return n;
+    };
+    int whileOpen = -1;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
+                // The main program may end the report program now: the file alone holds the row.
+                whileOpen = jpgRows(Path("open.mdb"));
+                p->close();
+            }
+    });
+    EXPECT_EQ(RunReportProgram({}), 0); // ShowType 2: the preview, then the end
+    EXPECT_EQ(whileOpen, 1);
+    for (const char* left : {"-wal", "-shm"})
+        EXPECT_FALSE(QFile::exists(ExchangeDb() + left)) << left;
+    EXPECT_EQ(jpgRows(Path("closed.mdb")), 1);
 }

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 
 #include "main/core/type_databases.h"
+#include "platform/db.h"
+#include "report/database.h"
 #include "report/model.h"
 #include "report_home.h"
 
@@ -41,6 +43,9 @@ protected:
     // Runs the program as the main program does (its own folder, no window) with --pdf.
     int Run(const QString& pdf)
     {
+        // As Kalmora leaves them: its connections closed, the files complete.
+        CloseAllReadOnly();
+        plat::CloseAllDatabases();
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KALMORA_HOME", Root());
@@ -111,7 +116,12 @@ TEST_F(ReportProgramTest, ShowTypeTwoPrintsTheFilledReportToPdf)
         }
     EXPECT_GT(coloured, 20);
 
-    QSqlQuery q = RunSql(ExchangeDb(), "select JpgData from JpgData");
+    // The program has closed the exchange database: no log beside it, and a copy of
+    // the file alone holds the chart's row.
+    for (const char* left : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFile::exists(ExchangeDb() + left)) << left;
+    ASSERT_TRUE(QFile::copy(ExchangeDb(), Path("copy.mdb")));
+    QSqlQuery q = RunSql(Path("copy.mdb"), "select JpgData from JpgData");
     ASSERT_TRUE(q.next());
     EXPECT_TRUE(q.value(0).toByteArray().startsWith(QByteArray("\xFF\xD8", 2)));
 
