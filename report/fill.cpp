@@ -2,6 +2,8 @@
 #include "report/fill.h"
 
 #include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include "platform/numtext.h"
@@ -240,19 +242,99 @@ void ReportFiller::insertlbdatas()
 
 void ReportFiller::collectBaseLabels()
 {
-    baseNames_.clear();
-    baseTexts_.clear();
+    labels_.clear();
+    QSet<QString> seen;
     for (int i = 0; i < m_.prt_lb_datas.size(); ++i) {
         const QString text = m_.prt_lb_datas.value(i);
         const QString base = splitStr(text).value(0).trimmed();
         const QString key = base.toCaseFolded();
-        if (base.isEmpty() || baseTexts_.contains(key))
+        if (base.isEmpty() || seen.contains(key))
             continue;
+        seen.insert(key);
         // The label's own entry, if it is there; else the first copy naming it.
         const int own = m_.prt_lb_datas.indexOfName(base);
-        baseNames_ << base;
-        baseTexts_.insert(key, own >= 0 ? m_.prt_lb_datas.value(own) : text);
+        BaseLabel l;
+        l.base = base;
+        l.text = own >= 0 ? m_.prt_lb_datas.value(own) : text;
+        l.display = strToCharProp(l.text).caption.mid(1);
+        QStringList fields = splitStr(l.text).mid(1, 10);
+        l.rest = fields.isEmpty() ? QString() : kSep + joinStr(fields);
+        const int bi = m_.bindinglist.indexOfName(l.display);
+        if (bi >= 0) {
+            l.binding = splitStr(m_.bindinglist.value(bi));
+            l.type = plat::IsInt(l.binding.value(0)) ? toInt(l.binding.value(0)) : -1;
+        }
+        labels_.push_back(std::move(l));
     }
+}
+
+// What every specimen's fill reads of the group: found once, asked through statements
+// prepared once (a report of a thousand specimens asks ten thousand times).
+// The fill reads inside one read transaction: one snapshot of the group for the whole
+// report (the main program may store meanwhile), and no lock taken and given back
+// per statement.
+struct ReportFiller::Group {
+    QSqlDatabase db;
+    bool reading = false;
+    bool found = false; // the group has its SeriesInfo row
+    QString shape;
+    QSqlQuery param;
+    QHash<QString, QString> fields; // group fields by display name: the same for every specimen
+
+    ~Group()
+    {
+        param = QSqlQuery();
+        if (reading)
+            db.commit();
+    }
+};
+
+ReportFiller::~ReportFiller() = default;
+
+ReportFiller::Group& ReportFiller::group()
+{
+    if (group_)
+        return *group_;
+    auto g = std::make_unique<Group>();
+    g->db = OpenReadOnly(GroupDbPath(s_));
+    g->reading = g->db.transaction();
+    {
+        QSqlQuery info = RunQuery(g->db, QStringLiteral("select Shape from SeriesInfo where SeriesID = ?"),
+                                  {s_.SeriesID.trimmed()});
+        g->found = info.next();
+        if (g->found)
+            g->shape = info.value(0).toString().trimmed();
+    }
+    g->param = QSqlQuery(g->db);
+    g->param.setForwardOnly(true);
+    if (!g->param.prepare(QStringLiteral("select ParamValue from SampleParam where ParamName = ? and sampleID = ? "
+                                         "and (shape = ? or shape = ?) and (paramType = ? or paramType = ?)")))
+        throw ReportError(g->param.lastError().text());
+    group_ = std::move(g);
+    return *group_;
+}
+
+QString ReportFiller::groupValue(const BaseLabel& l)
+{
+    Group& g = group();
+    const auto cached = g.fields.constFind(l.display);
+    if (cached != g.fields.cend())
+        return *cached;
+    QString value = kMissingValue;
+    if (const Column* c = KnownColumn(l.binding)) {
+        const bool whole = QLatin1String(c->key) == QLatin1String(c->value);
+        QSqlQuery q = whole ? RunQuery(g.db,
+                                       QStringLiteral("select %1 from %2 where seriesID = ?")
+                                           .arg(QLatin1String(c->value), QLatin1String(c->table)),
+                                       {s_.SeriesID.trimmed()})
+                            : RunQuery(g.db,
+                                       QStringLiteral("select %1 from %2 where %3 = ? and seriesID = ?")
+                                           .arg(QLatin1String(c->value), QLatin1String(c->table), QLatin1String(c->key)),
+                                       {l.display, s_.SeriesID.trimmed()});
+        value = OrMissing(FirstText(q));
+    }
+    g.fields.insert(l.display, value);
+    return value;
 }
 
 QString ReportFiller::clockValue(const QString& field) const
@@ -279,10 +361,8 @@ void ReportFiller::adj_LBdatas(const QString& sampleID, int number, int k)
 {
     if (m_.lb_datas.empty())
         return;
-    const QSqlDatabase group = OpenReadOnly(GroupDbPath(s_));
-    QSqlQuery info = RunQuery(group, QStringLiteral("select Shape from SeriesInfo where SeriesID = ?"),
-                              {s_.SeriesID.trimmed()});
-    if (!info.next()) {
+    Group& g = group();
+    if (!g.found) {
         for (int i = 0; i < m_.prt_lb_datas.size(); ++i) {
             QStringList f = splitStr(m_.prt_lb_datas.value(i));
             while (f.size() > 11)
@@ -291,53 +371,36 @@ void ReportFiller::adj_LBdatas(const QString& sampleID, int number, int k)
         }
         return;
     }
-    const QString shape = info.value(0).toString().trimmed();
-    for (const QString& base : baseNames_) {
-        const QString text = baseTexts_.value(base.toCaseFolded());
-        const FCharProp p = strToCharProp(text);
-        const QString display = p.caption.mid(1);
-        const int bi = m_.bindinglist.indexOfName(display);
-        if (bi < 0)
+    for (const BaseLabel& l : labels_) {
+        if (l.binding.isEmpty())
             continue;
-        const QStringList f = splitStr(m_.bindinglist.value(bi));
-        const int type = plat::IsInt(f.value(0)) ? toInt(f.value(0)) : -1;
         QString value;
-        QString target = base;
-        if (type == 0) {
-            value = clockValue(f.value(1));
-        } else if (type == 1) {
-            const Column* c = KnownColumn(f);
-            if (c && QLatin1String(c->key) == QLatin1String(c->value)) {
-                QSqlQuery q = RunQuery(group,
-                                       QStringLiteral("select %1 from %2 where seriesID = ?")
-                                           .arg(QLatin1String(c->value), QLatin1String(c->table)),
-                                       {s_.SeriesID.trimmed()});
-                value = OrMissing(FirstText(q));
-            } else if (c) {
-                QSqlQuery q = RunQuery(group,
-                                       QStringLiteral("select %1 from %2 where %3 = ? and seriesID = ?")
-                                           .arg(QLatin1String(c->value), QLatin1String(c->table), QLatin1String(c->key)),
-                                       {display, s_.SeriesID.trimmed()});
-                value = OrMissing(FirstText(q));
-            } else {
-                value = kMissingValue;
-            }
-        } else if (type == 3 || type == 4) {
-            if (f.value(1).contains(QLatin1String("listid"), Qt::CaseInsensitive)) {
+        QString target = l.base;
+        if (l.type == 0) {
+            value = clockValue(l.binding.value(1));
+        } else if (l.type == 1) {
+            value = groupValue(l);
+        } else if (l.type == 3 || l.type == 4) {
+            if (l.binding.value(1).contains(QLatin1String("listid"), Qt::CaseInsensitive)) {
                 value = QString::number(number);
-            } else if (KnownColumn(f) == &kSampleColumn) {
-                QSqlQuery q = RunQuery(group,
-                                       QStringLiteral("select ParamValue from SampleParam where ParamName = ? and "
-                                                      "sampleID = ? and (shape = ? or shape = ?) and "
-                                                      "(paramType = ? or paramType = ?)"),
-                                       {display, sampleID, shape, QStringLiteral("无关"), kUserParam, kResultParam});
-                value = OrMissing(FirstText(q));
+            } else if (KnownColumn(l.binding) == &kSampleColumn) {
+                g.param.bindValue(0, l.display);
+                g.param.bindValue(1, sampleID);
+                g.param.bindValue(2, g.shape);
+                g.param.bindValue(3, QStringLiteral("无关"));
+                g.param.bindValue(4, kUserParam);
+                g.param.bindValue(5, kResultParam);
+                if (!g.param.exec())
+                    throw ReportError(g.param.lastError().text());
+                value = OrMissing(FirstText(g.param));
+                g.param.finish();
             } else {
                 value = kMissingValue;
             }
-            target = inccid(base, k);
+            target = inccid(l.base, k);
         }
-        store(text, target, value);
+        // As store() makes it, from the fields read once.
+        m_.prt_lb_datas.put(target, target + l.rest + kSep + value);
     }
 }
 
