@@ -50,12 +50,7 @@ void WireDesignerHooks(DesignerHooks& hooks, PreviewDialogs& dialogs)
     hooks.Print = [&dialogs](ReportModel& m, const StartupState& now) {
         ReportCharts charts;
         ReportStatus status;
-        if (now.settings.PrintType == 0) {
-            const SampleChartResult r = BuildSampleChart(m, charts, now);
-            for (const QString& e : {r.error, r.pictureError})
-                if (!e.isEmpty())
-                    Prompt()->SetTitleStr(QStringLiteral("提示"), e, 1);
-        }
+        BuildChartForPrint(m, charts, now);
         QPrinter printer(QPrinter::HighResolution);
         if (!dialogs.PrinterSetup(nullptr, printer))
             return false;

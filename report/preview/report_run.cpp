@@ -47,12 +47,7 @@ int RunToPdf(const StartupState& start, const QString& pdf)
     if (status.statusCode == 3)
         return 3;
     ReportCharts charts;
-    if (start.settings.PrintType == 0) {
-        const SampleChartResult r = BuildSampleChart(m, charts, start);
-        for (const QString& e : {r.error, r.pictureError})
-            if (!e.isEmpty())
-                Prompt()->SetTitleStr(QStringLiteral("提示"), e, 1);
-    }
+    BuildChartForPrint(m, charts, start);
     QString error;
     int failedPages = 0;
     if (!PrintReportToPdf(m, charts, status, pdf, ReadPrintRatios(start.programFolder), &error, &failedPages)) {

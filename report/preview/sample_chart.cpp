@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <qcustomplot.h>
 
+#include "main/core/prompt.h"
 #include "platform/db.h"
 #include "report/database.h"
 #include "report/fill.h"
@@ -221,6 +222,16 @@ SampleChartResult BuildSampleChart(const ReportModel& m, ReportCharts& charts, c
     CloseReadOnly(start.exchangeDb);
     out.pictureError = WritePictures(chart, charts, start);
     return out;
+}
+
+void BuildChartForPrint(const ReportModel& m, ReportCharts& charts, const StartupState& start)
+{
+    if (start.settings.PrintType != 0)
+        return;
+    const SampleChartResult r = BuildSampleChart(m, charts, start);
+    for (const QString& e : {r.error, r.pictureError})
+        if (!e.isEmpty())
+            Prompt()->SetTitleStr(QStringLiteral("提示"), e, 1);
 }
 
 } // namespace rpt

@@ -52,22 +52,7 @@ class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m.setpagegrid("pg_1", 210, 297, 25, 25, 25, 25);
-        for (int n = 1; n <= 3; ++n) {
-            const QString page = QStringLiteral("pg_%1").arg(n);
-            m.pagesizelist.put(page, "793(|)1122(|)94(|)94(|)94(|)94");
-            Fcell c;
-            c.gid = n;
-            c.cid = "A1";
-            c.sx = 100;
-            c.sy = 100;
-            c.ex = 300;
-            c.ey = 140;
-            c.pagename = page;
-            m.prt_cellslist.put(cellKey(n, "A1"), cellToStr(c));
-            m.prt_lbs_list.put(captionKey(n, "A1"),
-                               QStringLiteral("lb_%1_A1(|)第%1页的表(|)宋体(|)10(|)0,0,0,0(|)0(|)0(|)0(|)1(|)1(|)0").arg(n));
-        }
+        CaptionedPages(m, 3);
         start.settings.PrintType = 1;
         start.settings.templateName = "t.tsr";
         start.programFolder = dir.path() + "/";

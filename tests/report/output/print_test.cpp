@@ -28,11 +28,7 @@ protected:
     // The fixture's group filled into the template with the chart, and the chart built.
     void FillAndChart()
     {
-        WriteTemplate();
-        start = Start();
-        m.setpagegrid("pg_1", 210, 297, 25, 25, 25, 25);
-        const FillOutcome out = FillForPreview(m, start);
-        ASSERT_EQ(out.statusCode, 0) << out.text.toStdString();
+        FillTemplate(m, start);
         const SampleChartResult r = BuildSampleChart(m, charts, start);
         ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
         ASSERT_NE(r.chart, nullptr);
@@ -70,25 +66,9 @@ protected:
 
 TEST_F(PrintJobTest, APageThatCannotBeDrawnIsToldAndTheOtherPagesPrint)
 {
-    m.setpagegrid("pg_1", 210, 297, 25, 25, 25, 25);
-    for (int n = 1; n <= 3; ++n) {
-        const QString page = QStringLiteral("pg_%1").arg(n);
-        m.pagesizelist.put(page, "793(|)1122(|)94(|)94(|)94(|)94");
-        Fcell c;
-        c.gid = n;
-        c.cid = "A1";
-        c.sx = 100;
-        c.sy = 100;
-        c.ex = 400;
-        c.ey = 140;
-        c.pagename = page;
-        m.prt_cellslist.put(cellKey(n, "A1"), cellToStr(c));
-        // Page 2's label carries a size that is no number: that page cannot be drawn.
-        m.prt_lbs_list.put(captionKey(n, "A1"), QStringLiteral("lb_%1_A1(|)第%1页的表(|)宋体(|)%2(|)0,0,0,0(|)0(|)0(|)0(|)1(|)1(|)0")
-                                                   .arg(n)
-                                                   .arg(n == 2 ? "x" : "10"));
-    }
-    m.prt_gridslist.put("grd_1", "1(|)100(|)100(|)400(|)140(|)1(|)1(|)1(|)pg_1");
+    // Page 2's caption carries a size that is no number: that page cannot be drawn.
+    CaptionedPages(m, 3, [](int n) { return n == 2 ? QStringLiteral("x") : QStringLiteral("10"); });
+    m.prt_gridslist.put("grd_1", "1(|)100(|)100(|)300(|)140(|)1(|)1(|)1(|)pg_1");
     const QString pdf = Path("pages.pdf");
     QString error;
     int failed = -1;

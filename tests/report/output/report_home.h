@@ -27,10 +27,16 @@ protected:
     // Calibration variant: PrintType 1, five BD_print rows, a template of one table.
     void MakeCalibration();
     rpt::StartupState Start() const { return rpt::DataModuleCreate(Path("Bin")); }
+    // The fixture template written and filled into `m` as the preview start fills it.
+    void FillTemplate(rpt::ReportModel& m, rpt::StartupState& start);
     QString ExchangeDb() const { return Path("Bin/database/PrintList.mdb"); }
 
     QString group_;
 };
+
+// Print copies of `pages` pages, each with one table cell (100, 100)–(300, 140)
+// holding the caption "第n页的表" of font size `size(n)` (10 when not given).
+void CaptionedPages(rpt::ReportModel& m, int pages, const std::function<QString(int)>& size = {});
 
 // A poppler tool's standard output.
 QString Tool(const QString& tool, const QStringList& args);
