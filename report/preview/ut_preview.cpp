@@ -310,11 +310,14 @@ void TFrm_preview::Btn_printClick()
 
 void TFrm_preview::closeEvent(QCloseEvent* e)
 {
+    // The zoom comes back to 100 % for the next opening. The pages are not drawn again
+    // at it: the window goes now (and with it, at the preview start, the program),
+    // and a long report would hold the program up drawing pages nobody sees.
     CB_size->blockSignals(true);
     CB_size->setCurrentText(QStringLiteral("100%"));
     CB_size->blockSignals(false);
-    CB_sizeChange();
     zoom_ = 1.0;
+    page_ = 1;
     e->accept();
 }
 

@@ -104,9 +104,13 @@ TEST_F(PreviewTest, ZoomPlacesAndSizesThePages)
     EXPECT_EQ(Page(2)->geometry(), QRect(55, 616, 396, 561));
     EXPECT_EQ(preview->pageImage(1).size(), QSize(396, 561));
     EXPECT_EQ(preview->panelText(0), "1 / 3");
+    // Closing sets the zoom back for the next opening and draws nothing more: the
+    // window (at the preview start, the program) goes at once.
+    const qint64 drawn = preview->pageImage(1).cacheKey();
     preview->close();
     EXPECT_DOUBLE_EQ(preview->previewZoom(), 1.0);
-    EXPECT_EQ(Page(2)->geometry().top(), 1232);
+    EXPECT_EQ(preview->findChild<QComboBox*>("CB_size")->currentText(), "100%");
+    EXPECT_EQ(preview->pageImage(1).cacheKey(), drawn);
 }
 
 TEST_F(PreviewTest, TheFirstPageIsSavedAsBitmapWhicheverPageIsShown)
