@@ -205,7 +205,9 @@ int LastTickOverflow(QCustomPlot* plot, int width)
         if (!x->range().contains(ticks[i]))
             continue;
         const double right = x->coordToPixel(ticks[i]) + fm.horizontalAdvance(labels[i]) / 2.0;
-        overflow = std::max(overflow, int(std::ceil(right)) - (width - 2));
+        // Only a label near the edge moves the plot area (an axis of infinite range has none).
+        if (std::isfinite(right) && right < width + 1000.0)
+            overflow = std::max(overflow, int(std::ceil(right)) - (width - 2));
     }
     return overflow;
 }
