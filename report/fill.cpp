@@ -269,10 +269,9 @@ void ReportFiller::collectBaseLabels()
 }
 
 // What every specimen's fill reads of the group: found once, asked through statements
-// prepared once (a report of a thousand specimens asks ten thousand times).
-// The fill reads inside one read transaction: one snapshot of the group for the whole
-// report (the main program may store meanwhile), and no lock taken and given back
-// per statement.
+// prepared once (a report of a thousand specimens asks ten thousand times), inside one
+// read transaction: one snapshot of the group for the whole report (the main program
+// may store meanwhile), and no lock taken and given back per statement.
 struct ReportFiller::Group {
     QSqlDatabase db;
     bool reading = false;
