@@ -47,11 +47,10 @@ public:
     QStringList listed;
 };
 
-// Page 1 at 96 dpi.
-QImage Raster(const QString& pdf, const QString& stem)
+// Page 1 at 96 dpi, as the picture `out`.png.
+QImage Raster(const QString& pdf, const QString& out)
 {
     QProcess p;
-    const QString out = QFileInfo(pdf).absolutePath() + u'/' + stem;
     p.start("pdftoppm", {"-r", "96", "-f", "1", "-l", "1", "-singlefile", "-png", pdf, out});
     p.waitForFinished(60000);
     return QImage(out + ".png");
@@ -205,7 +204,7 @@ TEST_F(CupsQueueTest, TheReportPrintedOnAQueueArrivesWithItsPages)
     // the chart's tick labels with the last one at the end of the time axis. (The
     // queue's converter keeps the glyphs but not their characters: pictures compared.)
     ASSERT_EQ(RunToPdf(Start(), Path("direct.pdf")), 0);
-    const QImage direct = Raster(Path("direct.pdf"), "direct"), queued = Raster(pdf, "queued");
+    const QImage direct = Raster(Path("direct.pdf"), Path("direct")), queued = Raster(pdf, Path("queued"));
     ASSERT_FALSE(direct.isNull());
     ASSERT_EQ(direct.size(), queued.size());
     int ink = 0, lost = 0;
