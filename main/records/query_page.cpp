@@ -210,10 +210,18 @@ void QueryModel::ClearCharts()
     modulusLine = false;
     for (LiveChart& c : charts) {
         const double xm = c.xMax, ym = c.yMax;
+        const quint64 revision = c.revision;
+        // The curve's arrays keep their room: the next specimen's curve, often as long,
+        // is written into it rather than into memory asked for anew.
+        std::vector<double> x = std::move(c.x), y = std::move(c.y);
+        x.clear();
+        y.clear();
         c = LiveChart();
+        c.x = std::move(x);
+        c.y = std::move(y);
         c.xMax = xm;
         c.yMax = ym;
-        ++c.revision;
+        c.revision = revision + 1;
     }
 }
 

@@ -1,6 +1,7 @@
 // The query page: a filter over 10,000 stored groups until the first page of the list
-// is drawn (goal: 300 ms), and the selection of a specimen with a 100,000-point curve
-// until the chart in front is drawn (goal: 200 ms), on a 2-core machine.
+// is drawn (goal: 300 ms), the selection of a specimen with a 100,000-point curve
+// until the chart in front is drawn (goal: 200 ms), on a 2-core machine, and the curve
+// read of that selection against a raw read of the same rows (goal: at most 1.2 times).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -161,7 +162,7 @@ double Median(std::vector<double> v)
 size_t RawCurveRead(const QString& file, const QString& sampleID)
 {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "select DataNo, TickCount, PosiValue, LoadValue, ExtnValue, ExpdValue, ExpdValue1, ExpdValue2, "
@@ -170,6 +171,7 @@ size_t RawCurveRead(const QString& file, const QString& sampleID)
     const QByteArray id = sampleID.toUtf8();
     sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_STATIC);
     std::vector<DataPoint> points;
+    points.reserve(size_t(kPoints));
     while (sqlite3_step(st) == SQLITE_ROW) {
         DataPoint p;
         p.DataNo = sqlite3_column_int(st, 0);
