@@ -1,7 +1,6 @@
 // Print jobs of the report program.
 #include "report/print/print_job.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
@@ -12,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/temp_beside.h"
 #include "report/render/report_charts.h"
+#include "report/startup.h"
 #include "report/report_error.h"
 
 namespace rpt {
@@ -109,9 +109,7 @@ bool PrintReportToPdf(const ReportModel& m, ReportCharts& charts, ReportStatus& 
 {
     // The PDF is written under a hidden name beside the target and renamed over it
     // at the end; what a killed run left there goes at the next run.
-    const QString journal = QCoreApplication::instance()
-        ? plat::JoinPath(QCoreApplication::applicationDirPath(), QStringLiteral("PdfOutput.pending"))
-        : QString();
+    const QString journal = plat::JoinPath(ReportProgramFolder(), QStringLiteral("PdfOutput.pending"));
     plat::RemoveLeftoverTemps(journal);
     plat::TempBeside file(path, journal);
     if (!file.Ok()) {
