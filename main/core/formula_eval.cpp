@@ -72,6 +72,13 @@ QString EvalFormula(const QString& type, const QString& name, const FormulaLooku
         *f.out = value;
         stack.pop_back();
     };
+    // An operand: a constant's text at once, another parameter's value once evaluated.
+    auto operand = [&push](const QString& t, const QString& v, QString* slot) {
+        if (t == kConstant)
+            *slot = v;
+        else
+            push(t, v, slot);
+    };
     push(type, name, &result);
     while (!stack.empty()) {
         Frame& f = stack.back();
@@ -107,20 +114,13 @@ QString EvalFormula(const QString& type, const QString& name, const FormulaLooku
         }
         case Frame::Operand1:
             f.stage = Frame::Operand2;
-            if (f.row.type1 == kConstant)
-                f.a = f.row.value1;
-            else
-                push(f.row.type1, f.row.value1, &f.a);
+            operand(f.row.type1, f.row.value1, &f.a);
             break;
         case Frame::Operand2:
             f.stage = Frame::Combine;
             // Without a first operand there is no value, whatever the second is.
-            if (f.a.isEmpty())
-                break;
-            if (f.row.type2 == kConstant)
-                f.b = f.row.value2;
-            else
-                push(f.row.type2, f.row.value2, &f.b);
+            if (!f.a.isEmpty())
+                operand(f.row.type2, f.row.value2, &f.b);
             break;
         case Frame::Combine:
             finish(f, Apply(f.row.symbol, f.a, f.b));

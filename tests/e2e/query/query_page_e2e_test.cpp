@@ -180,6 +180,22 @@ protected:
         ClickCell(RowOf(group, no), 1);
         ASSERT_EQ(SltSeries.IsSelect, 2);
     }
+    // A filter typed and its button pressed, and the groups it lists.
+    struct FilterCase {
+        int kind;
+        std::function<void()> fill;
+        const char* button;
+        QStringList groups;
+    };
+    QStringList ListedGroups(const FilterCase& k)
+    {
+        Filter(k.kind, k.fill, k.button);
+        QStringList ids;
+        for (const QueryRow& r : Query().rows)
+            if (r.group)
+                ids << r.seriesID;
+        return ids;
+    }
     void Filter(int kind, const std::function<void()>& fill, const char* button)
     {
         auto* cb = Find<QComboBox>(w, "CB_QryParam");
@@ -242,18 +258,12 @@ TEST_F(QueryPageE2E, ListsFiltersAndFoldsGroupsByTheirOwnIds)
     ClickCell(RowOf(b), 0);
     EXPECT_EQ(Rows(), QStringList({"╋|q-100", "━|Q-100", "|1", "|2"}));
 
-    struct Case {
-        int kind;
-        std::function<void()> fill;
-        const char* button;
-        QStringList groups;
-    };
     auto* number = Find<QLineEdit>(w, "Et_QrySeries");
     auto* start = Find<QDateEdit>(w, "DT_Start");
     auto* end = Find<QDateEdit>(w, "DT_end");
     auto* shape = Find<QComboBox>(w, "CB_shape");
     auto* user = Find<QLineEdit>(w, "Et_QryUser");
-    const Case cases[] = {
+    const FilterCase cases[] = {
         {QueryByNumber, [&] { number->setText("Q-10"); }, "Btn_SeriesQry", {b, a}},
         {QueryByNumber, [&] { number->setText("200"); }, "Btn_SeriesQry", {}},
         {QueryByNumber, [&] { number->setText("Q' or '1'='1"); }, "Btn_SeriesQry", {}},
@@ -267,13 +277,8 @@ TEST_F(QueryPageE2E, ListsFiltersAndFoldsGroupsByTheirOwnIds)
         {QueryByTester, [&] { user->setText("'"); }, "Btn_UserQry", {}},
     };
     bench.prompt.ClearShown();
-    for (const Case& k : cases) {
-        Filter(k.kind, k.fill, k.button);
-        QStringList ids;
-        for (const QueryRow& r : Query().rows)
-            if (r.group)
-                ids << r.seriesID;
-        EXPECT_EQ(ids, k.groups) << k.button;
+    for (const FilterCase& k : cases) {
+        EXPECT_EQ(ListedGroups(k), k.groups) << k.button;
         EXPECT_EQ(ListCaption(), QString("试验组记录数 ： 【 %1 】条").arg(k.groups.size()));
     }
     EXPECT_TRUE(bench.prompt.Shown().empty()) << bench.prompt.ShownTexts().join("\n").toStdString();
@@ -292,13 +297,7 @@ TEST_F(QueryPageE2E, PercentAndUnderscoreTypedInTheFiltersMatchThemselves)
     auto* number = Find<QLineEdit>(w, "Et_QrySeries");
     auto* shape = Find<QComboBox>(w, "CB_shape");
     auto* user = Find<QLineEdit>(w, "Et_QryUser");
-    struct Case {
-        int kind;
-        std::function<void()> fill;
-        const char* button;
-        QStringList groups;
-    };
-    const Case cases[] = {
+    const FilterCase cases[] = {
         {QueryByNumber, [&] { number->setText("%"); }, "Btn_SeriesQry", {b}},
         {QueryByNumber, [&] { number->setText("_"); }, "Btn_SeriesQry", {b}},
         {QueryByNumber, [&] { number->setText("Q_"); }, "Btn_SeriesQry", {b}},
@@ -310,14 +309,8 @@ TEST_F(QueryPageE2E, PercentAndUnderscoreTypedInTheFiltersMatchThemselves)
         {QueryByTester, [&] { user->setText("%"); }, "Btn_UserQry", {b}},
         {QueryByTester, [&] { user->setText("_"); }, "Btn_UserQry", {}},
     };
-    for (const Case& k : cases) {
-        Filter(k.kind, k.fill, k.button);
-        QStringList ids;
-        for (const QueryRow& r : Query().rows)
-            if (r.group)
-                ids << r.seriesID;
-        EXPECT_EQ(ids, k.groups) << k.button;
-    }
+    for (const FilterCase& k : cases)
+        EXPECT_EQ(ListedGroups(k), k.groups) << k.button;
 }
 
 TEST_F(QueryPageE2E, ASpecimenShowsItsCurvesAndMarksAndAModulusPickIsStored)
