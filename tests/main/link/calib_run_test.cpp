@@ -153,15 +153,22 @@ TEST_F(CalibRunTest, HistoryRowsGoBackToThePointsTheirSaveWroteThemFrom)
 
 namespace {
 
-// A controller that takes every write at once, or never.
+// A controller that takes every write at once, or only the first `arriving` of them.
 struct FakeWriter : ControllerWriter {
     bool online = true;
     WriteOutcome outcome = WriteOutcome::Arrived;
+    int arriving = 0; // writes that arrive when the outcome is not Arrived
     RegisterWrites got;
     bool Online() const override { return online; }
-    WriteOutcome WriteAndWait(const RegisterWrites& writes, const std::function<void(int)>&) override
+    WriteOutcome WriteAndWait(const RegisterWrites& writes, const std::function<void(int)>&,
+                              QVector<bool>* arrived) override
     {
         got = writes;
+        if (arrived) {
+            arrived->fill(outcome == WriteOutcome::Arrived, writes.size());
+            for (int i = 0; outcome != WriteOutcome::Arrived && i < arriving && i < writes.size(); ++i)
+                (*arrived)[i] = true;
+        }
         return outcome;
     }
 };
