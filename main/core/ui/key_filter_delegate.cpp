@@ -31,6 +31,9 @@ QChar RuleChar(const QKeyEvent* k)
     if (k->key() == Qt::Key_Delete || k->key() == Qt::Key_Left || k->key() == Qt::Key_Right ||
         k->key() == Qt::Key_Escape)
         return QChar();
+    // Shortcuts (select all, copy, paste) are no typing.
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return QChar();
     return k->text().isEmpty() ? QChar() : k->text().at(0);
 }
 

@@ -550,8 +550,11 @@ TFrm_SetADParam::TFrm_SetADParam(CalibRunEngine& engine, QWidget* parent) : QDia
     CB_fast = combo("CB_fast", QStringLiteral("快速速率："), 0, LB_fast);
     CB_low = combo("CB_low", QStringLiteral("慢速速率："), 1, LB_low);
     CB_dis = combo("CB_dis", QStringLiteral("提前转慢速："), 2, LB_dis);
-    for (QComboBox* c : {CB_fast, CB_low, CB_dis})
+    // Typing reaches the box first, which hands it to its edit without filters.
+    for (QComboBox* c : {CB_fast, CB_low, CB_dis}) {
+        FilterKeys(c, NumberBoxKey);
         FilterKeys(c->lineEdit(), NumberBoxKey);
+    }
     root->addWidget(group);
     auto* modes = new QGroupBox(QStringLiteral("快慢速选择"), this);
     auto* ml = new QHBoxLayout(modes);

@@ -224,7 +224,8 @@ TEST_F(CalibProgramTest, LoadCalibrationMeasuresTheSensorErrorAndSavesItEverywhe
         // The boxes and the grid take digits and "." only.
         auto* fast = Child<QComboBox>(d, "CB_fast");
         fast->lineEdit()->clear();
-        QTest::keyClicks(fast->lineEdit(), "2a-0 ");
+        fast->setFocus();
+        QTest::keyClicks(fast, "2a-0 "); // as typed: the box hands the keys to its edit
         typedFast = fast->currentText();
         auto* grid = Child<QTableWidget>(d, "SG_AD");
         grid->setCurrentCell(0, 1);
