@@ -378,7 +378,10 @@ void CalibRunEngine::TakePoint()
     g.setCell(2, r, plat::FormatFixed(double(m), extn ? 4 : 2));
     g.setCell(3, r, plat::FloatToStr(double(RegValue(kCodeRegister[ch]))));
     g.setCell(4, r, s != 0 ? plat::FormatFixed((double(m) - double(s)) / double(s) * 100, 2) : QStringLiteral("0.00"));
-    if (mode == 1) {
+    // The last point ends the run: the fast rate is not commanded again only to be
+    // stopped, which would drive the machine past its top point (its capacity).
+    const bool last = !(r >= 1 && r < RowCount(ch)) || Cell(g, 1, r + 1) == 0;
+    if (mode == 1 && !last) {
         if (ch <= 1) {
             QueueRate(ch, fastRate);
             speedState[ch] = 1;

@@ -7,16 +7,12 @@
 
 #include "main/core/app_error.h"
 #include "main/core/grid_model.h"
+#include "main/results/size_rows.h"
 #include "platform/numtext.h"
 
 namespace {
 
-const QString kSize = QStringLiteral("试件规格(mm)");
-const QString kFactor = QStringLiteral("修正系数");
-const QString kStress = QStringLiteral("应力速度(MPa/s)");
-const QString kStressMin = QStringLiteral("应力速度(MPa/min)");
-const QString kLoadRate = QStringLiteral("载荷速度(kN/s)");
-const QString kLoadRateN = QStringLiteral("载荷速度(N/s)");
+using namespace size_rows;
 const QString kPhi = QStringLiteral("Φ");
 
 constexpr double kPi = 3.14159265358979323846;

@@ -9,17 +9,13 @@
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
 #include "main/results/load_rate.h"
+#include "main/results/size_rows.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
 
 namespace {
 
-const QString kSize = QStringLiteral("试件规格(mm)");
-const QString kFactor = QStringLiteral("修正系数");
-const QString kStress = QStringLiteral("应力速度(MPa/s)");
-const QString kStressMin = QStringLiteral("应力速度(MPa/min)");
-const QString kLoadRate = QStringLiteral("载荷速度(kN/s)");
-const QString kLoadRateN = QStringLiteral("载荷速度(N/s)");
+using namespace size_rows;
 
 double Number(const QString& text)
 {

@@ -407,6 +407,8 @@ TFrm_History::TFrm_History(ControllerWriter* writer, QWidget* parent, WaitWindow
     connect(CB_Select, &QComboBox::activated, this, [this](int ch) { CB_SelectChange(ch); });
     connect(SG_BDDate, &QTableWidget::cellClicked, this, [this](int row, int) { SG_BDDateSelect(row); });
     connect(Btn_Restore, &QPushButton::clicked, this, [this] { Btn_ReStoreClick(); });
+    // Room for the dates and the five columns of a channel's points.
+    resize(900, 480);
     connect(Btn_return, &QPushButton::clicked, this, &QDialog::reject);
     CB_SelectChange(0);
 }

@@ -270,8 +270,11 @@ TEST_F(CalibProgramTest, LoadCalibrationMeasuresTheSensorErrorAndSavesItEverywhe
                     << LoadRaw;
                 Child<QPushButton>(d, "Btn_BD")->click();
             }
-            // A set value of 0 after the last point ends the run.
+            // A set value of 0 after the last point ends the run; the machine stays at
+            // its top point, not driven on past the capacity.
             EXPECT_TRUE(prompt.ShownTexts().contains(QStringLiteral("标定结束，请按【保存键】保存数据！")));
+            QTest::qWait(500);
+            EXPECT_NEAR(SimLoad().first, 300000, 1) << sim.Command("status").toStdString();
             // The run was drawn from (0, 0), its load curve from the curve start on, as
             // if it had come there at the fast rate.
             QCPGraph* graph = Child<QCustomPlot>(d, "CT_JD")->graph(0);
