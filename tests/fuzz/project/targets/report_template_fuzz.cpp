@@ -100,7 +100,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     rpt::ReportStatus status;
     QString error;
     int failed = 0;
-    rpt::PrintReportToPdf(m, charts, status, world.dir.filePath(QStringLiteral("t.pdf")), rpt::ChartRatios{}, &error,
-                          &failed);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(600);
+    printer.setOutputFileName(world.dir.filePath(QStringLiteral("t.pdf")));
+    rpt::PrintReport(m, charts, status, printer, rpt::ChartRatios{}, &error, &failed);
     return 0;
 }
