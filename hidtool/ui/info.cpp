@@ -56,14 +56,14 @@ TInfoForm::TInfoForm(const HidDevice& device, const UsbStringsReader& strings, Q
     (new QVBoxLayout(s))->addWidget(List(s, "StringsList"));
     auto* l = new QGroupBox(QStringLiteral("Languages"), this);
     (new QVBoxLayout(l))->addWidget(List(l, "LanguagesList"));
-    lists->addWidget(s, 2);
+    lists->addWidget(s, 1);
     lists->addWidget(l, 1);
     root->addLayout(lists, 1);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OkBtn"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     root->addWidget(ok, 0, Qt::AlignRight);
-    resize(560, 420);
+    resize(640, 420);
 }
 
 void TInfoForm::showEvent(QShowEvent* e)
