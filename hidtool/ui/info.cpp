@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/hid/hid_backend.h"
 
 namespace {
 
@@ -29,8 +28,11 @@ QListWidget* List(QWidget* parent, const char* name)
 
 } // namespace
 
-TInfoForm::TInfoForm(const HidDevice& device, const UsbStringsReader& strings, QWidget* parent)
-    : QDialog(parent), device_(device), strings_(strings)
+TInfoForm::TInfoForm(const HidDevice& device, UsbStringsReader strings, QWidget* parent)
+    : QDialog(parent),
+      info_(device.info()),
+      lengths_{device.inputReportLength(), device.outputReportLength(), device.featureReportLength()},
+      strings_(std::move(strings))
 {
     setObjectName(QStringLiteral("InfoForm"));
     setWindowTitle(QStringLiteral("HID Device Info"));
@@ -79,7 +81,7 @@ void TInfoForm::showEvent(QShowEvent* e)
 
 void TInfoForm::FormShow()
 {
-    const HidDeviceInfo& i = device_.info();
+    const HidDeviceInfo& i = info_;
     auto set = [this](const char* name, const QString& text) {
         findChild<QLabel*>(QLatin1String(name))->setText(text);
     };
@@ -90,9 +92,8 @@ void TInfoForm::FormShow()
     set("Pid", QString::asprintf("%.4x", unsigned(i.productId)));
     set("Version", QString::asprintf("%.4x", unsigned(i.releaseNumber)));
     // Each capability without its report id byte; a kind the device lacks keeps "0".
-    const QPair<const char*, int> lengths[] = {{"InputLen", device_.inputReportLength()},
-                                               {"OutputLen", device_.outputReportLength()},
-                                               {"FeatureLen", device_.featureReportLength()}};
+    const QPair<const char*, int> lengths[] = {
+        {"InputLen", lengths_[0]}, {"OutputLen", lengths_[1]}, {"FeatureLen", lengths_[2]}};
     for (const auto& [name, length] : lengths)
         if (length != 0)
             set(name, QString::number(length - 1, 16).toUpper());

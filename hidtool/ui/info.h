@@ -5,13 +5,13 @@
 #include <QDialog>
 
 #include "hidtool/usb_strings.h"
-
-class HidDevice;
+#include "platform/hid/hid_backend.h"
 
 class TInfoForm : public QDialog {
     Q_OBJECT
 public:
-    TInfoForm(const HidDevice& device, const UsbStringsReader& strings, QWidget* parent = nullptr);
+    // Takes what it shows of `device` at once: the device may go while the dialog is open.
+    TInfoForm(const HidDevice& device, UsbStringsReader strings, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -19,7 +19,8 @@ protected:
 private:
     void FormShow();
 
-    const HidDevice& device_;
-    const UsbStringsReader& strings_;
+    HidDeviceInfo info_;
+    int lengths_[3];
+    UsbStringsReader strings_;
     bool filled_ = false;
 };
