@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPrinter>
 
 #include "main/core/prompt.h"
@@ -60,10 +61,21 @@ void WireDesignerHooks(DesignerHooks& hooks, PreviewDialogs& dialogs)
 
 namespace {
 
-int Run(const QStringList& args)
+// A connection that only read leaves the log files of the exchange file behind when
+// it closes; the close of a writing connection folds them into the file and removes
+// them, unless another program still has the file open.
+void FoldLogIntoFile(const QString& db)
+{
+    if (db.isEmpty() || (!QFileInfo::exists(db + QStringLiteral("-wal")) &&
+                         !QFileInfo::exists(db + QStringLiteral("-shm"))))
+        return;
+    if (plat::OpenDatabase(db).isOpen())
+        plat::CloseDatabase(db);
+}
+
+int Run(const QStringList& args, const StartupState& start)
 {
     const QString pdf = PdfTarget(args);
-    const StartupState start = DataModuleCreate(ReportProgramFolder());
     // Without a window nobody answers a box: messages go to the log, the exit code tells.
     if (!pdf.isEmpty())
         return RunToPdf(start, pdf);
@@ -83,11 +95,13 @@ int Run(const QStringList& args)
 
 int RunReportProgram(const QStringList& args)
 {
-    const int code = Run(args);
+    const StartupState start = DataModuleCreate(ReportProgramFolder());
+    const int code = Run(args, start);
     // Every database file complete in itself when the program ends: the main program
     // (or a copy of the .mdb) reads the chart row without the write-ahead log.
     CloseAllReadOnly();
     plat::CloseAllDatabases();
+    FoldLogIntoFile(start.exchangeDb);
     return code;
 }
 

@@ -16,6 +16,7 @@
 #include "main/core/scripted_prompt.h"
 #include "platform/db.h"
 #include "report/database.h"
+#include "report/designer/ut_main.h"
 #include "report/entry/report_program.h"
 #include "report/preview/report_run.h"
 #include "report/preview/ut_preview.h"
@@ -300,4 +301,26 @@ TEST_F(PreviewStartTest, TheChartRowIsInTheExchangeFileWhileThePreviewIsOpenAndN
     for (const char* left : {"-wal", "-shm"})
         EXPECT_FALSE(QFile::exists(ExchangeDb() + left)) << left;
     EXPECT_EQ(jpgRows(Path("closed.mdb")), 1);
+}
+
+TEST_F(PreviewStartTest, TheDesignerOpenedAndClosedLeavesNoLogBesideTheExchangeFile)
+{
+    // The designer only reads the exchange file; a reader's close alone would leave
+    // the log files behind.
+    WriteTemplate();
+    Set("ShowType", "1");
+    CloseAllReadOnly();
+    plat::CloseAllDatabases();
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TFrm_main*>(w); d && d->isVisible()) {
+                opened = true;
+                d->close();
+            }
+    });
+    EXPECT_EQ(RunReportProgram({}), 0);
+    EXPECT_TRUE(opened);
+    for (const char* left : {"-wal", "-shm"})
+        EXPECT_FALSE(QFile::exists(ExchangeDb() + left)) << left;
 }
