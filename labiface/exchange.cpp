@@ -63,7 +63,7 @@ void ReceiveLinks::CommandLinkFailed()
 
 void ReceiveLinks::TellUnknownReply(uint8_t got)
 {
-    dm_.Tell("Norbec科技提醒：无法识别的通讯类型<" + std::to_string(got) + ">！");
+    dm_.Tell("Norbec科技提醒：无法识别的通讯类型<" + std::to_string(got) + ">！", true);
 }
 
 ReceiveLinks::Outcome ReceiveLinks::Exchange(uint8_t command, const uint8_t* record, size_t size, bool settle,

@@ -5,25 +5,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "labiface/data.h"
+#include "labiface/ui/tab_page.h"
 
 namespace vo {
 
 TLoginForm::TLoginForm(TDataModule1& dm)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), dm_(dm)
+    : QDialog(nullptr, kNoSystemButtons), dm_(dm)
 {
-    setObjectName(QStringLiteral("TLoginForm"));
-    setWindowTitle(QStringLiteral("用户登录"));
-    setModal(true);
-
-    auto* tabs = new QTabWidget(this);
-    tabs->setObjectName(QStringLiteral("PageControl1"));
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet1"));
-    tabs->addTab(page, QStringLiteral("用户信息"));
+    QWidget* page = OneTabDialog(*this, "TLoginForm", QStringLiteral("用户登录"), QStringLiteral("用户信息"));
 
     auto* label3 = new QLabel(QStringLiteral("接收主机:"), page);
     label3->setObjectName(QStringLiteral("Label3"));
@@ -65,9 +57,7 @@ TLoginForm::TLoginForm(TDataModule1& dm)
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs);
-    layout->addLayout(buttons);
+    static_cast<QVBoxLayout*>(layout())->addLayout(buttons);
     setMinimumWidth(380);
 }
 

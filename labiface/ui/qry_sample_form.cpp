@@ -7,13 +7,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "labiface/data.h"
 #include "labiface/exchange.h"
 #include "labiface/sample_query_model.h"
+#include "labiface/ui/tab_page.h"
 #include "platform/codec.h"
 
 namespace vo {
@@ -90,17 +90,9 @@ private:
 };
 
 TQrySampleForm::TQrySampleForm(TDataModule1& dm)
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), dm_(dm)
+    : QDialog(nullptr, kNoSystemButtons), dm_(dm)
 {
-    setObjectName(QStringLiteral("TQrySampleForm"));
-    setWindowTitle(QStringLiteral("样品信息查询"));
-    setModal(true);
-
-    auto* tabs = new QTabWidget(this);
-    tabs->setObjectName(QStringLiteral("PageControl1"));
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabSheet1"));
-    tabs->addTab(page, QStringLiteral("样品信息查询"));
+    QWidget* page = OneTabDialog(*this, "TQrySampleForm", QStringLiteral("样品信息查询"), QStringLiteral("样品信息查询"));
 
     // Criteria strip.
     DateEdit2 = DateBox("DateEdit2", page);
@@ -192,8 +184,6 @@ TQrySampleForm::TQrySampleForm(TDataModule1& dm)
     pageLayout->addLayout(row2);
     pageLayout->addWidget(DBGrid1, 1);
     pageLayout->addLayout(bottom);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(tabs);
     resize(820, 520);
 
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { ComboBox1Change(); });

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vo {
 
@@ -20,6 +21,7 @@ bool WidgetMessages::Show(const std::string& text)
     QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), QString::fromStdString(text), QMessageBox::Ok,
                     over);
     box.setObjectName(QStringLiteral("VoMessage"));
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
     return true;
 }

@@ -103,6 +103,7 @@ TEST_F(VoExchange, UnknownReplyByteIsReportedAndLeavesTheBufferAlone)
     EXPECT_FALSE(dm_->GetSampleData(QueryArgs(), buffer.data()));
     EXPECT_EQ(buffer, untouched_);
     EXPECT_EQ(Shown(), QStringList{QStringLiteral("Norbec科技提醒：无法识别的通讯类型<7>！")});
+    EXPECT_TRUE(Log().contains(QStringLiteral("无法识别的通讯类型<7>")));
 }
 
 TEST_F(VoExchange, LoginIsAcceptedOrRefusedByThePeer)
