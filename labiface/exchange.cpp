@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -79,7 +80,10 @@ ReceiveLinks::Outcome ReceiveLinks::Exchange(uint8_t command, const uint8_t* rec
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         return std::max<int>(0, dm_.Limits().replyMs - int(spent));
     };
-    if (IdTCPClient2.Send(frame.data(), frame.size(), left()) != IoResult::Ok)
+    const IoResult sent = IdTCPClient2.Send(frame.data(), frame.size(), left());
+    // A login request holds the password: no copy of it outlives the send.
+    explicit_bzero(frame.data(), frame.size());
+    if (sent != IoResult::Ok)
         return Outcome::Failed;
     if (settle)
         Settle();
@@ -99,7 +103,7 @@ bool ReceiveLinks::LoginExchange(std::string_view employeeNo, std::string_view p
     uint8_t got = 0;
     const Outcome outcome =
         Exchange(kLoginRequest, request.data(), request.size(), true, kLoginReply, reply.data(), reply.size(), &got);
-    request.fill(0); // the password is not kept
+    explicit_bzero(request.data(), request.size()); // the password is not kept
     switch (outcome) {
     case Outcome::Reply:
         if (reply[login_reply::Result.offset] != 0) {

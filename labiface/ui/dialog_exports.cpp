@@ -37,7 +37,7 @@ bool LoginReceiveServer(TDataModule1& dm, uint8_t* buffer)
             std::string password = plat::EncodeGbk(login.Password()).toStdString();
             login.ClearPassword();
             dm.Links().LoginExchange(number, password);
-            std::fill(password.begin(), password.end(), '\0');
+            explicit_bzero(password.data(), password.size());
         }
     }
     if (dm.GH().empty())

@@ -160,6 +160,24 @@ TEST_F(VoExchange, InstrumentNumberIsStoredSafelyWithTheBackFlag)
     EXPECT_EQ(sent.left(21), QByteArray(1, '\x05') + Padded(LocalIPAddress(), 20));
 }
 
+TEST_F(VoExchange, AnInstrumentNumberThatNeverComesIsSilentAndTheQueryFollows)
+{
+    StartStandIn(R"({"yqxh": "OLD", "replies": [{"silence": true}, {"samples": [{"XMBH": "a7"}]}]})");
+    Load(Timeouts{500, 500});
+    ASSERT_TRUE(dm_->Links().ConnectCommandLink());
+    dm_->Links().InstrumentExchange();
+    EXPECT_EQ(dm_->InstrumentNumber(), "");
+    EXPECT_FALSE(dm_->Links().CommandLinkOpen()) << "a late reply must not meet the next request";
+    EXPECT_TRUE(Shown().isEmpty());
+    EXPECT_EQ(IniValue("YQXH"), QStringLiteral("OLD"));
+
+    // The sample query that follows opens the link again.
+    Record<sample_query::kSize> query{};
+    EXPECT_TRUE(dm_->Links().SampleQueryExchange(query));
+    EXPECT_EQ(ReadSample(dm_->SampleListData(), 0).XMBH, "a7");
+    EXPECT_TRUE(Shown().isEmpty());
+}
+
 TEST_F(VoExchange, LocalAddressIsNotLoopback)
 {
     const std::string ip = LocalIPAddress();
