@@ -219,6 +219,9 @@ struct SampleCase {
     const char* message;
 };
 
+// Shown in test output by its name instead of its bytes.
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.name; }
+
 class VoSampleDialog : public VoDialogs, public ::testing::WithParamInterface<SampleCase> {};
 
 TEST_P(VoSampleDialog, HandsOverTheLastList)
