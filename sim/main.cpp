@@ -1,14 +1,14 @@
 // xovsim: the simulated controller of the testing machine.
 //
 //   xovsim --tcp 127.0.0.1:8001 [--pty /tmp/xovsim-tty] [--time-scale 10]
-//          [--specimen steel|cube|mortar|beam|none|auto] [--home DIR | --setup FILE --ctrlparam FILE]
+//          [--specimen KIND|auto] [--home DIR | --setup FILE --ctrlparam FILE]
 //          [--log FILE] [--control 127.0.0.1:PORT] [--fault "badcrc 3"]...
 //
 // A port of 0 picks a free one; the chosen addresses are printed on standard output
 // ("xovsim: tcp 127.0.0.1:40123") before "xovsim: ready". Control commands are read
 // from standard input and from the --control port, one per line. "--specimen auto"
-// (with --home) puts in, at every start, the specimen the installation's test type in
-// use asks for.
+// (with --home) puts in, at every start, the specimen the installation's test type and
+// group in use name.
 #include <cstdio>
 
 #include <QCommandLineParser>
@@ -61,7 +61,11 @@ int main(int argc, char** argv)
                                     QStringLiteral("PATH"));
     const QCommandLineOption scaleOpt(QStringLiteral("time-scale"), QStringLiteral("Model seconds per real second."),
                                       QStringLiteral("F"), QStringLiteral("1"));
-    const QCommandLineOption specimenOpt(QStringLiteral("specimen"), QStringLiteral("steel, cube, mortar, beam, none, or auto: the kind the test type in use of the --home installation asks for, new at every start."),
+    const QCommandLineOption specimenOpt(QStringLiteral("specimen"), QStringLiteral("steel, cube, mortar, brick, cylinder, split, beam, centrebeam, tension, ... "
+                                                        "(KIND:STRENGTH[:SIZE] for blocks and beams), none, or auto: the "
+                                                        "specimen the test type and group in use of the --home "
+                                                        "installation name (auto:STRENGTH of that strength); a fresh "
+                                                        "one at every start."),
                                          QStringLiteral("KIND"), QStringLiteral("steel"));
     const QCommandLineOption homeOpt(QStringLiteral("home"),
                                      QStringLiteral("Installation whose SystemSet/setup.ini and ControlParam.ini preset the controller."),

@@ -37,11 +37,16 @@ public:
     void SetTimeScale(double scale) { timeScale_ = scale; }
     // The installation whose test type in use picks the specimen ("specimen auto").
     void SetHome(const QString& home) { home_ = home; }
-    // "steel", "cube", "mortar", "beam", "none", or "auto" (follows the type in use
-    // of the installation set by SetHome). A fixed kind is put in at once and again
-    // after every break; "auto" puts in what the type asks for at every start.
+    // A specimen text of MakeSpecimen ("steel", "cube:30:150*150*150", "none", ...) or
+    // "auto" (follows the type and group in use of the installation set by SetHome;
+    // "auto:STRENGTH" with that strength). The specimen is put in at once and a fresh
+    // one at the start of every specimen.
     bool ChooseSpecimen(const QString& kind, QString* error);
     double TimeScale() const { return timeScale_; }
+    // The frame log: one line per frame ("IN", "OUT", "DROP"), the events ("EVENT",
+    // among them "EVENT specimen KIND in" for every specimen put in), and a line
+    // "SAMPLE t=T load=kN posi=mm extn=mm" for every read reply that holds the load,
+    // with what its codes stand for: the samples the program was served.
     bool SetLogFile(const QString& path, QString* error);
 
     bool ListenTcp(const QString& host, quint16 port, QString* error);
@@ -76,6 +81,7 @@ private:
     void Tick();
     void OnBytes(Connection& conn, const QByteArray& bytes);
     void SendReply(Connection& conn, QByteArray reply);
+    void LogServedSample(const QByteArray& request, const QByteArray& reply);
     void DropAll();
     void Log(const QString& line);
     void AcceptTcp();
