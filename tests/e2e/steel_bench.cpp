@@ -123,6 +123,17 @@ QStringList SteelBench::ReceivedFrames() const
     return out;
 }
 
+ServedSpecimen SteelBench::LastServed() const
+{
+    return ReadServedSpecimens(simLog).back();
+}
+
+double SteelBench::LargestServedLoad() const
+{
+    // The software zero (zero mode 2) subtracts the load read when zero was pressed.
+    return LastServed().LargestLoad() - (ZeroMode == 2 ? double(LoadDiffValue) / 1000 : 0);
+}
+
 void SteelBench::Stop()
 {
     prompt.SetWhileOpen({}); // the test's handler may refer to what it has already left

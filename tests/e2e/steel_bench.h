@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "e2e/served_samples.h"
 #include "main/app/kalmora_app.h"
 #include "main/core/login.h"
 #include "main/core/scripted_prompt.h"
@@ -83,6 +84,12 @@ public:
     bool WaitIdle(int timeoutMs);
     // The frames the simulator has received so far, compacted, in order.
     QStringList ReceivedFrames() const;
+    // The specimen in the machine now (the last one put in) with the samples it was
+    // served; after a specimen has ended, that specimen.
+    ServedSpecimen LastServed() const;
+    // The largest load the program was served of the last specimen, in kN as the
+    // program reads it: relative to where the operator zeroed the load.
+    double LargestServedLoad() const;
     // Shuts the program down and stops the simulator; also done on destruction.
     void Stop();
 
