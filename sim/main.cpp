@@ -117,18 +117,8 @@ int main(int argc, char** argv)
     }
 
     xovsim::MeasurementNoise noise;
-    if (parser.isSet(noiseOpt)) {
-        const QStringList parts = parser.value(noiseOpt).split(QLatin1Char(','));
-        double v[3] = {0, 0, 0};
-        bool good = parts.size() == 1 || parts.size() == 3;
-        for (int i = 0; good && i < parts.size(); ++i)
-            good = (v[i] = parts[i].toDouble(&ok), ok && v[i] >= 0);
-        if (!good || (parts.size() == 1 && v[0] != 0))
-            return Fail(QStringLiteral("--noise needs LOAD,POSI,EXTN (non-negative) or 0"));
-        noise.load = v[0];
-        noise.posi = v[1];
-        noise.extn = v[2];
-    }
+    if (parser.isSet(noiseOpt) && !xovsim::ParseNoiseSizes(parser.value(noiseOpt), &noise))
+        return Fail(QStringLiteral("--noise needs LOAD,POSI,EXTN (non-negative) or 0"));
     noise.seed = parser.value(seedOpt).toUInt(&ok);
     if (!ok)
         return Fail(QStringLiteral("--noise-seed needs a whole number"));

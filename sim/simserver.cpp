@@ -26,6 +26,24 @@ QStringList Words(const QString& line)
 }
 } // namespace
 
+bool ParseNoiseSizes(const QString& text, MeasurementNoise* noise)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    double v[3] = {0, 0, 0};
+    bool good = parts.size() == 1 || parts.size() == 3;
+    for (int i = 0; good && i < int(parts.size()); ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toDouble(&ok);
+        good = ok && v[i] >= 0;
+    }
+    if (!good || (parts.size() == 1 && v[0] != 0))
+        return false;
+    noise->load = v[0];
+    noise->posi = v[1];
+    noise->extn = v[2];
+    return true;
+}
+
 SimServer::SimServer(QObject* parent) : QObject(parent) {}
 
 SimServer::~SimServer()
@@ -221,11 +239,16 @@ bool SimServer::ChooseSpecimen(const QString& kind, QString* error)
                 return false;
             }
         }
-        auto follower = std::make_shared<TypeFollower>(home_, strength);
+        if (!follower_ || autoText_.compare(text, Qt::CaseInsensitive) != 0) {
+            follower_ = std::make_shared<TypeFollower>(home_, strength);
+            autoText_ = text;
+        }
+        auto follower = follower_;
         m.SetSpecimenSupply([follower] { return follower->Kind(); });
-        m.SetSpecimen(MakeSpecimen(follower->Kind()));
+        m.SetSpecimen(MakeSpecimen(follower->Peek()));
         return true;
     }
+    autoText_.clear();
     bool known = false;
     auto s = MakeSpecimen(text, &known);
     if (!known) {
@@ -415,6 +438,13 @@ QString SimServer::Execute(const QString& line)
             return QStringLiteral("error usage: specimen KIND|KIND:STRENGTH[:SIZE]|none|auto[:STRENGTH]");
         if (!ChooseSpecimen(w[1], &err))
             return QStringLiteral("error ") + err;
+        return QStringLiteral("ok");
+    }
+    if (cmd == QLatin1String("noise")) {
+        MeasurementNoise noise = m.Noise();
+        if (w.size() != 2 || !ParseNoiseSizes(w[1], &noise))
+            return QStringLiteral("error usage: noise LOAD,POSI,EXTN|0");
+        m.SetNoise(noise);
         return QStringLiteral("ok");
     }
     if (cmd == QLatin1String("timescale") || cmd == QLatin1String("time-scale")) {

@@ -24,6 +24,11 @@ class QSocketNotifier;
 namespace xovsim {
 
 class PtyEndpoint;
+class TypeFollower;
+
+// "LOAD,POSI,EXTN" (N, mm, mm, each non-negative) or "0" into the sizes of `noise`;
+// false when the text is neither.
+bool ParseNoiseSizes(const QString& text, MeasurementNoise* noise);
 
 class SimServer : public QObject {
     Q_OBJECT
@@ -40,7 +45,8 @@ public:
     // A specimen text of MakeSpecimen ("steel", "cube:30:150*150*150", "none", ...) or
     // "auto" (follows the type and group in use of the installation set by SetHome;
     // "auto:STRENGTH" with that strength). The specimen is put in at once and a fresh
-    // one at the start of every specimen.
+    // one at the start of every specimen. Choosing the same "auto" again goes on with
+    // the specimens of the group (their scatter continues).
     bool ChooseSpecimen(const QString& kind, QString* error);
     double TimeScale() const { return timeScale_; }
     // The frame log: one line per frame ("IN", "OUT", "DROP"), the events ("EVENT",
@@ -64,7 +70,8 @@ public:
     void Start();
     // Runs one control command and returns its reply line ("ok ..." or "error ..."):
     // status, get REG, set REG VALUE, protect CODE, sensor position frozen|live,
-    // specimen KIND, timescale FACTOR, quit, or a fault command.
+    // specimen KIND, noise LOAD,POSI,EXTN|0, timescale FACTOR, quit, or a fault
+    // command.
     QString Execute(const QString& line);
 
 signals:
@@ -91,6 +98,8 @@ private:
     FaultPlan faults_;
     double timeScale_ = 1;
     QString home_;
+    QString autoText_;                      // the "auto" choice in force
+    std::shared_ptr<TypeFollower> follower_;
     QElapsedTimer wall_;
     qint64 lastWallMs_ = 0;
     QTimer* clock_ = nullptr;

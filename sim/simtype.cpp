@@ -224,11 +224,18 @@ QMap<QString, QString> TypeFollower::GroupParams(const QString& dirName) const
 
 QString TypeFollower::Kind() const
 {
+    const QString text = Peek();
+    ++serial_;
+    return text;
+}
+
+QString TypeFollower::Peek() const
+{
     int code = 0;
     QString kind, dir;
     if (!CurrentType(&code, &kind, &dir))
         return QStringLiteral("steel");
-    return SpecimenText(code, kind, GroupParams(dir), strength_, serial_++);
+    return SpecimenText(code, kind, GroupParams(dir), strength_, serial_);
 }
 
 } // namespace xovsim

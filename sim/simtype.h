@@ -34,6 +34,8 @@ public:
     // The specimen text for the type and group in use; "steel" when the catalogue
     // cannot be read. Each call counts as one specimen put in.
     QString Kind() const;
+    // The same without counting (the specimen in the machine before any start).
+    QString Peek() const;
     // The test code, kind text and folder of the type in use; false when unreadable.
     bool CurrentType(int* testCode, QString* kindText, QString* dirName = nullptr) const;
     // The parameters of the type's group in use, or of its default template.

@@ -231,12 +231,14 @@ TEST_F(ServerTest, ControlCommands)
         {"specimen wood", "error"},    {"timescale 0", "error"},   {"timescale 50", "ok"},
         {"protect 68", "ok"},          {"get 32", "ok 68"},        {"status", "ok t="},
         {"sensor position frozen", "ok"}, {"sensor position", "error"}, {"sensor load frozen", "error"},
-        {"bogus", "error"},
+        {"noise 10,0.01,0", "ok"}, {"noise 0", "ok"}, {"noise 5", "error"}, {"noise 1,2", "error"},
+        {"noise -1,0,0", "error"}, {"bogus", "error"},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(server.Execute(QString::fromLatin1(c.command)).startsWith(QLatin1String(c.reply))) << c.command;
     EXPECT_EQ(server.TimeScale(), 50.0);
     EXPECT_EQ(server.GetMachine().GetSpecimen()->Kind(), QStringLiteral("cube"));
+    EXPECT_EQ(server.GetMachine().Noise().load, 0.0);
     EXPECT_TRUE(server.GetMachine().PositionSensorFrozen());
     EXPECT_TRUE(server.Execute(QStringLiteral("sensor position live")).startsWith(QLatin1String("ok")));
     EXPECT_FALSE(server.GetMachine().PositionSensorFrozen());
