@@ -13,6 +13,28 @@ double ServedSpecimen::LargestLoad() const
     return top;
 }
 
+ServedYield ServedTensileMarks(const ServedSpecimen& specimen, double zero, double fall)
+{
+    ServedYield y;
+    y.lower = 1e300;
+    bool fell = false;
+    for (const ServedSample& x : specimen.samples) {
+        const double l = x.load - zero;
+        y.top = std::max(y.top, l);
+        if (!fell && l < y.top - fall) {
+            fell = true;
+            y.upper = y.top;
+        }
+        if (fell && !y.found) {
+            if (l > y.upper)
+                y.found = true;
+            else
+                y.lower = std::min(y.lower, l);
+        }
+    }
+    return y;
+}
+
 std::vector<ServedSpecimen> ReadServedSpecimens(const QString& simLog)
 {
     std::vector<ServedSpecimen> out(1);
@@ -51,11 +73,13 @@ bool RoundsTo(const QString& stored, double value, double step)
     const double number = stored.trimmed().toDouble(&ok);
     if (!ok)
         return false;
-    const double q = value / step;
-    const double below = std::floor(q);
-    const double frac = q - below;
-    // The program works in 32-bit floats: a few parts in ten million of the value.
-    const double slack = 1e-6 * std::max(1.0, std::fabs(q));
-    auto is = [&](double n) { return std::fabs(number - n * step) <= 1e-9 * std::max(1.0, std::fabs(n * step)); };
-    return (frac >= 0.5 - slack && is(below + 1)) || (frac < 0.5 + slack && is(below));
+    // The program works in 32-bit floats: its value lies within a few parts in ten
+    // million of this one, and any rounding of a value in that band is its result.
+    const double slack = 1e-6 * std::fabs(value);
+    const double lo = std::floor((value - slack) / step + 0.5);
+    const double hi = std::floor((value + slack) / step + 0.5);
+    for (double n = lo; n <= hi; ++n)
+        if (std::fabs(number - n * step) <= 1e-9 * std::max(1.0, std::fabs(n * step)))
+            return true;
+    return false;
 }

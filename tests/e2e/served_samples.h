@@ -23,11 +23,23 @@ struct ServedSpecimen {
     double LargestLoad() const;
 };
 
+// The marks of a tensile curve as served, loads in kN less `zero` (the program's load
+// zero): the largest load, the largest before the load first fell by `fall` (the
+// upper yield) and the lowest after that fall until the load rose past that peak
+// again (the lower yield). `found` when the load fell and rose again.
+struct ServedYield {
+    double top = 0, upper = 0, lower = 0;
+    bool found = false;
+};
+ServedYield ServedTensileMarks(const ServedSpecimen& specimen, double zero, double fall);
+
 // The specimens of the log in the order they were put in; samples served before the
 // first one go to a specimen of kind "".
 std::vector<ServedSpecimen> ReadServedSpecimens(const QString& simLog);
 
 // Whether the number `stored` is `value` rounded half up to a multiple of `step`
-// (0.01, 0.1, 1, 5, ...). A value that lies within the program's single-precision
-// arithmetic of a half step may read either way; nothing else is let through.
+// (0.01, 0.1, 1, 5, ...). The program computes in single precision: where a value
+// within a few parts in ten million of `value` rounds otherwise (near a half step,
+// or with a step finer than that precision), that rounding is accepted too; nothing
+// else is let through.
 bool RoundsTo(const QString& stored, double value, double step);

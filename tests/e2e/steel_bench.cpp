@@ -128,10 +128,15 @@ ServedSpecimen SteelBench::LastServed() const
     return ReadServedSpecimens(simLog).back();
 }
 
+double SteelBench::LoadZero() const
+{
+    // Zero mode 1 moves the controller's own zero point: the served codes read 0 there.
+    return ZeroMode == 2 ? double(LoadDiffValue) / 1000 : 0;
+}
+
 double SteelBench::LargestServedLoad() const
 {
-    // The software zero (zero mode 2) subtracts the load read when zero was pressed.
-    return LastServed().LargestLoad() - (ZeroMode == 2 ? double(LoadDiffValue) / 1000 : 0);
+    return LastServed().LargestLoad() - LoadZero();
 }
 
 void SteelBench::Stop()

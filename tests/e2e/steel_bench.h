@@ -87,8 +87,11 @@ public:
     // The specimen in the machine now (the last one put in) with the samples it was
     // served; after a specimen has ended, that specimen.
     ServedSpecimen LastServed() const;
+    // The load (kN) the program reads as zero: what the load channel read when the
+    // operator last zeroed it (the software zero).
+    double LoadZero() const;
     // The largest load the program was served of the last specimen, in kN as the
-    // program reads it: relative to where the operator zeroed the load.
+    // program reads it: relative to LoadZero.
     double LargestServedLoad() const;
     // Shuts the program down and stops the simulator; also done on destruction.
     void Stop();
