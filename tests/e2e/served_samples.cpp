@@ -35,14 +35,19 @@ ServedYield ServedTensileMarks(const ServedSpecimen& specimen, double zero, doub
     return y;
 }
 
-std::vector<ServedSpecimen> ReadServedSpecimens(const QString& simLog)
+std::vector<ServedSpecimen> ReadServedSpecimens(const QString& simLog, qint64 from, qint64* end)
 {
     std::vector<ServedSpecimen> out(1);
     QFile f(simLog);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(from))
         return out;
+    QByteArray text = f.readAll();
+    // Up to the last whole line: the simulator may be writing the next one.
+    text.truncate(text.lastIndexOf('\n') + 1);
+    if (end)
+        *end = from + text.size();
     const QByteArray eventPrefix("EVENT specimen ");
-    for (const QByteArray& raw : f.readAll().split('\n')) {
+    for (const QByteArray& raw : text.split('\n')) {
         if (raw.startsWith(eventPrefix) && raw.endsWith(" in")) {
             out.push_back({QString::fromUtf8(raw.mid(eventPrefix.size(), raw.size() - eventPrefix.size() - 3)), {}});
             continue;

@@ -34,8 +34,9 @@ struct ServedYield {
 ServedYield ServedTensileMarks(const ServedSpecimen& specimen, double zero, double fall);
 
 // The specimens of the log in the order they were put in; samples served before the
-// first one go to a specimen of kind "".
-std::vector<ServedSpecimen> ReadServedSpecimens(const QString& simLog);
+// first one go to a specimen of kind "". Read from byte `from` on (a line start);
+// `end`, when given, gets the size read up to.
+std::vector<ServedSpecimen> ReadServedSpecimens(const QString& simLog, qint64 from = 0, qint64* end = nullptr);
 
 // Whether the number `stored` is `value` rounded half up to a multiple of `step`
 // (0.01, 0.1, 1, 5, ...). The program computes in single precision: where a value

@@ -29,7 +29,7 @@ struct BenchHost : NewGroupHost {
 
 } // namespace
 
-bool SteelBench::Start(Mode mode, QString& error, const QString& specimen)
+bool SteelBench::Start(Mode mode, QString& error, const QString& specimen, double scale)
 {
     ShellApp();
     if (!dir.isValid()) {
@@ -39,7 +39,7 @@ bool SteelBench::Start(Mode mode, QString& error, const QString& specimen)
     MakeInstallation(dir.path());
     simLog = dir.path() + "/sim.log";
     if (!sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path(), "--specimen", specimen, "--time-scale",
-                    QString::number(kScale), "--log", simLog})) {
+                    QString::number(scale), "--log", simLog})) {
         error = sim.errorText();
         return false;
     }

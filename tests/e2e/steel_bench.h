@@ -66,9 +66,10 @@ public:
     SteelBench& operator=(const SteelBench&) = delete;
     ~SteelBench() { Stop(); }
 
-    // The installation, the simulator (holding `specimen`, see xovsim --specimen) and
-    // the program, up to the link's post-connect checks. False with a reason in `error`.
-    bool Start(Mode mode, QString& error, const QString& specimen = QStringLiteral("steel"));
+    // The installation, the simulator (holding `specimen`, see xovsim --specimen, on
+    // the time scale `scale`) and the program, up to the link's post-connect checks.
+    // False with a reason in `error`.
+    bool Start(Mode mode, QString& error, const QString& specimen = QStringLiteral("steel"), double scale = kScale);
     // Opens the starter rebar type and creates the group `series` of `count`
     // specimens; specimen 1 is selected and prepared (SetSpecimen with its default
     // area), and the run is put on the bench's time scale. False with a reason.
