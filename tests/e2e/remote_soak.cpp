@@ -19,17 +19,6 @@
 #include "platform/codec.h"
 #include "platform/shm.h"
 
-double ResidentMB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
 double SqliteMB()
 {
     return double(sqlite3_memory_used()) / (1024.0 * 1024.0);
@@ -185,10 +174,5 @@ QString RemoteSoak::StoredResult(int n, const QString& name) const
                           {CurSeries.SeriesID, n});
     if (!id.next())
         return QStringLiteral("<no specimen %1>").arg(n);
-    const QString sampleID = id.value(0).toString();
-    QSqlQuery q = RunSql(TypeDb.Series,
-                         QStringLiteral("select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' "
-                                        "and ParamName = ?"),
-                         {sampleID, name});
-    return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+    return StoredSampleParam(id.value(0).toString(), QStringLiteral("基本参数"), name);
 }

@@ -55,7 +55,5 @@ private:
     SoakPace pace_;
 };
 
-// Resident memory of this process, MB.
-double ResidentMB();
 // Memory SQLite holds in this process, MB.
 double SqliteMB();

@@ -25,11 +25,7 @@ namespace {
 
 QString BaseParam(const QString& sampleID, const QString& name)
 {
-    QSqlQuery q = RunSql(TypeDb.Series,
-                         "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' and "
-                         "ParamName = ?",
-                         {sampleID, name});
-    return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+    return StoredSampleParam(sampleID, QStringLiteral("基本参数"), name);
 }
 
 TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)

@@ -117,19 +117,11 @@ protected:
 
     QString Base(const QString& id, const char* name)
     {
-        QSqlQuery q = RunSql(TypeDb.Series,
-                             "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' and "
-                             "ParamName = ?",
-                             {id, QString::fromUtf8(name)});
-        return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+        return StoredSampleParam(id, QStringLiteral("基本参数"), QString::fromUtf8(name));
     }
     QString Result(const QString& id, const char* name)
     {
-        QSqlQuery q = RunSql(TypeDb.Series,
-                             "select ParamValue from sampleParam where sampleID = ? and ParamType = '结果参数' and "
-                             "ParamName = ?",
-                             {id, QString::fromUtf8(name)});
-        return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+        return StoredSampleParam(id, QStringLiteral("结果参数"), QString::fromUtf8(name));
     }
     QString Group(const QString& name)
     {
@@ -370,8 +362,8 @@ TEST_F(StrengthE2e, BricksAndSectionModulusBendingGetThePlainMeans)
         ASSERT_EQ(CurSeries.SampleCount, 3);
         const bool bending = c.code == 93;
         const char* strengthName = bending ? "抗折强度" : "抗压强度";
-        // Forces stored in kN for compression, in N for bending.
-        const double toN = bending ? 1 : 1000;
+        // Forces stored in kN for compression, in N for bending (RunSpecimen checks
+        // them); the strengths from the force served.
         std::vector<double> forces, strengths;
         for (const char* specimen : c.specimens) {
             forces.push_back(RunSpecimen(QString::fromLatin1(specimen)));

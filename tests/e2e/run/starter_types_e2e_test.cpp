@@ -108,15 +108,6 @@ protected:
         QTest::keyClicks(rate, QString::fromUtf8(text));
     }
 
-    QString BaseResult(const QString& id, const char* name)
-    {
-        QSqlQuery q = RunSql(TypeDb.Series,
-                             "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' and "
-                             "ParamName = ?",
-                             {id, QString::fromUtf8(name)});
-        return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
-    }
-
     SteelBench bench;
     TFrm_main* main = nullptr;
     ModalAnswers answers;
@@ -174,7 +165,7 @@ TEST_F(StarterTypesE2e, EachStarterTypeRunsFromTheWindowToTheEndOfItsSpecimen)
         // places of the type's rounding rule.
         const double top = bench.LargestServedLoad();
         const bool bending = c.code >= 81 && c.code <= 119;
-        const QString fm = BaseResult(sampleID, "最大力");
+        const QString fm = StoredSampleParam(sampleID, "基本参数", "最大力");
         const int places = fm.contains('.') ? int(fm.size() - fm.indexOf('.') - 1) : 0;
         EXPECT_TRUE(RoundsTo(fm, bending ? top * 1000 : top, std::pow(10.0, -places)))
             << "stored " << fm.toStdString() << ", served " << top << " kN";
