@@ -244,8 +244,9 @@ TEST_F(StrengthE2e, MortarPrismsInBendingGetTheirHandValues)
         for (size_t i = 1; i < seen.size(); ++i)
             if (seen[i].load > 0.9 * served[n])
                 gap = std::max(gap, seen[i].t - seen[i - 1].t);
-        if (gap * 50 <= 21)
+        if (gap * 50 <= 21) {
             EXPECT_NEAR(s.back(), model, 0.1) << "the prism of " << model << " MPa";
+        }
     }
     const double mean = (f[0] + f[1] + f[2]) / 3;
     EXPECT_EQ(Group("有效力值(N)"), Fixed(mean, 0));
@@ -298,8 +299,9 @@ TEST_F(StrengthE2e, Code200PicksItsSizeAndStoresTheStatisticsOfItsCubes)
         s.push_back(plat::StrToFloatDef(Base(ids[n], "抗压强度"), -1));
         EXPECT_TRUE(RoundsTo(Base(ids[n], "抗压强度"), served[n] * 1000 / 10000, StepOf(Base(ids[n], "抗压强度"))))
             << Base(ids[n], "抗压强度").toStdString() << " from " << served[n] << " kN on 100 × 100 mm";
-        if (n == 1)
+        if (n == 1) {
             EXPECT_FALSE(plat::IsReal(Group("平均值(MPa)"))) << "the group is not complete yet";
+        }
     }
     // By hand: the deviation about the rounded mean, the coefficient from the rounded
     // values.
