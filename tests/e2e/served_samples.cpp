@@ -72,7 +72,7 @@ std::vector<ServedSpecimen> ReadServedSpecimens(const QString& simLog, qint64 fr
     return out;
 }
 
-bool RoundsTo(const QString& stored, double value, double step)
+bool RoundsTo(const QString& stored, double value, double step, double band)
 {
     bool ok = false;
     const double number = stored.trimmed().toDouble(&ok);
@@ -80,7 +80,7 @@ bool RoundsTo(const QString& stored, double value, double step)
         return false;
     // The program works in 32-bit floats: its value lies within a few parts in ten
     // million of this one, and any rounding of a value in that band is its result.
-    const double slack = 1e-6 * std::fabs(value);
+    const double slack = 1e-6 * std::fabs(value) + std::fabs(band);
     const double lo = std::floor((value - slack) / step + 0.5);
     const double hi = std::floor((value + slack) / step + 0.5);
     for (double n = lo; n <= hi; ++n)

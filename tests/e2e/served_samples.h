@@ -41,6 +41,11 @@ std::vector<ServedSpecimen> ReadServedSpecimens(const QString& simLog, qint64 fr
 // Whether the number `stored` is `value` rounded half up to a multiple of `step`
 // (0.01, 0.1, 1, 5, ...). The program computes in single precision: where a value
 // within a few parts in ten million of `value` rounds otherwise (near a half step,
-// or with a step finer than that precision), that rounding is accepted too; nothing
-// else is let through.
-bool RoundsTo(const QString& stored, double value, double step);
+// or with a step finer than that precision), that rounding is accepted too. A result
+// the program reads off a noisy curve may stand up to the noise band `band` from the
+// sample (GB/T 228.1 lets a smoothed peak move within the noise): the rounding of
+// any value within `band` of `value` is accepted then. Nothing else is let through.
+bool RoundsTo(const QString& stored, double value, double step, double band = 0);
+
+// The load noise of xovsim's measured load (kN), its default: ±30 N.
+inline constexpr double kServedLoadNoise = 0.03;

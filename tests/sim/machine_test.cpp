@@ -3,10 +3,6 @@
 // offers, and the protections it raises by itself.
 #include <gtest/gtest.h>
 #include <cmath>
-#include <QDir>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include "sim/simcalib.h"
 #include "sim/simcontroller.h"

@@ -1,8 +1,9 @@
 // Three steel bars of one group pulled to the break, one after the other, with the
 // simulator's measurement noise on: each gets its end state and its results, rounded
-// by the starter rules, equal to what the bar was served: the maximum force is the
-// largest load served, the upper yield the largest before the load first fell, the
-// lower yield the lowest on the plateau after that fall. Where the peak is flat enough
+// by the starter rules, equal to what the bar was served within the load noise the
+// tensile results may smooth (±0.03 kN): the maximum force is the largest load served,
+// the upper yield the largest before the load first fell, the lower yield the lowest
+// on the plateau after that fall. Where the peak is flat enough
 // for any sampling to find it, the result is also the simulator's steel model once
 // rounded (20 mm bar: lower yield 435 MPa, tensile strength 610 MPa); its sharp upper
 // yield (455 MPa) falls between samples by as much as the load rises between two.
@@ -46,6 +47,7 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
     ASSERT_NE(run, nullptr);
 
     const double area = M_PI * 100;
+    const double stressNoise = kServedLoadNoise * 1000 / area; // MPa
     QStringList done;
     for (int n = 1; n <= 3; ++n) {
         ASSERT_EQ(Workbench().SelectedSpecimen(), n);
@@ -68,13 +70,14 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
             double served; // the result computed from the served samples
             double step;   // of the starter rounding rule
             double model;  // 0: the sampling decides, not the model
-        } expected[] = {{"最大力", y.top, 0.01, 0},
-                        {"抗拉强度", y.top * 1000 / area, 5, 610},
-                        {"上屈服强度", y.upper * 1000 / area, 5, 0},
-                        {"下屈服强度", y.lower * 1000 / area, 5, 435}};
+            double band;   // the load noise in the result's unit
+        } expected[] = {{"最大力", y.top, 0.01, 0, kServedLoadNoise},
+                        {"抗拉强度", y.top * 1000 / area, 5, 610, stressNoise},
+                        {"上屈服强度", y.upper * 1000 / area, 5, 0, stressNoise},
+                        {"下屈服强度", y.lower * 1000 / area, 5, 435, stressNoise}};
         for (const Expect& e : expected) {
             const QString text = BaseParam(sampleID, QString::fromUtf8(e.name));
-            EXPECT_TRUE(RoundsTo(text, e.served, e.step))
+            EXPECT_TRUE(RoundsTo(text, e.served, e.step, e.band))
                 << e.name << " = " << text.toStdString() << ", served " << e.served << " (specimen " << n << ")";
             if (e.model > 0)
                 EXPECT_EQ(text.toDouble(), e.model) << e.name << " (specimen " << n << ")";
