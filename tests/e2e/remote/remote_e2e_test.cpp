@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "e2e/served_samples.h"
 #include "e2e/steel_bench.h"
 #include "main/core/prompt.h"
 #include "main/core/startup.h"
@@ -119,6 +120,12 @@ TEST(RemoteE2e, SecondProcessStartsAndFollowsASpecimen)
     EXPECT_TRUE(out.contains("RISING")) << out.toStdString();
     EXPECT_TRUE(out.contains("BREAK")) << out.toStdString();
     EXPECT_TRUE(out.contains("RESULT")) << out.toStdString();
+    // The result text's maximum force is the largest load the bar was served, within
+    // the load noise that the tensile results smooth.
+    const QString result = out.mid(out.indexOf("RESULT ")).section('\n', 0, 0).section(' ', 2);
+    const QString fmText = QJsonDocument::fromJson(result.toUtf8()).object().value("Fm").toString();
+    EXPECT_TRUE(RoundsTo(fmText, bench.LargestServedLoad(), 0.01, kServedLoadNoise))
+        << fmText.toStdString() << " kN, served " << bench.LargestServedLoad();
     EXPECT_GE(phases.Highest(), 4);
     EXPECT_TRUE(QTest::qWaitFor([] { return RunState == 0; }, 30000)) << "phase " << RunState;
     // The presets reach the workbench and the group on the display timer's next tick
