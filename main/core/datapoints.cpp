@@ -11,6 +11,7 @@
 
 #include "main/core/app_error.h"
 #include "main/core/type_databases.h"
+#include "platform/db.h"
 #include "platform/system.h"
 
 namespace {
@@ -162,7 +163,16 @@ struct PointWriter {
 
 PointWriter& Writer()
 {
-    static PointWriter w;
+    static PointWriter& w = [] () -> PointWriter& {
+        static PointWriter writer;
+        // The statement goes before its connection: a handle with a statement left on
+        // it would stay open behind the closed connection.
+        plat::OnConnectionClosing([](const QString& name) {
+            if (writer.db.isValid() && writer.db.connectionName() == name)
+                writer.Release();
+        });
+        return writer;
+    }();
     return w;
 }
 

@@ -261,6 +261,14 @@ void WriteRemoteResults(RemoteRecord& rec, const RemoteResults& r)
     rec.SetResultBytes(plat::EncodeGbk(RemoteResultJson(r, area)));
 }
 
+bool TellRemote(const QString& text)
+{
+    if (!ActiveRemoteRecord)
+        return false;
+    RemoteRecord(ActiveRemoteRecord).SetResultBytes(plat::EncodeGbk(RemoteRefusalJson(text)));
+    return true;
+}
+
 bool PublishRemoteResults(const RemoteResults& results)
 {
     if (!ActiveRemoteRecord)

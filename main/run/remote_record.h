@@ -113,3 +113,7 @@ QString RemoteRefusalJson(const QString& text);
 extern void* ActiveRemoteRecord;
 // WriteRemoteResults into ActiveRemoteRecord; false (nothing written) without one.
 bool PublishRemoteResults(const RemoteResults& results);
+// What the program has to say when nobody is at the screen (a specimen it had to
+// stop), into the result text of ActiveRemoteRecord as RemoteRefusalJson; false
+// without a record.
+bool TellRemote(const QString& text);
