@@ -131,7 +131,7 @@ KalmoraApp::~KalmoraApp()
 bool KalmoraApp::Start()
 {
     started_ = true;
-    StartupTrace.clear();
+    ClearStartupTrace();
     InstallFontFallback();
     if (opt_.installPrompt) {
         prompt_ = std::make_unique<WidgetPrompt>();

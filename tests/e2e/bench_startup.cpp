@@ -1,7 +1,13 @@
 // Start-up of the program: from the data module's creation to the main window shown
 // with a user logged in (login scripted, link to the simulator), and the resident
-// memory of the idle program afterwards. Run by hand; goals: under 2 s, under 150 MB.
+// memory of the idle program afterwards. Run by hand; goals: under 1.2 s, under 80 MB.
+// After the runs, where the time of the last start went (its steps) and where the
+// resident memory is: the mappings holding most of it, by file (libraries, fonts) or
+// kind (heap, anonymous).
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +16,7 @@
 #include "main/app/kalmora_app.h"
 #include "main/core/login.h"
 #include "main/core/prompt.h"
+#include "main/core/startup.h"
 #include "main/core/scripted_prompt.h"
 #include "main/core/ui/shell_fixture.h"
 #include "main/app/ui/ut_main.h"
@@ -26,6 +33,9 @@ double ResidentMB()
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return -1;
 }
+
+QStringList trace;
+QList<qint64> traceMs;
 
 void BM_StartupToMainWindow(benchmark::State& state)
 {
@@ -57,6 +67,8 @@ void BM_StartupToMainWindow(benchmark::State& state)
         for (int i = 0; i < 20; ++i) // a moment of idle running
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         rss = ResidentMB();
+        trace = StartupTrace;
+        traceMs = StartupTraceMs;
         app.Shutdown();
         state.ResumeTiming();
     }
@@ -64,6 +76,47 @@ void BM_StartupToMainWindow(benchmark::State& state)
 }
 BENCHMARK(BM_StartupToMainWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Resident kB of each mapping of this process, summed by file or kind.
+void PrintResidentByMapping()
+{
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    std::map<QString, long> kb;
+    QString current;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        const QByteArray line = raw.simplified();
+        const QList<QByteArray> parts = line.split(' ');
+        // A mapping's header: address range, perms, offset, dev, inode [, path].
+        if (parts.size() >= 5 && parts[0].contains('-') && !parts[0].endsWith(':')) {
+            current = parts.size() >= 6 ? QString::fromUtf8(parts.mid(5).join(' ')) : QStringLiteral("[anonymous]");
+            continue;
+        }
+        if (line.startsWith("Rss:"))
+            kb[current] += parts.value(1).toLong();
+    }
+    std::vector<std::pair<long, QString>> sorted;
+    long total = 0;
+    for (const auto& [name, k] : kb) {
+        sorted.emplace_back(k, name);
+        total += k;
+    }
+    std::sort(sorted.rbegin(), sorted.rend());
+    std::printf("resident %.1f MB, the largest parts:\n", total / 1024.0);
+    for (size_t i = 0; i < sorted.size() && i < 20; ++i)
+        std::printf("  %8.1f MB  %s\n", sorted[i].first / 1024.0, qPrintable(sorted[i].second));
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("the last start, ms after its first step (a step's time runs to the next):\n");
+    for (int i = 0; i < trace.size() && i < traceMs.size(); ++i)
+        std::printf("  %6lld  %s\n", static_cast<long long>(traceMs[i]), qPrintable(trace[i]));
+    PrintResidentByMapping();
+    return 0;
+}
