@@ -12,14 +12,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "main/core/startup_settings.h"
 #include "main/core/state.h"
 #include "main/link/controller_link.h"
-#include "main/link/link_settings.h"
 #include "main/link/linkruntime.h"
-#include "main/link/reply_apply.h"
 #include "main/link/transport/sim_process.h"
-#include "platform/ini.h"
 
 namespace {
 
@@ -140,16 +136,10 @@ SerialLineRun RunSerialLine(int baud, int tickMs, double seconds)
         return r;
     }
 
-    ResetProgramState();
-    ResetLinkState();
-    ResetReceiveState();
-    FillPathInfo(home.path());
-    plat::IniFile ini(LinkSettingsFile());
-    ini.writeString(QStringLiteral("LinkSet"), QStringLiteral("LinkType"), QStringLiteral("1"));
-    ini.writeString(QStringLiteral("LinkSet"), QStringLiteral("ComPort"), linkTty);
-    ini.writeString(QStringLiteral("LinkSet"), QStringLiteral("BaudRate"), QString::number(baud));
-    ini.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QString::number(tickMs));
-    UpDateLinkParam();
+    UseLinkSettings(home.path(), {{QStringLiteral("LinkType"), QStringLiteral("1")},
+                                  {QStringLiteral("ComPort"), linkTty},
+                                  {QStringLiteral("BaudRate"), QString::number(baud)},
+                                  {QStringLiteral("ms"), QString::number(tickMs)}});
 
     long long from = 0, to = 0;
     {
