@@ -131,8 +131,6 @@ bool QuerySeriesCellEditable(int col, int row);
 bool QueryPrevCellEditable(int col, int row);
 bool QueryLastCellEditable(int col, int row);
 
-// Characters a group number may not hold.
-bool GroupNumberRefused(const QString& typed);
 
 // The shape dimension store of the test-type page: the three numbers typed for the
 // chosen shape replace the dimensions of its ShapeParamList entry (its flag kept).

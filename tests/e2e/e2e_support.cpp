@@ -9,9 +9,9 @@
 #include "main/core/admin/installation.h"
 #include "platform/ini.h"
 
-void MakeInstallation(const QString& home)
+InstallationCodes MakeInstallation(const QString& home)
 {
-    CreateInstallation(home);
+    return CreateInstallation(home);
 }
 
 void PointLinkAt(const QString& home, quint16 port)

@@ -36,7 +36,7 @@ bool SteelBench::Start(Mode mode, QString& error, const QString& specimen)
         error = "no temporary folder";
         return false;
     }
-    MakeInstallation(dir.path());
+    codes = MakeInstallation(dir.path());
     simLog = dir.path() + "/sim.log";
     if (!sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path(), "--specimen", specimen, "--time-scale",
                     QString::number(kScale), "--log", simLog})) {

@@ -237,9 +237,8 @@ TEST_F(TestMagE2e, RolesSeeWhatTheirLevelAllows)
 
 TEST_F(TestMagE2e, ServiceParametersOpenOnlyForTheStoredCode)
 {
-    // The code is kept as a hash in the settings; the old built-in code no longer opens.
-    ASSERT_TRUE(plat::IniFile(bench.Home() + "/SystemSet/setup.ini")
-                    .writeString("LoginCodes", "ServicePassword", HashPassword("4711", 1000)));
+    // The code is kept as a hash in the settings: the installation's own opens, and
+    // after a change only the new one does.
     ShowPage();
     int opened = 0;
     answers.On("TFrm_MagParam", [&opened](QWidget* d) {
@@ -248,10 +247,18 @@ TEST_F(TestMagE2e, ServiceParametersOpenOnlyForTheStoredCode)
     });
     bench.prompt.AnswerQuery(true, "37591846");
     QTest::mouseClick(w->Btn_mn, Qt::LeftButton);
-    EXPECT_EQ(opened, 0);
-    bench.prompt.AnswerQuery(true, " 4711 ");
+    EXPECT_EQ(opened, 0) << "the code every installation once shared opens nothing";
+    bench.prompt.AnswerQuery(true, bench.codes.access.ServicePassword);
     QTest::mouseClick(w->Btn_mn, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
+    ASSERT_TRUE(plat::IniFile(bench.Home() + "/SystemSet/setup.ini")
+                    .writeString("LoginCodes", "ServicePassword", HashPassword("4711", 1000)));
+    bench.prompt.AnswerQuery(true, bench.codes.access.ServicePassword);
+    QTest::mouseClick(w->Btn_mn, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    bench.prompt.AnswerQuery(true, " 4711 ");
+    QTest::mouseClick(w->Btn_mn, Qt::LeftButton);
+    EXPECT_EQ(opened, 2);
 }
 
 // Sets the cells of a formula-grid row (columns 1 to 13 in order).
@@ -365,12 +372,22 @@ TEST_F(TestMagE2e, NewTypeFromTheRebarTemplateOpensAndRunsASpecimen)
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
         EXPECT_EQ(Child<QLineEdit>(d, "Et_mode")->text(), "钢筋原材试验");
         EXPECT_FALSE(list->isVisible());
+        // The copy starts with its template's test code, and says what the field is.
+        auto* code = Child<QLineEdit>(d, "Et_TestIdx");
+        EXPECT_EQ(code->text(), "1");
+        EXPECT_TRUE(code->placeholderText().contains(QStringLiteral("试验代码")));
         for (const char* bad : {"../x", "a/b", ".."}) {
             TypeInto(name, bad);
             ok();
         }
         TypeInto(name, "新钢筋");
-        TypeInto(Child<QLineEdit>(d, "Et_TestIdx"), "1");
+        // Without a test code the type would have neither its page nor its run.
+        for (const char* bad : {"", "abc", "0"}) {
+            TypeInto(code, bad);
+            ok();
+            EXPECT_EQ(QApplication::focusWidget(), code) << bad;
+        }
+        TypeInto(code, "1");
         TypeInto(Child<QLineEdit>(d, "Et_showIdx"), "9");
         messages = bench.prompt.ShownTexts();
         ok();
@@ -378,6 +395,8 @@ TEST_F(TestMagE2e, NewTypeFromTheRebarTemplateOpensAndRunsASpecimen)
     QTest::mouseClick(page->Btn_ExpMag_add, Qt::LeftButton);
     EXPECT_EQ(messages.count("请先选择试验模板！"), 1) << messages.join(" | ").toStdString();
     EXPECT_EQ(messages.count("试验名称不能用作文件夹名称，请修改！"), 3) << messages.join(" | ").toStdString();
+    EXPECT_EQ(messages.count("试验序号（试验代码）不能为空，请输入！"), 1) << messages.join(" | ").toStdString();
+    EXPECT_EQ(messages.count("试验序号（试验代码）必须为正整数，请确认！"), 2) << messages.join(" | ").toStdString();
 
     // The new type: its folder, empty group data, its row, and it is current.
     const QString folder = bench.Home() + "/Experiments/新钢筋";
@@ -552,6 +571,7 @@ TEST_F(TestMagE2e, ANameWhoseFolderIsTakenGetsTheGuidSuffix)
     r.templateDir = "钢筋原材试验";
     r.name = "普通混凝土抗压"; // the folder of the compression type of that name
     r.kind = "拉伸试验";
+    r.code = "1";
     const QString id = CreateTypeFromTemplate(r);
     QSqlQuery q = RunSql(TypeListDb(), "select DirName from ExpTypeList where ExpID = ?", {id});
     ASSERT_TRUE(q.next());
