@@ -107,7 +107,10 @@ TFrm_setUI::TFrm_setUI(QWidget* parent)
     connect(LV_all, &QListWidget::itemDoubleClicked, this, [this] { Btn_addClick(); });
     connect(Btn_delete, &QPushButton::clicked, this, &TFrm_setUI::Btn_deleteClick);
     connect(Btn_ok, &QPushButton::clicked, this, &TFrm_setUI::Btn_okClick);
-    resize(640, 360);
+    // The list and the grid take the height; the captions and buttons keep theirs.
+    g->setRowStretch(1, 1);
+    g->setRowStretch(4, 1);
+    resize(640, 390);
     FormShow();
 }
 

@@ -98,6 +98,8 @@ TFrm_addtest::TFrm_addtest(QWidget* parent)
     g->addWidget(BitBtn2, 7, 1);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // Wide enough for what the test-code field says it wants.
+    setMinimumWidth(480);
 }
 
 TFrm_addtest::~TFrm_addtest()
