@@ -161,7 +161,12 @@ TEST_F(AdminTest, EachInstallationGetsItsOwnCodesKeptAsHashes)
         const QString stored = plat::IniFile(setup).readString("LoginCodes", it.key());
         EXPECT_TRUE(IsPasswordHash(stored)) << it.key().toStdString();
         EXPECT_TRUE(VerifyPassword(it.value(), stored)) << it.key().toStdString();
-        EXPECT_FALSE(text.contains(it.value().toUtf8())) << it.key().toStdString() << " is not kept in the clear";
+        // Compared as the line a clear setting would be: three digits alone turn up by
+        // chance among the other settings' numbers.
+        EXPECT_FALSE(text.contains((it.key() + '=' + it.value()).toUtf8()))
+            << it.key().toStdString() << " is not kept in the clear";
+        if (it.value().size() >= 10)
+            EXPECT_FALSE(text.contains(it.value().toUtf8())) << it.key().toStdString() << " appears nowhere";
     }
 
     QProcess p;
