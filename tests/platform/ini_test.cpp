@@ -197,7 +197,6 @@ TEST_F(IniFileTest, NameWithALineBreakIsFoundByTheNameItWasWrittenWith)
     EXPECT_FALSE(ini.sectionExists("Sec tion"));
 }
 
-
 // A file written elsewhere may hold a bare CR inside a section or key name (it ends
 // no line). What the listings name is what a read by that name finds.
 TEST_F(IniFileTest, NameHoldingABareCrReadsAsItIsListed)
@@ -216,6 +215,7 @@ TEST_F(IniFileTest, NameHoldingABareCrReadsAsItIsListed)
     }
     EXPECT_EQ(ini.readString("Sec\rtion", "ke\ry"), "v") << "the name as the file spells it finds it too";
 }
+
 TEST_F(IniFileTest, TypedWritesUseTheStoredNumberForms)
 {
     plat::IniFile ini(path());
