@@ -14,6 +14,26 @@ InstallationCodes MakeInstallation(const QString& home)
     return CreateInstallation(home);
 }
 
+InstallationCodes CodesPrintedByCreate(const QString& output)
+{
+    InstallationCodes c;
+    const std::pair<const char*, QString*> fields[] = {
+        {"Updater1", &c.login.Updater1},         {"Updater2", &c.login.Updater2},
+        {"Debug1", &c.login.Debug1},             {"Debug2", &c.login.Debug2},
+        {"SuperDebug", &c.login.SuperDebug},     {"ServicePassword", &c.access.ServicePassword},
+        {"AccessCode", &c.access.AccessCode},
+    };
+    for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString key = line.section(u'=', 0, 0).trimmed();
+        for (const auto& [name, field] : fields)
+            if (key == QLatin1String(name) && line.contains(u'=')) {
+                *field = line.section(u'=', 1).trimmed();
+                c.lines << key + u'=' + *field;
+            }
+    }
+    return c;
+}
+
 void PointLinkAt(const QString& home, quint16 port)
 {
     plat::IniFile setup(home + QStringLiteral("/SystemSet/setup.ini"));
