@@ -30,6 +30,8 @@ struct Parsed {
     QString value; // entry value, trimmed
 };
 
+QString StoredName(const QString& name);
+
 Parsed Classify(const QString& text)
 {
     Parsed p;
@@ -41,7 +43,10 @@ Parsed Classify(const QString& text)
     } else if (t.startsWith(u'[')) {
         p.kind = Kind::Section;
         const qsizetype close = t.indexOf(u']');
-        p.name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+        // A bare CR does not end a line, so it can stand inside a name; the name is
+        // read in the one form that lookups use, so that a listed section is found
+        // again under the name it was listed with.
+        p.name = StoredName(close < 0 ? t.mid(1) : t.mid(1, close - 1));
     } else {
         const qsizetype eq = t.indexOf(u'=');
         const QString key = eq < 0 ? QString() : t.left(eq).trimmed();
@@ -49,7 +54,7 @@ Parsed Classify(const QString& text)
             p.kind = Kind::Other;
         } else {
             p.kind = Kind::Entry;
-            p.name = key;
+            p.name = StoredName(key);
             p.value = t.mid(eq + 1).trimmed();
         }
     }

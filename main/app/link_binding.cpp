@@ -114,8 +114,7 @@ void MainWindowLinkBinding::PostConnectCheck()
     // The test controls open; the run's own buttons through the run's state.
     run_.Buttons.start1 = true;
     run_.Buttons.stop = true;
-    if (CurUser.Power > 1)
-        run_.Buttons.calib = true;
+    run_.Buttons.calib = true;
     emit run_.buttonsChanged();
     for (const char* name : kCylinderButtons)
         if (auto* b = w_.findChild<QAbstractButton*>(QString::fromLatin1(name)))

@@ -11,8 +11,8 @@ AccessCodes LoadAccessCodes()
     const plat::IniFile ini(SetupIniPath());
     const QString sec = QStringLiteral("LoginCodes");
     AccessCodes c;
-    c.ServicePassword = ini.readString(sec, QStringLiteral("ServicePassword"), c.ServicePassword);
-    c.AccessCode = ini.readString(sec, QStringLiteral("AccessCode"), c.AccessCode);
+    c.ServicePassword = ini.readString(sec, QStringLiteral("ServicePassword"));
+    c.AccessCode = ini.readString(sec, QStringLiteral("AccessCode"));
     return c;
 }
 

@@ -2,14 +2,15 @@
 // settings, the system parameters entry, the simulated-end gate and the factory
 // restore of calibration points and controller parameters.
 //
-// Fixed codes are settings, next to the login's codes in [LoginCodes] of
-// SystemSet/setup.ini, each with the value the program always used as its default:
+// The fixed codes are settings of the installation, next to the login's codes in
+// [LoginCodes] of SystemSet/setup.ini (login.h), each a salted hash of its code as
+// `xovadmin create` writes it, or the code itself where a laboratory set it by hand:
 //   [LoginCodes]
-//   ServicePassword=37591846   factory restores and the system parameters entry
-//   AccessCode=315             the system settings gate, the system parameters entry
-//                              and the upload-queue table browser
-// A code is compared with the trimmed typed text, exactly; an empty setting never
-// matches. A setting may hold a password hash (password.h) in place of the code. The two simulated-end codes are not stored anywhere: they are built from
+//   ServicePassword=...   factory restores and the system parameters entry
+//   AccessCode=...        (three digits) the system settings gate, the system
+//                         parameters entry and the upload-queue table browser
+// A code is compared with the trimmed typed text; a missing or empty key opens
+// nothing. The two simulated-end codes are not stored anywhere: they are built from
 // today's date each time.
 #pragma once
 
@@ -18,10 +19,9 @@
 #include <QStringList>
 
 struct AccessCodes {
-    QString ServicePassword = QStringLiteral("37591846");
-    QString AccessCode = QStringLiteral("315");
+    QString ServicePassword, AccessCode;
 };
-// Reads [LoginCodes] of PathInfo.sSysPath + "setup.ini" (missing keys: the defaults).
+// Reads [LoginCodes] of PathInfo.sSysPath + "setup.ini" (missing keys stay empty).
 AccessCodes LoadAccessCodes();
 
 // True when the trimmed `typed` equals `code` and `code` is not empty; a code kept as

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include "main/core/access_gates.h"
 #include "main/core/app_error.h"
 #include "main/core/password.h"
 #include "main/core/prompt.h"
@@ -28,10 +29,6 @@ QString SysDb()
     return plat::JoinPath(PathInfo.sDBPath, QStringLiteral("SystemInfo.mdb"));
 }
 
-bool Matches(const QString& typed, const QString& code)
-{
-    return !code.isEmpty() && typed == code;
-}
 
 void EndProgram()
 {
@@ -72,11 +69,11 @@ LoginCodes LoadLoginCodes()
     const plat::IniFile ini(SetupIniPath());
     const QString sec = QStringLiteral("LoginCodes");
     LoginCodes c;
-    c.Updater1 = ini.readString(sec, QStringLiteral("Updater1"), c.Updater1);
-    c.Updater2 = ini.readString(sec, QStringLiteral("Updater2"), c.Updater2);
-    c.Debug1 = ini.readString(sec, QStringLiteral("Debug1"), c.Debug1);
-    c.Debug2 = ini.readString(sec, QStringLiteral("Debug2"), c.Debug2);
-    c.SuperDebug = ini.readString(sec, QStringLiteral("SuperDebug"), c.SuperDebug);
+    c.Updater1 = ini.readString(sec, QStringLiteral("Updater1"));
+    c.Updater2 = ini.readString(sec, QStringLiteral("Updater2"));
+    c.Debug1 = ini.readString(sec, QStringLiteral("Debug1"));
+    c.Debug2 = ini.readString(sec, QStringLiteral("Debug2"));
+    c.SuperDebug = ini.readString(sec, QStringLiteral("SuperDebug"));
     return c;
 }
 
@@ -93,20 +90,20 @@ PasswordKeyring* CurrentPasswordKeyring()
 int CheckLogin(const QString& user, const QString& password, bool remember)
 {
     ServiceMenus = ServiceMenuState{};
-    const QString typed = password.trimmed();
     const LoginCodes codes = LoadLoginCodes();
+    auto matches = [&password](const QString& code) { return CodeMatches(password, code); };
 
-    if (Matches(typed, codes.Updater1))
+    if (matches(codes.Updater1))
         StartUpdater(QStringLiteral("xov_update"));
-    if (Matches(typed, codes.Updater2))
+    if (matches(codes.Updater2))
         StartUpdater(QStringLiteral("xov_updateu"));
-    if (Matches(typed, codes.Debug1) || Matches(typed, codes.Debug2)) {
+    if (matches(codes.Debug1) || matches(codes.Debug2)) {
         CurUser.UserName = QStringLiteral("调试员");
         CurUser.Power = 15;
         ServiceMenus.serviceItems = true;
         return 0;
     }
-    if (Matches(typed, codes.SuperDebug)) {
+    if (matches(codes.SuperDebug)) {
         CurUser.UserName = QStringLiteral("超级调试员");
         CurUser.Power = 20;
         ServiceMenus.serviceItems = true;

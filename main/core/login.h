@@ -2,17 +2,18 @@
 // digest, password.h), the service codes that open the two debug roles or start an
 // updater, and the remembered last login.
 //
-// The service codes are settings, not built into the program: section [LoginCodes]
-// of SystemSet/setup.ini, each key with the value the program always used as its
-// default:
+// The service codes are settings of the installation, never part of the program:
+// section [LoginCodes] of SystemSet/setup.ini, each key a salted hash of its code
+// (password.h) as `xovadmin create` writes it, or the code itself where a
+// laboratory set it by hand:
 //   [LoginCodes]
-//   Updater1=70694        starts the updater xov_update (kept as xov_update.bbb)
-//   Updater2=70695        starts the updater xov_updateu
-//   Debug1=40936152       debug role 15 ("调试员")
-//   Debug2=yoq40936152    debug role 15
-//   SuperDebug=13974402258  super-debug role 20 ("超级调试员")
-// A code is compared with the trimmed typed password, exactly; an empty setting
-// never matches.
+//   Updater1=...      starts the updater xov_update (kept as xov_update.bbb)
+//   Updater2=...      starts the updater xov_updateu
+//   Debug1=...        debug role 15 ("调试员")
+//   Debug2=...        debug role 15
+//   SuperDebug=...    super-debug role 20 ("超级调试员")
+// A code is compared with the trimmed typed password; a missing or empty key
+// opens nothing.
 //
 // A remembered login keeps the user name in table `SystemSet`; the password only in
 // the desktop keyring (PasswordKeyring) when one answers, otherwise nowhere. The
@@ -26,13 +27,9 @@
 #include "main/core/hook.h"
 
 struct LoginCodes {
-    QString Updater1 = QStringLiteral("70694");
-    QString Updater2 = QStringLiteral("70695");
-    QString Debug1 = QStringLiteral("40936152");
-    QString Debug2 = QStringLiteral("yoq40936152");
-    QString SuperDebug = QStringLiteral("13974402258");
+    QString Updater1, Updater2, Debug1, Debug2, SuperDebug;
 };
-// Reads [LoginCodes] of PathInfo.sSysPath + "setup.ini" (missing keys: the defaults).
+// Reads [LoginCodes] of PathInfo.sSysPath + "setup.ini" (missing keys stay empty).
 LoginCodes LoadLoginCodes();
 
 // The desktop keyring that holds a remembered password. Calls may fail (no keyring

@@ -15,6 +15,14 @@ const QString kUser = QStringLiteral("用户参数");
 const QString kIrregular = QStringLiteral("不规则");
 const QString kArea = QStringLiteral("原始横截面积");
 
+// The area parameter of the current type: the metal compression tests name it with
+// the standard's symbol.
+QString AreaParamName()
+{
+    const int code = CurExpType.TypeSign1;
+    return code == 150 || code == 151 ? QStringLiteral("原始横截面积S0") : kArea;
+}
+
 bool FindRow(const QString& type, const QString& name, const QString& shape, const QString& runId,
              ParamSource source, FormulaRow& row)
 {
@@ -68,10 +76,11 @@ void WriteShapeArea(const QSqlDatabase& db, const QString& shape, const QString 
         for (int j = 0; j < 3; ++j)
             if (!names.calc[j].isEmpty())
                 SetUserParam(db, names.calc[j], shape, dims[j]);
-        const QString v = EvalDerivedParam(kUser, kArea, shape, QString(), ParamSource::TypeParams);
+        const QString areaName = AreaParamName();
+        const QString v = EvalDerivedParam(kUser, areaName, shape, QString(), ParamSource::TypeParams);
         const QString area = v.isEmpty() ? QStringLiteral("0") : plat::FormatFixed(plat::StrToFloatDef(v, 0), 3);
         CurSeries.area = static_cast<Single>(plat::StrToFloatDef(area, 0));
-        SetUserParam(db, kArea, shape, area);
+        SetUserParam(db, areaName, shape, area);
         return;
     }
     SetUserParam(db, names.calc[0], kIrregular, irregularArea);

@@ -24,7 +24,8 @@ inline QString EvalDerivedParam(const QString& paramType, const QString& paramNa
 }
 
 // Writes the shape's dimensions into the type's dimension parameters, computes the
-// cross-sectional area "原始横截面积" (three decimals) and keeps it in CurSeries.area.
+// cross-sectional area "原始横截面积" ("原始横截面积S0" for the metal compression
+// tests, codes 150 and 151; three decimals) and keeps it in CurSeries.area.
 // For the shape "不规则" the first value is the area itself (AppError when it is no number).
 void CalcOrigArea(const QString& shape, const QString& d1, const QString& d2, const QString& d3);
 // The same, after writing the gauge length "原始标距" for every shape; for "不规则"

@@ -6,10 +6,15 @@
 #include "platform/ini.h"
 #include "platform/paths.h"
 
+bool RoleMayCalibrate(int power)
+{
+    return power >= 2;
+}
+
 RoleMenuState MenusForRole(int power, int ulServer, bool mnkg)
 {
     RoleMenuState m;
-    const bool privileged = power >= 2;
+    const bool privileged = RoleMayCalibrate(power);
     m.N_BD = m.N_LoadData = m.N_XTCS = m.Btn_Exp_BD = privileged;
     m.N_upload = privileged && ulServer != 0 && ulServer != 8;
     m.Btn_mnjs1 = privileged && mnkg;

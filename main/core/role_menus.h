@@ -16,6 +16,11 @@ struct RoleMenuState {
     bool N_TestParams = false; // "选择试验参数"
 };
 
+// Whether a user of this role level may calibrate (标定/检定, 标定点参数): role 2 and
+// above. The calibration button is enabled only while this holds for the user logged
+// in now, whatever the run's own state allows.
+bool RoleMayCalibrate(int power);
+
 // For `power` (CurUser.Power), the platform code `ulServer` and [System] `mnkg`,
 // with the service items as the last login left them (ServiceMenus of login.h).
 // Below 2 the calibration, import, system-parameter and upload entries are hidden,

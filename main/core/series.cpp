@@ -361,3 +361,17 @@ QString NextSeriesName()
         return byDate;
     }
 }
+
+bool GroupNumberRefused(const QString& typed)
+{
+    static const QString forbidden = QStringLiteral("=“\\/:*?<>|”'");
+    for (QChar c : typed)
+        if (forbidden.contains(c))
+            return true;
+    return false;
+}
+
+QString GroupNumberRefusal()
+{
+    return QStringLiteral("试验组号不能含有以下任何字符：\n“\\/:*?<>|=”'。");
+}

@@ -32,6 +32,11 @@ bool DeleteSeriesById(const QString& seriesID);
 bool DeleteSamplesById(const QString& seriesID, const QString& sampleNo);
 // The group number proposed for a new group.
 QString NextSeriesName();
+// Characters a group number may not hold, at creation as at renaming: those of file
+// names, "=" and the quotes (a number is a report key and a text of the platforms).
+bool GroupNumberRefused(const QString& typed);
+// The message that says so.
+QString GroupNumberRefusal();
 // The integer text plus one, padded with zeros to `width` (a sign counts); "" for a
 // text that is no integer.
 QString IncrementPadded(const QString& text, int width);

@@ -16,6 +16,7 @@
 #include "main/core/report_program.h"
 #include "main/core/startup_settings.h"
 #include "main/core/state.h"
+#include "main/core/type_save_journal.h"
 #include "main/core/stdparams.h"
 #include "main/core/sys_helpers.h"
 #include "platform/ini.h"
@@ -97,7 +98,13 @@ void DataModuleCreate(TDM_xov& dm, const QString& folder, const StartupHooks& ho
     ClearExpTypeInfo();
     ClearSeriesInfo();
     StartupStep(QStringLiteral("ClearRecords"));
-    // 8. The system databases are reached by path (SystemInfo.mdb, expInfo.mdb).
+    // 8. The system databases are reached by path (SystemInfo.mdb, expInfo.mdb). A save
+    // of a type's parameters that the end of the last run cut short is finished first.
+    try {
+        FinishInterruptedTypeSaves();
+    } catch (const AppError& e) {
+        Prompt()->SetTitleStr(Caption(), e.text(), 1);
+    }
     StartupStep(QStringLiteral("SystemDatabases"));
     // 9. The report program starts without a test type.
     plat::IniFile report(ReportSetupIniPath());

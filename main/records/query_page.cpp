@@ -812,16 +812,6 @@ void QueryModel::ShowStressLines()
     ++c.revision;
 }
 
-bool GroupNumberRefused(const QString& typed)
-{
-    // The apostrophe too: a number is a file-name part and a report key.
-    static const QString forbidden = QStringLiteral("=“\\/:*?<>|”'");
-    for (QChar c : typed)
-        if (forbidden.contains(c))
-            return true;
-    return false;
-}
-
 bool QueryModel::RenameSelected()
 {
     if (current < 0 || current >= int(rows.size())) {
@@ -840,7 +830,7 @@ bool QueryModel::RenameSelected()
         return false;
     }
     if (GroupNumberRefused(typed)) {
-        Prompt()->PlainMessage(QStringLiteral("提示"), QStringLiteral("试验组号不能含有以下任何字符：\n“\\/:*?<>|=”'。"));
+        Prompt()->PlainMessage(QStringLiteral("提示"), GroupNumberRefusal());
         return false;
     }
     try {

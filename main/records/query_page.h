@@ -131,5 +131,3 @@ bool QuerySeriesCellEditable(int col, int row);
 bool QueryPrevCellEditable(int col, int row);
 bool QueryLastCellEditable(int col, int row);
 
-// Characters a group number may not hold.
-bool GroupNumberRefused(const QString& typed);

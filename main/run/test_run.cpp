@@ -798,10 +798,7 @@ void TestRun::SetExpBtn(bool running)
     Buttons.start1 = !running;
     Buttons.stop = true;
     Buttons.workbench = !running;
-    if (running)
-        Buttons.calib = false;
-    else if (CurUser.Power > 1)
-        Buttons.calib = true;
+    Buttons.calib = !running;
     Buttons.holdCountdownVisible = false;
     if (!running)
         tm_savedata1.stop();

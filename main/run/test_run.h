@@ -29,7 +29,7 @@ struct RunButtons {
     bool stop = true;       // Btn_stop
     bool simEnd = false;    // Btn_mnjs1
     bool workbench = true;  // the tool buttons, step edits, tree ... of SetExpBtn
-    bool calib = true;      // Btn_Exp_BD
+    bool calib = true;      // Btn_Exp_BD while no specimen runs (the role decides too)
     int pressedCylinder = 0; // 601 up, 602 down, 603 pause, 604 return; 0 none pressed
     bool holdCountdownVisible = false; // LB_DH
     QString amCaption = QStringLiteral("自动模式");

@@ -32,6 +32,24 @@ bool CountInRange(const QString& text, int& count)
     return true;
 }
 
+// The first size the shape has (table shapeInfo) whose text is no number above 0;
+// "" when every size it has is given.
+QString MissingDimension(const QString& shape, const std::array<QString, 3>& dims)
+{
+    QSqlQuery q = RunSql(TypeDb.ExpParam, QStringLiteral("select * from shapeInfo where shapeName = ?"), {shape});
+    if (!q.next())
+        return QString();
+    for (int i = 0; i < 3; ++i) {
+        const QString name = FieldText(q, QStringLiteral("calcName%1").arg(i + 1));
+        if (name.isEmpty())
+            continue;
+        const auto v = plat::ParseReal(dims[size_t(i)]);
+        if (!v || !(*v > 0))
+            return name;
+    }
+    return QString();
+}
+
 void Reopen(const QString& id, NewGroupHost& host)
 {
     const QString now = DbDateText(DbNow());
@@ -141,14 +159,15 @@ NewGroupForm InitNewGroupForm()
     return f;
 }
 
+bool ShapePanelShown(int c)
+{
+    return c != 51 && c != 53 && c != 54 && (c <= 60 || c == 150 || c == 151);
+}
+
 void ApplyTestCodeLayout(NewGroupForm& form, int c)
 {
-    if (c == 51 || c == 53 || c == 54) {
-        form.shapePanelVisible = false;
-    } else if (c <= 60 || c == 150 || c == 151) {
-        form.shapePanelVisible = true;
-    } else {
-        form.shapePanelVisible = false;
+    form.shapePanelVisible = ShapePanelShown(c);
+    if (c > 60 && c != 150 && c != 151) {
         if (c == 61 || c == 64 || c == 66 || c == 81 || c == 87)
             form.count = QStringLiteral("3");
         else if (c == 62 || c == 63 || c == 69)
@@ -169,6 +188,19 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
     if (n.isEmpty()) {
         Prompt()->SetTitleStr(kCaption, QStringLiteral("试验组号不能为空，请在左侧列表中选择！"), 1);
         return NewGroupResult::StayOpen;
+    }
+    if (GroupNumberRefused(form.series)) {
+        Prompt()->PlainMessage(QStringLiteral("提示"), GroupNumberRefusal());
+        return NewGroupResult::StayOpen;
+    }
+    // The area of every specimen comes from these sizes: a size of 0 would give no
+    // stress and no strength at all.
+    if (ShapePanelShown(CurExpType.TypeSign1) && !s.isEmpty()) {
+        const QString missing = MissingDimension(s, {d1, d2, d3});
+        if (!missing.isEmpty()) {
+            Prompt()->SetTitleStr(kCaption, QStringLiteral("试件尺寸【") + missing + QStringLiteral("】必须大于0，请输入！"), 1);
+            return NewGroupResult::StayOpen;
+        }
     }
     int count = 0;
     if (!CountInRange(form.count, count)) {

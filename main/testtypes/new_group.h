@@ -37,6 +37,8 @@ struct NewGroupForm {
 // shapes of [ShapeParam] (ShapeParamList is rebuilt), the channel, the default shape
 // with its dimensions and the template caption.
 NewGroupForm InitNewGroupForm();
+// Whether the dialog shows the shape and size panel Pnl_LS for the test code.
+bool ShapePanelShown(int testCode);
 // Pnl_LS and the preset count by the test code, as the dialog shows them.
 void ApplyTestCodeLayout(NewGroupForm& form, int testCode);
 

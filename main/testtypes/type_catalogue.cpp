@@ -110,22 +110,32 @@ QString TypeFolderUnderExperiments(const QString& dirName)
     return path;
 }
 
-QString CheckNewType(const NewTypeRequest& r)
+QString CheckNewType(const NewTypeRequest& r, NewTypeField* field)
 {
+    auto refuse = [field](NewTypeField f, const QString& text) {
+        if (field)
+            *field = f;
+        return text;
+    };
     if (r.name.isEmpty())
-        return QStringLiteral("试验名称不能为空，请输入！");
+        return refuse(NewTypeField::Name, QStringLiteral("试验名称不能为空，请输入！"));
     const QString bad = FolderNameProblem(r.name);
     if (!bad.isEmpty())
-        return bad;
+        return refuse(NewTypeField::Name, bad);
     if (r.templateID.isEmpty() || r.templateDir.isEmpty())
-        return QStringLiteral("请先选择试验模板！");
+        return refuse(NewTypeField::Template, QStringLiteral("请先选择试验模板！"));
+    if (r.code.trimmed().isEmpty())
+        return refuse(NewTypeField::Code, QStringLiteral("试验序号（试验代码）不能为空，请输入！"));
+    const auto code = plat::ParseInt(r.code.trimmed());
+    if (!code || *code < 1)
+        return refuse(NewTypeField::Code, QStringLiteral("试验序号（试验代码）必须为正整数，请确认！"));
     QSqlQuery q = RunSql(TypeListDbPath(), QStringLiteral("select ExpID from ExpTypeList where TypeName = ? and ExpName = ?"),
                          {r.kind, r.name});
     if (q.next())
-        return QStringLiteral("在") + r.kind + QStringLiteral("试验类型下已存在此试验名称，请确认！");
+        return refuse(NewTypeField::Name, QStringLiteral("在") + r.kind + QStringLiteral("试验类型下已存在此试验名称，请确认！"));
     const QString from = TypeFolderUnderExperiments(r.templateDir);
     if (from.isEmpty() || !QFileInfo(from).isDir())
-        return QStringLiteral("该模板已经失效，请选择其他模板！");
+        return refuse(NewTypeField::Template, QStringLiteral("该模板已经失效，请选择其他模板！"));
     return QString();
 }
 

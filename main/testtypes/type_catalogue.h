@@ -23,8 +23,12 @@ struct NewTypeRequest {
     QString templateID, templateDir, templateModule; // the picked template; empty: none picked
     QString name, kind, standard, desc, code, showOrder;
 };
-// Checks the request; the operator's message, or "" when the type can be made.
-QString CheckNewType(const NewTypeRequest& r);
+// The field of the new-type dialog that a refusal is about.
+enum class NewTypeField { Name, Template, Code };
+// Checks the request; the operator's message, or "" when the type can be made. The
+// test code is required: it decides the page's sections, the run and the results
+// of the type, so a type without one would be of no use.
+QString CheckNewType(const NewTypeRequest& r, NewTypeField* field = nullptr);
 // Makes the type: the template's folder copied to a new one (the name, or the name
 // with "[GUID]" when a folder of that name exists), its group data emptied, its
 // settings and parameter table stamped with the new identity, then its catalogue

@@ -1,12 +1,12 @@
 // The save of the test-type parameter page (its keys: exp_param_keys.h).
 //
-// A save is all or nothing: every value is checked first, the catalogue row and the
-// default template's row are changed in one transaction each, and the settings file
-// is written as a whole copy that replaces the old file only once every key is in it.
-// Whatever fails, the type keeps its old settings.
+// A save is all or nothing across the settings file and the two databases it
+// touches: a journal makes it (main/core/type_save_journal.h). Whatever fails or
+// stops it, the type keeps its old settings or gets all of the new ones.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 #include <QString>
 #include <QStringList>
@@ -33,5 +33,7 @@ struct TypeSave {
 };
 
 // Writes the save as described above. False with the reason in `error` when
-// something failed; then nothing of the type has changed.
-bool SaveTypeParams(const TypeSave& s, QString& error);
+// something failed; then nothing of the type has changed. `reached` hears the name of
+// each step as it is done ("prepared", "journal", "templates", "catalogue",
+// "settings").
+bool SaveTypeParams(const TypeSave& s, QString& error, const std::function<void(const char* step)>& reached = {});

@@ -33,9 +33,29 @@ QString StoredSampleParam(const QString& sampleID, const QString& type, const QS
     return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
 }
 
-void MakeInstallation(const QString& home)
+InstallationCodes MakeInstallation(const QString& home)
 {
-    CreateInstallation(home);
+    return CreateInstallation(home);
+}
+
+InstallationCodes CodesPrintedByCreate(const QString& output)
+{
+    InstallationCodes c;
+    const std::pair<const char*, QString*> fields[] = {
+        {"Updater1", &c.login.Updater1},         {"Updater2", &c.login.Updater2},
+        {"Debug1", &c.login.Debug1},             {"Debug2", &c.login.Debug2},
+        {"SuperDebug", &c.login.SuperDebug},     {"ServicePassword", &c.access.ServicePassword},
+        {"AccessCode", &c.access.AccessCode},
+    };
+    for (const QString& line : output.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString key = line.section(u'=', 0, 0).trimmed();
+        for (const auto& [name, field] : fields)
+            if (key == QLatin1String(name) && line.contains(u'=')) {
+                *field = line.section(u'=', 1).trimmed();
+                c.lines << key + u'=' + *field;
+            }
+    }
+    return c;
 }
 
 void PointLinkAt(const QString& home, quint16 port)

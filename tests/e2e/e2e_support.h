@@ -9,10 +9,13 @@
 #include <QTimer>
 
 #include "main/app/kalmora_app.h"
+#include "main/core/admin/installation.h"
 #include "main/link/transport/sim_process.h"
 
-// Makes a fresh installation at `home`.
-void MakeInstallation(const QString& home);
+// Makes a fresh installation at `home`; its service and access codes come back.
+InstallationCodes MakeInstallation(const QString& home);
+// The codes `xovadmin create` printed ("Key=code" lines) for the installation it made.
+InstallationCodes CodesPrintedByCreate(const QString& output);
 // Points its [LinkSet] at the simulator on 127.0.0.1:`port` (TCP, 20 ms tick).
 void PointLinkAt(const QString& home, quint16 port);
 // The program's options for a test installation at `home`: no single-instance check,

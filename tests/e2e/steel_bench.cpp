@@ -38,7 +38,7 @@ bool SteelBench::Start(Mode mode, QString& error, const QString& specimen, doubl
         return false;
     }
     if (installer.isEmpty()) {
-        MakeInstallation(dir.path());
+        codes = MakeInstallation(dir.path());
     } else {
         QProcess admin;
         admin.start(installer, {QStringLiteral("create"), dir.path()});
@@ -46,6 +46,7 @@ bool SteelBench::Start(Mode mode, QString& error, const QString& specimen, doubl
             error = QStringLiteral("xovadmin create failed: ") + QString::fromLocal8Bit(admin.readAllStandardError());
             return false;
         }
+        codes = CodesPrintedByCreate(QString::fromUtf8(admin.readAllStandardOutput()));
     }
     simLog = dir.path() + "/sim.log";
     if (!sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path(), "--specimen", specimen, "--time-scale",

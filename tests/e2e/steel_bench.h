@@ -106,6 +106,7 @@ public:
     TestRun* Run() const { return app ? app->Run() : nullptr; }
 
     QTemporaryDir dir;
+    InstallationCodes codes; // of the installation made in dir
     QString simLog;
     SimProcess sim;
     ScriptedPrompt prompt;

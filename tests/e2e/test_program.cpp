@@ -2,7 +2,9 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QAction>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include "e2e/e2e_support.h"
@@ -181,6 +183,39 @@ TEST_F(ProgramTest, RemoteControlModeStartsWithoutAWindowToAnswer)
     EXPECT_EQ(PzSet("SC_Flag", "End_Flag"), "0");
 }
 
+// The gates of a role follow whoever logs in, every start: a tester who logs in after
+// a service engineer's session (the program ended in between) may not calibrate, also
+// once the link's checks have shown the run's buttons again.
+TEST_F(ProgramTest, RoleGatesFollowTheUserOfEveryStartUp)
+{
+    auto online = [this] {
+        TFrm_main* w = app->MainWindow();
+        return QTest::qWaitFor([w] { return w->LinkLabelText() == QStringLiteral("联机状态") && PostConnectDone; },
+                               10000);
+    };
+    {
+        ScriptedLogin login("service", "101010");
+        ASSERT_TRUE(App().Start());
+        ASSERT_TRUE(online());
+        TFrm_main* w = app->MainWindow();
+        EXPECT_TRUE(w->Btn_Exp_BD->isEnabled());
+        EXPECT_TRUE(w->MenuItem("N_BD")->isVisible());
+        w->close();
+        app->Shutdown();
+        app.reset();
+    }
+    ScriptedLogin login("tester", "111111");
+    ASSERT_TRUE(App().Start());
+    ASSERT_TRUE(online());
+    TFrm_main* w = app->MainWindow();
+    EXPECT_EQ(CurUser.Power, 1);
+    EXPECT_FALSE(w->Btn_Exp_BD->isEnabled()) << "标定/检定 is closed to a tester";
+    for (const char* item : {"N_BD", "N_LoadData", "N_XTCS"})
+        EXPECT_FALSE(w->MenuItem(item)->isVisible()) << item;
+    // Whatever shows the run's buttons again keeps it closed.
+    emit app->Run()->buttonsChanged();
+    EXPECT_FALSE(w->Btn_Exp_BD->isEnabled());
+}
 
 // What the program gives the data module's timers, the run and the end of a specimen:
 // the hold time typed into the main window, the timers' clock and wait, the type's

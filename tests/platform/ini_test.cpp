@@ -197,6 +197,25 @@ TEST_F(IniFileTest, NameWithALineBreakIsFoundByTheNameItWasWrittenWith)
     EXPECT_FALSE(ini.sectionExists("Sec tion"));
 }
 
+// A file written elsewhere may hold a bare CR inside a section or key name (it ends
+// no line). What the listings name is what a read by that name finds.
+TEST_F(IniFileTest, NameHoldingABareCrReadsAsItIsListed)
+{
+    writeRaw("[Sec\rtion]\nke\ry=v\n[Other]\nx=1\n");
+    const plat::IniFile ini(path());
+    const QStringList sections = ini.readSections();
+    ASSERT_EQ(sections, (QStringList{"Sec tion", "Other"}));
+    for (const QString& s : sections) {
+        EXPECT_TRUE(ini.sectionExists(s)) << s.toStdString();
+        for (const QString& kv : ini.readSectionValues(s)) {
+            const QString key = kv.left(kv.indexOf('='));
+            EXPECT_TRUE(ini.valueExists(s, key)) << key.toStdString();
+            EXPECT_EQ(ini.readString(s, key, "<missing>"), kv.mid(kv.indexOf('=') + 1));
+        }
+    }
+    EXPECT_EQ(ini.readString("Sec\rtion", "ke\ry"), "v") << "the name as the file spells it finds it too";
+}
+
 TEST_F(IniFileTest, TypedWritesUseTheStoredNumberForms)
 {
     plat::IniFile ini(path());

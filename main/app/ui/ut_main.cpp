@@ -226,7 +226,7 @@ void TFrm_main::BuildStatusRow()
     Pnl_status = Named(new QFrame(this), "Pnl_status");
     auto* row = new QHBoxLayout(Pnl_status);
     row->setContentsMargins(2, 1, 2, 1);
-    Pnl_username = StatusPanel(Pnl_status, "Pnl_username", QStringLiteral("登陆用户名："));
+    Pnl_username = StatusPanel(Pnl_status, "Pnl_username", QStringLiteral("登录用户名："));
     Pnl_auth1 = StatusPanel(Pnl_status, "Pnl_auth1");
     Pnl_axis = StatusPanel(Pnl_status, "Pnl_axis");
     Pnl_type = StatusPanel(Pnl_status, "Pnl_type");
@@ -816,12 +816,27 @@ void TFrm_main::changeEvent(QEvent* e)
         QTimer::singleShot(0, this, &TFrm_main::HideToTray);
 }
 
+FrameBand TFrm_main::FrameCommandAt(const QPoint& p) const
+{
+    if (isMaximized())
+        return FrameBand::None;
+    // Only the window's own surface and the empty part of its title row move or size
+    // it. A press on a panel or label that acts on its own click (the link label, the
+    // user panel) would otherwise start a move that the dialog it opens leaves running,
+    // with the window following the mouse.
+    const QWidget* under = childAt(p);
+    if (under && under != Pnl_bar2)
+        return FrameBand::None;
+    return BandAt(p.x(), p.y(), width(), height(), true);
+}
+
 void TFrm_main::mousePressEvent(QMouseEvent* e)
 {
-    if (isMaximized() || e->button() != Qt::LeftButton)
+    if (e->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(e);
-    const QPoint p = e->position().toPoint();
-    const FrameBand band = BandAt(p.x(), p.y(), width(), height(), true);
+    const FrameBand band = FrameCommandAt(e->position().toPoint());
+    if (band == FrameBand::None)
+        return QWidget::mousePressEvent(e);
     if (QWindow* win = windowHandle()) {
         if (band == FrameBand::Move)
             win->startSystemMove();
@@ -832,10 +847,8 @@ void TFrm_main::mousePressEvent(QMouseEvent* e)
 
 void TFrm_main::mouseMoveEvent(QMouseEvent* e)
 {
-    if (!isMaximized()) {
-        const QPoint p = e->position().toPoint();
-        setCursor(BandCursor(BandAt(p.x(), p.y(), width(), height(), true)));
-    }
+    if (!isMaximized())
+        setCursor(BandCursor(FrameCommandAt(e->position().toPoint())));
     QWidget::mouseMoveEvent(e);
 }
 

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 #include "main/core/hook.h"
+#include "main/core/ui/ut_std.h"
 
 class QAction;
 class QFrame;
@@ -154,6 +155,9 @@ public:
     void UIDigitClick(TUIFrame* frame);
     void UISignClick(TUIFrame* frame);
     QString GetParentName(const QPoint& screenPoint) const;
+    // What a left press at this point of the window starts: a move, a size from an
+    // edge, or nothing (maximised, or a press on a control of the window).
+    FrameBand FrameCommandAt(const QPoint& clientPos) const;
 
     plat::SharedMemory* RemoteRecord() const { return record_.get(); }
     QAction* MenuItem(const char* name) const;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSqlQuery>
 
@@ -16,6 +17,7 @@
 #include "main/core/stdparams.h"
 #include "main/core/type_databases.h"
 #include "platform/db.h"
+#include "platform/ini.h"
 #include "platform/paths.h"
 #include "report/report_error.h"
 #include "report/template_file.h"
@@ -176,9 +178,97 @@ QString SystemDb(const QString& folder)
                           QStringLiteral("SystemInfo.mdb"));
 }
 
+// Each key of [LoginCodes] with the number of digits of its code: the access code
+// keeps the three digits operators know it by, the others are long enough that
+// nobody hits one by chance as a password.
+struct CodeKey {
+    const char* key;
+    int digits;
+};
+constexpr CodeKey kCodeKeys[] = {{"Updater1", 10}, {"Updater2", 10},       {"Debug1", 10},   {"Debug2", 10},
+                                 {"SuperDebug", 11}, {"ServicePassword", 8}, {"AccessCode", 3}};
+
+QString RandomDigits(int n)
+{
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += QChar(u'0' + QRandomGenerator::system()->bounded(10));
+    return s;
+}
+
+QString SetupIni(const QString& root)
+{
+    return plat::JoinPath(plat::JoinPath(root, QString::fromLatin1(plat::names::SystemSet)),
+                          QString::fromLatin1(plat::names::SetupIni));
+}
+
+// Every login tries each code against the typed password, so a code's hash is made
+// cheaper than a user's password hash; the random codes are long enough that the
+// count of tries, not the cost of one, protects them.
+constexpr int kCodeIterations = 10000;
+
+void StoreCode(plat::IniFile& ini, const QString& key, const QString& code)
+{
+    if (!ini.writeString(QStringLiteral("LoginCodes"), key, HashPassword(code, kCodeIterations)))
+        throw AppError(QStringLiteral("无法写入：") + ini.path());
+}
+
+// Codes for the keys the installation lacks, distinct from one another.
+InstallationCodes MakeCodes(const QString& root)
+{
+    plat::IniFile ini(SetupIni(root));
+    InstallationCodes made;
+    QStringList taken;
+    for (const CodeKey& k : kCodeKeys) {
+        const QString key = QString::fromLatin1(k.key);
+        if (!ini.readString(QStringLiteral("LoginCodes"), key).isEmpty())
+            continue;
+        QString code;
+        do
+            code = RandomDigits(k.digits);
+        while (taken.contains(code));
+        taken << code;
+        StoreCode(ini, key, code);
+        made.lines << key + QLatin1Char('=') + code;
+        QString* field = key == QLatin1String("Updater1")          ? &made.login.Updater1
+                         : key == QLatin1String("Updater2")        ? &made.login.Updater2
+                         : key == QLatin1String("Debug1")          ? &made.login.Debug1
+                         : key == QLatin1String("Debug2")          ? &made.login.Debug2
+                         : key == QLatin1String("SuperDebug")      ? &made.login.SuperDebug
+                         : key == QLatin1String("ServicePassword") ? &made.access.ServicePassword
+                                                                   : &made.access.AccessCode;
+        *field = code;
+    }
+    return made;
+}
+
 } // namespace
 
-void CreateInstallation(const QString& folder, const CreateOptions& options)
+QStringList ServiceCodeKeys()
+{
+    QStringList keys;
+    for (const CodeKey& k : kCodeKeys)
+        keys << QString::fromLatin1(k.key);
+    return keys;
+}
+
+void SetServiceCode(const QString& folder, const QString& key, const QString& code)
+{
+    const QStringList keys = ServiceCodeKeys();
+    const qsizetype i = keys.indexOf(key, 0);
+    if (i < 0)
+        throw AppError(QStringLiteral("没有这个代码：") + key + QStringLiteral("（可用：") + keys.join(u' ') +
+                       QStringLiteral("）"));
+    if (code.trimmed().isEmpty())
+        throw AppError(QStringLiteral("代码不能为空"));
+    const QString ini = SetupIni(QDir(folder).absolutePath());
+    if (!QFileInfo::exists(ini))
+        throw AppError(QStringLiteral("该位置没有安装：") + folder);
+    plat::IniFile f(ini);
+    StoreCode(f, keys[i], code.trimmed());
+}
+
+InstallationCodes CreateInstallation(const QString& folder, const CreateOptions& options)
 {
     const QString root = QDir(folder).absolutePath();
     for (const char* d : {plat::names::DataBase, plat::names::SystemSet, plat::names::Experiments,
@@ -190,6 +280,7 @@ void CreateInstallation(const QString& folder, const CreateOptions& options)
         throw AppError(QStringLiteral("该位置已有安装：") + root);
 
     PathScope paths(root);
+    InstallationCodes codes;
     if (!options.databasesOnly) {
         CopyTree(root, options.replace);
         const QString excel = plat::JoinPath(root, QStringLiteral("Bin/") + QString::fromLatin1(plat::names::Templet) +
@@ -198,6 +289,7 @@ void CreateInstallation(const QString& folder, const CreateOptions& options)
             WriteStarterExcelTemplate(excel);
         WriteReportTemplates(plat::JoinPath(root, QStringLiteral("Bin/") + QString::fromLatin1(plat::names::Templet)),
                              options.replace);
+        codes = MakeCodes(root);
         if (!options.reportProgram.isEmpty())
             InstallReportProgram(root, options.reportProgram, options.replace);
     }
@@ -226,6 +318,7 @@ void CreateInstallation(const QString& folder, const CreateOptions& options)
     // Closing lets the write-ahead logs fold back into the files, so the installation
     // (and every template copied from it) is complete in its .mdb files alone.
     plat::CloseAllDatabases();
+    return codes;
 }
 
 bool IsUserRole(int role)

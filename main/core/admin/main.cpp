@@ -3,6 +3,7 @@
 //   xovadmin create PATH [--replace] [--databases-only]
 //   xovadmin adduser PATH NAME ROLE        (password read from standard input)
 //   xovadmin types PATH
+//   xovadmin setcode PATH KEY              (code read from standard input)
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -26,7 +27,12 @@ const char* kUsage =
     "      add a user; ROLE 1 tester, 9 administrator, 10 service; the password is\n"
     "      read from standard input (one line)\n"
     "  xovadmin types PATH\n"
-    "      list the test types: code, name, kind, state, folder\n";
+    "      list the test types: code, name, kind, state, folder\n"
+    "  xovadmin setcode PATH KEY\n"
+    "      set a service or access code of [LoginCodes] in SystemSet/setup.ini\n"
+    "      (KEY one of Updater1 Updater2 Debug1 Debug2 SuperDebug ServicePassword\n"
+    "      AccessCode); the code is read from standard input (one line) and kept\n"
+    "      as a salted hash\n";
 
 int Usage()
 {
@@ -35,12 +41,12 @@ int Usage()
 }
 
 // One line of standard input; without echo when it is a terminal.
-QString ReadPassword()
+QString ReadPassword(const char* prompt = "密码：")
 {
     const bool tty = isatty(STDIN_FILENO);
     termios saved{};
     if (tty) {
-        std::fputs("密码：", stderr);
+        std::fputs(prompt, stderr);
         tcgetattr(STDIN_FILENO, &saved);
         termios quiet = saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
@@ -80,7 +86,21 @@ int main(int argc, char** argv)
                 else
                     return Usage();
             }
-            CreateInstallation(path, options);
+            const InstallationCodes codes = CreateInstallation(path, options);
+            if (!codes.lines.isEmpty()) {
+                // Shown this once: the installation keeps only their hashes.
+                std::cout << "[LoginCodes] of " << path.toStdString()
+                          << "/SystemSet/setup.ini (kept there as salted hashes; note the codes now, they are "
+                             "not shown again; `xovadmin setcode` changes one):\n";
+                for (const QString& line : codes.lines)
+                    std::cout << line.toStdString() << '\n';
+            }
+            return 0;
+        }
+        if (command == QLatin1String("setcode")) {
+            if (args.size() != 3)
+                return Usage();
+            SetServiceCode(path, args[2], ReadPassword("代码："));
             return 0;
         }
         if (command == QLatin1String("adduser")) {

@@ -1,9 +1,12 @@
 #include "main/core/ui/ut_info.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 
 #include "main/core/caption_settings.h"
 #include "main/core/prompt.h"
@@ -28,6 +31,31 @@ void NotAvailable(const QString& what)
 }
 
 } // namespace
+
+bool ShowHelpPage(QWidget* parent)
+{
+    QFile f(plat::FindNoCase(PathInfo.sSysPath, QStringLiteral("README.md")));
+    if (!f.open(QIODevice::ReadOnly)) {
+        Prompt()->SetTitleStr(Caption(), QStringLiteral("帮助文档不存在：") + PathInfo.sSysPath + QStringLiteral("README.md"), 1);
+        return false;
+    }
+    QDialog page(parent);
+    page.setObjectName(QStringLiteral("TFrm_help"));
+    page.setWindowTitle(QStringLiteral("帮助文档"));
+    auto* lay = new QVBoxLayout(&page);
+    auto* text = new QTextBrowser(&page);
+    text->setObjectName(QStringLiteral("TB_help"));
+    text->setOpenExternalLinks(false);
+    text->setMarkdown(QString::fromUtf8(f.readAll()));
+    lay->addWidget(text);
+    auto* close = new QPushButton(QStringLiteral("关闭"), &page);
+    close->setObjectName(QStringLiteral("Btn_close"));
+    QObject::connect(close, &QPushButton::clicked, &page, &QDialog::accept);
+    lay->addWidget(close, 0, Qt::AlignRight);
+    page.resize(900, 700);
+    page.exec();
+    return true;
+}
 
 QString VersionLine(int ulServer)
 {
@@ -89,8 +117,11 @@ TFrm_info::TFrm_info(QWidget* parent, std::function<std::pair<float, float>()> h
 void TFrm_info::Btn_helpClick()
 {
     const QString doc = plat::FindNoCase(PathInfo.sSysPath, QStringLiteral("xov全自动万能机操作手册.pdf"));
-    if (!QFileInfo::exists(doc))
-        return; // nothing to open, nothing to say
+    if (!QFileInfo::exists(doc)) {
+        // Without the maker's manual the installation's own help page is shown.
+        ShowHelpPage(this);
+        return;
+    }
     const plat::ShellResult r = plat::ShellExecute(QString(), doc);
     if (r.ok())
         return;

@@ -35,5 +35,9 @@ private:
     void OpenDataLink(const QString& fileName);
 };
 
+// The installation's help page (README.md of the folder SystemSet) in a window of
+// its own, modal; false, after saying so, when the installation has none.
+bool ShowHelpPage(QWidget* parent);
+
 // The version line: " XOV-9100 R190910.11." + ULServer with at least two digits.
 QString VersionLine(int ulServer);

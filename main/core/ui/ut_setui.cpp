@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
@@ -55,16 +56,24 @@ TFrm_setUI::TFrm_setUI(QWidget* parent)
     setObjectName(QStringLiteral("TFrm_setUI"));
     setWindowTitle(QStringLiteral("设置数据示窗"));
     auto* g = new QGridLayout(this);
+    // The captions of the list and the grid stand above them.
+    auto caption = [this, g](const char* name, const QString& text, int column) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QString::fromLatin1(name));
+        g->addWidget(l, 0, column);
+        return l;
+    };
     LV_all = new QListWidget(this);
     LV_all->setObjectName(QStringLiteral("LV_all"));
     LV_all->setToolTip(QStringLiteral("全部示窗"));
-    g->addWidget(LV_all, 0, 0, 4, 1);
+    caption("Lb_all", QStringLiteral("全部示窗"), 0)->setBuddy(LV_all);
+    g->addWidget(LV_all, 1, 0, 4, 1);
     Btn_add = new QPushButton(QStringLiteral(">>"), this);
     Btn_add->setObjectName(QStringLiteral("Btn_add"));
     Btn_delete = new QPushButton(QStringLiteral("<<"), this);
     Btn_delete->setObjectName(QStringLiteral("Btn_delete"));
-    g->addWidget(Btn_add, 1, 1);
-    g->addWidget(Btn_delete, 2, 1);
+    g->addWidget(Btn_add, 2, 1);
+    g->addWidget(Btn_delete, 3, 1);
     SG_show = new QTableWidget(0, 4, this);
     SG_show->setObjectName(QStringLiteral("SG_show"));
     SG_show->setToolTip(QStringLiteral("显示示窗"));
@@ -79,7 +88,8 @@ TFrm_setUI::TFrm_setUI(QWidget* parent)
     SG_show->setSelectionMode(QAbstractItemView::SingleSelection);
     SG_show->setItemDelegateForColumn(2, new PickListDelegate(kUnits, SG_show));
     SG_show->setItemDelegateForColumn(3, new PickListDelegate(kDigits, SG_show));
-    g->addWidget(SG_show, 0, 2, 4, 2);
+    caption("Lb_show", QStringLiteral("显示示窗"), 2)->setBuddy(SG_show);
+    g->addWidget(SG_show, 1, 2, 4, 2);
     // The two lists of the grid's editors, kept as named controls.
     CB_unit = new QComboBox(this);
     CB_unit->setObjectName(QStringLiteral("CB_unit"));
@@ -89,7 +99,7 @@ TFrm_setUI::TFrm_setUI(QWidget* parent)
     CB_digit->setObjectName(QStringLiteral("CB_digit"));
     CB_digit->addItems(kDigits);
     CB_digit->hide();
-    std::tie(Btn_ok, Btn_close) = AddDialogButtons(this, g, 4, 2, "Btn_ok", QStringLiteral("确定"), "Btn_close",
+    std::tie(Btn_ok, Btn_close) = AddDialogButtons(this, g, 5, 2, "Btn_ok", QStringLiteral("确定"), "Btn_close",
                                                    QStringLiteral("取消"));
     for (QPushButton* b : {Btn_add, Btn_delete})
         b->setAutoDefault(false);
@@ -97,7 +107,10 @@ TFrm_setUI::TFrm_setUI(QWidget* parent)
     connect(LV_all, &QListWidget::itemDoubleClicked, this, [this] { Btn_addClick(); });
     connect(Btn_delete, &QPushButton::clicked, this, &TFrm_setUI::Btn_deleteClick);
     connect(Btn_ok, &QPushButton::clicked, this, &TFrm_setUI::Btn_okClick);
-    resize(640, 360);
+    // The list and the grid take the height; the captions and buttons keep theirs.
+    g->setRowStretch(1, 1);
+    g->setRowStretch(4, 1);
+    resize(640, 390);
     FormShow();
 }
 

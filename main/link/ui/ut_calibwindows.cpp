@@ -14,6 +14,7 @@
 
 #include "main/core/prompt.h"
 #include "main/core/state.h"
+#include "main/core/ui/drop_down_combo.h"
 #include "main/core/ui/key_filter_delegate.h"
 #include "main/link/calib.h"
 #include "main/link/calib_run.h"
@@ -44,19 +45,6 @@ bool NumberKey(const QString&, QChar key)
 {
     return NumberBoxKey(key);
 }
-
-// A list that tells its owner before it drops down; the owner may drop it down again.
-class DropDownCombo : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> DropDown;
-    void showPopup() override
-    {
-        if (DropDown)
-            DropDown();
-        QComboBox::showPopup();
-    }
-};
 
 } // namespace
 

@@ -633,6 +633,11 @@ void WorkbenchPage::CellEdited(int grid, int row, int col)
 
 void WorkbenchPage::TS_testShow()
 {
+    // A pick list left open over a cell belongs to the grid shown before (another type
+    // or group): it has no cell in what is shown now.
+    CB_Param_list->hide();
+    CB_Param_list->clear();
+    pickTyped_ = false;
     try {
         ShowWorkbench();
     } catch (const AppError& e) {

@@ -6,6 +6,8 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include "main/core/role_menus.h"
+#include "main/core/state.h"
 #include "main/run/test_run.h"
 
 namespace {
@@ -51,7 +53,8 @@ void ShowRunButtons(QWidget* root, const TestRun& run)
     enable("Btn_start1", b.start1);
     enable("Btn_stop", b.stop);
     enable("Btn_mnjs1", b.simEnd);
-    enable("Btn_Exp_BD", b.calib);
+    // The run opens or closes calibration; the user logged in now must be allowed it too.
+    enable("Btn_Exp_BD", b.calib && RoleMayCalibrate(CurUser.Power));
     for (const char* name : {"Btn_sltType", "Btn_SetSys", "Btn_setUI", "Btn_Exp_select", "Btn_Exp_add",
                              "Btn_Exp_report", "Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_pause", "Btn_Exp_return1",
                              "Btn_Exp_zero", "Btn_Exp_exit", "Btn_Exp_add1", "Btn_Exp_print", "Btn_Exp_DH",

@@ -58,7 +58,7 @@ void InstallTestTypeWindows(TFrm_main& main)
         }
         // Docked under the tool bar, as high as the live values and the charts.
         const QPoint top = w->Pnl_bar2->mapToGlobal(QPoint(0, w->Pnl_bar2->height()));
-        c->move(w->mapToGlobal(QPoint(5, 0)).x(), top.y() + 1);
+        c->PlaceAt(QPoint(w->mapToGlobal(QPoint(5, 0)).x(), top.y() + 1), w->Pnl_line->height() + w->PC_Exp->height());
         c->show();
         c->activateWindow();
     };

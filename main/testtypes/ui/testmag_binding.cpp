@@ -58,6 +58,8 @@ TTestMagPage* InstallTestMagPage(TFrm_main& main)
     page->OpenTemplates = [w, page] {
         TFrm_mdl dlg(Parent(*w), page->CB_ExpMag_DefModule->currentText());
         dlg.exec();
+        // Templates made, renamed or deleted in the dialog show in the box at once.
+        page->CB_ExpMag_DefModuleDropDown();
     };
     page->OpenModifyData = [w] { OpenModifyDataDialog(*w); };
     return page;

@@ -31,6 +31,7 @@
 #include "main/core/prompt.h"
 #include "main/core/state.h"
 #include "main/core/text_codecs.h"
+#include "main/core/ui/drop_down_combo.h"
 #include "main/core/type_databases.h"
 #include "main/testtypes/run_params.h"
 #include "main/testtypes/type_catalogue.h"
@@ -163,7 +164,10 @@ void TTestMagPage::BuildBase(QWidget* sheet)
     typeLay->addWidget(SG_ExpMag_Type);
     auto* moduleRow = new QHBoxLayout;
     moduleRow->addWidget(new QLabel(QStringLiteral("试验组当前模板： ")));
-    CB_ExpMag_DefModule = Named(new QComboBox(typeBox), "CB_ExpMag_DefModule");
+    // Refilled whenever it drops down: templates are made and renamed elsewhere.
+    auto* modules = Named(new DropDownCombo(typeBox), "CB_ExpMag_DefModule");
+    modules->DropDown = [this] { CB_ExpMag_DefModuleDropDown(); };
+    CB_ExpMag_DefModule = modules;
     moduleRow->addWidget(CB_ExpMag_DefModule, 1);
     Btn_ExpMag_setParam = Named(new QPushButton(QStringLiteral("设置试验组模板"), typeBox), "Btn_ExpMag_setParam");
     moduleRow->addWidget(Btn_ExpMag_setParam);
@@ -469,16 +473,59 @@ void TTestMagPage::WatchEdits()
     connect(UD_sampleCount, &QSpinBox::valueChanged, this, enable);
     connect(LV_ExpMag_Shape, &QListWidget::itemChanged, this, enable);
     connect(SG_ExpMag_Type, &QTableWidget::itemChanged, this, enable);
-    // Leaving the tick-out and protection edits checks them at once.
-    QLineEdit* out = Edit("Et_tickout");
-    connect(out, &QLineEdit::editingFinished, this, [this, out] {
-        if (!RB_HMZC->isChecked() || loading_)
-            return;
-        const QString t = out->text().trimmed();
-        if (t.isEmpty())
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("引伸计提示摘除值不能为空，请输入！"), 1);
-        else if (plat::StrToFloatDef(t, 0) <= 0)
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("引伸计提示摘除值必须大于0，请输入！"), 1);
+    WatchLeavingEdits();
+}
+
+// Leaving an edit checks it at once; a refused value says why and gets the focus back
+// with its text selected.
+void TTestMagPage::WatchLeavingEdits()
+{
+    auto onLeave = [this](QLineEdit* e, std::function<bool(const std::function<void()>&)> check) {
+        connect(e, &QLineEdit::editingFinished, this, [this, e, check] {
+            if (loading_ || !e->isVisible())
+                return;
+            check([e] {
+                e->setFocus();
+                e->selectAll();
+            });
+        });
+    };
+    static const char* const numbers[] = {
+        "Et_ExpMag_zero", "Et_ExpMag_PSPD", "Et_ExpMag_WYQX", "Et_ExpMag_BXTX", "Et_ExpMag_Line1",
+        "Et_ExpMag_Line2", "Et_ExpMag_PYLXS", "Et_ExpMag_kk", "Et_ExpMag_FeStart", "Et_ExpMag_FeEnd",
+        "Et_ExpMag_End", "Et_ExpMag_Start", "Et_ExpMag_Max", "Et_ExpMag_AD", "Et_ExpMag_IniLoad",
+        "Et_ExpMag_Iniposi", "Et_ExpMag_Initime", "Et_ExpMag_IniBX", "Et_ExpMag_IniYL", "Et_ExpMag_IniYSL"};
+    for (const char* name : numbers)
+        if (QLineEdit* e = Edit(name))
+            onLeave(e, [e](const std::function<void()>& back) { return CheckEditNumber(e->text().trimmed(), back); });
+    for (const char* name : {"Et_ExpMag_DefCount", "Et_ExpMag_dLoad", "Et_ExpMag_dPosi", "Et_ExpMag_dBX"})
+        if (QLineEdit* e = Edit(name))
+            onLeave(e, [e](const std::function<void()>& back) { return CheckEditInteger(e->text().trimmed(), back); });
+    // A value that must be there and above 0, with the messages of its setting.
+    auto positive = [onLeave](QLineEdit* e, const QString& empty, const QString& notAbove, std::function<bool()> applies) {
+        onLeave(e, [e, empty, notAbove, applies](const std::function<void()>& back) {
+            if (!applies())
+                return true;
+            const QString t = e->text().trimmed();
+            if (!t.isEmpty() && plat::StrToFloatDef(t, 0) > 0)
+                return true;
+            Prompt()->SetTitleStr(kCaption, t.isEmpty() ? empty : notAbove, 1);
+            back();
+            return false;
+        });
+    };
+    positive(Edit("Et_tickout"), QStringLiteral("引伸计提示摘除值不能为空，请输入！"),
+             QStringLiteral("引伸计提示摘除值必须大于0，请输入！"), [this] { return RB_HMZC->isChecked(); });
+    positive(Edit("Et_YsjProt"), QStringLiteral("引伸计保护设置不能为空，请输入！"),
+             QStringLiteral("引伸计保护设置必须大于0，请输入！"), [] { return true; });
+    onLeave(Et_ExpMag_curve, [this](const std::function<void()>& back) {
+        const QString t = Et_ExpMag_curve->text().trimmed();
+        if (!CB_ExpMag_curve->isChecked() || t.isEmpty() ||
+            (plat::IsReal(t) && !t.contains(QLatin1Char('e'), Qt::CaseInsensitive)))
+            return true;
+        Prompt()->SetTitleStr(kCaption, QStringLiteral("曲线起限的数值必须为数字，请确认！"), 1);
+        back();
+        return false;
     });
 }
 
@@ -531,6 +578,15 @@ void TTestMagPage::InitialTestMagParam()
     LV_ExpMag_Shape->clear();
     if (!CurExpType.ExpID.isEmpty())
         FillModules();
+}
+
+void TTestMagPage::CB_ExpMag_DefModuleDropDown()
+{
+    try {
+        FillModules();
+    } catch (const AppError& e) {
+        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+    }
 }
 
 void TTestMagPage::FillModules()

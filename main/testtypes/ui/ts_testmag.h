@@ -38,6 +38,8 @@ public:
     void Btn_ExpMag_MagClick();
     void Btn_ExpMag_setParamClick();
     void Btn_ExpMag_returnClick();
+    // The template box filled again from the type's templates, the choice kept.
+    void CB_ExpMag_DefModuleDropDown();
 
     // What the page's buttons open (bound by the composition root).
     std::function<void()> OpenAddTest, OpenRecycleBox, OpenTypeList, OpenTemplates, OpenModifyData;
@@ -95,6 +97,7 @@ private:
     void ShapeItemChanged(int row);
     void FillModules();
     void WatchEdits();
+    void WatchLeavingEdits();
     bool RunSave();
 
     TFrm_main& main_;

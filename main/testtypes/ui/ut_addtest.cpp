@@ -85,6 +85,10 @@ TFrm_addtest::TFrm_addtest(QWidget* parent)
     Et_std = edit("Et_std", QStringLiteral("执行标准："), 3);
     Et_dec = edit("Et_dec", QStringLiteral("试验描述："), 4);
     Et_TestIdx = edit("Et_TestIdx", QStringLiteral("试验序号："), 5);
+    // The test code decides the page, the run and the results of the type; a copy
+    // starts with its template's.
+    Et_TestIdx->setPlaceholderText(QStringLiteral("试验代码（必填），如 1 钢筋拉伸、61 混凝土抗压"));
+    Et_TestIdx->setToolTip(QStringLiteral("试验代码：决定试验类型的参数页、试验过程与结果计算，必须填写"));
     Et_showIdx = edit("Et_showIdx", QStringLiteral("显示序号："), 6);
     BitBtn1 = Named(new QPushButton(QStringLiteral("确定"), this), "BitBtn1");
     BitBtn2 = Named(new QPushButton(QStringLiteral("取消"), this), "BitBtn2");
@@ -94,6 +98,8 @@ TFrm_addtest::TFrm_addtest(QWidget* parent)
     g->addWidget(BitBtn2, 7, 1);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // Wide enough for what the test-code field says it wants.
+    setMinimumWidth(480);
 }
 
 TFrm_addtest::~TFrm_addtest()
@@ -126,7 +132,7 @@ void TFrm_addtest::Et_modeClick()
 void TFrm_addtest::PickTemplate(const QString& name)
 {
     const QString kind = CB_type->currentText();
-    QString id, dir, module, std, desc;
+    QString id, dir, module, std, desc, code;
     try {
         QSqlQuery q = RunSql(TypeListDbPath(), QStringLiteral("select * from ExpTypeList where TypeName = ? and ExpName = ?"),
                              {kind, name});
@@ -136,6 +142,7 @@ void TFrm_addtest::PickTemplate(const QString& name)
             module = FieldText(q, QStringLiteral("moduleName"));
             std = FieldText(q, QStringLiteral("ExpStand"));
             desc = FieldText(q, QStringLiteral("ExpDesc"));
+            code = FieldText(q, QStringLiteral("reserve1"));
         }
     } catch (const AppError& e) {
         Prompt()->SetTitleStr(kCaption, e.text(), 1);
@@ -152,6 +159,8 @@ void TFrm_addtest::PickTemplate(const QString& name)
     Et_mode->setText(name);
     Et_std->setText(std);
     Et_dec->setText(desc);
+    if (Et_TestIdx->text().trimmed().isEmpty())
+        Et_TestIdx->setText(code);
     Et_testname->setFocus();
     if (list_)
         list_->hide();
@@ -171,11 +180,14 @@ bool TFrm_addtest::BitBtn1Click()
     r.showOrder = Et_showIdx->text().trimmed();
     QString id;
     try {
-        const QString problem = CheckNewType(r);
+        NewTypeField field = NewTypeField::Name;
+        const QString problem = CheckNewType(r, &field);
         if (!problem.isEmpty()) {
             Prompt()->SetTitleStr(kCaption, problem, 1);
-            Et_testname->setFocus();
-            Et_testname->selectAll();
+            QLineEdit* e = field == NewTypeField::Code ? Et_TestIdx : field == NewTypeField::Template ? Et_mode
+                                                                                                    : Et_testname;
+            e->setFocus();
+            e->selectAll();
             return false;
         }
         id = CreateTypeFromTemplate(r);

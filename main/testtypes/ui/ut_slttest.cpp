@@ -1,6 +1,11 @@
 #include "main/testtypes/ui/ut_slttest.h"
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,12 +19,23 @@ TFrm_slttest::TFrm_slttest(TestChooserHost& host, QWidget* parent)
     setObjectName(QStringLiteral("Frm_slttest"));
     setWindowTitle(QStringLiteral("试验选择"));
     resize(353, 480);
-    auto* lay = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    Scroll = new QScrollArea(this);
+    Scroll->setObjectName(QStringLiteral("SB_test"));
+    Scroll->setWidgetResizable(true);
+    Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(Scroll);
+    auto* content = new QWidget(Scroll);
+    content->setObjectName(QStringLiteral("CB_test"));
+    Scroll->setWidget(content);
+    auto* lay = new QVBoxLayout(content);
     for (int k = 0; k < 4; ++k) {
-        headers[k] = new QToolButton(this);
+        headers[k] = new QToolButton(content);
         headers[k]->setCheckable(true);
         headers[k]->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        groups[k] = new QWidget(this);
+        headers[k]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        groups[k] = new QWidget(content);
         new QVBoxLayout(groups[k]);
         lay->addWidget(headers[k]);
         lay->addWidget(groups[k]);
@@ -32,6 +48,17 @@ TFrm_slttest::TFrm_slttest(TestChooserHost& host, QWidget* parent)
 QList<QToolButton*> TFrm_slttest::Buttons(int category) const
 {
     return groups[category]->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TFrm_slttest::PlaceAt(const QPoint& topLeft, int height)
+{
+    const QScreen* s = QGuiApplication::screenAt(topLeft);
+    if (!s)
+        s = screen();
+    int h = height;
+    if (s)
+        h = std::min(h, s->availableGeometry().bottom() + 1 - topLeft.y());
+    setGeometry(topLeft.x(), topLeft.y(), width(), std::max(h, 100));
 }
 
 void TFrm_slttest::FormShow()

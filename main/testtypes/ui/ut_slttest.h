@@ -1,6 +1,8 @@
 // TFrm_slttest "试验选择": the borderless pop-up with the test types as buttons
 // under four collapsible categories. Created once, then only shown and hidden; it
-// hides itself when it loses activation and after every accepted click.
+// hides itself when it loses activation and after every accepted click. The
+// categories scroll (bar and wheel) when they are higher than the pop-up, which
+// never reaches past the bottom of the screen.
 #pragma once
 
 #include <array>
@@ -8,6 +10,7 @@
 
 #include "main/testtypes/test_chooser.h"
 
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -22,6 +25,11 @@ public:
     std::array<QToolButton*, 4> headers{};
     std::array<QWidget*, 4> groups{};
     QList<QToolButton*> Buttons(int category) const;
+    QScrollArea* Scroll = nullptr;
+
+    // Docked at `topLeft` (screen), as high as `height` but never past the bottom of
+    // the screen's work area.
+    void PlaceAt(const QPoint& topLeft, int height);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -187,12 +188,17 @@ TEST_F(DisplayE2e, FrameSettingsSaveCloseAndRebuildTheRow)
     QStringList unreadable; // columns cut or out of sight, with their numbers
     bool stillOpen = false;
     QString secondCaption;
+    QStringList captions; // the labels shown above the list and the grid
     ModalDriver driver([&](QWidget* m) {
         auto* dlg = qobject_cast<TFrm_setUI*>(m);
         if (!dlg) {
             m->close();
             return;
         }
+        for (QLabel* l : dlg->findChildren<QLabel*>())
+            for (QWidget* below : {static_cast<QWidget*>(dlg->LV_all), static_cast<QWidget*>(dlg->SG_show)})
+                if (l->isVisible() && l->buddy() == below && l->geometry().bottom() <= below->geometry().top())
+                    captions << l->text();
         QTableWidget* g = dlg->SG_show;
         rows = g->rowCount();
         for (int c = 0; c < g->columnCount(); ++c) {
@@ -221,6 +227,7 @@ TEST_F(DisplayE2e, FrameSettingsSaveCloseAndRebuildTheRow)
     });
     w->Btn_setUI->click();
     EXPECT_EQ(driver.opened, QStringList{"TFrm_setUI"});
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("全部示窗"), QStringLiteral("显示示窗")}));
     EXPECT_EQ(rows, int(before.size()));
     EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(" | ").toStdString();
     EXPECT_FALSE(stillOpen) << "OK closes the dialog";
@@ -260,9 +267,9 @@ TEST_F(DisplayE2e, SystemSettingsSwitchTheJogControlsWithTheWorkingMode)
     ASSERT_LT(splitWidth, QWIDGETSIZE_MAX);
 
     auto save = [&](bool manual) {
-        ModalDriver driver([manual](QWidget* m) {
+        ModalDriver driver([this, manual](QWidget* m) {
             if (auto* gate = qobject_cast<TFrm_UniPwd*>(m)) {
-                gate->Et_Pwd->setText("315");
+                gate->Et_Pwd->setText(bench.codes.access.AccessCode);
                 gate->Btn_save->click();
             } else if (auto* dlg = qobject_cast<TFrm_SystemSet*>(m)) {
                 (manual ? dlg->RB_Manual : dlg->RB_Auto)->setChecked(true);
@@ -325,7 +332,7 @@ TEST_F(DisplayE2e, ServicePasswordOpensTheSimulationSwitch)
     EXPECT_EQ(bench.prompt.Last()->text, QStringLiteral("请输入老密码："));
     EXPECT_EQ(bench.prompt.Last()->caption, QStringLiteral("提示"));
 
-    bench.prompt.AnswerQuery(true, " 37591846 ");
+    bench.prompt.AnswerQuery(true, " " + bench.codes.access.ServicePassword + " ");
     QString title;
     ModalDriver driver([&title](QWidget* m) {
         auto* dlg = qobject_cast<TFrm_MagParam*>(m);

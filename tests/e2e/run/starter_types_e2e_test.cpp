@@ -217,7 +217,7 @@ TEST_F(StarterTypesE2e, QueueTableBrowserOpensFromTheTypePanel)
         EXPECT_EQ(grid->rowCount(), 0);
         Child<QPushButton>(w, "Btn_Return")->click();
     });
-    bench.prompt.AnswerQuery(true, QStringLiteral("315"));
+    bench.prompt.AnswerQuery(true, bench.codes.access.AccessCode);
     QLabel* panel = Child<QLabel>(main, "Pnl_type");
     ASSERT_NE(panel, nullptr);
     QTest::mouseDClick(panel, Qt::LeftButton);

@@ -237,9 +237,8 @@ TEST_F(TestMagE2e, RolesSeeWhatTheirLevelAllows)
 
 TEST_F(TestMagE2e, ServiceParametersOpenOnlyForTheStoredCode)
 {
-    // The code is kept as a hash in the settings; the old built-in code no longer opens.
-    ASSERT_TRUE(plat::IniFile(bench.Home() + "/SystemSet/setup.ini")
-                    .writeString("LoginCodes", "ServicePassword", HashPassword("4711", 1000)));
+    // The code is kept as a hash in the settings: the installation's own opens, and
+    // after a change only the new one does.
     ShowPage();
     int opened = 0;
     answers.On("TFrm_MagParam", [&opened](QWidget* d) {
@@ -248,10 +247,18 @@ TEST_F(TestMagE2e, ServiceParametersOpenOnlyForTheStoredCode)
     });
     bench.prompt.AnswerQuery(true, "37591846");
     QTest::mouseClick(w->Btn_mn, Qt::LeftButton);
-    EXPECT_EQ(opened, 0);
-    bench.prompt.AnswerQuery(true, " 4711 ");
+    EXPECT_EQ(opened, 0) << "the code every installation once shared opens nothing";
+    bench.prompt.AnswerQuery(true, bench.codes.access.ServicePassword);
     QTest::mouseClick(w->Btn_mn, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
+    ASSERT_TRUE(plat::IniFile(bench.Home() + "/SystemSet/setup.ini")
+                    .writeString("LoginCodes", "ServicePassword", HashPassword("4711", 1000)));
+    bench.prompt.AnswerQuery(true, bench.codes.access.ServicePassword);
+    QTest::mouseClick(w->Btn_mn, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    bench.prompt.AnswerQuery(true, " 4711 ");
+    QTest::mouseClick(w->Btn_mn, Qt::LeftButton);
+    EXPECT_EQ(opened, 2);
 }
 
 // Sets the cells of a formula-grid row (columns 1 to 13 in order).
@@ -365,12 +372,22 @@ TEST_F(TestMagE2e, NewTypeFromTheRebarTemplateOpensAndRunsASpecimen)
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
         EXPECT_EQ(Child<QLineEdit>(d, "Et_mode")->text(), "钢筋原材试验");
         EXPECT_FALSE(list->isVisible());
+        // The copy starts with its template's test code, and says what the field is.
+        auto* code = Child<QLineEdit>(d, "Et_TestIdx");
+        EXPECT_EQ(code->text(), "1");
+        EXPECT_TRUE(code->placeholderText().contains(QStringLiteral("试验代码")));
         for (const char* bad : {"../x", "a/b", ".."}) {
             TypeInto(name, bad);
             ok();
         }
         TypeInto(name, "新钢筋");
-        TypeInto(Child<QLineEdit>(d, "Et_TestIdx"), "1");
+        // Without a test code the type would have neither its page nor its run.
+        for (const char* bad : {"", "abc", "0"}) {
+            TypeInto(code, bad);
+            ok();
+            EXPECT_EQ(d->focusWidget(), code) << bad;
+        }
+        TypeInto(code, "1");
         TypeInto(Child<QLineEdit>(d, "Et_showIdx"), "9");
         messages = bench.prompt.ShownTexts();
         ok();
@@ -378,6 +395,8 @@ TEST_F(TestMagE2e, NewTypeFromTheRebarTemplateOpensAndRunsASpecimen)
     QTest::mouseClick(page->Btn_ExpMag_add, Qt::LeftButton);
     EXPECT_EQ(messages.count("请先选择试验模板！"), 1) << messages.join(" | ").toStdString();
     EXPECT_EQ(messages.count("试验名称不能用作文件夹名称，请修改！"), 3) << messages.join(" | ").toStdString();
+    EXPECT_EQ(messages.count("试验序号（试验代码）不能为空，请输入！"), 1) << messages.join(" | ").toStdString();
+    EXPECT_EQ(messages.count("试验序号（试验代码）必须为正整数，请确认！"), 2) << messages.join(" | ").toStdString();
 
     // The new type: its folder, empty group data, its row, and it is current.
     const QString folder = bench.Home() + "/Experiments/新钢筋";
@@ -552,6 +571,7 @@ TEST_F(TestMagE2e, ANameWhoseFolderIsTakenGetsTheGuidSuffix)
     r.templateDir = "钢筋原材试验";
     r.name = "普通混凝土抗压"; // the folder of the compression type of that name
     r.kind = "拉伸试验";
+    r.code = "1";
     const QString id = CreateTypeFromTemplate(r);
     QSqlQuery q = RunSql(TypeListDb(), "select DirName from ExpTypeList where ExpID = ?", {id});
     ASSERT_TRUE(q.next());
@@ -881,4 +901,80 @@ TEST_F(TestMagE2e, TemplateGridPicksFromTheListsOfItsCodeAndDerivesItsRows)
         constRate = NamedValue(t, "定荷加载速率");
     }));
     EXPECT_EQ(constRate, "4.00"); // 100 kN in 25 s
+}
+
+// The template box shows the type's templates as they are now: when it drops down,
+// and as soon as the template dialog closes.
+TEST_F(TestMagE2e, TheTemplateBoxIsFilledAgainWhenItDropsAndAfterTheTemplateDialog)
+{
+    ShowPage();
+    QComboBox* box = page->CB_ExpMag_DefModule;
+    const QString chosen = box->currentText();
+    ASSERT_FALSE(chosen.isEmpty());
+    // Made by another window of the type.
+    RunSql(bench.Home() + "/Experiments/钢筋原材试验/ExpParam/ExpParam.mdb",
+           "insert into moduleInfo(moduleName, mParam, mValue) values('外来模板', '', '')");
+    ASSERT_EQ(box->findText("外来模板"), -1);
+    box->showPopup();
+    EXPECT_GE(box->findText("外来模板"), 0);
+    box->hidePopup();
+    EXPECT_EQ(box->currentText(), chosen) << "the choice is kept";
+    // Made in the template dialog.
+    ASSERT_TRUE(OnTemplateDialog(answers, page, chosen, [this](TFrm_mdl* d) {
+        bench.prompt.AnswerInputBox(QStringLiteral("新做的模板"));
+        d->NewTemplateClick();
+    }));
+    EXPECT_GE(box->findText("新做的模板"), 0);
+    EXPECT_EQ(box->currentText(), chosen);
+}
+
+// Leaving an edit of the page checks it at once: the message of its setting, and the
+// focus back on it.
+TEST_F(TestMagE2e, LeavingAnEditChecksItAndKeepsTheFocus)
+{
+    ShowPage();
+    // Focus moves (and leaves an edit) only in the active window.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    page->RB_HMZC->setChecked(true);
+    const struct {
+        int sheet;
+        const char* edit;
+        const char* text;
+        const char* message;
+        const char* good;
+    } cases[] = {
+        {0, "Et_YsjProt", "", "引伸计保护设置不能为空，请输入！", "6"},
+        {0, "Et_YsjProt", "0", "引伸计保护设置必须大于0，请输入！", "6"},
+        {0, "Et_tickout", "", "引伸计提示摘除值不能为空，请输入！", "2"},
+        {0, "Et_tickout", "0.0", "引伸计提示摘除值必须大于0，请输入！", "2"},
+        {1, "Et_ExpMag_zero", ".", "该参数数值必须为数字，请确认！", "50"},
+        {1, "Et_ExpMag_Line1", "", nullptr, "5"}, // empty: no message (the save fills or refuses it)
+        {1, "Et_ExpMag_curve", "abc", "曲线起限的数值必须为数字，请确认！", "300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.edit) + " '" + c.text + "'");
+        page->PC_Testmag->setCurrentIndex(c.sheet);
+        if (qstrcmp(c.edit, "Et_ExpMag_curve") == 0 && !page->CB_ExpMag_curve->isChecked())
+            QTest::mouseClick(page->CB_ExpMag_curve, Qt::LeftButton);
+        auto* e = Get<QLineEdit>(c.edit);
+        ASSERT_NE(e, nullptr);
+        bench.prompt.ClearShown();
+        TypeInto(e, c.text);
+        QTest::keyClick(e, Qt::Key_Tab);
+        if (c.message) {
+            ASSERT_NE(bench.prompt.Last(), nullptr);
+            EXPECT_EQ(bench.prompt.Last()->text, QString::fromUtf8(c.message));
+            EXPECT_EQ(w->focusWidget(), e) << "the focus came back";
+        } else {
+            EXPECT_TRUE(bench.prompt.Shown().empty());
+        }
+        TypeInto(e, c.good);
+        QTest::keyClick(e, Qt::Key_Tab);
+    }
+    bench.prompt.ClearShown();
+    // A good value passes silently.
+    TypeInto(Get<QLineEdit>("Et_ExpMag_curve"), "250");
+    QTest::keyClick(page->Et_ExpMag_curve, Qt::Key_Tab);
+    EXPECT_TRUE(bench.prompt.Shown().empty());
 }

@@ -9,6 +9,7 @@
 #include "main/core/state.h"
 #include "main/core/text_codecs.h"
 #include "main/records/query_page.h"
+#include "main/core/series.h"
 #include "main/records/report_handover.h"
 #include "platform/ini.h"
 

@@ -57,6 +57,19 @@ TEST_F(WorkbenchPageTest, RunButtonsAreOnTheToolBarOnceAndReachTheRun)
     run.Buttons.start1 = true;
     emit run.buttonsChanged();
     ASSERT_TRUE(page->Btn_start1->isEnabled());
+    // The calibration button needs both: no specimen running, and a user whose role
+    // may calibrate, whoever logged in before.
+    const struct {
+        int power;
+        bool runAllows, enabled;
+    } calib[] = {{1, true, false}, {9, true, true}, {9, false, false}, {1, false, false}, {10, true, true}};
+    for (const auto& c : calib) {
+        CurUser.Power = c.power;
+        run.Buttons.calib = c.runAllows;
+        emit run.buttonsChanged();
+        EXPECT_EQ(main.Btn_Exp_BD->isEnabled(), c.enabled) << c.power << " " << c.runAllows;
+    }
+    CurUser.Power = 1;
     // A click starts: without a group the start refuses with its message.
     prompt_.ClearShown();
     page->Btn_start1->click();

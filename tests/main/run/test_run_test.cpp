@@ -216,10 +216,6 @@ TEST_F(TestRunTest, CylinderButtonsFollowLinkAndRun)
 
 TEST_F(TestRunTest, ButtonStatesFollowTheRun)
 {
-    CurUser.Power = 1;
-    run->Buttons.calib = false;
-    run->SetExpBtn(false);
-    EXPECT_FALSE(run->Buttons.calib) << "a tester does not get the calibration back";
     CurUser.Power = 9;
     run->Btn_start1Click();
     ASSERT_EQ(RunState, 1);

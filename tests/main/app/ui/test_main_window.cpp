@@ -96,7 +96,7 @@ TEST_F(MainWindowTest, GuardedEntriesRefuseWhileATestRuns)
 TEST_F(MainWindowTest, MenusFollowTheRole)
 {
     struct {
-        const char* password;
+        QString password;
         int ulServer;
         bool mnkg;
         bool privileged; // N_BD, N_LoadData, N_XTCS, calibration button
@@ -110,15 +110,17 @@ TEST_F(MainWindowTest, MenusFollowTheRole)
         {"admin:999999", 3, true, true, true, true, false, false},
         {"admin:999999", 8, false, true, false, false, false, false},
         {"service:101010", 3, false, true, true, false, false, false},
-        {"x:40936152", 0, false, true, false, false, true, false},
-        {"x:13974402258", 0, false, true, false, false, true, true},
+        {"x:" + codes.login.Debug1, 0, false, true, false, false, true, false},
+        {"x:" + codes.login.SuperDebug, 0, false, true, false, false, true, true},
     };
+    // The user panel reads the same word before the first login as after every one.
+    EXPECT_EQ(w->Pnl_username->text(), QStringLiteral("登录用户名："));
     plat::IniFile setup(PathInfo.sSysPath + "setup.ini");
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.password) + " platform " + std::to_string(c.ulServer));
+        SCOPED_TRACE(c.password.toStdString() + " platform " + std::to_string(c.ulServer));
         ULServer = c.ulServer;
         setup.writeInteger("System", "mnkg", c.mnkg ? 1 : 0);
-        const QStringList up = QString::fromLatin1(c.password).split(':');
+        const QStringList up = c.password.split(':');
         ASSERT_EQ(CheckLogin(up[0], up[1], false), 0);
         w->AfterLogin(false);
         EXPECT_EQ(w->MenuItem("N_BD")->isVisible(), c.privileged);

@@ -3,6 +3,7 @@
 #include "installation_fixture.h"
 
 #include <QDirIterator>
+#include <QMap>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include "main/core/password.h"
 #include "main/core/type_databases.h"
 #include "platform/db.h"
+#include "platform/ini.h"
 #include "platform/system.h"
 #include "report/template_file.h"
 
@@ -153,6 +155,60 @@ TEST_F(AdminTest, CommandCreatesAnInstallationWithItsReportProgramAddsAUserAndLi
     p.start(XOVADMIN_EXE, {"bogus"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 2);
+}
+
+// No code is built into a program: each new installation gets codes of its own,
+// printed once and kept only as salted hashes, and `setcode` changes one.
+TEST_F(AdminTest, EachInstallationGetsItsOwnCodesKeptAsHashes)
+{
+    QTemporaryDir dir;
+    auto create = [&dir](const QString& name) {
+        QProcess p;
+        p.start(XOVADMIN_EXE, {"create", dir.path() + "/" + name});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        QMap<QString, QString> codes;
+        for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+            if (line.contains('=') && !line.startsWith('['))
+                codes[line.section('=', 0, 0)] = line.section('=', 1);
+        return codes;
+    };
+    const QMap<QString, QString> a = create("a"), b = create("b");
+    EXPECT_EQ(a.keys(), (QStringList{"AccessCode", "Debug1", "Debug2", "ServicePassword", "SuperDebug", "Updater1",
+                                     "Updater2"}));
+    EXPECT_EQ(a.value("AccessCode").size(), 3);
+    EXPECT_NE(a.value("Debug1"), b.value("Debug1")) << "made at random for each installation";
+    const QString setup = dir.path() + "/a/SystemSet/setup.ini";
+    const QByteArray text = [&setup] {
+        QFile f(setup);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    for (auto it = a.begin(); it != a.end(); ++it) {
+        const QString stored = plat::IniFile(setup).readString("LoginCodes", it.key());
+        EXPECT_TRUE(IsPasswordHash(stored)) << it.key().toStdString();
+        EXPECT_TRUE(VerifyPassword(it.value(), stored)) << it.key().toStdString();
+        // Compared as the line a clear setting would be: three digits alone turn up by
+        // chance among the other settings' numbers.
+        EXPECT_FALSE(text.contains((it.key() + '=' + it.value()).toUtf8()))
+            << it.key().toStdString() << " is not kept in the clear";
+        if (it.value().size() >= 10)
+            EXPECT_FALSE(text.contains(it.value().toUtf8())) << it.key().toStdString() << " appears nowhere";
+    }
+
+    QProcess p;
+    p.start(XOVADMIN_EXE, {"setcode", dir.path() + "/a", "Debug1"});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write("4711\n");
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(VerifyPassword("4711", plat::IniFile(setup).readString("LoginCodes", "Debug1")));
+    p.start(XOVADMIN_EXE, {"setcode", dir.path() + "/a", "Nobody"});
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+    // The help page of the about box comes with the installation.
+    EXPECT_TRUE(QFile::exists(dir.path() + "/a/SystemSet/README.md"));
 }
 
 // The installation tree the build lays out beside the programs, databases and INI

@@ -57,7 +57,7 @@ protected:
     {
         ShellApp();
         ASSERT_TRUE(dir.isValid());
-        CreateInstallation(dir.path());
+        codes = CreateInstallation(dir.path());
         qputenv("KALMORA_HOME", dir.path().toUtf8());
         ResetProgramState();
         FillPathInfo(dir.path());
@@ -78,6 +78,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    InstallationCodes codes; // the service and access codes the installation was made with
     ScriptedPrompt prompt;
     MemoryKeyring keyring;
     std::unique_ptr<PromptScope> scope;

@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QFile>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include "main/core/ui/pnl_uiframe.h"
@@ -188,9 +190,24 @@ TEST_F(LoginWindowTest, AboutBoxHidesTheExchangeToolsFromTesters)
     ULServer = 7;
     TFrm_info info;
     EXPECT_EQ(info.LB_ver->text(), " XOV-9100 R190910.11.07");
+    // Without the maker's manual, the installation's own help page (its README).
     prompt.ClearShown();
+    QString helpText;
+    QTimer::singleShot(0, [&helpText] {
+        QWidget* page = QApplication::activeModalWidget();
+        if (!page || page->objectName() != "TFrm_help")
+            return;
+        helpText = page->findChild<QTextBrowser*>("TB_help")->toPlainText();
+        page->findChild<QPushButton*>("Btn_close")->click();
+    });
     info.Btn_helpClick();
-    EXPECT_TRUE(prompt.Shown().empty()) << "a missing help document says nothing";
+    EXPECT_TRUE(helpText.contains("Kalmora")) << helpText.left(80).toStdString();
+    EXPECT_TRUE(helpText.contains("xovadmin")) << "the README as the installation carries it";
+    EXPECT_TRUE(prompt.Shown().empty());
+    ASSERT_TRUE(QFile::remove(PathInfo.sSysPath + "README.md"));
+    info.Btn_helpClick();
+    ASSERT_NE(prompt.Last(), nullptr);
+    EXPECT_TRUE(prompt.Last()->text.startsWith(QStringLiteral("帮助文档不存在"))) << "said, not silently nothing";
     info.Btn_UploadSQLClick();
     EXPECT_TRUE(prompt.Last()->text.endsWith("LinkDB.udl不存在，请确认！"));
     info.Btn_ulClick();

@@ -1,5 +1,6 @@
 #include <QSqlQuery>
 
+#include "main/core/admin/installation.h"
 #include "main/core/password.h"
 #include "main/core/type_databases.h"
 #include "platform/ini.h"
@@ -25,7 +26,7 @@ TEST_F(LoginTest, OutcomesOfTheLocalCheck)
 {
     struct {
         const char* user;
-        const char* password;
+        QString password;
         int result;
         const char* loggedIn; // CurUser afterwards ("" = unchanged)
         int power;
@@ -42,15 +43,15 @@ TEST_F(LoginTest, OutcomesOfTheLocalCheck)
         {"' or '1'='1", "x", 1, "", 0, false, false},            // injection text is just a name
         {"tester' --", "111111", 1, "", 0, false, false},
         {"x'; delete from userinfo; --", "1", 1, "", 0, false, false},
-        {"", "40936152", 0, "调试员", 15, true, false},          // service codes ignore the name
-        {"nobody", " yoq40936152 ", 0, "调试员", 15, true, false},
-        {"tester", "13974402258", 0, "超级调试员", 20, true, true},
+        {"", codes.login.Debug1, 0, "调试员", 15, true, false},   // service codes ignore the name
+        {"nobody", " " + codes.login.Debug2 + " ", 0, "调试员", 15, true, false},
+        {"tester", codes.login.SuperDebug, 0, "超级调试员", 20, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.user) + " / " + c.password);
+        SCOPED_TRACE(std::string(c.user) + " / " + c.password.toStdString());
         CurUser = {};
         ServiceMenus = {true, true}; // every check starts by hiding them
-        EXPECT_EQ(CheckLogin(QString::fromUtf8(c.user), QString::fromUtf8(c.password), false), c.result);
+        EXPECT_EQ(CheckLogin(QString::fromUtf8(c.user), c.password, false), c.result);
         EXPECT_EQ(CurUser.UserName, QString::fromUtf8(c.loggedIn));
         EXPECT_EQ(CurUser.Power, c.power);
         EXPECT_EQ(ServiceMenus.serviceItems, c.serviceItems);
@@ -62,22 +63,37 @@ TEST_F(LoginTest, OutcomesOfTheLocalCheck)
     EXPECT_EQ(q.value(0).toInt(), 3);
 }
 
-TEST_F(LoginTest, ServiceCodesAreSettingsWithTheirFormerValuesAsDefaults)
+// The codes belong to the installation: hashed in its setup.ini, changed there, and
+// a missing key opens nothing (no code is built into the program).
+TEST_F(LoginTest, ServiceCodesAreTheInstallationsOwn)
 {
     plat::IniFile setup(PathInfo.sSysPath + "setup.ini");
-    setup.writeString("LoginCodes", "Debug1", "d-777");
+    for (const char* key : {"Updater1", "Updater2", "Debug1", "Debug2", "SuperDebug"}) {
+        const QString stored = setup.readString("LoginCodes", key);
+        EXPECT_TRUE(IsPasswordHash(stored)) << key << " is kept as a salted hash";
+    }
+    for (const QString& code : {codes.login.Updater1, codes.login.Debug1, codes.login.SuperDebug})
+        EXPECT_FALSE(setup.readString("LoginCodes", "Debug1").contains(code));
+
+    SetServiceCode(dir.path(), "Debug1", "d-777");
     setup.writeString("LoginCodes", "SuperDebug", "");
+    setup.deleteKey("LoginCodes", "Debug2");
     EXPECT_EQ(CheckLogin("nobody", "d-777", false), 0);
     EXPECT_EQ(CurUser.Power, 15);
     CurUser = {};
-    EXPECT_EQ(CheckLogin("nobody", "40936152", false), 1) << "the old value no longer opens the role";
-    EXPECT_EQ(CheckLogin("nobody", "", false), 1) << "an empty code opens nothing";
-    EXPECT_EQ(CheckLogin("nobody", "yoq40936152", false), 0) << "unchanged keys keep their default";
+    EXPECT_EQ(CheckLogin("nobody", codes.login.Debug1, false), 1) << "the old code no longer opens the role";
+    EXPECT_EQ(CheckLogin("nobody", codes.login.Debug2, false), 1) << "a missing key opens nothing";
+    EXPECT_EQ(CheckLogin("nobody", codes.login.SuperDebug, false), 1) << "an empty key opens nothing";
+    EXPECT_EQ(CheckLogin("nobody", "", false), 1);
+    // The codes every installation once shared open nothing.
+    for (const char* old : {"40936152", "yoq40936152", "13974402258", "70694", "70695"})
+        EXPECT_EQ(CheckLogin("nobody", old, false), 1) << old;
+    EXPECT_EQ(ends, 0) << "no updater was started";
 }
 
 TEST_F(LoginTest, UpdaterCodeStartsTheUpdaterOrSaysWhyNotAndEndsTheProgram)
 {
-    EXPECT_EQ(CheckLogin("tester", "70694", false), 2);
+    EXPECT_EQ(CheckLogin("tester", codes.login.Updater1, false), 2);
     ASSERT_NE(prompt.Last(), nullptr);
     EXPECT_EQ(prompt.Last()->text, QStringLiteral("Error: 指定的文件没有找到."));
     EXPECT_EQ(prompt.Last()->caption, QStringLiteral("提  示"));

@@ -3,6 +3,8 @@
 #include <QPushButton>
 
 #include "main/core/access_gates.h"
+#include "main/core/admin/installation.h"
+#include "main/core/password.h"
 #include "main/core/ui/shell_fixture.h"
 #include "main/core/ui/ut_pwd.h"
 #include "main/core/ui/ut_unipwd.h"
@@ -12,35 +14,51 @@ namespace {
 
 class AccessGateTest : public ShellTest {};
 
-TEST_F(AccessGateTest, FixedCodesAreSettingsWithTheirFormerValuesAsDefaults)
+// The codes are the installation's own, kept as salted hashes; a laboratory changes
+// them there, and a missing or empty key opens nothing.
+TEST_F(AccessGateTest, FixedCodesAreTheInstallationsOwn)
 {
+    const QString access = codes.access.AccessCode, service = codes.access.ServicePassword;
+    ASSERT_EQ(access.size(), 3);
+    plat::IniFile setup(PathInfo.sSysPath + "setup.ini");
+    EXPECT_TRUE(IsPasswordHash(setup.readString("LoginCodes", "AccessCode")));
+    EXPECT_TRUE(IsPasswordHash(setup.readString("LoginCodes", "ServicePassword")));
     struct {
-        const char* typed;
+        QString typed;
         int gate;       // TFrm_UniPwd
         bool sysParam;  // the system parameters entry
-    } defaults[] = {
-        {"315", 101, true},
-        {" 315 ", 101, true},      // trimmed
-        {"37591846", 2, true},     // the service password opens only the system parameters
-        {"3150", 2, false},
+    } cases[] = {
+        {access, 101, true},
+        {" " + access + " ", 101, true}, // trimmed
+        {service, 2, true},              // the service password opens only the system parameters
+        {access + "0", 2, false},
         {"", 2, false},
-        {"31", 2, false},
+        {access.left(2), 2, false},
     };
-    for (const auto& c : defaults) {
-        SCOPED_TRACE(c.typed);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
         EXPECT_EQ(SystemSetGateResult(c.typed), c.gate);
         EXPECT_EQ(SysParamCodeMatches(c.typed), c.sysParam);
     }
 
-    plat::IniFile setup(PathInfo.sSysPath + "setup.ini");
-    setup.writeString("LoginCodes", "AccessCode", "777");
+    SetServiceCode(dir.path(), "AccessCode", "777");
     setup.writeString("LoginCodes", "ServicePassword", "");
     EXPECT_EQ(SystemSetGateResult("777"), 101);
-    EXPECT_EQ(SystemSetGateResult("315"), 2) << "the old value no longer opens the gate";
-    EXPECT_FALSE(SysParamCodeMatches("37591846"));
+    if (access != "777")
+        EXPECT_EQ(SystemSetGateResult(access), 2) << "the old code no longer opens the gate";
+    EXPECT_FALSE(SysParamCodeMatches(service));
     EXPECT_FALSE(SysParamCodeMatches("")) << "an empty setting matches nothing";
     EXPECT_TRUE(AccessCodeMatches("777"));
-    EXPECT_TRUE(LoadLoginCodes().Debug1 == "40936152") << "the login's codes share the section untouched";
+    EXPECT_EQ(LoadLoginCodes().Debug1, setup.readString("LoginCodes", "Debug1"))
+        << "the login's codes share the section untouched";
+
+    setup.eraseSection("LoginCodes");
+    // The codes every installation once shared open nothing.
+    for (const char* old : {"315", "37591846"}) {
+        EXPECT_EQ(SystemSetGateResult(old), 2) << old;
+        EXPECT_FALSE(SysParamCodeMatches(old)) << old;
+        EXPECT_FALSE(AccessCodeMatches(old)) << old;
+    }
 }
 
 TEST_F(AccessGateTest, SimEndCodesFollowTheDateAndExpireTheNextDay)
@@ -97,10 +115,10 @@ TEST_F(AccessGateTest, SystemSetGateReturns101OnlyForTheAccessCode)
     dlg.IdentityNumber = [] { return 20231.6f; };
     dlg.FormShow();
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("提示 【20232】"));
-    dlg.Et_Pwd->setText("315");
+    dlg.Et_Pwd->setText(codes.access.AccessCode);
     dlg.Btn_save->click();
     EXPECT_EQ(dlg.result(), 101);
-    dlg.Et_Pwd->setText("316");
+    dlg.Et_Pwd->setText(codes.access.AccessCode + "6");
     dlg.Btn_save->click();
     EXPECT_EQ(dlg.result(), 2) << "a wrong code closes without opening the settings";
     dlg.BitBtn2->click();

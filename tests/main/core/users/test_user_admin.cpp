@@ -46,9 +46,9 @@ QStringList ListItems(const QListWidget* lv)
 
 class UserAdminTest : public ShellTest {
 protected:
-    void LoginAs(const char* user, const char* password)
+    void LoginAs(const char* user, const QString& password)
     {
-        ASSERT_EQ(CheckLogin(QString::fromUtf8(user), QString::fromUtf8(password), false), 0);
+        ASSERT_EQ(CheckLogin(QString::fromUtf8(user), password, false), 0);
     }
 };
 
@@ -56,7 +56,7 @@ TEST_F(UserAdminTest, WhatEachRoleSees)
 {
     struct {
         const char* user;
-        const char* password; // a service code for 15 and 20
+        QString password; // a service code for 15 and 20
         int power;
         QStringList listed;
         bool addDelete, serviceUsers, calibration, serviceItems, testParams;
@@ -64,8 +64,8 @@ TEST_F(UserAdminTest, WhatEachRoleSees)
         {"tester", "111111", 1, {"tester"}, false, false, false, false, false},
         {"admin", "999999", 9, {"tester", "admin"}, true, false, true, false, false},
         {"service", "101010", 10, {"tester", "admin", "service"}, true, false, true, false, false},
-        {"", "40936152", 15, {"tester", "admin", "service"}, true, false, true, true, false},
-        {"", "13974402258", 20, {"tester", "admin", "service"}, true, true, true, true, true},
+        {"", codes.login.Debug1, 15, {"tester", "admin", "service"}, true, false, true, true, false},
+        {"", codes.login.SuperDebug, 20, {"tester", "admin", "service"}, true, true, true, true, true},
     };
     for (const auto& r : roles) {
         SCOPED_TRACE(r.power);
@@ -126,16 +126,16 @@ TEST_F(UserAdminTest, AddingAUserRefusesWhatTheDialogRefuses)
 
     // A service code typed as the new password is just a password: the name is new.
     prompt.ClearShown();
-    EXPECT_EQ(AddNewUser(" bob ", "40936152", "40936152", 9), NewUserResult::Added);
+    EXPECT_EQ(AddNewUser(" bob ", codes.login.Debug1, codes.login.Debug1, 9), NewUserResult::Added);
     EXPECT_TRUE(prompt.ShownTexts().isEmpty());
     EXPECT_EQ(CurUser.UserName, "admin") << "nobody switched to a debug role";
     EXPECT_EQ(Rows().last(), "bob:9") << "stored trimmed";
     EXPECT_TRUE(IsPasswordHash(StoredPassword("bob")));
-    EXPECT_FALSE(StoredPassword("bob").contains("40936152"));
+    EXPECT_FALSE(StoredPassword("bob").contains(codes.login.Debug1));
 
     // Service users only from the super-debug role, whatever the caller asks for.
     EXPECT_EQ(AddNewUser("svc2", "p", "p", 10), NewUserResult::NotAllowed);
-    LoginAs("", "13974402258");
+    LoginAs("", codes.login.SuperDebug);
     EXPECT_EQ(AddNewUser("svc2", "p", "p", 10), NewUserResult::Added);
     EXPECT_EQ(Rows().last(), "svc2:10");
     EXPECT_EQ(CheckLogin("svc2", "p", false), 0);
@@ -144,7 +144,7 @@ TEST_F(UserAdminTest, AddingAUserRefusesWhatTheDialogRefuses)
 
 TEST_F(UserAdminTest, NewUserDialogAddsToTheManagersListAndKeepsRefusedEntries)
 {
-    LoginAs("", "13974402258");
+    LoginAs("", codes.login.SuperDebug);
     TFrm_usermag mag;
     mag.FormShow();
     TFrm_newuser add(&mag);
@@ -171,7 +171,7 @@ TEST_F(UserAdminTest, ChangingAPasswordChecksTheOldOneWithoutLoggingAnybodyIn)
 {
     LoginAs("admin", "999999");
     struct {
-        const char* oldPassword;
+        QString oldPassword;
         const char* newPassword;
         const char* check;
         EditPassResult result;
@@ -180,11 +180,11 @@ TEST_F(UserAdminTest, ChangingAPasswordChecksTheOldOneWithoutLoggingAnybodyIn)
         {"111111", "", "", EditPassResult::EmptyNew, "新密码不能为空，请重新输入！"},
         {"111111", "a", "b", EditPassResult::Mismatch, "两次输入的密码不一致，请重新输入！"},
         {"999999", "n", "n", EditPassResult::WrongOld, "原密码输入错误，请重新输入！"}, // admin's, not tester's
-        {"40936152", "n", "n", EditPassResult::WrongOld, "原密码输入错误，请重新输入！"}, // a service code
+        {codes.login.Debug1, "n", "n", EditPassResult::WrongOld, "原密码输入错误，请重新输入！"}, // a service code
         {"", "n", "n", EditPassResult::WrongOld, "原密码输入错误，请重新输入！"},
     };
     for (const auto& c : refused) {
-        SCOPED_TRACE(c.oldPassword);
+        SCOPED_TRACE(c.oldPassword.toStdString());
         prompt.ClearShown();
         ServiceMenus = {};
         EXPECT_EQ(ChangeUserPassword("tester", c.oldPassword, c.newPassword, c.check), c.result);
