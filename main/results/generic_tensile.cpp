@@ -145,7 +145,7 @@ TensileOutcome CalcTensileValues(const TensileCurves& raw, const TensileSettings
         if (startIdx == 0 && i > 0 && Ext(c, i) > 0)
             startIdx = i;
     }
-    // Fm as measured, within half the noise band, where smoothing rounded a sharp top.
+    // Fm as measured where smoothing rounded a sharp top beyond what the noise explains.
     const Single smoothedMax = o.maxLoad;
     o.maxLoad = Single(HeldPeak(c.load, o.fmIdx, s.yield));
     if (rawBand > 0 && s.yield.noiseBand > 0) {

@@ -313,7 +313,8 @@ double HeldPeak(const Tarr2& smoothedLoad, int i, const YieldSettings& s)
     const double v = F(smoothedLoad, i);
     if (!Smoothed(s, smoothedLoad))
         return v;
-    return std::max(v, RawExtremeNear(s, i, true) - s.rawBand / 2);
+    const double top = RawExtremeNear(s, i, true);
+    return top - v > s.rawBand / 2 ? top : v;
 }
 
 double HeldTrough(const Tarr2& smoothedLoad, int i, const YieldSettings& s)
@@ -321,7 +322,8 @@ double HeldTrough(const Tarr2& smoothedLoad, int i, const YieldSettings& s)
     const double v = F(smoothedLoad, i);
     if (!Smoothed(s, smoothedLoad))
         return v;
-    return std::min(v, RawExtremeNear(s, i, false) + s.rawBand / 2);
+    const double bottom = RawExtremeNear(s, i, false);
+    return v - bottom > s.rawBand / 2 ? bottom : v;
 }
 
 PeakTroughList ScanPeakTroughs(const Tarr2& load, int start, int end, int fmIdx, double band)

@@ -72,10 +72,10 @@ TensileCurves SmoothedForNoise(const TensileCurves& c, int halfWidth = kNoiseSmo
 // most kNoiseSmoothHalfWidth; 0 where the noise is that small already.
 int NoiseSmoothHalfWidth(double band, double fm);
 // Smoothing rounds off a sharp peak (an upper yield that drops at once) far more than
-// the noise could have lifted it. A peak (trough) at index i of the smoothed force is
-// therefore read no further than half the band below (above) the highest (lowest)
-// measured force within the smoothing window around it; on curves that were not
-// smoothed it is the force at i.
+// the noise could have lifted it. A peak (trough) at index i of the smoothed force
+// that lies more than half the band (the noise's reach on either side) below (above)
+// the highest (lowest) measured force within the smoothing window around it is that
+// measured force; otherwise, and on curves that were not smoothed, the force at i.
 double HeldPeak(const Tarr2& smoothedLoad, int i, const YieldSettings& s);
 double HeldTrough(const Tarr2& smoothedLoad, int i, const YieldSettings& s);
 
