@@ -18,6 +18,7 @@
 #include "main/core/datapoints.h"
 #include "main/core/dm_timers.h"
 #include "main/core/grid_model.h"
+#include "main/core/rounding/rounding.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/setup_files.h"
@@ -28,6 +29,7 @@
 #include "main/run/test_run.h"
 #include "main/testtypes/run_params.h"
 #include "platform/ini.h"
+#include "platform/numtext.h"
 #include "sim/simmodepieces.h"
 
 namespace {
@@ -114,6 +116,15 @@ protected:
         return q.next() ? q.value(0).toString() : QString();
     }
     QTableWidget* SeriesGrid() const { return Child<QTableWidget>(main, "SG_Exp_series1"); }
+    // A stored result ("基本参数") of the specimen.
+    QString Result(const char* name) const
+    {
+        QSqlQuery q = RunSql(TypeDb.Series,
+                             "select ParamValue from sampleParam where sampleID = ? and ParamName = ? and ParamType = "
+                             "'基本参数'",
+                             {sampleID, QString::fromUtf8(name)});
+        return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+    }
 
     SteelBench bench;
     TFrm_main* main = nullptr;
@@ -291,8 +302,19 @@ TEST_F(ModesE2e, Code158RunsFiveCyclesThenLoadsToFailure)
     QTest::qWait(300);
     EXPECT_EQ(Frames().count(W(28, 134)), 15);
     EXPECT_EQ(Status(), "2");
-    ExpectOrderedCurve(LoadDataPoints(TypeDb.Series, sampleID));
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+    ExpectOrderedCurve(pts);
     EXPECT_GT(SimMaxLoad(), 150000);
+    // Its group keeps the force in N, its results the force in kN and the strength on
+    // the Φ150 circle (17671.46 mm²), from the highest stored point.
+    Single top = 0;
+    for (const DataPoint& p : pts)
+        top = std::max(top, p.LoadValue);
+    const QString kN = Result("最大力");
+    EXPECT_EQ(kN, RoundByRule(plat::SingleToStr(top / 1000), "(~)0.01"));
+    EXPECT_EQ(GridValue(SeriesGrid(), "试件1力值(N)"), plat::FormatFixed(kN.toDouble() * 1000, 0));
+    EXPECT_EQ(Result("抗压强度"), RoundByRule(plat::SingleToStr(Single(top / 17671.459)), "(~)0.1"));
+    EXPECT_EQ(GridValue(SeriesGrid(), "试件1力值(kN)"), "<no row>");
 }
 
 // Code 130 on a cover that sets: five cycles to two thirds of the test load, the set
@@ -465,6 +487,34 @@ TEST_F(ModesE2e, Code120CyclesWithItsHoldsThenLoadsToFailure)
     EXPECT_NEAR(maxLoad, SimMaxLoad(), 0.05 * SimMaxLoad());
     EXPECT_NEAR(line[3].toDouble(), (1 - RunParams.ValidLoad / 100) * maxLoad, 0.02);
     EXPECT_TRUE(L < floorKn * 1000 || L < line[3].toDouble()) << main->Edit3->text().toStdString();
+
+    // Every row of the type filled: the group's programme and its specimen rows (the
+    // force in N, the strength on the 100 × 100 mm section from the highest stored
+    // point), the specimen's results; no row of another unit.
+    Single top = 0;
+    for (const DataPoint& p : LoadDataPoints(TypeDb.Series, sampleID))
+        top = std::max(top, p.LoadValue);
+    const QString kN = Result("最大力"), fcp = Result("抗压强度");
+    EXPECT_EQ(kN, RoundByRule(plat::SingleToStr(top / 1000), "(~)0.01"));
+    EXPECT_EQ(fcp, RoundByRule(plat::SingleToStr(top / 10000), "(~)0.1"));
+    const QStringList template_ = {"强度等级", "试件规格(mm)", "低定载荷(kN)", "高定载荷(kN)", "载荷速度(kN/s)",
+                                   "对中定荷时间(s)", "预压定荷时间(s)"};
+    for (const QString& row : template_)
+        EXPECT_FALSE(GridValue(SeriesGrid(), row).isEmpty()) << row.toStdString();
+    EXPECT_EQ(GridValue(SeriesGrid(), "试件1力值(N)"), plat::FormatFixed(kN.toDouble() * 1000, 0));
+    EXPECT_EQ(GridValue(SeriesGrid(), "试件1强度(MPa)"), fcp);
+    EXPECT_EQ(GridValue(SeriesGrid(), "试件1力值(kN)"), "<no row>");
+    QSqlQuery shown = RunSql(TypeDb.Series,
+                             "select ParamName, ParamValue from sampleParam where sampleID = ? and ParamType = '结果参数' "
+                             "and ShowSign = 0",
+                             {sampleID});
+    int results = 0;
+    while (shown.next()) {
+        ++results;
+        EXPECT_TRUE(plat::ParseReal(shown.value(1).toString()).value_or(0) > 0)
+            << shown.value(0).toString().toStdString() << " = " << shown.value(1).toString().toStdString();
+    }
+    EXPECT_EQ(results, 2) << "最大力 and 抗压强度";
 }
 
 // Codes 152 to 154: typing the loading time of a constant-load group sets its loading
