@@ -4,6 +4,7 @@
 // start button pressed and the frames, the stored curve and the results checked.
 #include <cmath>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -459,6 +460,53 @@ TEST_F(ModesE2e, MetalCompressionEndsAtTheMaximumStrainWithItsYield)
     EXPECT_NEAR(result("上屈服压缩力").toDouble(), 23.56, 1.5);
     EXPECT_GT(result("最大压缩力").toDouble(), 23.56);
     EXPECT_FALSE(result("压缩弹性模量").isEmpty());
+}
+
+// The same bar with the extensometer (its 20 mm gauge on the 20 mm specimen) ticked on
+// the workbench and a protection range of 1 mm: at 5 % strain the extensometer comes
+// off, the operator is asked to take it off, and the strain goes on from the platen
+// travel to the maximum strain.
+TEST_F(ModesE2e, MetalCompressionTakesTheExtensometerOffAtItsProtectionRange)
+{
+    OpenGroup("金属压缩试验(低碳钢)", 150, "M-151");
+    // The pre-test values typed into their grid, as the operator does.
+    auto* prev = Child<QTableWidget>(main, "SG_Exp_Prev");
+    for (auto [name, value] : {std::pair{"原始标距L0", "20"}, std::pair{"原始横截面积S0", "78.54"},
+                               std::pair{"最大应变", "8"}, std::pair{"引伸计标距", "20"}}) {
+        const int row = NamedRow(prev, QString::fromUtf8(name));
+        ASSERT_GE(row, 0) << name;
+        prev->setCurrentCell(row, 2);
+        prev->item(row, 2)->setText(QString::fromUtf8(value));
+        prev->setCurrentCell(row == 0 ? 1 : 0, 2); // leaving the edited row stores it
+        QTest::qWait(20);
+    }
+    auto* extn = Child<QCheckBox>(main, "CB_Exp_Extn");
+    ASSERT_TRUE(extn->isVisible());
+    if (!extn->isChecked())
+        extn->click();
+    ASSERT_TRUE(Workbench().useExtensometer);
+    RunParams.YsjProt = 1;
+    Workbench().steps[0].rate = "1";
+    Workbench().steps[2].rate = "6";
+    PressStart();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(bench.WaitIdle(90000)) << "phase " << RunState << " extensometer " << ExtnState;
+    EXPECT_EQ(Status(), "2");
+    EXPECT_TRUE(bench.prompt.ShownTexts().contains("请先摘除引伸计后再按【确定】键！"))
+        << bench.prompt.ShownTexts().join("|").toStdString();
+    EXPECT_TRUE(Frames().contains(W(686, 0)));
+    EXPECT_EQ(ExtnState, 3);
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+    ExpectOrderedCurve(pts);
+    // Measured by the extensometer up to 1 mm of 20 (5 %), then by the travel on to 8 %.
+    size_t removal = 0;
+    for (size_t i = 1; i < pts.size(); ++i)
+        if (pts[i].ExpdValue >= 5.0f && !removal)
+            removal = i;
+    ASSERT_GT(removal, 0u);
+    for (size_t i = removal + 1; i < pts.size(); ++i)
+        ASSERT_GE(pts[i].ExpdValue, pts[i - 1].ExpdValue - 0.05f) << "no jump back at point " << i;
+    EXPECT_NEAR(pts.back().ExpdValue, 8, 0.3) << "ends at the maximum strain";
 }
 
 // Code 120 on a concrete prism: the eight levels with their holds (centring, then
