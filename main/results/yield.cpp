@@ -308,22 +308,27 @@ bool Smoothed(const YieldSettings& s, const Tarr2& smoothedLoad)
 
 } // namespace
 
-double HeldPeak(const Tarr2& smoothedLoad, int i, const YieldSettings& s)
+namespace {
+
+double Held(const Tarr2& smoothedLoad, int i, const YieldSettings& s, bool peak)
 {
     const double v = F(smoothedLoad, i);
     if (!Smoothed(s, smoothedLoad))
         return v;
-    const double top = RawExtremeNear(s, i, true);
-    return top - v > s.rawBand / 2 ? top : v;
+    const double measured = RawExtremeNear(s, i, peak);
+    return std::fabs(measured - v) > s.rawBand / 2 ? measured : v;
+}
+
+} // namespace
+
+double HeldPeak(const Tarr2& smoothedLoad, int i, const YieldSettings& s)
+{
+    return Held(smoothedLoad, i, s, true);
 }
 
 double HeldTrough(const Tarr2& smoothedLoad, int i, const YieldSettings& s)
 {
-    const double v = F(smoothedLoad, i);
-    if (!Smoothed(s, smoothedLoad))
-        return v;
-    const double bottom = RawExtremeNear(s, i, false);
-    return v - bottom > s.rawBand / 2 ? bottom : v;
+    return Held(smoothedLoad, i, s, false);
 }
 
 PeakTroughList ScanPeakTroughs(const Tarr2& load, int start, int end, int fmIdx, double band)
