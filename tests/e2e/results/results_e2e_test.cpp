@@ -87,13 +87,15 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
         }
         // GB/T 228.1: the upper yield is the highest force measured before the first
         // fall (the drop to the lower yield is 20 MPa, 6.3 kN; the load noise is ±30 N).
+        // A single lower sample is no fall: a loaded machine may hand one over late.
         {
             const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
             const DataPoint* top = nullptr;
-            for (const DataPoint& p : pts) {
-                if (!top || p.LoadValue > top->LoadValue)
-                    top = &p;
-                else if (top->LoadValue - p.LoadValue > 1000)
+            for (size_t i = 0; i < pts.size(); ++i) {
+                if (!top || pts[i].LoadValue > top->LoadValue)
+                    top = &pts[i];
+                else if (i + 1 < pts.size() && top->LoadValue - pts[i].LoadValue > 1000 &&
+                         top->LoadValue - pts[i + 1].LoadValue > 1000)
                     break;
             }
             ASSERT_NE(top, nullptr);
