@@ -83,6 +83,11 @@ QVariant IntOrText(const QString& text)
 
 } // namespace
 
+QStringList SpecimenRowSuffixes(int code)
+{
+    return RowsForCode(code).suffixes;
+}
+
 void CreateSeries()
 {
     TypeDb.Series = CurGroupDbPath();

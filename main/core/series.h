@@ -11,6 +11,10 @@
 // template, then the per-specimen result rows the test code asks for) into the
 // current group's database, which becomes TypeDb.Series.
 void CreateSeries();
+// The suffixes of the per-specimen result rows CreateSeries writes for a test code
+// ("力值(kN)", "强度(MPa)" ...; the rows are "试件" + n + suffix); empty when the code
+// has none.
+QStringList SpecimenRowSuffixes(int code);
 // Marks the group started and appends the run's SampleInfo row to the database at `dbPath`.
 void CreateSample(const QString& dbPath);
 // CreateSample in the index and in the group database, resets the type's computed

@@ -383,8 +383,16 @@ void ProcessModes::CompressionSaveData(Single E, Single P, Single L)
         P = 0;
     }
     const bool exten = Workbench().useExtensometer;
-    const Single strain = exten ? (CurSeries.Le1 > 0 ? E / CurSeries.Le1 * 100 : 0)
-                                : (CurSeries.oGauge > 0 ? P / CurSeries.oGauge * 100 : 0);
+    Single strain = exten ? (CurSeries.Le1 > 0 ? E / CurSeries.Le1 * 100 : 0)
+                          : (CurSeries.oGauge > 0 ? P / CurSeries.oGauge * 100 : 0);
+    if (exten && ExtnState == 3) {
+        // The extensometer is off: the strain goes on from the platen travel since
+        // its removal over the specimen's length.
+        const double travel = RunParams.WYZHXS > 0 ? RunParams.WYZHXS : 1;
+        strain = Single(((CurSeries.Le1 > 0 ? RunVals.RemovalExtn / CurSeries.Le1 : 0)
+                         + (CurSeries.oGauge > 0 ? (P - RunVals.RemovalPosi) / (CurSeries.oGauge * travel) : 0))
+                        * 100);
+    }
     RunSink& sink = run_.Sink();
     if (RunState == 1 && L > RunParams.ZeroValue) {
         ZeroRow(0);
@@ -472,6 +480,10 @@ void ProcessModes::CompressionSaveData(Single E, Single P, Single L)
         }
     }
     NewDataFlag = false;
+    // At the end of its protection range the extensometer comes off (the removal of
+    // the tensile runs: sampling waits for the operator), before the platens close on it.
+    if (exten && ExtnState == 1 && E >= RunParams.YsjProt && run_.Stages().Hooks.RemoveAtExtension)
+        run_.Stages().Hooks.RemoveAtExtension(L, P, E, RunVals.LastPointTime);
 }
 
 void ProcessModes::CompressionCalcResults()

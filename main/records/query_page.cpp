@@ -537,16 +537,7 @@ void QueryModel::LoadCurves(const QString& sampleID)
         ++ch.revision;
     }
 
-    // The stored marks on the force-time chart.
-    const ResultChartRef lt = QueryResultChart(LoadTimeChartIdx);
-    if (lt.Exists()) {
-        lt.ClearMarks();
-        const std::pair<int, const char*> marks[] = {
-            {SltSeries.maxIdx, "Fm"}, {SltSeries.FeHIdx, "FeH"}, {SltSeries.FeLIdx, "FeL"}};
-        for (const auto& [i, label] : marks)
-            if (i > 0 && i < int(n))
-                lt.Mark(LoadCurve[size_t(i)].y, LoadCurve[size_t(i)].x, QString::fromUtf8(label));
-    }
+    ShowStoredMarks();
 
     // The modulus line and the offset line of Rp on the stress chart.
     const RpRtSettings rp = ReadRpRtInputs(sampleID);
@@ -562,6 +553,26 @@ void QueryModel::LoadCurves(const QString& sampleID)
             modulusLine = true;
             ShowStressLines();
         }
+    }
+}
+
+void QueryModel::ShowStoredMarks(int except)
+{
+    const int n = int(g_points.size());
+    const std::pair<int, const char*> marks[] = {
+        {SltSeries.maxIdx, "Fm"}, {SltSeries.FeHIdx, "FeH"}, {SltSeries.FeLIdx, "FeL"}};
+    // A steel specimen's yield and maximum force belong on each of its force charts
+    // (force over time and force over the travel alike), where the marks list offers them.
+    for (int c = 1; c <= 4; ++c) {
+        const QString lName = ChartAxisValue(QStringLiteral("CT%1_LParam").arg(c)).trimmed();
+        if (c == except || lName.compare(QStringLiteral("LoadValue"), Qt::CaseInsensitive) != 0)
+            continue;
+        const LiveChart& ch = charts[size_t(c - 1)];
+        const ResultChartRef ref = QueryResultChart(c);
+        ref.ClearMarks();
+        for (const auto& [i, label] : marks)
+            if (i > 0 && i < n && i < int(ch.x.size()))
+                Sink().AddMark(c, ch.x[size_t(i)], ch.y[size_t(i)], QString::fromUtf8(label));
     }
 }
 
@@ -724,6 +735,15 @@ bool QueryModel::YieldPickClick(QPointF value, QString& startText, QString& endT
             CalcYield(YieldEntry::Live, curves, start, end, SltSeries.maxIdx, ReadYieldSearchSettings(2),
                       rp.isEmpty() ? QStringLiteral("0") : rp, out, QueryResultChart(LoadTimeChartIdx));
             ReportMissingResultRows(StoreResults(SltSeries.sampleID, out));
+            // The other force charts follow the yield just stored.
+            auto stored = [&](const char* name) {
+                const QString t = GetSampleBaseParam(SltSeries.sampleID, QString::fromUtf8(name),
+                                                     QStringLiteral("ParamSubValue1"));
+                return t.isEmpty() ? 0 : plat::StrToIntDef(t, 0);
+            };
+            SltSeries.FeHIdx = stored("上屈服力");
+            SltSeries.FeLIdx = stored("下屈服力");
+            ShowStoredMarks(LoadTimeChartIdx);
         }
         ShowResultParams(lastGrid, SltSeries.sampleID, SltSeries.shape, 2);
     } catch (const std::exception& e) {

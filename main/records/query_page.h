@@ -113,6 +113,9 @@ private:
     bool LoadGroup(const QueryRow& row);
     bool LoadSpecimen(int index);
     void LoadCurves(const QString& sampleID);
+    // The stored marks ("Fm", "FeH", "FeL" at the curve points their results keep) on
+    // every chart of force (its Y is LoadValue) but `except`, at that chart's point.
+    void ShowStoredMarks(int except = 0);
 };
 
 // The program-wide page model.

@@ -1,6 +1,8 @@
 #include "main/results/compressive_results.h"
 
+#include <cmath>
 #include <map>
+#include <optional>
 #include <QSqlQuery>
 
 #include "main/core/app_error.h"
@@ -8,6 +10,7 @@
 #include "main/core/grids.h"
 #include "main/core/prompt.h"
 #include "main/core/rounding/rounding.h"
+#include "main/core/series.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/type_rules.h"
@@ -61,12 +64,33 @@ void MarkGroupEvaluable(bool flexural)
     plat::IniFile(CurExpParamIniPath()).writeInteger(QStringLiteral("BaseParam"), QStringLiteral("KZKY_CanCalc"), 1);
 }
 
+// The specimen rows the group was made with: the unit of the force row ("力值(N)" or
+// "力值(kN)") and whether a strength row belongs to it. A code without rows of its own
+// gets the kind's rows.
+struct SpecimenRowsOfGroup {
+    bool forceInN = false;
+    bool strength = true;
+};
+SpecimenRowsOfGroup GroupSpecimenRows(bool flexural)
+{
+    const QStringList suffixes = SpecimenRowSuffixes(CurExpType.TypeSign1);
+    SpecimenRowsOfGroup r;
+    r.forceInN = flexural;
+    if (suffixes.isEmpty())
+        return r;
+    r.forceInN = suffixes.contains(QStringLiteral("力值(N)"));
+    r.strength = suffixes.contains(QStringLiteral("强度(MPa)"));
+    return r;
+}
+
 GroupRuleSettings RuleSettings(bool flexural, double area)
 {
     GroupRuleSettings s;
     s.code = CurExpType.TypeSign1;
     s.area = area;
     s.flexural = flexural;
+    s.specimenForceInN = !flexural && GroupSpecimenRows(flexural).forceInN;
+    s.standard = CurExpType.Standard;
     s.forceRule = GetRoundRule(QStringLiteral("有效力值"), QStringLiteral("无关"));
     s.strengthRule = GetRoundRule(QStringLiteral("有效强度"), QStringLiteral("无关"));
     s.loadDigit = plat::StrToIntDef(RunParams.LoadDigit, 2);
@@ -99,16 +123,26 @@ double StoreSpecimenValues(bool flexural, const QString& strengthName)
     const QString forceText =
         RoundByRule(plat::SingleToStr(Single(force)), GetRoundRule(QStringLiteral("最大力"), QStringLiteral("无关")));
     out.Set(QStringLiteral("最大力"), plat::SingleToStr(Single(force)), peak.fmIdx);
-    PutGridParam(grid, SpecimenForceName(CurSeries.SampleIndex, flexural), forceText);
+    // The group's own rows: a group whose force rows hold N (code 120) shows the
+    // stored kN as N, and no row is added that its test code does not have.
+    const SpecimenRowsOfGroup rows = GroupSpecimenRows(flexural);
+    const QString rowForce = rows.forceInN && !flexural
+                                 ? plat::FormatFixed(plat::StrToFloatDef(forceText, force) * 1000, 0)
+                                 : forceText;
+    PutGridParam(grid, SpecimenForceName(CurSeries.SampleIndex, rows.forceInN), rowForce);
+    const QString strengthRow = SpecimenStrengthName(CurSeries.SampleIndex);
+    const bool showStrength = rows.strength || FindGridRow(&grid, strengthRow) > 0;
     if (sized) {
         // N / mm² = MPa.
         const QString s = RoundByRule(plat::SingleToStr(Single(double(peak.maxLoad) / area)),
                                       GetRoundRule(strengthName, QStringLiteral("无关")));
         out.Set(strengthName, s, peak.fmIdx);
-        PutGridParam(grid, SpecimenStrengthName(CurSeries.SampleIndex), s);
+        if (showStrength)
+            PutGridParam(grid, strengthRow, s);
     } else {
         out.NotDetermined(strengthName);
-        PutGridParam(grid, SpecimenStrengthName(CurSeries.SampleIndex), QString());
+        if (showStrength)
+            PutGridParam(grid, strengthRow, QString());
     }
     ReportMissingResultRows(StoreResults(sampleID, out));
     if (!sized)
@@ -199,6 +233,21 @@ bool ReadCompleteGroup(const QString& forceName, const QString& strengthName, st
         found = q.next();
         return found ? q.value(0).toString().trimmed() : QString();
     };
+    // The stored force is the curve's highest force rounded by its rule (in kN where
+    // the stored force is, in N for flexure); a value edited since stands as stored.
+    const QString forceRule = GetRoundRule(forceName, QStringLiteral("无关"));
+    auto measured = [&](const QString& id, double stored) -> std::optional<double> {
+        QSqlQuery q = RunSql(TypeDb.Series, QStringLiteral("select max(LoadValue) from DataList where sampleID = ?"), {id});
+        if (!q.next() || q.value(0).isNull())
+            return std::nullopt;
+        const double n = q.value(0).toDouble();
+        for (double unit : {1000.0, 1.0}) {
+            const auto r = plat::ParseReal(RoundByRule(plat::SingleToStr(Single(n / unit)), forceRule));
+            if (r && std::fabs(*r - stored) <= 1e-9 * std::max(1.0, std::fabs(stored)))
+                return n;
+        }
+        return std::nullopt;
+    };
     for (const auto& [no, run] : latest) {
         if (!run.finished)
             continue;
@@ -212,6 +261,7 @@ bool ReadCompleteGroup(const QString& forceName, const QString& strengthName, st
         it.force = *f;
         it.forceText = force;
         it.outside = run.outside;
+        it.measuredN = measured(run.id, *f);
         const QString strength = value(run.id, strengthName, found);
         if (const auto s = plat::ParseReal(strength)) {
             it.strength = *s;

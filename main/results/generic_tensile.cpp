@@ -119,15 +119,17 @@ TensileOutcome CalcTensileValues(const TensileCurves& raw, const TensileSettings
     for (int i = 1; i < raw.Size(); ++i)
         if (raw.load[i].x > raw.load[rawFm].x)
             rawFm = i;
-    const double rawBand = s.yield.noiseBand > 0 ? s.yield.noiseBand : EstimateForceNoiseBand(raw.load, rawFm);
-    const TensileCurves smoothed =
-        rawBand > 0 ? SmoothedForNoise(raw, NoiseSmoothHalfWidth(rawBand, raw.Size() ? raw.load[rawFm].x : 0))
-                    : TensileCurves{};
+    const double rawBand = s.yield.noiseBand > 0 ? s.yield.noiseBand : EstimateForceNoiseBand(raw, rawFm);
+    const int halfWidth = rawBand > 0 ? NoiseSmoothHalfWidth(rawBand, raw.Size() ? raw.load[rawFm].x : 0) : 0;
+    const TensileCurves smoothed = rawBand > 0 ? SmoothedForNoise(raw, halfWidth) : TensileCurves{};
     const TensileCurves& c = rawBand > 0 ? smoothed : raw;
     if (rawBand > 0) {
         s.yield.curveSmoothed = true;
+        s.yield.raw = &raw;
+        s.yield.rawBand = rawBand;
+        s.yield.smoothHalfWidth = halfWidth;
         if (s.yield.noiseBand <= 0)
-            s.yield.noiseBand = EstimateForceNoiseBand(c.load, rawFm);
+            s.yield.noiseBand = EstimateForceNoiseBand(c, rawFm);
     }
     TensileOutcome o;
     const int n = c.Size();
@@ -143,13 +145,16 @@ TensileOutcome CalcTensileValues(const TensileCurves& raw, const TensileSettings
         if (startIdx == 0 && i > 0 && Ext(c, i) > 0)
             startIdx = i;
     }
+    // Fm as measured where smoothing rounded a sharp top beyond what the noise explains.
+    const Single smoothedMax = o.maxLoad;
+    o.maxLoad = Single(HeldPeak(c.load, o.fmIdx, s.yield));
     if (rawBand > 0 && s.yield.noiseBand > 0) {
         // On a noisy curve the top of the force is where it comes within two noise
         // bands of its highest point: the extension at Fm is read at the vertex of a
         // quadratic fitted to it, the middle of a flat top, not at whichever point the
-        // noise lifted. Fm itself stays the highest force of the smoothed curve, which
-        // a vertex off the top of an uneven peak would understate.
-        const double floor = double(o.maxLoad) - 2 * s.yield.noiseBand;
+        // noise lifted. Fm itself stays the (held) highest force of the smoothed curve,
+        // which a vertex off the top of an uneven peak would understate.
+        const double floor = double(smoothedMax) - 2 * s.yield.noiseBand;
         int lo = o.fmIdx, hi = o.fmIdx;
         for (int i = 0; i < n; ++i)
             if (c.load[i].x >= floor) {
@@ -162,7 +167,7 @@ TensileOutcome CalcTensileValues(const TensileCurves& raw, const TensileSettings
     } else {
         // A flat top: Fm at the middle of the points that all hold the maximum.
         int hi = o.fmIdx;
-        while (hi + 1 < n && c.load[hi + 1].x == o.maxLoad)
+        while (hi + 1 < n && c.load[hi + 1].x == smoothedMax)
             ++hi;
         o.fmIdx = (o.fmIdx + hi) / 2;
     }

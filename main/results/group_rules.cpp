@@ -55,11 +55,14 @@ public:
 
     void WriteSpecimens(const std::vector<int>& marked)
     {
+        const bool inN = s_.flexural || s_.specimenForceInN;
         for (int k = 0; k < int(items_.size()); ++k) {
             const GroupItem& it = items_[k];
             const QString mark = std::count(marked.begin(), marked.end(), k) ? QStringLiteral("*") : QString();
-            const QString force = it.forceText.isEmpty() ? plat::FloatToStr(it.force) : it.forceText;
-            PutGridParam(grid_, SpecimenForceName(it.no, s_.flexural), mark + force);
+            QString force = it.forceText.isEmpty() ? plat::FloatToStr(it.force) : it.forceText;
+            if (inN && !s_.flexural) // the stored kN, as the row's N
+                force = plat::FormatFixed(plat::StrToFloatDef(force, it.force) * 1000, 0);
+            PutGridParam(grid_, SpecimenForceName(it.no, inN), mark + force);
             if (it.strength) {
                 const QString strength =
                     it.strengthText.isEmpty() ? plat::FloatToStr(*it.strength) : it.strengthText;
@@ -176,6 +179,61 @@ Outcome OutlierRule(const std::vector<GroupItem>& items)
     o.valid = !keep.empty();
     o.force = Mean(Forces(items, keep));
     o.strength = StrengthMean(items, keep);
+    return o;
+}
+
+// Mortar prisms (GB/T 17671), six halves of three prisms: a half more than 10 % from
+// the mean is left out and the others averaged; a second half that far from the new
+// mean makes the group invalid. The 2021 edition also makes it invalid when two or
+// more of the six are beyond 10 % of their mean (all of them are marked). Both work
+// on the measured forces and round the group's values once, so a mean is not taken
+// of values rounded already.
+Outcome MortarHalvesRule(const std::vector<GroupItem>& items, double area, bool edition2021)
+{
+    auto measured = [&](int k) { return items[k].measuredN ? *items[k].measuredN / 1000 : items[k].force; };
+    auto mean = [&](const std::vector<int>& keep) {
+        double sum = 0;
+        for (int k : keep)
+            sum += measured(k);
+        return keep.empty() ? 0 : sum / double(keep.size());
+    };
+    // Positions in `keep` beyond 10 % of its mean, the farthest first (the first of
+    // equal deviations).
+    auto beyond = [&](const std::vector<int>& keep) {
+        const double m = mean(keep);
+        std::vector<int> out;
+        for (int i = 0; i < int(keep.size()); ++i)
+            if (Beyond(std::fabs(measured(keep[i]) - m), 0.1 * m))
+                out.push_back(i);
+        std::stable_sort(out.begin(), out.end(), [&](int a, int b) {
+            return std::fabs(measured(keep[a]) - m) > std::fabs(measured(keep[b]) - m);
+        });
+        return out;
+    };
+    Outcome o;
+    std::vector<int> keep = All(items);
+    const std::vector<int> out = beyond(keep);
+    if (edition2021 && out.size() >= 2) {
+        for (int i : out)
+            o.marked.push_back(keep[i]);
+        return o;
+    }
+    if (!out.empty()) {
+        o.marked.push_back(keep[out[0]]);
+        keep.erase(keep.begin() + out[0]);
+        const std::vector<int> again = beyond(keep);
+        if (!again.empty()) {
+            for (size_t j = 0; j < (edition2021 ? again.size() : 1); ++j)
+                o.marked.push_back(keep[again[j]]);
+            return o;
+        }
+    }
+    o.valid = !keep.empty();
+    o.force = mean(keep);
+    if (area > 0)
+        o.strength = o.force * 1000 / area;
+    else
+        o.strength = StrengthMean(items, keep);
     return o;
 }
 
@@ -315,9 +373,9 @@ Outcome FarOutlierRule(const std::vector<GroupItem>& items)
 
 } // namespace
 
-QString SpecimenForceName(int no, bool flexural)
+QString SpecimenForceName(int no, bool inNewtons)
 {
-    return QStringLiteral("试件%1力值(%2)").arg(no).arg(flexural ? QStringLiteral("N") : QStringLiteral("kN"));
+    return QStringLiteral("试件%1力值(%2)").arg(no).arg(inNewtons ? QStringLiteral("N") : QStringLiteral("kN"));
 }
 
 QString SpecimenStrengthName(int no)
@@ -392,6 +450,8 @@ void RunGroupRule(const std::vector<GroupItem>& items, const GroupRuleSettings& 
     case 64:
     case 65: o = MedianRule(items, All(items)); break;
     case 62:
+        o = MortarHalvesRule(items, s.area, !s.standard.contains(QStringLiteral("17671-1999")));
+        break;
     case 69:
     case 82:
     case 87: o = OutlierRule(items); break;

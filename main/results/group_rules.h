@@ -22,6 +22,9 @@ struct GroupItem {
     bool outside = false;
     // The stored texts, written back as they are (empty: the number is written).
     QString forceText, strengthText;
+    // The highest force of the specimen's stored curve (N), where the stored force is
+    // that force rounded: the rules that average unrounded values take it.
+    std::optional<double> measuredN;
 };
 
 struct GroupRuleSettings {
@@ -33,10 +36,17 @@ struct GroupRuleSettings {
     QString forceRule = QStringLiteral("(~)0.01"); // rounding rule of "有效力值"
     QString strengthRule = QStringLiteral("(~)0.1"); // of "有效强度"
     int loadDigit = 2;          // decimals of forces (codes 64 and 65)
+    // The specimens' force rows hold N where the group's rows are "力值(N)" (code 120),
+    // though the stored force is in kN.
+    bool specimenForceInN = false;
+    // The standard the test type names: code 62 follows the edition of GB/T 17671 it
+    // names (2021 unless it names 1999).
+    QString standard;
 };
 
-// The grid names the rules write.
-QString SpecimenForceName(int no, bool flexural);
+// The grid names the rules write; forces in N for flexural groups (and where the
+// group's rows say so), else in kN.
+QString SpecimenForceName(int no, bool inNewtons);
 QString SpecimenStrengthName(int no);
 QString GroupForceName(bool flexural);
 QString GroupStrengthName();

@@ -309,7 +309,9 @@ Raw RawArea(int code, GridModel& grid, const QString& t, bool& hasRule)
         const double l = Number(L);
         return {l > 0 ? 4000 * Number(W) / l : -1};
     }
-    case 120: return {BlockArea(t, PrismTable(), 150, 100, 100), false};
+    case 120:
+    case 158: // the cylinders of the modulus test ("Φ150*300") are read as code 120 reads its prisms
+        return {BlockArea(t, PrismTable(), 150, 100, 100), false};
     case 157:
     case 200:
     case 201: return {SizeTextArea(t, QString())};

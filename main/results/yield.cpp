@@ -100,8 +100,71 @@ std::vector<Extremum> Extrema(const Tarr2& load, int first, int last, double ban
 
 } // namespace
 
-double EstimateForceNoiseBand(const Tarr2& load, int fmIdx)
+namespace {
+
+double Median(std::vector<double> v)
 {
+    if (v.empty())
+        return 0;
+    const size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + long(mid), v.end());
+    const double hi = v[mid];
+    if (v.size() % 2)
+        return hi;
+    return (*std::max_element(v.begin(), v.begin() + long(mid)) + hi) / 2;
+}
+
+// Standard deviation of the force about its least-squares line over x; -1 when x
+// does not vary.
+double LineScatter(const std::vector<double>& x, const std::vector<double>& f)
+{
+    const double m = double(x.size());
+    double sx = 0, sy = 0, sxy = 0, sxx = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        sx += x[i];
+        sy += f[i];
+        sxy += x[i] * f[i];
+        sxx += x[i] * x[i];
+    }
+    const double den = sxx - sx * sx / m;
+    if (!(den > 0))
+        return -1;
+    const double k = (sxy - sx * sy / m) / den, d = (sy - k * sx) / m;
+    double ss = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double r = f[i] - (k * x[i] + d);
+        ss += r * r;
+    }
+    return std::sqrt(ss / m);
+}
+
+// The same made robust: the median of the slopes between each point and the one half
+// the segment later, the deviations' median absolute value scaled to a standard
+// deviation. A minority of points off the line (a sample read twice) does not move it.
+double RobustLineScatter(const std::vector<double>& x, const std::vector<double>& f)
+{
+    const size_t m = x.size(), half = m / 2;
+    std::vector<double> slopes;
+    for (size_t i = 0; i + half < m; ++i)
+        if (x[i + half] != x[i])
+            slopes.push_back((f[i + half] - f[i]) / (x[i + half] - x[i]));
+    if (slopes.size() < half / 2 + 1)
+        return -1;
+    const double k = Median(slopes);
+    std::vector<double> r(m);
+    for (size_t i = 0; i < m; ++i)
+        r[i] = f[i] - k * x[i];
+    const double level = Median(r);
+    for (double& v : r)
+        v = std::fabs(v - level);
+    return 1.4826 * Median(r);
+}
+
+} // namespace
+
+double EstimateForceNoiseBand(const TensileCurves& c, int fmIdx)
+{
+    const Tarr2& load = c.load;
     const int n = int(load.size());
     if (fmIdx <= 0 || fmIdx >= n)
         return 0;
@@ -121,30 +184,27 @@ double EstimateForceNoiseBand(const Tarr2& load, int fmIdx)
     const int m = last - first + 1;
     if (first < 0 || m < kMinNoiseSegment)
         return 0;
-    // Against time: the samples need not be evenly spaced, but the elastic rise is
-    // steady in time under any control mode.
-    double sx = 0, sy = 0, sxy = 0, sxx = 0;
+    std::vector<double> f, t, d;
+    const bool deformation = int(c.stress.size()) == n;
     for (int i = first; i <= last; ++i) {
-        const double x = load[i].y - load[first].y;
-        sx += x;
-        sy += F(load, i);
-        sxy += x * F(load, i);
-        sxx += x * x;
+        f.push_back(F(load, i));
+        t.push_back(double(load[i].y) - double(load[first].y));
+        if (deformation)
+            d.push_back(c.stress[i].y);
     }
-    const double den = sxx - sx * sx / m;
-    if (den <= 0)
+    double sigma = RobustLineScatter(t, f);
+    if (deformation) {
+        const double s = LineScatter(d, f);
+        if (s >= 0 && (sigma < 0 || s < sigma))
+            sigma = s;
+    }
+    if (sigma < 0)
         return 0;
-    const double k = (sxy - sx * sy / m) / den, d = (sy - k * sx) / m;
-    double ss = 0;
-    for (int i = first; i <= last; ++i) {
-        const double r = F(load, i) - (k * (load[i].y - load[first].y) + d);
-        ss += r * r;
-    }
     // Six standard deviations: wider than the peak-to-peak of uniform noise and
     // rarely crossed by normal noise, also after smoothing, where the scatter is
     // smaller but its wiggles last longer. Below the float resolution of the stored
     // points a curve counts as clean.
-    const double band = 6 * std::sqrt(ss / m);
+    const double band = 6 * sigma;
     return band > 1e-5 * fm ? band : 0;
 }
 
@@ -226,6 +286,49 @@ TensileCurves SmoothedForNoise(const TensileCurves& c, int halfWidth)
         ends(c.stress, s.stress);
     }
     return s;
+}
+
+namespace {
+
+// The highest (lowest) measured force within the smoothing window around i.
+double RawExtremeNear(const YieldSettings& s, int i, bool peak)
+{
+    const Tarr2& raw = s.raw->load;
+    const int n = int(raw.size());
+    double v = F(raw, std::clamp(i, 0, n - 1));
+    for (int k = std::max(0, i - s.smoothHalfWidth); k <= std::min(n - 1, i + s.smoothHalfWidth); ++k)
+        v = peak ? std::max(v, F(raw, k)) : std::min(v, F(raw, k));
+    return v;
+}
+
+bool Smoothed(const YieldSettings& s, const Tarr2& smoothedLoad)
+{
+    return s.curveSmoothed && s.raw && s.smoothHalfWidth >= 2 && s.raw->load.size() == smoothedLoad.size();
+}
+
+} // namespace
+
+namespace {
+
+double Held(const Tarr2& smoothedLoad, int i, const YieldSettings& s, bool peak)
+{
+    const double v = F(smoothedLoad, i);
+    if (!Smoothed(s, smoothedLoad))
+        return v;
+    const double measured = RawExtremeNear(s, i, peak);
+    return std::fabs(measured - v) > s.rawBand / 2 ? measured : v;
+}
+
+} // namespace
+
+double HeldPeak(const Tarr2& smoothedLoad, int i, const YieldSettings& s)
+{
+    return Held(smoothedLoad, i, s, true);
+}
+
+double HeldTrough(const Tarr2& smoothedLoad, int i, const YieldSettings& s)
+{
+    return Held(smoothedLoad, i, s, false);
 }
 
 PeakTroughList ScanPeakTroughs(const Tarr2& load, int start, int end, int fmIdx, double band)
@@ -552,14 +655,19 @@ YieldPair CalcYield(YieldEntry entry, const TensileCurves& raw, int start, int e
                     const ResultChartRef& loadTimeChart)
 {
     YieldSettings s = settings;
-    const double rawBand =
-        s.curveSmoothed ? 0 : s.noiseBand > 0 ? s.noiseBand : EstimateForceNoiseBand(raw.load, fmIdx);
-    const TensileCurves smoothed =
-        rawBand > 0 ? SmoothedForNoise(raw, NoiseSmoothHalfWidth(rawBand, fmIdx >= 0 && fmIdx < raw.Size() ? F(raw.load, fmIdx) : 0))
-                    : TensileCurves{};
+    const double rawBand = s.curveSmoothed ? 0 : s.noiseBand > 0 ? s.noiseBand : EstimateForceNoiseBand(raw, fmIdx);
+    const int halfWidth =
+        rawBand > 0 ? NoiseSmoothHalfWidth(rawBand, fmIdx >= 0 && fmIdx < raw.Size() ? F(raw.load, fmIdx) : 0) : 0;
+    const TensileCurves smoothed = rawBand > 0 ? SmoothedForNoise(raw, halfWidth) : TensileCurves{};
     const TensileCurves& c = rawBand > 0 ? smoothed : raw;
-    if (rawBand > 0 && s.noiseBand <= 0)
-        s.noiseBand = EstimateForceNoiseBand(c.load, fmIdx);
+    if (rawBand > 0) {
+        if (s.noiseBand <= 0)
+            s.noiseBand = EstimateForceNoiseBand(c, fmIdx);
+        s.curveSmoothed = true;
+        s.raw = &raw;
+        s.rawBand = rawBand;
+        s.smoothHalfWidth = halfWidth;
+    }
     const int n = c.Size();
     // A mark sits on the force-time curve: (time, force) of its point.
     auto mark = [&](int i, const QString& label) {
@@ -583,13 +691,22 @@ YieldPair CalcYield(YieldEntry entry, const TensileCurves& raw, int start, int e
                            pair.FeH < pair.FeL &&
                            (live ? F(c.load, pair.FeH) > F(c.load, pair.FeL) : F(c.load, pair.FeH) >= F(c.load, pair.FeL));
         if (valid) {
+            // Strengths follow the held forces in proportion: stress is force / area.
+            auto strength = [&](int i, double force, double& v) {
+                if (!StrengthAt(c, i, s.area, v))
+                    return false;
+                if (F(c.load, i) > 0)
+                    v *= force / F(c.load, i);
+                return true;
+            };
             double v;
-            out.Set(kFH, Num(F(c.load, pair.FeH) / 1000), pair.FeH);
-            if (StrengthAt(c, pair.FeH, s.area, v))
+            const double fH = HeldPeak(c.load, pair.FeH, s), fL = HeldTrough(c.load, pair.FeL, s);
+            out.Set(kFH, Num(fH / 1000), pair.FeH);
+            if (strength(pair.FeH, fH, v))
                 out.Set(kRH, Num(v), pair.FeH);
             out.Set(kAH, Num(c.stress[pair.FeH].y), pair.FeH);
-            out.Set(kFL, Num(F(c.load, pair.FeL) / 1000), pair.FeL);
-            if (StrengthAt(c, pair.FeL, s.area, v))
+            out.Set(kFL, Num(fL / 1000), pair.FeL);
+            if (strength(pair.FeL, fL, v))
                 out.Set(kRL, Num(v), pair.FeL);
             out.Set(kAL, Num(c.stress[pair.FeL].y), pair.FeL);
             const int hs = WorkHardeningStart(c.load, pair.FeH, fmIdx, s.noiseBand);

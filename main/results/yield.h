@@ -27,6 +27,11 @@ struct YieldSettings {
     // 0 estimates it from the curve itself (EstimateForceNoiseBand).
     double noiseBand = 0;
     bool curveSmoothed = false; // the curves passed are smoothed already, noiseBand their band
+    // With curveSmoothed: the curves as measured, the band of their scatter (N) and the
+    // smoothing's half width, so a peak or trough is held near its measured height.
+    const TensileCurves* raw = nullptr;
+    double rawBand = 0;
+    int smoothHalfWidth = 0;
 };
 // setup.ini [BaseParam] QFFS.., the type's [ExpParam] FeStart, FeEnd, iFeValueState
 // (0 outside 0..2), CurSeries.area, [BaseParam] YieldNoiseBand (N, 0 or missing: estimated). A stage count that is empty or 0 takes its default;
@@ -42,11 +47,15 @@ using PeakTroughList = std::vector<std::pair<int, int>>; // (peak, trough) in th
 using StageMarks = std::vector<std::pair<int, QString>>;
 
 // A real controller's force carries noise: the elastic segment (10 % to 50 % of the
-// force at fmIdx) is fitted by a straight line over time and the width of the
-// scatter about it returned as a band (N) that noise rarely crosses, 0 for a clean
-// curve or one too short to tell.
+// force at fmIdx) is fitted by a straight line and the width of the scatter about it
+// returned as a band (N) that noise rarely crosses, 0 for a clean curve or one too
+// short to tell. The line runs over the deformation read with each force, so a
+// sample the link read twice or skipped is no scatter; over time the fit is robust
+// (median slope, median deviation), so such samples barely count. The smaller of the
+// two stands: deformation noise widens the first, frequent polling jitter the second,
+// and the force's own noise is in both.
 constexpr int kMinNoiseSegment = 20;
-double EstimateForceNoiseBand(const Tarr2& load, int fmIdx);
+double EstimateForceNoiseBand(const TensileCurves& c, int fmIdx);
 // The least-squares quadratic a + b (i - x0) + c (i - x0)² of the first values of
 // curve[first..last] over the index i.
 struct QuadraticFit {
@@ -62,6 +71,13 @@ TensileCurves SmoothedForNoise(const TensileCurves& c, int halfWidth = kNoiseSmo
 // The half width that brings a band (N) of noise under 0.05 % of the force fm, at
 // most kNoiseSmoothHalfWidth; 0 where the noise is that small already.
 int NoiseSmoothHalfWidth(double band, double fm);
+// Smoothing rounds off a sharp peak (an upper yield that drops at once) far more than
+// the noise could have lifted it. A peak (trough) at index i of the smoothed force
+// that lies more than half the band (the noise's reach on either side) below (above)
+// the highest (lowest) measured force within the smoothing window around it is that
+// measured force; otherwise, and on curves that were not smoothed, the force at i.
+double HeldPeak(const Tarr2& smoothedLoad, int i, const YieldSettings& s);
+double HeldTrough(const Tarr2& smoothedLoad, int i, const YieldSettings& s);
 
 // The five-state scan (modes 0, 1, 5): a peak and the lowest trough that follows it
 // before the force passes the peak again, the first, transient trough left out
@@ -108,6 +124,7 @@ enum class YieldEntry { ByMode, Raw, FromRp, Live };
 // candidates of the staged searches); values taken from Rp are not marked, except
 // the lower yield Rp gives in a picked range ("FeL" where the force reaches it).
 // On a noisy curve (a band estimated or set) the search and the values run on the
-// smoothed curves, with the band left on them as the scans' band.
+// smoothed curves, with the band left on them as the scans' band; the yield forces
+// are held near the measured peak and trough (HeldPeak, HeldTrough).
 YieldPair CalcYield(YieldEntry entry, const TensileCurves& c, int start, int end, int fmIdx, const YieldSettings& s,
                     const QString& rpText, ResultList& out, const ResultChartRef& loadTimeChart = {});

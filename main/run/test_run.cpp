@@ -439,7 +439,8 @@ void TestRun::StartSpecimen(int specimenNo)
         RunVals.TestStartDate = now.toString(QStringLiteral("yyyy-MM-dd"));
         RunVals.TestStartTime = now.toString(QStringLiteral("HH:mm:ss"));
         if (w.useExtensometer)
-            ExtnState = RunParams.tickIn > 0 ? 0 : 1;
+            // Metal compression has no mounting pause: its extensometer is on from the start.
+            ExtnState = RunParams.tickIn > 0 && code != 150 && code != 151 ? 0 : 1;
         else
             ExtnState = -1;
         RunVals.ExtnProtState = w.useExtensometer ? ExtnState : 0;

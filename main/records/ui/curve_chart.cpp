@@ -217,6 +217,9 @@ void CurveChart::ShowChart(const LiveChart& c)
         t->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         t->setPadding(QMargins(0, 0, 0, 9)); // the label stands off its mark
         t->setText(c.markLabels[static_cast<int>(i)]);
+        // A mark near an axis (the upper yield right after the elastic rise) keeps its
+        // whole label.
+        t->setClipToAxisRect(false);
         labels_.push_back(t);
     }
     aux_->setVisible(c.auxActive);

@@ -8,16 +8,26 @@
 // rounded (20 mm bar: lower yield 435 MPa, tensile strength 610 MPa); its sharp upper
 // yield (455 MPa) falls between samples by as much as the load rises between two.
 #include <cmath>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
+#include <QTableView>
 #include <QSqlQuery>
 #include <QTest>
 
 #include "e2e/served_samples.h"
 #include "e2e/steel_bench.h"
+#include "e2e/window_driver.h"
+#include "main/app/ui/ut_main.h"
+#include "main/core/datapoints.h"
 #include "main/core/grids.h"
+#include "main/core/rounding/rounding.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
+#include "main/records/query_page.h"
+#include "main/records/ui/curve_chart.h"
 #include "main/run/test_run.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -82,6 +92,27 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
             if (e.model > 0)
                 EXPECT_EQ(text.toDouble(), e.model) << e.name << " (specimen " << n << ")";
         }
+        // GB/T 228.1: the upper yield is the highest force measured before the first
+        // fall (the drop to the lower yield is 20 MPa, 6.3 kN; the load noise is ±30 N).
+        // A single lower sample is no fall: a loaded machine may hand one over late.
+        {
+            const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+            const DataPoint* top = nullptr;
+            for (size_t i = 0; i < pts.size(); ++i) {
+                if (!top || pts[i].LoadValue > top->LoadValue)
+                    top = &pts[i];
+                else if (i + 1 < pts.size() && top->LoadValue - pts[i].LoadValue > 1000 &&
+                         top->LoadValue - pts[i + 1].LoadValue > 1000)
+                    break;
+            }
+            ASSERT_NE(top, nullptr);
+            EXPECT_GT(top->PressValue, 440) << "the top of the elastic rise, the model's 455 MPa";
+            EXPECT_EQ(BaseParam(sampleID, "上屈服力"), RoundByRule(plat::SingleToStr(top->LoadValue / 1000), "(~)0.01"))
+                << "specimen " << n;
+            EXPECT_EQ(BaseParam(sampleID, "上屈服强度"),
+                      RoundByRule(plat::SingleToStr(top->PressValue), "(~200]1;(200~1000]5;(1000~)10;"))
+                << "specimen " << n;
+        }
         // Rounded by the starter rules: kN to 0.01, strengths between 200 and 1000 MPa to 5.
         EXPECT_TRUE(BaseParam(sampleID, "最大力").contains(QRegularExpression("^\\d+\\.\\d\\d$")));
         EXPECT_EQ(plat::StrToIntDef(BaseParam(sampleID, "抗拉强度"), 1) % 5, 0);
@@ -94,6 +125,65 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
     }
     EXPECT_EQ(done.size(), 3);
     EXPECT_EQ(done.removeDuplicates(), 0);
+
+    // The last bar on the query page: its force charts, force over the travel (chart 1,
+    // the tab in front) as well as force over time, draw the marks of the maximum force
+    // and the yield at the points their results keep, also after an item of the marks
+    // list is clicked.
+    TFrm_main* w = bench.App().MainWindow();
+    Child<QPushButton>(w, "Btn_Exp_report")->click();
+    auto* list = Child<QTableView>(w, "SG_Rep_Info");
+    int row = -1;
+    for (size_t i = 0; i < Query().rows.size(); ++i)
+        if (!Query().rows[i].group && Query().rows[i].text == "3")
+            row = int(i);
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 1)).center());
+    ASSERT_EQ(SltSeries.sampleID, done.back());
+    Child<QTabWidget>(w, "PG_Rep")->setCurrentWidget(Child<QWidget>(w, "TS_Rep_Chart"));
+    auto* charts = Child<QTabWidget>(w, "PC_Rep");
+    ASSERT_EQ(charts->tabText(0), "力值——位移");
+    charts->setCurrentIndex(0);
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, done.back());
+    auto index = [&](const char* name) {
+        QSqlQuery q = RunSql(TypeDb.Series,
+                             "select ParamSubvalue1 from sampleParam where sampleID = ? and ParamType = '基本参数' and "
+                             "ParamName = ?",
+                             {done.back(), QString::fromUtf8(name)});
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    // Fm where the curve is highest (the page marks the chart's highest point), the
+    // yield where the results keep it.
+    int fm = 0;
+    for (size_t i = 0; i < pts.size(); ++i)
+        if (pts[i].LoadValue > pts[size_t(fm)].LoadValue)
+            fm = int(i);
+    const int feH = index("上屈服力"), feL = index("下屈服力");
+    ASSERT_TRUE(fm > 0 && feH > 0 && feL > feH) << fm << " " << feH << " " << feL;
+    auto* list2 = Child<QListWidget>(w, "LV_Rep_Param");
+    ASSERT_TRUE(!list2->findItems("上屈服力", Qt::MatchExactly).isEmpty());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass ? "after clicking 上屈服力" : "shown");
+        if (pass)
+            list2->setCurrentItem(list2->findItems("上屈服力", Qt::MatchExactly).first());
+        auto* chart = Child<CurveChart>(w, "CT_Rp1");
+        chart->replot();
+        QCPGraph* marks = chart->graph(1);
+        ASSERT_TRUE(marks->visible());
+        ASSERT_EQ(marks->dataCount(), 3);
+        // At (position in mm, force in kN) of each stored index; the chart keeps its
+        // points in the order of the travel: the yield before the maximum.
+        const int at[] = {feH, feL, fm};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(marks->data()->at(k)->key, pts[size_t(at[k])].PosiValue, 1e-4) << k;
+            EXPECT_NEAR(marks->data()->at(k)->value, pts[size_t(at[k])].LoadValue / 1000, 1e-4) << k;
+        }
+        QStringList labels;
+        for (int i = 0; i < chart->itemCount(); ++i)
+            if (auto* t = qobject_cast<QCPItemText*>(chart->item(i)))
+                labels << t->text();
+        EXPECT_EQ(labels, QStringList({"Fm", "FeH", "FeL"}));
+    }
 
     bench.Stop();
 }

@@ -8,6 +8,7 @@
 // formulas. And the after-break dialog of a tensile specimen, answered in its own
 // window.
 #include <algorithm>
+#include <set>
 #include <cmath>
 #include <QComboBox>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
+#include "main/core/datapoints.h"
 #include "main/core/grid_model.h"
 #include "main/core/rounding/rounding.h"
 #include "main/core/state.h"
@@ -194,25 +196,84 @@ TEST_F(StrengthE2e, AC30GroupOf150MillimetreCubesIsNear30MPa)
         EXPECT_TRUE(RoundsTo(Base(ids[n], "抗压强度"), served[n] * 1000 / 22500, 0.1)) << n;
 }
 
+// GB/T 17671-2021 on six halves (kN, on 40 × 40 mm): a half beyond 10 % of the mean of
+// the six is left out; two or more beyond, or one of the five beyond 10 % of their
+// mean, make the group "无效". Values from the measured peaks, rounded once. Returns
+// the group's force and strength texts and the halves left out (1-based).
+struct MortarGroup {
+    QString force, strength;
+    std::set<int> out;
+};
+MortarGroup MortarByHand(const std::vector<double>& kN)
+{
+    auto beyond = [&](const std::vector<int>& keep) {
+        double mean = 0;
+        for (int i : keep)
+            mean += kN[size_t(i)] / keep.size();
+        std::vector<int> far;
+        for (int i : keep)
+            if (std::fabs(kN[size_t(i)] - mean) > 0.1 * mean)
+                far.push_back(i);
+        return far;
+    };
+    MortarGroup g;
+    std::vector<int> keep = {0, 1, 2, 3, 4, 5};
+    std::vector<int> far = beyond(keep);
+    if (far.size() == 1) {
+        keep.erase(std::find(keep.begin(), keep.end(), far[0]));
+        g.out.insert(far[0] + 1);
+        far = beyond(keep);
+    }
+    if (!far.empty()) {
+        for (int i : far)
+            g.out.insert(i + 1);
+        g.force = g.strength = "无效";
+        return g;
+    }
+    double sum = 0;
+    for (int i : keep)
+        sum += kN[size_t(i)];
+    g.force = Fixed(sum / keep.size(), 2);
+    g.strength = Fixed(sum / keep.size() * 1000 / 1600, 1);
+    return g;
+}
+
 TEST_F(StrengthE2e, MortarHalvesGetTheOutlierRule)
 {
-    // Six halves of 40 MPa on 40 × 40 mm, one of 48 MPa: that one is left out.
+    // Six halves of 64.00, 63.96, 63.01, 63.79, 79.71 and 57.58 kN on 40 × 40 mm (in
+    // MPa for the simulator). By hand on those: the mean of the six is 65.342 kN,
+    // 79.71 lies 14.37 and 57.58 lies 7.76 from it, both beyond 6.53: "无效".
     NewGroup("水泥胶砂抗压", 62, "E-62", "20");
-    std::vector<double> forces, strengths;
+    const double halves[] = {64.00, 63.96, 63.01, 63.79, 79.71, 57.58};
+    std::vector<double> measured(6);
+    auto peak = [&](int n) {
+        double top = 0;
+        for (const DataPoint& p : LoadDataPoints(TypeDb.Series, ids[n]))
+            top = std::max(top, double(p.LoadValue));
+        return top / 1000;
+    };
     for (int n = 1; n <= 6; ++n) {
-        forces.push_back(RunSpecimen(n == 4 ? "mortar:48" : "mortar:40"));
-        strengths.push_back(plat::StrToFloatDef(Base(ids[n], "抗压强度"), -1));
+        const double f = RunSpecimen(QStringLiteral("mortar:%1").arg(halves[n - 1] / 1.6, 0, 'f', 5));
+        measured[size_t(n - 1)] = peak(n);
+        EXPECT_EQ(Fixed(measured[size_t(n - 1)], 2), Fixed(f, 2)) << "the stored force is the measured peak";
+        EXPECT_EQ(Base(ids[n], "抗压强度"), Fixed(measured[size_t(n - 1)] * 1000 / 1600, 1));
         // Rounded once, from the force served.
         EXPECT_TRUE(RoundsTo(Base(ids[n], "抗压强度"), served[n] * 1000 / 1600, 0.1)) << Base(ids[n], "抗压强度").toStdString();
     }
-    EXPECT_EQ(Group("试件4力值(kN)"), "*" + Fixed(forces[3], 2));
-    double fSum = 0, sSum = 0;
-    for (int i : {0, 1, 2, 4, 5}) {
-        fSum += forces[i];
-        sSum += strengths[i];
-    }
-    EXPECT_EQ(Group("有效力值(kN)"), Fixed(fSum / 5, 2));
-    EXPECT_EQ(Group("有效强度(MPa)"), Fixed(sSum / 5, 1));
+    MortarGroup hand = MortarByHand(measured);
+    EXPECT_EQ(Group("有效力值(kN)"), hand.force);
+    EXPECT_EQ(Group("有效强度(MPa)"), hand.strength);
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_EQ(Group(QStringLiteral("试件%1力值(kN)").arg(n)).startsWith('*'), hand.out.count(n) > 0) << n;
+    // Half 6 tested again at 64 kN: only 79.71 is beyond; the other five average.
+    ASSERT_EQ(Workbench().SelectedSpecimen(), 6);
+    bench.prompt.AnswerBox(6); // "试件序号【6】已经采集过……是否要继续采集？"
+    RunSpecimen(QStringLiteral("mortar:40"));
+    measured[5] = peak(6);
+    hand = MortarByHand(measured);
+    EXPECT_EQ(Group("有效力值(kN)"), hand.force);
+    EXPECT_EQ(Group("有效强度(MPa)"), hand.strength);
+    EXPECT_TRUE(Group("试件5力值(kN)").startsWith('*'));
 }
 
 // Three real 40 × 40 × 160 mm prisms of a P.O 42.5 cement, each broken by a load at

@@ -4,6 +4,7 @@
 // start button pressed and the frames, the stored curve and the results checked.
 #include <cmath>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "main/core/datapoints.h"
 #include "main/core/dm_timers.h"
 #include "main/core/grid_model.h"
+#include "main/core/rounding/rounding.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/setup_files.h"
@@ -29,6 +31,7 @@
 #include "main/run/test_run.h"
 #include "main/testtypes/run_params.h"
 #include "platform/ini.h"
+#include "platform/numtext.h"
 #include "sim/simmodepieces.h"
 
 namespace {
@@ -115,6 +118,15 @@ protected:
         return q.next() ? q.value(0).toString() : QString();
     }
     QTableWidget* SeriesGrid() const { return Child<QTableWidget>(main, "SG_Exp_series1"); }
+    // A stored result ("基本参数") of the specimen.
+    QString Result(const char* name) const
+    {
+        QSqlQuery q = RunSql(TypeDb.Series,
+                             "select ParamValue from sampleParam where sampleID = ? and ParamName = ? and ParamType = "
+                             "'基本参数'",
+                             {sampleID, QString::fromUtf8(name)});
+        return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+    }
 
     SteelBench bench;
     TFrm_main* main = nullptr;
@@ -294,8 +306,19 @@ TEST_F(ModesE2e, Code158RunsFiveCyclesThenLoadsToFailure)
     QTest::qWait(300);
     EXPECT_EQ(Frames().count(W(28, 134)), 15);
     EXPECT_EQ(Status(), "2");
-    ExpectOrderedCurve(LoadDataPoints(TypeDb.Series, sampleID));
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+    ExpectOrderedCurve(pts);
     EXPECT_GT(SimMaxLoad(), 150000);
+    // Its group keeps the force in N, its results the force in kN and the strength on
+    // the Φ150 circle (17671.46 mm²), from the highest stored point.
+    Single top = 0;
+    for (const DataPoint& p : pts)
+        top = std::max(top, p.LoadValue);
+    const QString kN = Result("最大力");
+    EXPECT_EQ(kN, RoundByRule(plat::SingleToStr(top / 1000), "(~)0.01"));
+    EXPECT_EQ(GridValue(SeriesGrid(), "试件1力值(N)"), plat::FormatFixed(kN.toDouble() * 1000, 0));
+    EXPECT_EQ(Result("抗压强度"), RoundByRule(plat::SingleToStr(Single(top / 17671.459)), "(~)0.1"));
+    EXPECT_EQ(GridValue(SeriesGrid(), "试件1力值(kN)"), "<no row>");
 }
 
 // Code 130 on a cover that sets: five cycles to two thirds of the test load, the set
@@ -446,6 +469,53 @@ TEST_F(ModesE2e, MetalCompressionEndsAtTheMaximumStrainWithItsYield)
     EXPECT_FALSE(result("压缩弹性模量").isEmpty());
 }
 
+// The same bar with the extensometer (its 20 mm gauge on the 20 mm specimen) ticked on
+// the workbench and a protection range of 1 mm: at 5 % strain the extensometer comes
+// off, the operator is asked to take it off, and the strain goes on from the platen
+// travel to the maximum strain.
+TEST_F(ModesE2e, MetalCompressionTakesTheExtensometerOffAtItsProtectionRange)
+{
+    OpenGroup("金属压缩试验(低碳钢)", 150, "M-151");
+    // The pre-test values typed into their grid, as the operator does.
+    auto* prev = Child<QTableWidget>(main, "SG_Exp_Prev");
+    for (auto [name, value] : {std::pair{"原始标距L0", "20"}, std::pair{"原始横截面积S0", "78.54"},
+                               std::pair{"最大应变", "8"}, std::pair{"引伸计标距", "20"}}) {
+        const int row = NamedRow(prev, QString::fromUtf8(name));
+        ASSERT_GE(row, 0) << name;
+        prev->setCurrentCell(row, 2);
+        prev->item(row, 2)->setText(QString::fromUtf8(value));
+        prev->setCurrentCell(row == 0 ? 1 : 0, 2); // leaving the edited row stores it
+        QTest::qWait(20);
+    }
+    auto* extn = Child<QCheckBox>(main, "CB_Exp_Extn");
+    ASSERT_TRUE(extn->isVisible());
+    if (!extn->isChecked())
+        extn->click();
+    ASSERT_TRUE(Workbench().useExtensometer);
+    RunParams.YsjProt = 1;
+    Workbench().steps[0].rate = "1";
+    Workbench().steps[2].rate = "6";
+    PressStart();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(bench.WaitIdle(90000)) << "phase " << RunState << " extensometer " << ExtnState;
+    EXPECT_EQ(Status(), "2");
+    EXPECT_TRUE(bench.prompt.ShownTexts().contains("请先摘除引伸计后再按【确定】键！"))
+        << bench.prompt.ShownTexts().join("|").toStdString();
+    EXPECT_TRUE(Frames().contains(W(686, 0)));
+    EXPECT_EQ(ExtnState, 3);
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+    ExpectOrderedCurve(pts);
+    // Measured by the extensometer up to 1 mm of 20 (5 %), then by the travel on to 8 %.
+    size_t removal = 0;
+    for (size_t i = 1; i < pts.size(); ++i)
+        if (pts[i].ExpdValue >= 5.0f && !removal)
+            removal = i;
+    ASSERT_GT(removal, 0u);
+    for (size_t i = removal + 1; i < pts.size(); ++i)
+        ASSERT_GE(pts[i].ExpdValue, pts[i - 1].ExpdValue - 0.05f) << "no jump back at point " << i;
+    EXPECT_NEAR(pts.back().ExpdValue, 8, 0.3) << "ends at the maximum strain";
+}
+
 // Code 120 on a concrete prism: the eight levels with their holds (centring, then
 // preloading), then loading to failure.
 TEST_F(ModesE2e, Code120CyclesWithItsHoldsThenLoadsToFailure)
@@ -473,6 +543,34 @@ TEST_F(ModesE2e, Code120CyclesWithItsHoldsThenLoadsToFailure)
         << maxLoad << " N, served " << QString::number(bench.LargestServedLoad() * 1000, 'f', 3).toStdString() << " N, zero " << bench.LoadZero();
     EXPECT_NEAR(line[3].toDouble(), (1 - RunParams.ValidLoad / 100) * maxLoad, 0.02);
     EXPECT_TRUE(L < floorKn * 1000 || L < line[3].toDouble()) << main->Edit3->text().toStdString();
+
+    // Every row of the type filled: the group's programme and its specimen rows (the
+    // force in N, the strength on the 100 × 100 mm section from the highest stored
+    // point), the specimen's results; no row of another unit.
+    Single top = 0;
+    for (const DataPoint& p : LoadDataPoints(TypeDb.Series, sampleID))
+        top = std::max(top, p.LoadValue);
+    const QString kN = Result("最大力"), fcp = Result("抗压强度");
+    EXPECT_EQ(kN, RoundByRule(plat::SingleToStr(top / 1000), "(~)0.01"));
+    EXPECT_EQ(fcp, RoundByRule(plat::SingleToStr(top / 10000), "(~)0.1"));
+    const QStringList template_ = {"强度等级", "试件规格(mm)", "低定载荷(kN)", "高定载荷(kN)", "载荷速度(kN/s)",
+                                   "对中定荷时间(s)", "预压定荷时间(s)"};
+    for (const QString& row : template_)
+        EXPECT_FALSE(GridValue(SeriesGrid(), row).isEmpty()) << row.toStdString();
+    EXPECT_EQ(GridValue(SeriesGrid(), "试件1力值(N)"), plat::FormatFixed(kN.toDouble() * 1000, 0));
+    EXPECT_EQ(GridValue(SeriesGrid(), "试件1强度(MPa)"), fcp);
+    EXPECT_EQ(GridValue(SeriesGrid(), "试件1力值(kN)"), "<no row>");
+    QSqlQuery shown = RunSql(TypeDb.Series,
+                             "select ParamName, ParamValue from sampleParam where sampleID = ? and ParamType = '结果参数' "
+                             "and ShowSign = 0",
+                             {sampleID});
+    int results = 0;
+    while (shown.next()) {
+        ++results;
+        EXPECT_TRUE(plat::ParseReal(shown.value(1).toString()).value_or(0) > 0)
+            << shown.value(0).toString().toStdString() << " = " << shown.value(1).toString().toStdString();
+    }
+    EXPECT_EQ(results, 2) << "最大力 and 抗压强度";
 }
 
 // Codes 152 to 154: typing the loading time of a constant-load group sets its loading

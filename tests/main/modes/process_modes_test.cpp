@@ -21,6 +21,7 @@
 #include "platform/ini.h"
 #include "main/modes/process_modes.h"
 #include "main/results/finish_sample.h"
+#include "main/run/extensometer.h"
 #include "main/run/run_values.h"
 #include "main/run/test_run.h"
 #include "main/testtypes/install.h"
@@ -305,6 +306,71 @@ TEST_F(ModesTest, Code158RunsExactlyFiveCyclesBeforeLoadingToFailure)
     EXPECT_EQ(RunVals.Cycle158Step, 32);
     Sample(30);
     EXPECT_EQ(Status(id), "2");
+}
+
+// Low-carbon steel in compression with an extensometer of 10 mm: it is on from the
+// start (no mounting pause), comes off where its extension reaches the protection
+// range, the run waits for the operator, and the strain goes on from the platen
+// travel over the specimen's 20 mm until the maximum strain ends the specimen.
+TEST_F(ModesTest, MetalCompressionTakesTheExtensometerOffAtItsProtectionRange)
+{
+    OpenGroup(150, {}, 1);
+    for (auto [name, value] : {std::pair{"原始标距L0", "20"}, std::pair{"原始横截面积S0", "78.54"},
+                               std::pair{"最大应变", "8"}, std::pair{"引伸计标距", "10"}})
+        SetGridParam(&Workbench().prevGrid, QString::fromUtf8(name), QString::fromUtf8(value));
+    Workbench().useExtensometer = true;
+    ASSERT_GT(RunParams.tickIn, 0);
+    RunParams.YsjProt = 0.5; // mm: 5 % of the gauge length
+    Extensometer extn;
+    int tickouts = 0;
+    extn.Hooks.StopSampling = [this] { run->tm_savedata1.stop(); };
+    extn.Hooks.StartSampling = [this] { run->tm_savedata1.start(); };
+    extn.Hooks.QueueRegisterWrite = [](int reg, float v) { CommandQueue << W(reg, v); };
+    extn.Hooks.TickMs = [this] { return tick; };
+    extn.Hooks.StartTickout = [&] { ++tickouts; };
+    extn.Bind(run->Stages());
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(ProcessMode, 150);
+    EXPECT_EQ(ExtnState, 1) << "measuring from the start";
+    ASSERT_TRUE(run->tm_savedata1.isActive());
+    const QString id = CurSeries.SampleID;
+    CommandQueue.clear();
+    // Strain e (%): 200 GPa to 300 MPa (23.56 kN) at 0.15 %, then the plateau. The
+    // extension is e % of 10 mm, the platens travel e % of 20 mm plus 0.4 mm of the
+    // machine per 10 kN, from 2 kN (where the travel is zeroed) on.
+    auto sample = [&](double e, double extension) {
+        const double kN = std::min(e, 0.15) / 100 * 200000 * 78.54 / 1000;
+        tick += 100;
+        NewDataFlag = true;
+        modes->CompressionSaveData(Single(extension), Single(e / 100 * 20 + 0.04 * kN), Single(kN * 1000));
+    };
+    double e = 0;
+    for (; ExtnState == 1 && e < 7; e += 0.05)
+        sample(e, e / 100 * 10);
+    // Removed where the extension first reached 0.5 mm (e = 5 %).
+    EXPECT_EQ(ExtnState, 2);
+    EXPECT_NEAR(e - 0.05, 5.0, 1e-6);
+    EXPECT_EQ(tickouts, 1);
+    EXPECT_FALSE(run->tm_savedata1.isActive()) << "sampling waits for the operator";
+    EXPECT_TRUE(CommandQueue.contains(W(686, 0)));
+    EXPECT_EQ(plat::IniFile(CurExpParamIniPath()).readString("extnCtrlParam", "引伸计使用标志", ""), "0");
+    EXPECT_NEAR(RunVals.RemovalExtn, 0.5, 1e-6);
+    const size_t before = Stored().size();
+    // The operator confirmed (TM_tickout): sampling resumes, the extensometer reads 0.
+    ExtnState = 3;
+    extn.Resume();
+    run->tm_savedata1.start();
+    for (; RunState != 0 && e < 12; e += 0.05)
+        sample(e, 0);
+    EXPECT_EQ(Status(id), "2") << "ended at the maximum strain, from the platen travel";
+    const auto pts = LoadDataPoints(TypeDb.Series, id);
+    ASSERT_GT(pts.size(), before + 10);
+    // Across the removal the strain goes on by the travel: 0.05 % of 20 mm per sample.
+    const DataPoint& last = pts[before - 1];
+    const DataPoint& next = pts[before];
+    EXPECT_NEAR(next.ExpdValue - last.ExpdValue, 0.05, 1e-3);
+    EXPECT_GE(next.TickCount, last.TickCount);
+    EXPECT_NEAR(pts.back().ExpdValue, 8, 0.06);
 }
 
 TEST_F(ModesTest, Code130MeasuresTheResidualSetAndEndsAfterItsHold)

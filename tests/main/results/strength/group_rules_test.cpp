@@ -43,15 +43,25 @@ TEST(GroupRules, HandComputedGroups)
         {"splitting cylinders", 64, 150 * 300 / 0.637, {200, 210, 220}, {}, {}, "210.00", "2.97", {}},
         {"splitting cubes", 64, 150 * 150 / 0.637, {200, 210, 220}, {}, {}, "210.00", "5.95", {}},
         {"splitting, four", 64, 150 * 150 / 0.637, {200, 210, 220, 230}, {}, {}, "215.00", "6.09", {}},
-        // Mortar prisms: six halves, one outlier beyond 10 % of the mean is left out,
-        // a second makes the group invalid.
+        // Mortar prisms (GB/T 17671-2021): six halves; one beyond 10 % of the mean of
+        // the six is left out; two or more beyond, or one of the other five beyond 10 %
+        // of their mean, make the group invalid. The strength on 40 × 40 mm.
         {"six halves, none out", 62, 1600, {64, 65, 66, 64, 65, 66}, {40.0, 40.6, 41.3, 40.0, 40.6, 41.3}, {},
-         "65.00", "40.6", {}},
+         "65.00", "40.6", {}}, // 65 kN / 1600 mm² = 40.625
         {"six halves, one out", 62, 1600, {64, 64, 64, 64, 64, 80}, {40.0, 40.0, 40.0, 40.0, 40.0, 50.0}, {},
          "64.00", "40.0", {6}},
         {"six halves, two out", 62, 1600, {64, 64, 64, 64, 80, 48}, {40.0, 40.0, 40.0, 40.0, 50.0, 30.0}, {},
          "无效", "无效", {5, 6}},
-        {"four, the 150 out", 62, 1600, {100, 100, 100, 150}, {62.5, 62.5, 62.5, 93.8}, {}, "100.00", "62.5", {4}},
+        // Mean 65.3417 kN, 10 % = 6.5342: 79.71 is 14.37 above, 57.58 is 7.76 below;
+        // the other four lie within 2.34. Two beyond: invalid.
+        {"the halves 64.00 … 57.58", 62, 1600, {64.00, 63.96, 63.01, 63.79, 79.71, 57.58},
+         {40.0, 40.0, 39.4, 39.9, 49.8, 36.0}, {}, "无效", "无效", {5, 6}},
+        // Mean 112.5, 10 % = 11.25: all four lie 12.5 or more from it.
+        {"four, all beyond", 62, 1600, {100, 100, 100, 150}, {62.5, 62.5, 62.5, 93.8}, {}, "无效", "无效", {1, 2, 3, 4}},
+        // One beyond the mean of the six (80 is 11.67 above 68.33, 10 % = 6.83), then 73
+        // is 7 above the five's mean 66 (10 % = 6.6): invalid, both marked.
+        {"one out, then one of the five", 62, 1600, {64, 64, 64, 65, 80, 73}, {40.0, 40.0, 40.0, 40.6, 50.0, 45.6},
+         {}, "无效", "无效", {5, 6}},
         // Mortar cubes: the strengths farthest above and below, beyond 20 %, are left out.
         {"mortar cubes", 63, 4998.49, {50, 50, 50, 50, 62.5, 35}, {10, 10, 10, 10, 12.5, 7}, {}, "50.00", "10.0",
          {5, 6}},
@@ -103,6 +113,97 @@ TEST(GroupRules, HandComputedGroups)
                 EXPECT_EQ(GetGridParam(&g, SpecimenStrengthName(it.no)).startsWith('*'), c.marked.count(it.no) > 0);
         }
     }
+}
+
+// Code 62 reads the edition of GB/T 17671 its type names. The 1999 edition knows no
+// "two of six": the halves above lose only the farthest, 79.71; the other five have
+// the mean 312.34 / 5 = 62.468 kN, 10 % = 6.247, and 57.58 lies 4.89 below it. The
+// group: 62.468 kN → "62.47", 62468 N / 1600 mm² = 39.04 → "39.0" MPa (the mean of the
+// five rounded strengths, 39.06, would give 39.1).
+TEST(GroupRules, MortarHalvesByTheEditionTheTypeNames)
+{
+    const double halves[] = {64.00, 63.96, 63.01, 63.79, 79.71, 57.58};
+    const double rounded[] = {40.0, 40.0, 39.4, 39.9, 49.8, 36.0};
+    std::vector<GroupItem> items;
+    for (int i = 0; i < 6; ++i) {
+        GroupItem it;
+        it.no = i + 1;
+        it.force = halves[i];
+        it.strength = rounded[i];
+        items.push_back(it);
+    }
+    struct Case {
+        const char* standard;
+        const char* force;
+        const char* strength;
+        std::set<int> marked;
+    } cases[] = {{"GB/T 17671-1999", "62.47", "39.0", {5}},
+                 {"GB/T 17671-2021", "无效", "无效", {5, 6}},
+                 {"", "无效", "无效", {5, 6}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.standard);
+        GroupRuleSettings s;
+        s.code = 62;
+        s.area = 1600;
+        s.standard = c.standard;
+        GridModel g(3, 2);
+        RunGroupRule(items, s, g);
+        EXPECT_EQ(GetGridParam(&g, "有效力值(kN)"), c.force);
+        EXPECT_EQ(GetGridParam(&g, "有效强度(MPa)"), c.strength);
+        for (int n = 1; n <= 6; ++n)
+            EXPECT_EQ(GetGridParam(&g, SpecimenForceName(n, false)).startsWith('*'), c.marked.count(n) > 0) << n;
+    }
+}
+
+// The group's values come from the measured forces, rounded once: six halves of
+// 63758.4 N (five) and 63918.4 N, stored rounded as 63.76 and 63.92 kN, 39.8 and
+// 39.9 MPa. Measured: (5 × 63758.4 + 63918.4) / 6 = 63785.07 N → "63.79" kN, and
+// 63785.07 / 1600 = 39.866 → "39.9" MPa; the mean of the rounded strengths, 39.817,
+// would give 39.8.
+TEST(GroupRules, MortarGroupValuesAreRoundedOnceFromTheMeasuredForces)
+{
+    std::vector<GroupItem> items;
+    for (int i = 0; i < 6; ++i) {
+        GroupItem it;
+        it.no = i + 1;
+        it.measuredN = i < 5 ? 63758.4 : 63918.4;
+        it.force = i < 5 ? 63.76 : 63.92;
+        it.strength = i < 5 ? 39.8 : 39.9;
+        items.push_back(it);
+    }
+    GroupRuleSettings s;
+    s.code = 62;
+    s.area = 1600;
+    GridModel g(3, 2);
+    RunGroupRule(items, s, g);
+    EXPECT_EQ(GetGridParam(&g, "有效力值(kN)"), "63.79");
+    EXPECT_EQ(GetGridParam(&g, "有效强度(MPa)"), "39.9");
+    EXPECT_EQ(GetGridParam(&g, "试件6强度(MPa)"), "39.9") << "each specimen keeps its stored value";
+}
+
+// Code 120 keeps its specimens' forces in rows of N: the stored kN shown as N there,
+// the group's plain means in kN and MPa (100 × 100 mm prisms).
+TEST(GroupRules, PrismForcesGoIntoTheGroupsRowsOfNewtons)
+{
+    std::vector<GroupItem> items;
+    const double kN[] = {300.12, 310.5, 320};
+    for (int i = 0; i < 3; ++i) {
+        GroupItem it;
+        it.no = i + 1;
+        it.force = kN[i];
+        items.push_back(it);
+    }
+    GroupRuleSettings s;
+    s.code = 120;
+    s.area = 10000;
+    s.specimenForceInN = true;
+    GridModel g(3, 2);
+    RunGroupRule(items, s, g);
+    EXPECT_EQ(GetGridParam(&g, "试件1力值(N)"), "300120");
+    EXPECT_EQ(GetGridParam(&g, "试件2力值(N)"), "310500");
+    EXPECT_EQ(FindGridRow(&g, "试件1力值(kN)"), -1);
+    EXPECT_EQ(GetGridParam(&g, "有效力值(kN)"), "310.21"); // 930.62 / 3 = 310.2067
+    EXPECT_EQ(GetGridParam(&g, "有效强度(MPa)"), "31.0");  // 310.21 kN on 10000 mm²
 }
 
 // A group evaluated again (a re-test) loses the marks of the evaluation before; an

@@ -86,6 +86,12 @@ public:
                      {CurSeries.SeriesID, QString::fromUtf8(name)});
     }
 
+    bool HasRow(const char* name)
+    {
+        return Count(TypeDb.Series, "select count(*) from SeriesParam where SeriesID = ? and pName = ?",
+                     {CurSeries.SeriesID, QString::fromUtf8(name)}) > 0;
+    }
+
     ResultsEndOfSpecimen end;
     int runs_ = 0;
 };
@@ -168,6 +174,82 @@ TEST_F(StrengthEndTest, StatisticsOfCodes200And201FollowTheCompleteGroup)
     EXPECT_EQ(Group("变异系数(%)"), "");
     ASSERT_NE(prompt_.Last(), nullptr);
     EXPECT_TRUE(prompt_.Last()->text.startsWith("标准差计算异常。")) << prompt_.Last()->text.toStdString();
+}
+
+// Mortar halves on 40 × 40 mm (the template's size): each specimen's force and
+// strength rounded from its measured peak, the group's values by GB/T 17671-2021 from
+// the measured peaks, rounded once.
+TEST_F(StrengthEndTest, MortarHalvesFollowTheStandardsEditionFromTheMeasuredPeaks)
+{
+    Open(kMortarID, 6);
+    ASSERT_EQ(CurExpType.Standard, "GB/T 17671-2021");
+    // 64.00, 63.96, 63.01, 63.79, 79.71 and 57.58 kN: the mean of the six is 65.342 kN,
+    // 10 % of it 6.534; 79.71 lies 14.37 above, 57.58 7.76 below. Two beyond: invalid.
+    const double halves[] = {64000, 63960, 63010, 63790, 79710, 57580};
+    for (int n = 1; n <= 6; ++n)
+        Run(n, halves[n - 1]);
+    // Strengths: 40.000, 39.975, 39.381, 39.869, 49.819, 35.988 MPa.
+    const char* strengths[] = {"40.0", "40.0", "39.4", "39.9", "49.8", "36.0"};
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_EQ(Base(QStringLiteral("RUN-%1-%1").arg(n), "抗压强度"), strengths[n - 1]) << n;
+    EXPECT_EQ(Group("有效力值(kN)"), "无效");
+    EXPECT_EQ(Group("有效强度(MPa)"), "无效");
+    EXPECT_EQ(Group("试件5力值(kN)"), "*79.71");
+    EXPECT_EQ(Group("试件6强度(MPa)"), "*36.0");
+    EXPECT_EQ(Group("试件1力值(kN)"), "64.00");
+
+    // Specimen 6 again at 63918.4 N, and 1 to 5 at 63758.4 N: none beyond. The mean of
+    // the measured peaks is 63785.07 N → "63.79" kN and 39.866 MPa → "39.9" (the mean
+    // of the stored strengths, five 39.8 and one 39.9, would round to 39.8).
+    for (int n = 1; n <= 5; ++n)
+        Run(n, 63758.4);
+    Run(6, 63918.4);
+    EXPECT_EQ(Base(CurSeries.SampleID, "抗压强度"), "39.9");
+    EXPECT_EQ(Group("试件1强度(MPa)"), "39.8");
+    EXPECT_EQ(Group("有效力值(kN)"), "63.79");
+    EXPECT_EQ(Group("有效强度(MPa)"), "39.9");
+    // A force corrected by hand stands as corrected: specimen 6's stored 63.92 kN made
+    // 80.00 puts it beyond 10 % of the mean, so it is left out and the five count.
+    RunSql(TypeDb.Series,
+           "update sampleParam set ParamValue = '80.00' where sampleID = ? and ParamType = '基本参数' and ParamName = '最大力'",
+           {CurSeries.SampleID});
+    Run(1, 63758.4);
+    EXPECT_EQ(Group("试件6力值(kN)"), "*80.00");
+    EXPECT_EQ(Group("有效力值(kN)"), "63.76");
+    EXPECT_EQ(prompt_.Shown().size(), 0u);
+}
+
+// The elastic-modulus types store each specimen's force and compressive strength, and
+// the group grid shows them in the rows their groups were made with: code 120 in
+// "试件n力值(N)" and "试件n强度(MPa)" with the group's plain means, code 158 in
+// "试件n力值(N)" only. No row of another unit is added.
+TEST_F(StrengthEndTest, ModulusTypesFillTheirGroupsOwnRows)
+{
+    Open("466415C4-F1F9-5A38-803D-7ED89C730DCE", 3);
+    ASSERT_EQ(CurExpType.TypeSign1, 120);
+    ASSERT_EQ(GetGridParam(&Workbench().seriesGrid, "试件规格(mm)"), "100*100*300");
+    Run(1, 300120);
+    Run(2, 310500);
+    Run(3, 320000);
+    EXPECT_EQ(Base("RUN-1-1", "最大力"), "300.12");
+    EXPECT_EQ(Base("RUN-1-1", "抗压强度"), "30.0"); // 300120 N / (100 × 100 mm²)
+    EXPECT_EQ(Group("试件1力值(N)"), "300120");
+    EXPECT_EQ(Group("试件2强度(MPa)"), "31.1"); // 31.05 rounds up
+    EXPECT_EQ(Group("试件3力值(N)"), "320000");
+    EXPECT_FALSE(HasRow("试件1力值(kN)"));
+    EXPECT_EQ(Group("有效力值(kN)"), "310.21"); // (300.12 + 310.50 + 320.00) / 3
+    EXPECT_EQ(Group("有效强度(MPa)"), "31.0");
+    EXPECT_EQ(prompt_.Shown().size(), 0u) << prompt_.Last()->text.toStdString();
+
+    // Cylinders Φ150 × 300: the strength on the circle, π · 75² = 17671.46 mm².
+    Open("5E8C993C-1AB7-50E2-9BF1-3BB1B417CE3C", 3, QStringLiteral("G-2"));
+    ASSERT_EQ(CurExpType.TypeSign1, 158);
+    Run(1, 530000);
+    EXPECT_EQ(Base(CurSeries.SampleID, "抗压强度"), "30.0"); // 29.99 MPa, not 530000
+    EXPECT_EQ(Group("试件1力值(N)"), "530000");
+    EXPECT_FALSE(HasRow("试件1力值(kN)"));
+    EXPECT_FALSE(HasRow("试件1强度(MPa)"));
+    EXPECT_EQ(prompt_.Shown().size(), 0u) << prompt_.Last()->text.toStdString();
 }
 
 TEST_F(StrengthEndTest, ASizeWithoutAnAreaGivesNoStrengthAndSaysSo)

@@ -158,3 +158,122 @@ TEST(NoisyCurves, ResultsAgreeWithTheNoiseFreeCurveAfterRounding)
 }
 
 } // namespace
+
+namespace {
+
+// A clean hot-rolled bar of 16 mm (201.06 mm²) as the controller link samples it: the
+// controller refreshes its values every 0.1 s (frame j) and the program reads one
+// frame per 0.1 s of its own clock, sometimes the same frame twice and then, catching
+// up, skipping one. Elastic at 2.97 MPa per frame up to 450 MPa, an instant drop to a
+// transient trough of 428 MPa, a plateau rippling between troughs near 434 MPa and
+// peaks near 438 MPa up to 1.5 %, hardening to 610 MPa at 12 %, the fall to the break.
+struct FrameCurve {
+    static constexpr double kArea = M_PI * 8 * 8;
+    static constexpr double kDs = 2.97;               // MPa per frame, elastic
+    static constexpr double kDe = kDs / kE;           // % per frame while yielding
+    static constexpr double kEH = 450 / kE;           // % where the upper yield drops
+    static constexpr int kLastElastic = int(450 / kDs); // frame 151: 448.47 MPa
+    static constexpr double kPlateauEnd = 1.5;
+
+    // Strain (%) of frame j: the yield rate up to the plateau's end, ten times it after.
+    static double Strain(int j)
+    {
+        const int jEnd = int(kPlateauEnd / kDe);
+        return j <= jEnd ? j * kDe : jEnd * kDe + (j - jEnd) * 10 * kDe;
+    }
+    static double Stress(int j)
+    {
+        const double e = Strain(j);
+        if (e <= kEH)
+            return kE * e;
+        if (j == kLastElastic + 1)
+            return 428; // the transient trough right after the drop
+        if (e <= kPlateauEnd) {
+            // Troughs of 434 + 0.3 · (a slow swell), one every 40 frames.
+            const double phase = (j - kLastElastic - 2) / 40.0;
+            return 434 + 0.15 * (1 + std::cos(phase * 0.7)) + 4 * std::pow(std::sin(M_PI * phase), 2);
+        }
+        if (e <= kAgt) {
+            const double t = (e - kPlateauEnd) / (kAgt - kPlateauEnd);
+            return 438 + (610 - 438) * (1 - (1 - t) * (1 - t));
+        }
+        return 610 - 200 * std::pow((e - kAgt) / 3, 2);
+    }
+};
+
+// The program's samples: frame read, clock time (0.1 s ± 4 ms) and force with uniform
+// load noise of ±`noise` N; the deformation is the frame's own, read with its force.
+TensileCurves PolledBar(double noise, std::vector<int>* frames = nullptr)
+{
+    std::mt19937 rng(4711);
+    std::uniform_real_distribution<double> u(-1, 1);
+    TensileCurves c;
+    int j = 0;
+    for (int k = 0; FrameCurve::Strain(j) <= kAgt + 3; ++k) {
+        const bool again = k > 1 && u(rng) > 0.8; // one read in ten repeats its frame
+        j = again ? j : k;
+        if (frames)
+            frames->push_back(j);
+        const double f = FrameCurve::Stress(j) * FrameCurve::kArea + noise * u(rng);
+        c.load.push_back({Single(f), Single(0.1 * k + 0.004 * u(rng))});
+        c.stress.push_back({Single(f / FrameCurve::kArea), Single(FrameCurve::Strain(j))});
+        c.posi.push_back(Single(FrameCurve::Strain(j) * 2));
+    }
+    return c;
+}
+
+// GB/T 228.1: without load noise the upper yield is the highest force before the first
+// drop and the lower yield the lowest force of the plateau, the transient trough
+// disregarded; both as measured. The polling jitter (frames read twice, one skipped)
+// is no noise. With load noise, neither point may move by more than the noise's spread.
+TEST(NoisyCurves, ASharpUpperYieldIsTheMeasuredPointUnderPollingJitter)
+{
+    for (double noise : {0.0, 30.0, 300.0}) {
+        SCOPED_TRACE("load noise ±" + std::to_string(noise) + " N");
+        std::vector<int> frames;
+        const TensileCurves c = PolledBar(noise, &frames);
+        // By hand, from the samples: the highest before the drop, the lowest of the
+        // plateau after the transient trough.
+        double feH = 0, feL = 1e12;
+        int repeats = 0;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const int j = frames[i];
+            repeats += i > 0 && frames[i] == frames[i - 1];
+            if (j <= FrameCurve::kLastElastic)
+                feH = std::max(feH, double(c.load[i].x));
+            else if (j > FrameCurve::kLastElastic + 1 && FrameCurve::Strain(j) <= FrameCurve::kPlateauEnd)
+                feL = std::min(feL, double(c.load[i].x));
+        }
+        ASSERT_GT(repeats, 20) << "the sampling repeats frames";
+        // Frame 151 (448.47 MPa) or, where the link skipped it, frame 150.
+        ASSERT_NEAR(feH / FrameCurve::kArea, 447, 1.6 + noise / FrameCurve::kArea);
+        ASSERT_NEAR(feL / FrameCurve::kArea, 434, 0.2 + noise / FrameCurve::kArea);
+
+        TensileSettings s;
+        s.area = FrameCurve::kArea;
+        s.parallel = 200;
+        s.Line1 = 30;
+        s.Line2 = 50;
+        s.yield.area = FrameCurve::kArea;
+        s.yield.FeStart = 65; // the rebar type's window
+        s.yield.FeEnd = 85;
+        ResultList out;
+        CalcTensileValues(c, s, out);
+        auto kN = [&](const char* name) {
+            const ResultValue* v = out.Find(name);
+            return v && v->determined ? plat::StrToFloatDef(v->value, -1) * 1000 : -1.0;
+        };
+        if (noise == 0) {
+            EXPECT_NEAR(kN("上屈服力"), feH, feH * 1e-6);
+            EXPECT_NEAR(kN("下屈服力"), feL, feL * 1e-6);
+            EXPECT_NEAR(plat::StrToFloatDef(out.Find("上屈服强度")->value, -1), feH / FrameCurve::kArea, 1e-3);
+        } else {
+            EXPECT_LE(std::fabs(kN("上屈服力") - feH), 2 * noise) << kN("上屈服力") << " for " << feH;
+            EXPECT_LE(std::fabs(kN("下屈服力") - feL), 2 * noise) << kN("下屈服力") << " for " << feL;
+        }
+        // The lower yield strength rounds to the plateau's 435 MPa either way.
+        EXPECT_EQ(std::round(plat::StrToFloatDef(out.Find("下屈服强度")->value, -1) / 5) * 5, 435);
+    }
+}
+
+} // namespace
