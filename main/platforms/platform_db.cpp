@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 #include <QDir>
+#include <QStringList>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -100,12 +101,13 @@ QString OdbcValue(const QString& v)
     return v;
 }
 
+// Without a closing ";": the MariaDB connector refuses a text that ends with one.
 QString JoinOdbc(const Pairs& pairs)
 {
-    QString out;
+    QStringList out;
     for (const auto& [k, v] : pairs)
-        out += k + u'=' + OdbcValue(v) + u';';
-    return out;
+        out << k + u'=' + OdbcValue(v);
+    return out.join(u';');
 }
 
 bool Fail(QString* error, const QString& text)

@@ -176,10 +176,11 @@ bool MariaDbServer::Running() const
 
 QString MariaDbServer::OdbcText(const QString& database, const QString& user, const QString& password) const
 {
+    // No closing ";": the connector refuses a text that ends with one.
     QString text = QStringLiteral("DRIVER={%1};SOCKET=%2;").arg(MariaDbOdbcDriver(), socket_);
     if (!database.isEmpty())
         text += QStringLiteral("DATABASE=%1;").arg(database);
-    return text + QStringLiteral("UID=%1;PWD=%2;").arg(user, password);
+    return text + QStringLiteral("UID=%1;PWD=%2").arg(user, password);
 }
 
 bool MariaDbServer::Exec(const QStringList& statements, QString* error)
