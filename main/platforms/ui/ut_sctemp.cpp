@@ -20,7 +20,6 @@ TFrm_sctemp::TFrm_sctemp(QWidget* parent) : QDialog(parent)
     auto* lay = new QVBoxLayout(this);
     SG_List = new QTableWidget(this);
     SG_List->setObjectName(QStringLiteral("SG_List"));
-    SG_List->horizontalHeader()->hide();
     SG_List->verticalHeader()->hide();
     lay->addWidget(SG_List, 1);
     auto* row = new QHBoxLayout;
@@ -57,6 +56,10 @@ void TFrm_sctemp::LoadRows()
         GridToTable(ReadQueueRows(table), *SG_List);
         for (int c = 0; c < SG_List->columnCount(); ++c)
             SG_List->setColumnWidth(c, 120);
+        // Every cell may be typed over, the ID too (the delete takes what it shows).
+        for (int r = 0; r < SG_List->rowCount(); ++r)
+            if (QTableWidgetItem* id = SG_List->item(r, 0))
+                id->setFlags(id->flags() | Qt::ItemIsEditable);
     } catch (const AppError& e) {
         Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("读取失败：") + e.text(), 1);
     }
@@ -66,7 +69,7 @@ void TFrm_sctemp::Btn_clearClick()
 {
     const QString table = QueueViewerTable(UploadFlag, ULServer);
     const int row = SG_List->currentRow();
-    const QTableWidgetItem* id = row > 0 ? SG_List->item(row, 0) : nullptr;
+    const QTableWidgetItem* id = row >= 0 ? SG_List->item(row, 0) : nullptr;
     if (table.isEmpty() || !id || id->text().trimmed().isEmpty())
         return;
     if (!MayDeleteQueueRows(CurUser.Power)) {
