@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 
 #include "main/core/app_error.h"
+#include "main/platforms/exchange_status.h"
 #include "main/platforms/upload_settings.h"
 #include "platform/db.h"
 #include "platform/ini.h"
@@ -179,7 +180,11 @@ bool DeleteQueueRow(const QString& table, const QString& idText, QString* error)
 
 QStringList RunInfoLines()
 {
-    return plat::IniFile(PzSetIniPath()).readSectionValues(QStringLiteral("RunInfo"));
+    // The outside programs write here too: no password they put in is shown.
+    QStringList lines = plat::IniFile(PzSetIniPath()).readSectionValues(QStringLiteral("RunInfo"));
+    for (QString& line : lines)
+        line = MaskSecrets(line);
+    return lines;
 }
 
 void ClearRunInfo()

@@ -39,6 +39,6 @@ GridModel ReadQueueRows(const QString& table);
 // Deletes the queue row with that ID. False with the reason.
 bool DeleteQueueRow(const QString& table, const QString& idText, QString* error);
 
-// [RunInfo] of pz_set.ini as "key=value" lines, and its erasure.
+// [RunInfo] of pz_set.ini as "key=value" lines (passwords masked), and its erasure.
 QStringList RunInfoLines();
 void ClearRunInfo();

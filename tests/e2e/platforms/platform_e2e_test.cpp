@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTest>
 
 #include "e2e/e2e_support.h"
@@ -30,6 +31,7 @@
 #include "platform/codec.h"
 #include "platform/ini.h"
 #include "platform/system.h"
+#include "support/mariadb_server.h"
 
 namespace {
 
@@ -163,6 +165,39 @@ TEST_F(PlatformProgramTest, ThePlatformSideRunsWhileTheProgramRuns)
     app->Shutdown();
     EXPECT_EQ(PzSet().readString("SC_Flag", "End_Flag"), "0");
     EXPECT_TRUE(QTest::qWaitFor([&] { return Uploaders() == 0; }, 10000));
+}
+
+// A platform server that does not answer: the panel says so, the number buttons wait
+// for a link, the start goes on, and no editor or question stops it.
+TEST_F(PlatformProgramTest, AnUnreachablePlatformServerLeavesTheStartGoingOn)
+{
+    SetExchange(dir.path(), 1, 8);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    QFile udl(dir.path() + "/shangchuan/LinkDB.udl");
+    ASSERT_TRUE(udl.open(QIODevice::WriteOnly));
+    udl.write(QStringLiteral("[oledb]\nProvider=MSDASQL.1;Password=Lmpv-pw-4;User ID=lab;Extended Properties=\"DRIVER={%1};"
+                             "SERVER=127.0.0.1;PORT=%2;DATABASE=lab\"\n")
+                  .arg(MariaDbOdbcDriver())
+                  .arg(port)
+                  .toUtf8());
+    udl.close();
+    prompt.SetUnscriptedHandler([](const QString& what) { ADD_FAILURE() << "asked: " << what.toStdString(); });
+    ScriptedLogin login("admin", "999999");
+    app = std::make_unique<KalmoraApp>(TestAppOptions(dir.path(), &keyring));
+    ASSERT_TRUE(app->Start());
+    TFrm_main* w = app->MainWindow();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->Pnl_server->text(), "服务器断开");
+    EXPECT_FALSE(w->findChild<QPushButton*>("Btn_Exp_add")->isEnabled());
+    EXPECT_FALSE(w->findChild<QPushButton*>("Btn_Exp_add1")->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->LinkLabelText() == QStringLiteral("联机状态"); }, 10000));
+    EXPECT_FALSE(PzSet().readString("RunInfo", "ErrorMessage").isEmpty());
+    QFile pz(dir.path() + "/shangchuan/pz_set.ini");
+    ASSERT_TRUE(pz.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(pz.readAll().contains("Lmpv-pw-4"));
 }
 
 // A steel bar in remote-control mode: at its end the dispatcher writes the stored

@@ -124,9 +124,11 @@ TEST_F(ViewersTest, StatusViewerListsAndEmptiesRunInfo)
 {
     PzSet().writeString("RunInfo", "Upload_Status", "连接本地数据库成功！");
     PzSet().writeString("RunInfo", "Upload_Code", "1");
+    // What an outside uploader wrote, password and all.
+    PzSet().writeString("RunInfo", "Conn", "DSN=lab;PWD=Up-9pw");
     PzSet().writeString("SC_Flag", "Link_Flag", "1");
     TFrm_RunInfo v;
-    EXPECT_EQ(v.Memo1->toPlainText(), "Upload_Status=连接本地数据库成功！\nUpload_Code=1");
+    EXPECT_EQ(v.Memo1->toPlainText(), "Upload_Status=连接本地数据库成功！\nUpload_Code=1\nConn=DSN=lab;PWD=***");
     v.Btn_clear->click();
     EXPECT_EQ(v.Memo1->toPlainText(), "");
     EXPECT_FALSE(PzSet().sectionExists("RunInfo"));
