@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 
 #include "main/core/app_error.h"
+#include "main/core/prompt.h"
 #include "main/platforms/exchange_status.h"
 #include "main/platforms/upload_settings.h"
 #include "platform/db.h"
@@ -131,6 +132,15 @@ bool DeleteUploadRows(const QString& table, const QString& key, QString* error)
 bool MayDeleteQueueRows(int power)
 {
     return power >= kQueueDeleteRole;
+}
+
+bool ConfirmQueueRowDelete(int power)
+{
+    if (!MayDeleteQueueRows(power)) {
+        Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("删除上传队列中的数据需要调试员权限。"), 1);
+        return false;
+    }
+    return Prompt()->SetTitleStr(QStringLiteral("删除提示"), QStringLiteral("该记录删除后将无法恢复，请确认？"), 2) == 6;
 }
 
 QString QueueViewerTable(int uploadFlag, int ulServer)

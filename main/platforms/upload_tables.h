@@ -27,7 +27,9 @@ bool DeleteUploadRows(const QString& table, const QString& key, QString* error);
 // The role level that may delete rows of the queue (the service role).
 inline constexpr int kQueueDeleteRole = 10;
 bool MayDeleteQueueRows(int power);
-inline constexpr const char* kDeleteQuestion = "该记录删除后将无法恢复，请确认？";
+// Before a viewer deletes a row: the role is checked (a refusal is told) and the
+// operator asked "该记录删除后将无法恢复，请确认？". True for Yes.
+bool ConfirmQueueRowDelete(int power);
 
 // The queue viewer: its table for a platform ("" when the viewer shows nothing: the
 // exchange off, or a platform without a queue it shows).

@@ -73,11 +73,7 @@ void TFrm_MdlTable::Btn_DelClick()
     const QString table = CB_Table->currentText();
     if (!key || key->text().trimmed().isEmpty() || table.isEmpty())
         return;
-    if (!MayDeleteQueueRows(CurUser.Power)) {
-        Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("删除上传队列中的数据需要调试员权限。"), 1);
-        return;
-    }
-    if (Prompt()->SetTitleStr(QStringLiteral("删除提示"), QString::fromUtf8(kDeleteQuestion), 2) != 6)
+    if (!ConfirmQueueRowDelete(CurUser.Power))
         return;
     QString error;
     if (!DeleteUploadRows(table, key->text(), &error)) {

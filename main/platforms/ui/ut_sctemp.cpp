@@ -72,11 +72,7 @@ void TFrm_sctemp::Btn_clearClick()
     const QTableWidgetItem* id = row >= 0 ? SG_List->item(row, 0) : nullptr;
     if (table.isEmpty() || !id || id->text().trimmed().isEmpty())
         return;
-    if (!MayDeleteQueueRows(CurUser.Power)) {
-        Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("删除上传队列中的数据需要调试员权限。"), 1);
-        return;
-    }
-    if (Prompt()->SetTitleStr(QStringLiteral("删除提示"), QString::fromUtf8(kDeleteQuestion), 2) != 6)
+    if (!ConfirmQueueRowDelete(CurUser.Power))
         return;
     QString error;
     if (!DeleteQueueRow(table, id->text(), &error))
