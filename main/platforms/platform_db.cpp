@@ -259,6 +259,17 @@ void CloseAllPlatformDbs()
         Forget(Links().begin()->first);
 }
 
+QString KnownTableName(const QSqlDatabase& db, const QString& name)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty() || !db.isOpen())
+        return QString();
+    for (const QString& t : db.tables(QSql::Tables))
+        if (t.compare(wanted, Qt::CaseInsensitive) == 0)
+            return t;
+    return QString();
+}
+
 bool ProbePlatformDatabase(const QString& source, const QString& sql, QString* error)
 {
     const QString name = QStringLiteral("probe");

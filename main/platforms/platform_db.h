@@ -39,6 +39,11 @@ QSqlDatabase PlatformDb(const QString& name);
 void ClosePlatformDb(const QString& name);
 void CloseAllPlatformDbs();
 
+// A table name taken from settings or data, as the database spells it when it is one
+// of its tables (compared without regard to case); "" otherwise. Only a name that
+// passed here goes into a statement.
+QString KnownTableName(const QSqlDatabase& db, const QString& name);
+
 // Opens `source` on a connection of its own, runs `sql` (a query without outside values)
 // and closes it again. True when the statement ran.
 bool ProbePlatformDatabase(const QString& source, const QString& sql, QString* error = nullptr);

@@ -8,6 +8,7 @@
 #include "main/core/app_error.h"
 #include "main/core/prompt.h"
 #include "main/platforms/exchange_status.h"
+#include "main/platforms/platform_db.h"
 #include "main/platforms/upload_settings.h"
 #include "platform/db.h"
 #include "platform/ini.h"
@@ -32,15 +33,6 @@ bool Fail(QString* error, const QString& text)
     if (error)
         *error = text;
     return false;
-}
-
-// The table's own spelling, when the queue has it (names compare without regard to case).
-QString KnownTable(const QSqlDatabase& db, const QString& table)
-{
-    for (const QString& t : db.tables(QSql::Tables))
-        if (t.compare(table, Qt::CaseInsensitive) == 0)
-            return t;
-    return QString();
 }
 
 bool DeleteByInteger(const QString& table, const QString& column, const QString& key, QString* error)
@@ -88,7 +80,7 @@ QString InitialUploadTable(int ulServer)
 GridModel ReadUploadTable(const QString& table)
 {
     QSqlDatabase db = QueueDb();
-    const QString known = db.isOpen() && !table.isEmpty() ? KnownTable(db, table) : QString();
+    const QString known = db.isOpen() && !table.isEmpty() ? KnownTableName(db, table) : QString();
     if (known.isEmpty()) {
         GridModel empty(2, 1);
         empty.setCell(0, 0, QStringLiteral("序号"));
@@ -120,7 +112,7 @@ bool DeleteUploadRows(const QString& table, const QString& key, QString* error)
     QSqlDatabase db = QueueDb(error);
     if (!db.isOpen())
         return false;
-    const QString known = KnownTable(db, table);
+    const QString known = KnownTableName(db, table);
     if (known.isEmpty())
         return Fail(error, QStringLiteral("数据库中没有表%1").arg(table));
     const QSqlRecord fields = db.record(known);

@@ -284,6 +284,9 @@ TEST_F(MariaDbTest, ProbesAndLinksReachTheServerThroughOdbc)
     const ProbeOutcome o = ConnectUploadLink();
     ASSERT_TRUE(o.ok) << RunInfo("ErrorMessage").toStdString();
     EXPECT_EQ(o.serverPanel, "服务器连接");
+    // A table name from the settings goes into a statement only as the database spells it.
+    EXPECT_EQ(KnownTableName(PlatformDb(kUploadLinkName), " TestData "), "TestData");
+    EXPECT_EQ(KnownTableName(PlatformDb(kUploadLinkName), "testNum; drop table TestData"), "");
     QSqlQuery q(PlatformDb(kUploadLinkName));
     q.prepare("select synum from testNum where id = ?");
     q.addBindValue(1);
