@@ -43,7 +43,8 @@ void Set(QAction* a, Shown s)
 PlatformWindowBinding::PlatformWindowBinding(TFrm_main& main, DataModuleTimers& timers)
     : QObject(&main), main_(main), timers_(timers)
 {
-    Pnl_Upload = Named(new QFrame(main.TB_func), "Pnl_Upload");
+    // In the title row beside the upload data button: the tool bar below is full.
+    Pnl_Upload = Named(new QFrame(main.Pnl_bar2), "Pnl_Upload");
     auto* bar = new QHBoxLayout(Pnl_Upload);
     bar->setContentsMargins(0, 0, 0, 0);
     auto button = [this, bar](const char* name, const QString& text) {
@@ -58,8 +59,8 @@ PlatformWindowBinding::PlatformWindowBinding(TFrm_main& main, DataModuleTimers& 
     Btn_GetSID = button("Btn_GetSID", QStringLiteral(" 获取试验编号 "));
     Btn_VO_getID = button("Btn_VO_getID", QStringLiteral("下载编号"));
     Pnl_Upload->hide();
-    if (auto* row = qobject_cast<QBoxLayout*>(main.TB_func->layout()))
-        row->insertWidget(0, Pnl_Upload);
+    if (auto* row = qobject_cast<QBoxLayout*>(main.Pnl_bar2->layout()))
+        row->insertWidget(row->indexOf(main.Btn_ViewULData), Pnl_Upload);
 
     LB_DLL = Named(new QLabel(main.TS_test), "LB_DLL");
     LB_DLL->hide();
