@@ -3,7 +3,6 @@
 #include <QFileInfo>
 
 #include "main/core/app_error.h"
-#include "main/core/prompt.h"
 #include "main/core/state.h"
 #include "main/platforms/exchange_status.h"
 #include "main/platforms/platform_programs.h"
