@@ -331,6 +331,30 @@ bool IsReal(const QString& text)
     return ParseReal(text).has_value();
 }
 
+bool FitsSingle(double value)
+{
+    // Checked before the conversion: a double beyond the float range has no float.
+    return std::isfinite(value) && std::fabs(value) <= double(std::numeric_limits<float>::max());
+}
+
+std::optional<float> ParseSingle(const QString& text)
+{
+    const auto v = ParseReal(text);
+    if (!v || !FitsSingle(*v))
+        return std::nullopt;
+    return static_cast<float>(*v);
+}
+
+QString InvalidFloatText(const QString& text)
+{
+    return QStringLiteral("'%1' is not a valid floating point value").arg(text.trimmed());
+}
+
+bool IsSingle(const QString& text)
+{
+    return ParseSingle(text).has_value();
+}
+
 QStringList SplitStr(const QString& text, const QString& delim)
 {
     if (text.isEmpty())

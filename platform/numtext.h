@@ -41,6 +41,15 @@ int StrToIntDef(const QString& text, int def);
 // number (an integer counts). Decimal digits only, no hexadecimal.
 bool IsInt(const QString& text);
 bool IsReal(const QString& text);
+// A real number text whose value a 32-bit Single holds (at most about 3.4e38 in
+// magnitude): what the controller's registers and the stored Singles take. "1e39"
+// and 40-digit texts are real numbers but no Singles.
+std::optional<float> ParseSingle(const QString& text);
+bool IsSingle(const QString& text);
+// A double that a Single holds without becoming infinite.
+bool FitsSingle(double value);
+// The runtime's message for a text that is no number where one is needed.
+QString InvalidFloatText(const QString& text);
 
 // Parts of the text between occurrences of `delim`, in order. An empty text
 // gives an empty list; "a{|}" gives "a" and "" (the trailing empty part is kept).

@@ -3,6 +3,7 @@
 //   xovsim --tcp 127.0.0.1:8001 [--pty /tmp/xovsim-tty] [--time-scale 10]
 //          [--specimen steel|cube|mortar|beam|none|auto] [--home DIR | --setup FILE --ctrlparam FILE]
 //          [--log FILE] [--control 127.0.0.1:PORT] [--fault "badcrc 3"]...
+//          [--calib "load 0.5 50,100,150"]
 //
 // A port of 0 picks a free one; the chosen addresses are printed on standard output
 // ("xovsim: tcp 127.0.0.1:40123") before "xovsim: ready". Control commands are read
@@ -76,6 +77,11 @@ int main(int argc, char** argv)
                                         QStringLiteral("HOST:PORT"));
     const QCommandLineOption faultOpt(QStringLiteral("fault"), QStringLiteral("A fault to commit from the start."),
                                       QStringLiteral("COMMAND"));
+    const QCommandLineOption calibOpt(
+        QStringLiteral("calib"),
+        QStringLiteral("Calibration mode from the start: a proving ring 8 mm below the platen and a load sensor "
+                       "ERROR% off, stopping at the reference loads (\"load 0.5 50,100,150\", kN)."),
+        QStringLiteral("load ERROR% [P1,P2,...]"));
     const QCommandLineOption noiseOpt(QStringLiteral("noise"),
                                       QStringLiteral("Measurement noise LOAD,POSI,EXTN (N, mm, mm; uniform within ±, "
                                                      "while a specimen is in); 0 switches it off."),
@@ -83,7 +89,8 @@ int main(int argc, char** argv)
     const QCommandLineOption seedOpt(QStringLiteral("noise-seed"), QStringLiteral("Seed of the measurement noise."),
                                      QStringLiteral("n"), QStringLiteral("1"));
     parser.addOptions(
-        {tcpOpt, ptyOpt, scaleOpt, specimenOpt, homeOpt, setupOpt, ctrlOpt, logOpt, controlOpt, faultOpt, noiseOpt, seedOpt});
+        {tcpOpt, ptyOpt, scaleOpt, specimenOpt, homeOpt, setupOpt, ctrlOpt, logOpt, controlOpt, faultOpt, noiseOpt, seedOpt,
+         calibOpt});
     parser.process(app);
 
     xovsim::SimServer server;
@@ -137,6 +144,11 @@ int main(int argc, char** argv)
 
     if (parser.isSet(logOpt) && !server.SetLogFile(parser.value(logOpt), &error))
         return Fail(error);
+    if (parser.isSet(calibOpt)) {
+        const QString reply = server.Execute(QStringLiteral("calib ") + parser.value(calibOpt));
+        if (!reply.startsWith(QLatin1String("ok")))
+            return Fail(QStringLiteral("--calib: ") + reply);
+    }
     for (const QString& f : parser.values(faultOpt)) {
         const QString reply = server.Execute(f);
         if (!reply.startsWith(QLatin1String("ok")))

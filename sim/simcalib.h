@@ -16,12 +16,16 @@ namespace xovsim {
 
 class Machine;
 
-// A stiff linear spring that never breaks.
+// A stiff linear spring that never breaks. It is put in like a compression
+// specimen, with a gap below the upper platen: the piston rises through the gap
+// while the operator answers the piston-rise prompt, and the load is zeroed before
+// the ring is touched.
 class ProvingRing : public Specimen {
 public:
-    explicit ProvingRing(double stiffness = 100000) : k_(stiffness) {}
+    static constexpr double kGap = 8; // mm, as the compression specimens
+    explicit ProvingRing(double stiffness = 100000, double gap = kGap) : k_(stiffness), gap_(gap) {}
     QString Kind() const override { return QStringLiteral("ring"); }
-    double ForceAt(double d) const override { return d > 0 ? d * k_ : 0; }
+    double ForceAt(double d) const override { return d > gap_ ? (d - gap_) * k_ : 0; }
     void Commit(double) override {}
     double ExtensionAt(double) const override { return 0; }
     double ExtensionPerDeformation() const override { return 0; }
@@ -29,6 +33,7 @@ public:
 
 private:
     double k_;
+    double gap_;
 };
 
 struct CalibrationMode {

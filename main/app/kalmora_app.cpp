@@ -39,6 +39,7 @@
 #include "main/core/ui/ut_usermag.h"
 #include "main/core/workbench_model.h"
 #include "main/link/calib.h"
+#include "main/link/calib_run.h"
 #include "main/link/commands.h"
 #include "main/link/controller_writes.h"
 #include "main/link/ui/calib_windows.h"
@@ -106,7 +107,12 @@ void WireWorkbench(WorkbenchPage* bench, DataModuleTimers& timers)
     Neighbours.CalcLoadRate = [](GridModel& grid, int target) { CalcLoadRate(grid, target); };
     Neighbours.SetContinueTestInterval = [&timers](int ms) { timers.SetContinueTestInterval(ms); };
     SeriesParamChangedHook = [](GridModel& grid, const QString& name, const QString& value, int target) {
-        SeriesParamChanged(grid, name, value, target);
+        // A refused area or rate is said where the value was picked or typed.
+        try {
+            SeriesParamChanged(grid, name, value, target);
+        } catch (const AppError& e) {
+            Prompt()->SetTitleStr(QStringLiteral("提  示"), e.text(), 1);
+        }
     };
     // A value picked in the template dialog derives what it derives on the template grid.
     TemplateParamPickedHook = [](GridModel& grid, const QString& name, const QString& value) {
@@ -429,6 +435,7 @@ void KalmoraApp::WireTestRun()
         ProtectArmed = 1;
         display->Display.StartProtectTimer();
     });
+    display->Display.Hooks.StopCalibrationRun = [] { HaltCalibrationRun(); };
 }
 
 // The value frames' rebuild (the run's decimals come from the same table) and the
@@ -718,6 +725,19 @@ void KalmoraApp::WireCalibration()
         } catch (const AppError& e) {
             Prompt()->SetTitleStr(QStringLiteral("提  示"), e.text(), 1);
         }
+    };
+    c.SetExtensometerInUse = [](bool on) {
+        Workbench().useExtensometer = on;
+        RunParams.IsExten = on;
+        emit Workbench().changed();
+    };
+    c.CurveStart = [] {
+        try {
+            LoadCurveStart();
+        } catch (const AppError&) {
+            // An unreadable curve start keeps the one in force.
+        }
+        return RunParams.CurveValue;
     };
     c.FrameSettings = [] {
         CalibFrameSettings f;

@@ -1,9 +1,8 @@
 // Derived parameters.
 #include "main/core/params.h"
 
-#include <QSet>
-
 #include "main/core/app_error.h"
+#include "main/core/formula_eval.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
@@ -12,21 +11,12 @@
 
 namespace {
 
-const QString kTyped = QStringLiteral("输入参数");
-const QString kConstant = QStringLiteral("常量参数");
 const QString kUser = QStringLiteral("用户参数");
 const QString kIrregular = QStringLiteral("不规则");
 const QString kArea = QStringLiteral("原始横截面积");
 
-// Formulas deeper than this are refused like a loop; no sensible table comes near it.
-constexpr int kMaxDepth = 64;
-
-struct ParamRow {
-    QString symbol, type1, value1, type2, value2, value;
-};
-
 bool FindRow(const QString& type, const QString& name, const QString& shape, const QString& runId,
-             ParamSource source, ParamRow& row)
+             ParamSource source, FormulaRow& row)
 {
     QSqlQuery q = source == ParamSource::TypeParams
         ? RunSql(TypeDb.ExpParam,
@@ -47,76 +37,6 @@ bool FindRow(const QString& type, const QString& name, const QString& shape, con
     row.value = FieldText(q, QStringLiteral("ParamValue"));
     return true;
 }
-
-class Evaluator {
-public:
-    Evaluator(QString shape, QString runId, ParamSource source)
-        : shape_(std::move(shape)), runId_(std::move(runId)), source_(source) {}
-
-    QString Eval(const QString& type, const QString& name)
-    {
-        // A parameter already being evaluated on this path refers back to itself.
-        const QString key = type.trimmed() + QChar(0x1F) + name.trimmed();
-        if (path_.contains(key) || path_.size() >= kMaxDepth)
-            return QString();
-        ParamRow row;
-        if (!FindRow(type, name, shape_, runId_, source_, row))
-            return QString();
-        path_.insert(key);
-        QString result;
-        if (!row.symbol.isEmpty()) {
-            result = Apply(row.symbol, Operand(row.type1, row.value1), Operand(row.type2, row.value2));
-        } else if (!row.type1.isEmpty() && row.type1 != kTyped) {
-            result = Operand(row.type1, row.value1);
-        } else {
-            // A value not typed yet is no operand: what is computed from it stays empty
-            // rather than showing a result as if it had been typed as 0.
-            result = row.value;
-        }
-        path_.remove(key);
-        return result;
-    }
-
-private:
-    QString Operand(const QString& type, const QString& value)
-    {
-        if (type == kConstant)
-            return value;
-        return Eval(type, value);
-    }
-
-    static QString Apply(const QString& symbol, const QString& a, const QString& b)
-    {
-        if (a.isEmpty() || b.isEmpty())
-            return QString();
-        const auto x = plat::ParseReal(a);
-        const auto y = plat::ParseReal(b);
-        if (!x || !y)
-            return QString();
-        const long double lx = *x;
-        const long double ly = *y;
-        long double r = 0;
-        if (symbol == QLatin1String("+"))
-            r = lx + ly;
-        else if (symbol == QLatin1String("-"))
-            r = lx - ly;
-        else if (symbol == QLatin1String("*"))
-            r = lx * ly;
-        else if (symbol == QLatin1String("/")) {
-            if (ly == 0)
-                return QString();
-            r = lx / ly;
-        } else {
-            return QString();
-        }
-        return plat::FormatFixed(static_cast<double>(r), 5);
-    }
-
-    QString shape_;
-    QString runId_;
-    ParamSource source_;
-    QSet<QString> path_;
-};
 
 struct ShapeNames {
     QString calc[3];
@@ -166,7 +86,9 @@ void WriteShapeArea(const QSqlDatabase& db, const QString& shape, const QString 
 QString EvalDerivedParam(const QString& paramType, const QString& paramName, const QString& shape,
                          const QString& runId, ParamSource source)
 {
-    return Evaluator(shape, runId, source).Eval(paramType, paramName);
+    return EvalFormula(paramType, paramName, [&](const QString& type, const QString& name, FormulaRow& row) {
+        return FindRow(type, name, shape, runId, source, row);
+    });
 }
 
 void CalcOrigArea(const QString& shape, const QString& d1, const QString& d2, const QString& d3)

@@ -56,7 +56,6 @@ bool NewDataFlag = false;
 Single ExtnZero1 = 0, ExtnZero2 = 0;
 Single LoadDiffValue = 0;
 int ProtectArmed = 1;
-int CalibMode = 0;
 bool LoadZeroedSinceStart = false;
 Single EccentricityPercent = 0;
 int YieldPickMode = 0;
@@ -120,7 +119,6 @@ void ResetProgramState()
     ExtnZero1 = ExtnZero2 = 0;
     LoadDiffValue = 0;
     ProtectArmed = 1;
-    CalibMode = 0;
     LoadZeroedSinceStart = false;
     EccentricityPercent = 0;
     YieldPickMode = 0;

@@ -68,7 +68,6 @@ extern bool NewDataFlag;
 extern Single ExtnZero1, ExtnZero2;
 extern Single LoadDiffValue;
 extern int ProtectArmed;
-extern int CalibMode;
 extern bool LoadZeroedSinceStart;
 extern Single EccentricityPercent;
 extern int YieldPickMode;
@@ -82,6 +81,9 @@ extern bool HidStatusPollAllowed;
 extern uint64_t LastUsbRemovalTick;
 extern int ExtnState;
 extern int MotorUpState;
+// The channel of the calibration run under way: 1 load, 2 position, 0 none (also
+// while an extensometer is calibrated). The run sets it; the display's capacity and
+// protection checks read it.
 extern int CalibProtectChannel;
 extern int PressGroupCanCalc, FlexGroupCanCalc, EccentricityIndex;
 extern bool StepOnePresetFlag;

@@ -168,14 +168,17 @@ bool CalibCompareModel::Save(ControllerWriter* writer)
         for (const GridModel* g : {&loc[ch], &equ[ch]}) {
             if (!((g == &loc[ch] && locMark[ch]) || (g == &equ[ch] && equMark[ch])))
                 continue;
+            // A number no Single holds is no number for the controller either.
             for (int i = 1; i <= CalibPointCount; ++i)
                 for (int c : {1, 2})
-                    if (!plat::IsReal(g->cell(c, i))) {
+                    if (!plat::IsSingle(g->cell(c, i))) {
                         Prompt()->SetTitleStr(kCaption, QStringLiteral("标定点参数值必须为数字且不能为空，请确认！"), 1);
                         return false;
                     }
         }
     }
+    if (wait.ShowWait)
+        wait.ShowWait(QStringLiteral("正在保存标定参数，请稍候。。。。。。"));
     RegisterWrites writes;
     if (direction == 1) {
         CtrlParamsFromController();
@@ -183,42 +186,53 @@ bool CalibCompareModel::Save(ControllerWriter* writer)
     } else if (direction == 2) {
         writes = CtrlParamsToController();
     }
+    int firstPointWrite[4] = {-1, -1, -1, -1};
+    for (int ch = 0; ch < 4; ++ch) {
+        if (!equMark[ch])
+            continue;
+        firstPointWrite[ch] = int(writes.size());
+        for (int i = 1; i <= CalibPointCount; ++i) {
+            writes.append({CalibSetRegister(ch, i), *plat::ParseSingle(equ[ch].cell(1, i))});
+            writes.append({CalibCodeRegister(ch, i), *plat::ParseSingle(equ[ch].cell(2, i))});
+        }
+    }
+    saveEnabled = false;
+    QVector<bool> arrived;
+    const WriteOutcome outcome =
+        writes.isEmpty() ? WriteOutcome::Arrived : writer->WriteAndWait(writes, wait.SetWaitProgress, &arrived);
+    // The software's points after the controller's: where a channel goes to both
+    // sides, setup.ini takes a point only once the controller has taken it.
     plat::IniFile ini(SetupIniPath());
     for (int ch = 0; ch < 4; ++ch) {
         if (!locMark[ch])
             continue;
         const CalibChannelPlace& place = CalibPlace(ch);
+        bool all = true;
         for (int i = 1; i <= CalibPointCount; ++i) {
+            const int w = firstPointWrite[ch] + 2 * (i - 1);
+            if (firstPointWrite[ch] >= 0 && outcome != WriteOutcome::Arrived && !(arrived.value(w) && arrived.value(w + 1))) {
+                all = false;
+                continue;
+            }
             const QString key = QString::number(i);
             ini.writeString(QLatin1String(place.SetSection), key, loc[ch].cell(1, i).trimmed());
             ini.writeString(QLatin1String(place.CodeSection), key, loc[ch].cell(2, i).trimmed());
         }
-        locMark[ch] = false;
-    }
-    bool ctrlMarked[4] = {};
-    for (int ch = 0; ch < 4; ++ch) {
-        if (!equMark[ch])
-            continue;
-        ctrlMarked[ch] = true;
-        for (int i = 1; i <= CalibPointCount; ++i) {
-            writes.append({CalibSetRegister(ch, i), Single(plat::StrToFloatDef(equ[ch].cell(1, i), 0))});
-            writes.append({CalibCodeRegister(ch, i), Single(plat::StrToFloatDef(equ[ch].cell(2, i), 0))});
-        }
-        equMark[ch] = false;
+        locMark[ch] = !all;
     }
     ReadLocBiaoDing(SetupIniPath());
-    saveEnabled = false;
-    const WriteOutcome outcome = writes.isEmpty() ? WriteOutcome::Arrived : writer->WriteAndWait(writes, {});
+    if (wait.HideWait)
+        wait.HideWait();
     if (outcome != WriteOutcome::Arrived) {
         // The controller's side stays to be saved again.
-        for (int ch = 0; ch < 4; ++ch)
-            equMark[ch] = equMark[ch] || ctrlMarked[ch];
         saveEnabled = true;
         if (outcome == WriteOutcome::TimedOut)
             ReadCtrlBiaoDing();
         Prompt()->SetTitleStr(kCaption, WriteOutcomeText(outcome), 1);
         return false;
     }
+    for (bool& m : equMark)
+        m = false;
     // What the controller holds now, read back (the window keeps CalibWait alone).
     ReadCtrlBiaoDing();
     return true;

@@ -18,6 +18,8 @@ public:
     bool equMark[4] = {false, false, false, false};
     int direction = 0; // correct-all: 1 towards the software, 2 towards the controller
     bool saveEnabled = false;
+    // The wait window of the save.
+    WaitWindowHooks wait;
 
     // FormShow: both sides of every channel.
     void Fill();

@@ -57,6 +57,12 @@ void SetCurrentCalibRun(CalibRunEngine* engine)
     g_current = engine;
 }
 
+void HaltCalibrationRun()
+{
+    if (g_current && g_current->Running())
+        g_current->Halt();
+}
+
 QString CalibRunEngine::MeasuredSection(int channel)
 {
     static const char* const s[] = {"LoadACTPoint", "PosiACTPoint", "ExtnACTPoint", "ExtnACTPoint2"};
@@ -197,6 +203,8 @@ bool CalibRunEngine::Start(const CalibStartParams& p)
         slowDistance = num(p.distance, extn ? 0.1f : 5.0f);
     }
     mode = p.automatic ? 1 : 2;
+    if (hooks.CurveStart)
+        curveStart = hooks.CurveStart();
     startEnabled = false;
     takeEnabled = true;
     activePage = ch;
@@ -234,6 +242,7 @@ bool CalibRunEngine::Start(const CalibStartParams& p)
             StartLoadDrive();
         } else {
             Command28(601);
+            tarePending_ = true;
             if (hooks.TareTimer)
                 hooks.TareTimer(int(qmz * 1000));
         }
@@ -264,6 +273,8 @@ bool CalibRunEngine::Start(const CalibStartParams& p)
             SetRegValue(Reg::ExtnInUse, 1);
             plat::IniFile(CurExpParamIniPath())
                 .writeString(QStringLiteral("extnCtrlParam"), QStringLiteral("引伸计使用标志"), QStringLiteral("1"));
+            if (hooks.SetExtensometerInUse)
+                hooks.SetExtensometerInUse(true);
             ExtnState = 1;
             if (hooks.RunTimer)
                 hooks.RunTimer(true);
@@ -281,6 +292,10 @@ bool CalibRunEngine::Start(const CalibStartParams& p)
 
 void CalibRunEngine::TareWaitDone()
 {
+    // A reset during the wait ended the run: nothing may move the machine now.
+    if (!tarePending_)
+        return;
+    tarePending_ = false;
     Command28(603);
     if (Prompt()->SetTitleStr(kCaption, QStringLiteral("按【确定】键则去除台板毛重，按【取消】键则不去除台板毛重。"), 2) == 6)
         ZeroAll();
@@ -313,8 +328,21 @@ void CalibRunEngine::Tick()
         }
         speedState[ch] = 2;
     }
-    const double t = double(tickOrigin_.elapsed()) / 1000 + timeOffset_;
-    chart.append(QPointF(t, ch == CalibLoad ? double(LoadValue) / 1000 : v));
+    if (ch == CalibLoad) {
+        // The load curve starts where a test's curve would, at the curve start, from
+        // (0, 0) and as if it had come there at the fast rate.
+        const double l = double(LoadValue) / 1000;
+        if (!(l > double(curveStart) / 1000))
+            return;
+        if (chart.isEmpty()) {
+            chart.append(QPointF(0, 0));
+            timeOffset_ = fastRate > 0 ? l / double(fastRate) : 0;
+            tickOrigin_.start();
+        }
+        chart.append(QPointF(double(tickOrigin_.elapsed()) / 1000 + timeOffset_, l));
+        return;
+    }
+    chart.append(QPointF(double(tickOrigin_.elapsed()) / 1000, v));
 }
 
 Single CalibRunEngine::MeasuredValue(int channel, Single set) const
@@ -350,7 +378,10 @@ void CalibRunEngine::TakePoint()
     g.setCell(2, r, plat::FormatFixed(double(m), extn ? 4 : 2));
     g.setCell(3, r, plat::FloatToStr(double(RegValue(kCodeRegister[ch]))));
     g.setCell(4, r, s != 0 ? plat::FormatFixed((double(m) - double(s)) / double(s) * 100, 2) : QStringLiteral("0.00"));
-    if (mode == 1) {
+    // The last point ends the run: the fast rate is not commanded again only to be
+    // stopped, which would drive the machine past its top point (its capacity).
+    const bool last = !(r >= 1 && r < RowCount(ch)) || Cell(g, 1, r + 1) == 0;
+    if (mode == 1 && !last) {
         if (ch <= 1) {
             QueueRate(ch, fastRate);
             speedState[ch] = 1;
@@ -396,11 +427,23 @@ void CalibRunEngine::Reset()
     startEnabled = true;
     takeEnabled = false;
     mayClose = true;
+    // The toolbar comes back whole, "保   存" with it.
+    saveEnabled = true;
     if (hooks.RunTimer)
         hooks.RunTimer(false);
+    tarePending_ = false;
+    if (hooks.TareTimer)
+        hooks.TareTimer(0);
     pointRow = 1;
     HoldRepeatArmed = false;
     HoldRepeatCount = -1;
+}
+
+void CalibRunEngine::Halt()
+{
+    Reset();
+    if (hooks.StateChanged)
+        hooks.StateChanged();
 }
 
 void CalibRunEngine::ManualRate(bool fast)
@@ -420,17 +463,21 @@ void CalibRunEngine::ManualRate(bool fast)
     speedState[ch] = fast ? 1 : 2;
 }
 
-void CalibRunEngine::GearRate(Single rate)
+QString CalibRunEngine::GearRate(Single rate)
 {
     const int ch = activePage;
+    QString lowered;
     if (ch == CalibLoad) {
         QueueRate(ch, rate);
-        if (rate < lastLoadRate)
+        if (rate < lastLoadRate) {
             SendHoldCommand(Single(gsfm));
+            lowered = plat::FormatFixed(double(lastLoadRate), 2) + QStringLiteral("_");
+        }
         lastLoadRate = rate;
     } else if (ch == CalibPosi || (ch == CalibExtn1 && extnCtrlInCalib)) {
         QueueRate(ch, rate);
     }
+    return lowered;
 }
 
 QStringList CalibRunEngine::GearCaptions(int channel, int gearItem)
@@ -512,8 +559,9 @@ bool CalibRunEngine::Save()
         return false;
     }
     for (int r = 1; r <= RowCount(ch); ++r) {
+        // The controller takes Singles: a number beyond their range is no value for it.
         const QString set = g.cell(1, r).trimmed();
-        if (set.isEmpty() || !plat::IsReal(set) || g.cell(3, r).trimmed().isEmpty() || !plat::IsReal(g.cell(3, r))) {
+        if (set.isEmpty() || !plat::IsSingle(set) || g.cell(3, r).trimmed().isEmpty() || !plat::IsSingle(g.cell(3, r))) {
             Prompt()->SetTitleStr(kCaption, QStringLiteral("该数值必须为整型数值，请确认！"), 1);
             return false;
         }
@@ -533,8 +581,6 @@ bool CalibRunEngine::Save()
         saveEnabled = false;
         return false;
     }
-    if (ch == CalibLoad)
-        savedLoadZeroCode = RegValue(CalibCodeRegister(CalibLoad, 1));
     QList<StoredCalibPoint> points;
     for (int r = 1; r <= RowCount(ch); ++r) {
         for (int c : {1, 2})
@@ -546,23 +592,27 @@ bool CalibRunEngine::Save()
                                            "正在保存引伸计标定参数，请稍候。。。。。。", "正在保存引伸计标定参数，请稍候。。。。。。"};
     if (hooks.ShowWait)
         hooks.ShowWait(QString::fromUtf8(waitText[ch]));
-    const RegisterWrites writes = StoreCalibPoints(ch, points);
-    QString historyError;
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const bool historyOk = AppendCalibHistory(ch, stamp, points, &historyError);
     saveEnabled = false;
-    const WriteOutcome outcome = writer->WriteAndWait(writes, hooks.SetWaitProgress);
+    // The controller first: setup.ini, CalibTable and the history get only what it took.
+    WriteOutcome outcome = WriteOutcome::Arrived;
+    const bool arrived = WriteCalibPoints(*writer, ch, points, hooks.SetWaitProgress, &outcome);
     if (hooks.HideWait)
         hooks.HideWait();
-    if (outcome != WriteOutcome::Arrived) {
+    if (!arrived) {
         if (outcome == WriteOutcome::TimedOut)
             ReadCtrlBiaoDing();
-        // The points stay in setup.ini; the controller's copy differs until a save arrives.
+        // No history date for a calibration the controller did not wholly take; the
+        // points stay on screen to be saved again.
         saveEnabled = true;
         Prompt()->SetTitleStr(QStringLiteral("保存错误"), WriteOutcomeText(outcome), 1);
         return false;
     }
-    if (!historyOk) {
+    // The zero point in force becomes the one that closing the window keeps.
+    if (ch == CalibLoad)
+        savedLoadZeroCode = RegValue(CalibCodeRegister(CalibLoad, 1));
+    QString historyError;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!AppendCalibHistory(ch, stamp, points, &historyError)) {
         Prompt()->SetTitleStr(kCaption,
                               QStringLiteral("标定点已保存，但标定历史记录写入失败：") + historyError, 1);
         return true;
@@ -581,6 +631,9 @@ void CalibRunEngine::Exit()
     Command28(code);
     if (hooks.RunTimer)
         hooks.RunTimer(false);
+    tarePending_ = false;
+    if (hooks.TareTimer)
+        hooks.TareTimer(0);
 }
 
 void CalibRunEngine::Close()
@@ -611,10 +664,16 @@ void CalibRunEngine::Destroy()
     plat::IniFile(SetupIniPath()).writeString(QLatin1String(CalibPlace(CalibLoad).CodeSection), QStringLiteral("1"),
                                               plat::FloatToStr(double(savedLoadZeroCode)));
     Write(reg, savedLoadZeroCode);
-    if (extnCtrlInCalib && !extnUseAtOpen) {
-        Write(Reg::ExtnInUse, 0);
-        SetRegValue(Reg::ExtnInUse, 0);
+    // The extensometer flag as it was when the window opened, where a run changed it.
+    const bool inUse = CurrentStepSettingsSource() && CurrentStepSettingsSource()->UsesExtensometer();
+    if (inUse != extnUseAtOpen) {
+        const Single flag = extnUseAtOpen ? 1 : 0;
+        Write(Reg::ExtnInUse, flag);
+        SetRegValue(Reg::ExtnInUse, flag);
         plat::IniFile(CurExpParamIniPath())
-            .writeString(QStringLiteral("extnCtrlParam"), QStringLiteral("引伸计使用标志"), QStringLiteral("0"));
+            .writeString(QStringLiteral("extnCtrlParam"), QStringLiteral("引伸计使用标志"),
+                         extnUseAtOpen ? QStringLiteral("1") : QStringLiteral("0"));
+        if (hooks.SetExtensometerInUse)
+            hooks.SetExtensometerInUse(extnUseAtOpen);
     }
 }

@@ -43,9 +43,16 @@ public:
         std::function<void(const QString&)> ShowWait;
         std::function<void(int)> SetWaitProgress;
         std::function<void()> HideWait;
-        // The run's timer (TM_BD) on or off; the tare wait timer started with ms.
+        // The run's timer (TM_BD) on or off; the tare wait timer started with ms, or
+        // stopped with 0.
         std::function<void(bool)> RunTimer;
         std::function<void(int)> TareTimer;
+        // The run changed by itself (a stop from outside): the window shows it again.
+        std::function<void()> StateChanged;
+        // The program's "extensometer 1 in use" (the test type's IsExten in memory).
+        std::function<void(bool)> SetExtensometerInUse;
+        // The curve start in N of the current test type (CurveValue), read at each start.
+        std::function<Single()> CurveStart;
     };
 
     CalibRunEngine();
@@ -75,6 +82,7 @@ public:
     int mode = 1; // 1 automatic, 2 manual
     Single fastRate = 0, slowRate = 0, slowDistance = 0;
     Single lastLoadRate = 0;
+    Single curveStart = 8000; // N: the load run's chart starts above it
     bool extnCtrlInCalib = false;
     Single savedLoadZeroCode = 0;
     bool extnUseAtOpen = false;
@@ -102,10 +110,18 @@ public:
     void TakePoint();
     // "阀 复 位" / "结束标定".
     void Reset();
+    // A stop from outside the window (a limit or protection stop of the display):
+    // the run ends as by the valve reset, so the toolbar is free again and the
+    // operator can unload with "返 回".
+    void Halt();
+    // Whether a run is under way (the toolbar is disabled).
+    bool Running() const { return !mayClose; }
     // Manual fast or slow.
     void ManualRate(bool fast);
-    // A gear button's rate on the active page.
-    void GearRate(Single rate);
+    // A gear button's rate on the active page. On the load page a rate below the last
+    // one commanded returns the text the window caption gets appended (the old rate
+    // "%.2f" and "_"; the caller adds the button's caption); else empty.
+    QString GearRate(Single rate);
     // The captions of the 11 gear buttons of a channel (0 load, 1 position,
     // 2 extensometer 1) for gear item 0, 1 or 2 (6, 8 or 10 steps): the fast rate
     // down in equal steps, then the slow rate, then "0". A rate not above 0 takes
@@ -133,6 +149,7 @@ private:
     GridModel grids_[4];
     QElapsedTimer tickOrigin_;
     double timeOffset_ = 0;
+    bool tarePending_ = false; // the tare wait of a load run is running
 };
 
 // The run window's state for the program: while it exists the post-connect checks
@@ -140,3 +157,5 @@ private:
 // to the running channel (CalibProtectChannel).
 CalibRunEngine* CurrentCalibRun();
 void SetCurrentCalibRun(CalibRunEngine* engine);
+// The display's limit and protection stops end a calibration run under way.
+void HaltCalibrationRun();

@@ -60,6 +60,30 @@ RegisterWrites StoreCalibPoints(int channel, const QList<StoredCalibPoint>& poin
     return writes;
 }
 
+bool WriteCalibPoints(ControllerWriter& writer, int channel, const QList<StoredCalibPoint>& points,
+                      const std::function<void(int)>& progress, WriteOutcome* outcome)
+{
+    QList<StoredCalibPoint> valid;
+    RegisterWrites writes;
+    for (const StoredCalibPoint& p : points) {
+        if (p.point < 1 || p.point > CalibPointCount)
+            continue;
+        valid.append(p);
+        writes.append({CalibSetRegister(channel, p.point), CellNumber(p.set)});
+        writes.append({CalibCodeRegister(channel, p.point), CellNumber(p.code)});
+    }
+    QVector<bool> arrived;
+    const WriteOutcome result = writer.WriteAndWait(writes, progress, &arrived);
+    if (outcome)
+        *outcome = result;
+    QList<StoredCalibPoint> kept;
+    for (int i = 0; i < valid.size(); ++i)
+        if (result == WriteOutcome::Arrived || (arrived.value(2 * i) && arrived.value(2 * i + 1)))
+            kept.append(valid[i]);
+    StoreCalibPoints(channel, kept);
+    return result == WriteOutcome::Arrived;
+}
+
 bool OpenCalibHistory(QString* error)
 {
     const QString path = NormalDbPath();

@@ -5,6 +5,7 @@
 // report program.
 #pragma once
 
+#include <functional>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,14 @@ struct StoredCalibPoint {
 // sets them in CalibTable and returns the controller writes (set value, then code,
 // per point) that put them into the controller.
 RegisterWrites StoreCalibPoints(int channel, const QList<StoredCalibPoint>& points);
+
+// The points sent to the controller first and kept in the software only as far as
+// they arrived: each point whose set value and code were both echoed goes into
+// setup.ini and CalibTable, the others stay as they were, so the software's copy
+// never holds a value the controller did not take. True when every write arrived;
+// `outcome` says why not otherwise. Points outside 1..15 are left out.
+bool WriteCalibPoints(ControllerWriter& writer, int channel, const QList<StoredCalibPoint>& points,
+                      const std::function<void(int)>& progress, WriteOutcome* outcome);
 
 // The history database and its table, created when missing. False with the reason.
 bool OpenCalibHistory(QString* error);

@@ -47,17 +47,20 @@ bool LinkControllerWriter::Online() const
     return link_.IsOnline();
 }
 
-WriteOutcome LinkControllerWriter::WriteAndWait(const RegisterWrites& writes, const std::function<void(int)>& progress)
+WriteOutcome LinkControllerWriter::WriteAndWait(const RegisterWrites& writes, const std::function<void(int)>& progress,
+                                               QVector<bool>* arrived)
 {
+    if (arrived)
+        arrived->fill(false, writes.size());
     if (!link_.IsOnline())
         return WriteOutcome::LinkLost;
-    // Each queued write is owed one echo of its register; the mirror takes a value
-    // once its echo says it arrived.
-    QHash<int, QList<Single>> owed;
+    // Each queued write is owed one echo of its register, in the order they were
+    // queued; the mirror takes a value once its echo says it arrived.
+    QHash<int, QList<int>> owed;
     QStringList frames;
-    for (const auto& w : writes) {
-        frames << BuildWriteFloatFrame(quint16(w.first), w.second);
-        owed[w.first].append(w.second);
+    for (int i = 0; i < writes.size(); ++i) {
+        frames << BuildWriteFloatFrame(quint16(writes[i].first), writes[i].second);
+        owed[writes[i].first].append(i);
     }
     CommandQueue.append(frames);
     const int total = int(writes.size());
@@ -67,7 +70,10 @@ WriteOutcome LinkControllerWriter::WriteAndWait(const RegisterWrites& writes, co
               auto it = owed.find(reg);
               if (it == owed.end() || it.value().isEmpty())
                   return;
-              SetRegValue(reg, it.value().takeFirst());
+              const int i = it.value().takeFirst();
+              SetRegValue(reg, writes[i].second);
+              if (arrived)
+                  (*arrived)[i] = true;
               --left;
           });
     QElapsedTimer clock;

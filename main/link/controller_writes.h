@@ -7,6 +7,7 @@
 #include <functional>
 #include <QList>
 #include <QPair>
+#include <QVector>
 
 #include "main/core/records.h"
 
@@ -23,7 +24,10 @@ public:
     virtual bool Online() const = 0;
     // Queues the writes in order and waits, with window messages processed, until each
     // has been echoed; an echoed write sets its RegImage element. `progress` gets 0..100.
-    virtual WriteOutcome WriteAndWait(const RegisterWrites& writes, const std::function<void(int)>& progress) = 0;
+    // `arrived`, when given, gets one flag per write: true where its echo came, so a
+    // save that did not wholly arrive can keep what did and drop what did not.
+    virtual WriteOutcome WriteAndWait(const RegisterWrites& writes, const std::function<void(int)>& progress,
+                                      QVector<bool>* arrived = nullptr) = 0;
 };
 
 // The writer on the program's controller link.
@@ -32,13 +36,21 @@ public:
     explicit LinkControllerWriter(ControllerLink& link) : link_(link) {}
     ~LinkControllerWriter() override;
     bool Online() const override;
-    WriteOutcome WriteAndWait(const RegisterWrites& writes, const std::function<void(int)>& progress) override;
+    WriteOutcome WriteAndWait(const RegisterWrites& writes, const std::function<void(int)>& progress,
+                              QVector<bool>* arrived = nullptr) override;
 
     // Real-time allowance of a batch: a fixed part and a part per write.
     static int AllowanceMs(int writes) { return 3000 + 200 * writes; }
 
 private:
     ControllerLink& link_;
+};
+
+// The wait window shown while a save's writes go out.
+struct WaitWindowHooks {
+    std::function<void(const QString&)> ShowWait;
+    std::function<void(int)> SetWaitProgress;
+    std::function<void()> HideWait;
 };
 
 // The program's writer (set by the composition root); null before.

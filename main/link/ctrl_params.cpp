@@ -103,9 +103,10 @@ RegisterWrites CtrlParamsToController()
         const QString sec = CtrlParamSection(p);
         for (const QString& name : ini.readSection(sec)) {
             const int code = ini.readInteger(kList, name, 0);
-            const QString text = ini.readString(sec, name).trimmed();
-            if (code > 0 && plat::IsReal(text))
-                writes.append({RegisterOfCode(code), Single(plat::StrToFloatDef(text, 0))});
+            // A value no Single holds is no value for the controller.
+            const auto value = plat::ParseSingle(ini.readString(sec, name));
+            if (code > 0 && value)
+                writes.append({RegisterOfCode(code), *value});
         }
     }
     return writes;
@@ -260,16 +261,26 @@ bool CtrlParamModel::Save(ControllerWriter* writer)
         Prompt()->SetTitleStr(kCaption, QStringLiteral("脱机状态不能进行保存，请确认电脑与控制箱联机是否正常！"), 1);
         return false;
     }
+    // A number beyond the range of a Single is refused before anything is written.
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        const QString text = grid.cell(2, r).trimmed();
+        if (plat::IsReal(text) && !plat::IsSingle(text)) {
+            Prompt()->SetTitleStr(kCaption, QStringLiteral("【") + grid.cell(0, r).trimmed() +
+                                                QStringLiteral("】的参数值超出范围，请确认！"), 1);
+            return false;
+        }
+    }
     saveEnabled = false;
+    if (wait.ShowWait)
+        wait.ShowWait(QStringLiteral("正在保存控制器参数，请稍候。。。。。。"));
     plat::IniFile ini(ControlParamIniPath());
     const QString sec = CtrlParamSection(page);
     RegisterWrites writes;
     auto rowWrite = [&](int r) {
         const QString name = grid.cell(0, r).trimmed();
-        const QString text = grid.cell(2, r).trimmed();
         const int code = ini.readInteger(kList, name, 0);
-        if (code > 0 && plat::IsReal(text))
-            writes.append({RegisterOfCode(code), Single(plat::StrToFloatDef(text, 0))});
+        if (const auto value = plat::ParseSingle(grid.cell(2, r)); code > 0 && value)
+            writes.append({RegisterOfCode(code), *value});
     };
     for (int r = 1; r < grid.rowCount(); ++r)
         ini.writeString(sec, grid.cell(0, r).trimmed(), grid.cell(2, r).trimmed());
@@ -313,7 +324,9 @@ bool CtrlParamModel::Save(ControllerWriter* writer)
     valveOpening.clear();
     changedRows.clear();
     markCtrl = markSoft = false;
-    const WriteOutcome outcome = writer->WriteAndWait(writes, {});
+    const WriteOutcome outcome = writer->WriteAndWait(writes, wait.SetWaitProgress);
+    if (wait.HideWait)
+        wait.HideWait();
     if (outcome != WriteOutcome::Arrived) {
         if (outcome == WriteOutcome::TimedOut)
             ReadCtrlBiaoDing(); // the controller's values as they are

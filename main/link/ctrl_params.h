@@ -35,6 +35,8 @@ public:
     bool markSoft = false;   // "更正所有软件"
     QString valveOpening;
     bool saveEnabled = false;
+    // The wait window of the save.
+    WaitWindowHooks wait;
 
     // UpdateExpParam: the grid of a channel from the file and RegImage.
     void Fill(int newPage);

@@ -14,10 +14,17 @@
 #include "platform/ini.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
+#include "platform/temp_beside.h"
 
 namespace {
 
 const QString kTip = QStringLiteral("提  示");
+
+// The notes of the export's temporary files (platform/temp_beside.h).
+QString ExportJournal()
+{
+    return plat::JoinPath(PathInfo.sSysPath, QStringLiteral("ExcelExport.pending"));
+}
 
 void Put(XlsxCells& cells, int row, int col, const QString& text)
 {
@@ -138,6 +145,8 @@ QString BuildGroupSheet(const QString& groupDb, const QString& indexDb, const QS
             if (!points.exec())
                 throw AppError(points.lastError().text());
             while (points.next()) {
+                if (row > kXlsxMaxRow)
+                    return QStringLiteral("数据超过Excel工作表的行数上限（%1行）").arg(kXlsxMaxRow);
                 XlsxRow& r = cells[row];
                 for (int c = 0; c < 5; ++c)
                     PutNumber(r, c + 1, points.value(c).toDouble());
@@ -146,6 +155,9 @@ QString BuildGroupSheet(const QString& groupDb, const QString& indexDb, const QS
             row += 3;
         }
         return QString();
+    } catch (const std::bad_alloc&) {
+        cells.clear();
+        return QStringLiteral("内存不足");
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
@@ -165,7 +177,9 @@ QString ExcelTemplateProblem(QString& path)
     return CheckXlsxTemplate(path);
 }
 
-bool ExportGroupToExcel(const QString& seriesID)
+namespace {
+
+bool ExportGroup(const QString& seriesID)
 {
     if (RunState > 0) {
         Prompt()->SetTitleStr(kTip, QStringLiteral("试验中不能进行预览报表，请先停止试验。"), 1);
@@ -174,6 +188,8 @@ bool ExportGroupToExcel(const QString& seriesID)
     const int code = CurExpType.TypeSign1;
     if (code <= 0 || seriesID.trimmed().isEmpty())
         return false;
+    // What an export that was killed half-way left beside its workbook.
+    plat::RemoveLeftoverTemps(ExportJournal());
     // The template is checked before the operator chooses a file, so nothing is
     // asked or touched when it cannot be used.
     QString templ;
@@ -194,15 +210,41 @@ bool ExportGroupToExcel(const QString& seriesID)
     if (!fi.fileName().contains(QLatin1Char('.')))
         chosen += QStringLiteral(".xlsx");
 
-    XlsxCells cells;
-    QString error = BuildGroupSheet(GroupDbPath(CurExpType.DirName, seriesID.trimmed()), ExpsListPath(CurExpType.DirName),
-                                    seriesID.trimmed(), code <= 60, cells);
-    if (error.isEmpty())
-        error = WriteFilledXlsx(templ, cells, chosen);
+    QString error;
+    // Nothing that goes wrong while the workbook is built leaves the button: the
+    // operator reads what happened and the program goes on.
+    try {
+        XlsxCells cells;
+        error = BuildGroupSheet(GroupDbPath(CurExpType.DirName, seriesID.trimmed()), ExpsListPath(CurExpType.DirName),
+                                seriesID.trimmed(), code <= 60, cells);
+        if (error.isEmpty())
+            error = WriteFilledXlsx(templ, cells, chosen, ExportJournal());
+    } catch (const std::bad_alloc&) {
+        error = QStringLiteral("内存不足");
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("未知错误");
+    }
     if (!error.isEmpty()) {
         Prompt()->SetTitleStr(kTip, QStringLiteral("导出EXCEL失败：") + error, 1);
         return false;
     }
     Prompt()->SetTitleStr(kTip, QStringLiteral("已导出到 ") + QDir::toNativeSeparators(chosen), 1);
     return true;
+}
+
+} // namespace
+
+bool ExportGroupToExcel(const QString& seriesID)
+{
+    try {
+        return ExportGroup(seriesID);
+    } catch (const std::exception& e) {
+        const auto* app = dynamic_cast<const AppError*>(&e);
+        Prompt()->SetTitleStr(kTip, QStringLiteral("导出EXCEL失败：") + (app ? app->text() : QString::fromLocal8Bit(e.what())), 1);
+    } catch (...) {
+        Prompt()->SetTitleStr(kTip, QStringLiteral("导出EXCEL失败：未知错误"), 1);
+    }
+    return false;
 }

@@ -210,10 +210,18 @@ void QueryModel::ClearCharts()
     modulusLine = false;
     for (LiveChart& c : charts) {
         const double xm = c.xMax, ym = c.yMax;
+        const quint64 revision = c.revision;
+        // The curve's arrays keep their room: the next specimen's curve, often as long,
+        // is written into it rather than into memory asked for anew.
+        std::vector<double> x = std::move(c.x), y = std::move(c.y);
+        x.clear();
+        y.clear();
         c = LiveChart();
+        c.x = std::move(x);
+        c.y = std::move(y);
         c.xMax = xm;
         c.yMax = ym;
-        ++c.revision;
+        c.revision = revision + 1;
     }
 }
 
@@ -281,8 +289,13 @@ int QueryModel::ListAll()
 int QueryModel::ListFiltered(const QueryFilterInput& f)
 {
     const QString text = f.text.trimmed();
-    // Typed texts are bound values: a quote in them is part of the text searched for.
-    const QString like = QLatin1Char('%') + text + QLatin1Char('%');
+    // Typed texts are bound values: a quote in them is part of the text searched for,
+    // and so are the pattern's own wildcards "%" and "_", escaped with a backslash.
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    const QString like = QLatin1Char('%') + escaped + QLatin1Char('%');
     switch (f.kind) {
     case QueryByDate:
         if (!f.start.isValid() || !f.end.isValid() || f.start > f.end)
@@ -293,15 +306,15 @@ int QueryModel::ListFiltered(const QueryFilterInput& f)
                          f.end.addDays(1).toString(QStringLiteral("yyyy-MM-dd"))});
     case QueryByShape:
         if (!text.isEmpty())
-            return FillList(QStringLiteral(" and Shape like ?"), {like});
+            return FillList(QStringLiteral(" and Shape like ? escape '\\'"), {like});
         break;
     case QueryByTester:
         if (!text.isEmpty())
-            return FillList(QStringLiteral(" and Username like ?"), {like});
+            return FillList(QStringLiteral(" and Username like ? escape '\\'"), {like});
         break;
     default:
         if (!text.isEmpty())
-            return FillList(QStringLiteral(" and seriesName like ?"), {like});
+            return FillList(QStringLiteral(" and seriesName like ? escape '\\'"), {like});
         break;
     }
     rows.clear();
@@ -974,33 +987,4 @@ bool QueryPrevCellEditable(int col, int row)
 bool QueryLastCellEditable(int col, int row)
 {
     return InputParam(Query().lastGrid, col, row, "结果参数");
-}
-
-bool SaveShapeValue(const QString& shape, const QString& v1, const QString& v2, const QString& v3)
-{
-    const QString name = shape.trimmed();
-    if (name.isEmpty())
-        return false;
-    for (QString& entry : ShapeParamList) {
-        const int eq = entry.indexOf(QLatin1Char('='));
-        if (eq < 0 || entry.left(eq).trimmed() != name)
-            continue;
-        ShapeSetting s;
-        StrToChartParam(entry.mid(eq + 1), s);
-        if (s.flag < 0)
-            return false;
-        const auto a = plat::ParseReal(v1.trimmed());
-        const auto b = plat::ParseReal(v2.trimmed());
-        const auto c = plat::ParseReal(v3.trimmed());
-        if (!a || !b || !c) {
-            Prompt()->SetTitleStr(kTip, QStringLiteral("形状尺寸必须是数字。"), 1);
-            return false;
-        }
-        s.v1 = Single(*a);
-        s.v2 = Single(*b);
-        s.v3 = Single(*c);
-        entry = entry.left(eq) + QLatin1Char('=') + ChartParamToStr(s);
-        return true;
-    }
-    return false;
 }

@@ -133,8 +133,3 @@ bool QueryLastCellEditable(int col, int row);
 
 // Characters a group number may not hold.
 bool GroupNumberRefused(const QString& typed);
-
-// The shape dimension store of the test-type page: the three numbers typed for the
-// chosen shape replace the dimensions of its ShapeParamList entry (its flag kept).
-// False when no shape is chosen, the shape has no entry, or a text is no number.
-bool SaveShapeValue(const QString& shape, const QString& v1, const QString& v2, const QString& v3);

@@ -7,14 +7,24 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <zip.h>
+
+#include "platform/temp_beside.h"
 
 namespace {
 
 const QString kNotXlsx = QStringLiteral("只能读取 .xlsx 格式（Excel 2007 及以后）的模板：");
+
+// A part of the template read into memory may take this much once inflated: a
+// template holds a few sheets of layout, and a small archive can inflate a
+// thousandfold.
+constexpr zip_uint64_t kMaxPartBytes = 32u << 20;
+// Cells of the template's first sheet, and cells the export writes.
+constexpr size_t kMaxTemplateCells = 500000;
+constexpr size_t kMaxWrittenCells = 8000000;
+constexpr int kMaxRow = kXlsxMaxRow;
+constexpr int kMaxCol = kXlsxMaxCol;
 
 struct ZipCloser {
     void operator()(zip_t* z) const
@@ -38,63 +48,224 @@ ZipPtr OpenZip(const QString& path, int flags, QString& error)
     return ZipPtr(z);
 }
 
-bool ReadEntry(zip_t* z, const QString& name, QByteArray& out)
+// Reads a part of the archive; false with the reason in `error`.
+enum class Part { Read, Missing, TooLarge, Broken };
+Part ReadEntry(zip_t* z, const QString& name, QByteArray& out, QString& error)
 {
     zip_stat_t st;
     zip_stat_init(&st);
     const QByteArray n = name.toUtf8();
-    if (zip_stat(z, n.constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return false;
+    if (zip_stat(z, n.constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        error = QStringLiteral("模板中缺少") + name;
+        return Part::Missing;
+    }
+    if (st.size > kMaxPartBytes) {
+        error = QStringLiteral("模板中的%1解压后超过%2MB，无法读取").arg(name).arg(kMaxPartBytes >> 20);
+        return Part::TooLarge;
+    }
     zip_file_t* f = zip_fopen(z, n.constData(), 0);
-    if (!f)
-        return false;
+    if (!f) {
+        error = QStringLiteral("模板无法读取：") + name;
+        return Part::Broken;
+    }
     out.resize(qsizetype(st.size));
-    zip_int64_t got = st.size ? zip_fread(f, out.data(), st.size) : 0;
+    const zip_int64_t got = st.size ? zip_fread(f, out.data(), st.size) : 0;
     zip_fclose(f);
-    return got == zip_int64_t(st.size);
+    if (got != zip_int64_t(st.size)) {
+        error = QStringLiteral("模板无法读取：") + name;
+        return Part::Broken;
+    }
+    return Part::Read;
 }
 
-// The value of attribute `name` in a start tag ("" when absent). The name may carry
-// any namespace prefix when `anyPrefix` is set (r:id, x:id ...).
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// One attribute of a start tag: where its text begins (the blank before its name)
+// and ends, its name and its value.
+struct TagAttr {
+    qsizetype begin = 0, end = 0;
+    QByteArray name, value;
+};
+
+// The attributes of a start tag ("<name a="1" b='2'" or with its ">"), read in one
+// pass; an attribute that is not well formed ends the list.
+std::vector<TagAttr> Attrs(const QByteArray& tag)
+{
+    std::vector<TagAttr> out;
+    const qsizetype n = tag.size();
+    qsizetype i = 1;
+    while (i < n && !IsSpace(tag[i]) && tag[i] != '>' && tag[i] != '/')
+        ++i;
+    while (i < n) {
+        TagAttr a;
+        a.begin = i;
+        while (i < n && IsSpace(tag[i]))
+            ++i;
+        const qsizetype nameFrom = i;
+        while (i < n && tag[i] != '=' && !IsSpace(tag[i]) && tag[i] != '>' && tag[i] != '/')
+            ++i;
+        if (i == nameFrom)
+            break;
+        a.name = tag.mid(nameFrom, i - nameFrom);
+        while (i < n && IsSpace(tag[i]))
+            ++i;
+        if (i >= n || tag[i] != '=')
+            break;
+        ++i;
+        while (i < n && IsSpace(tag[i]))
+            ++i;
+        if (i >= n || (tag[i] != '"' && tag[i] != '\''))
+            break;
+        const char quote = tag[i++];
+        const qsizetype valueFrom = i;
+        while (i < n && tag[i] != quote)
+            ++i;
+        if (i >= n)
+            break;
+        a.value = tag.mid(valueFrom, i - valueFrom);
+        a.end = ++i;
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+// Whether an attribute's name is `name`, or with `anyPrefix` `name` under any
+// namespace prefix (r:id, x:id ...).
+bool NameIs(const QByteArray& attr, const char* name, bool anyPrefix)
+{
+    if (!anyPrefix)
+        return attr == name;
+    const qsizetype colon = attr.lastIndexOf(':');
+    return colon > 0 && attr.mid(colon + 1) == name;
+}
+
+// The value of attribute `name` in a start tag ("" when absent).
 QByteArray Attr(const QByteArray& tag, const char* name, bool anyPrefix = false)
 {
-    const QString pattern = anyPrefix ? QStringLiteral("[\\s][A-Za-z0-9_]+:%1\\s*=\\s*\"([^\"]*)\"")
-                                      : QStringLiteral("[\\s]%1\\s*=\\s*\"([^\"]*)\"");
-    const QRegularExpression re(pattern.arg(QString::fromLatin1(name)));
-    const auto m = re.match(QString::fromUtf8(tag));
-    return m.hasMatch() ? m.captured(1).toUtf8() : QByteArray();
+    for (const TagAttr& a : Attrs(tag))
+        if (NameIs(a.name, name, anyPrefix))
+            return a.value;
+    return QByteArray();
+}
+
+QByteArray WithoutAttr(const QByteArray& tag, const char* name)
+{
+    QByteArray out;
+    qsizetype from = 0;
+    for (const TagAttr& a : Attrs(tag))
+        if (NameIs(a.name, name, false)) {
+            out += tag.mid(from, a.begin - from);
+            from = a.end;
+        }
+    out += tag.mid(from);
+    return out;
+}
+
+// A start tag: from `at` (the "<") to its ">"; -1 when unterminated.
+qsizetype TagEnd(const QByteArray& xml, qsizetype at)
+{
+    return xml.indexOf('>', at);
+}
+
+bool IsElementStart(const QByteArray& xml, qsizetype at, const char* name)
+{
+    const qsizetype n = qsizetype(strlen(name));
+    if (at + n + 1 > xml.size() || xml[at] != '<' || memcmp(xml.constData() + at + 1, name, size_t(n)) != 0)
+        return false;
+    const char next = at + n + 1 < xml.size() ? xml.at(at + n + 1) : '\0';
+    return next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\r' || next == '\n';
+}
+
+// Calls `each(start, end)` for every start tag of element `name` in `xml` (end at
+// its ">"), in order, in one pass: the search goes on after the tag it found, and
+// an unterminated tag ends it. `each` returns false to stop.
+template <typename F>
+void ForEachTag(const QByteArray& xml, const char* name, F each)
+{
+    const QByteArray open = QByteArray("<") + name;
+    qsizetype at = 0;
+    while ((at = xml.indexOf(open, at)) >= 0) {
+        if (!IsElementStart(xml, at, name)) {
+            at += open.size();
+            continue;
+        }
+        const qsizetype te = TagEnd(xml, at);
+        if (te < 0)
+            return;
+        if (!each(at, te))
+            return;
+        at = te + 1;
+    }
+}
+
+// `xml` without the empty elements `name` ("<name .../>") that `drop` picks.
+template <typename F>
+QByteArray WithoutElements(const QByteArray& xml, const char* name, F drop)
+{
+    QByteArray out;
+    qsizetype from = 0;
+    ForEachTag(xml, name, [&](qsizetype at, qsizetype te) {
+        if (xml[te - 1] == '/' && drop(xml.mid(at, te - at))) {
+            out += QByteArrayView(xml.constData() + from, at - from);
+            from = te + 1;
+        }
+        return true;
+    });
+    if (from == 0)
+        return xml;
+    out += QByteArrayView(xml.constData() + from, xml.size() - from);
+    return out;
 }
 
 // Where the first worksheet of the workbook lives in the archive ("xl/worksheets/sheet1.xml").
 QString FirstSheetPath(zip_t* z, QString& error)
 {
     QByteArray wb, rels;
-    if (!ReadEntry(z, QStringLiteral("xl/workbook.xml"), wb) || !ReadEntry(z, QStringLiteral("xl/_rels/workbook.xml.rels"), rels)) {
-        error = QStringLiteral("模板中没有工作簿（xl/workbook.xml）");
-        return QString();
+    for (auto [name, out] : {std::pair{QStringLiteral("xl/workbook.xml"), &wb},
+                             std::pair{QStringLiteral("xl/_rels/workbook.xml.rels"), &rels}}) {
+        const Part read = ReadEntry(z, name, *out, error);
+        if (read == Part::TooLarge)
+            return QString();
+        if (read != Part::Read) {
+            error = QStringLiteral("模板中没有工作簿（xl/workbook.xml）");
+            return QString();
+        }
     }
-    const qsizetype s = wb.indexOf("<sheet ");
-    const qsizetype e = s < 0 ? -1 : wb.indexOf('>', s);
-    if (e < 0) {
+    QByteArray rid;
+    bool found = false;
+    ForEachTag(wb, "sheet", [&](qsizetype at, qsizetype te) {
+        rid = Attr(wb.mid(at, te - at), "id", true);
+        found = true;
+        return false;
+    });
+    if (!found) {
         error = QStringLiteral("模板中没有工作表");
         return QString();
     }
-    const QByteArray rid = Attr(wb.mid(s, e - s), "id", true);
-    static const QRegularExpression relRe(QStringLiteral("<Relationship\\b[^>]*>"));
-    for (auto it = relRe.globalMatch(QString::fromUtf8(rels)); it.hasNext();) {
-        const QByteArray tag = it.next().captured(0).toUtf8();
+    QString target;
+    bool worksheet = false, matched = false;
+    ForEachTag(rels, "Relationship", [&](qsizetype at, qsizetype te) {
+        const QByteArray tag = rels.mid(at, te - at);
         if (Attr(tag, "Id") != rid)
-            continue;
-        if (!Attr(tag, "Type").endsWith("/worksheet")) {
-            error = QStringLiteral("模板的第一张表不是工作表");
-            return QString();
-        }
-        QString target = QString::fromUtf8(Attr(tag, "Target"));
-        target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
-        return QDir::cleanPath(target);
+            return true;
+        matched = true;
+        worksheet = Attr(tag, "Type").endsWith("/worksheet");
+        target = QString::fromUtf8(Attr(tag, "Target"));
+        return false;
+    });
+    if (!matched) {
+        error = QStringLiteral("模板中找不到第一张工作表");
+        return QString();
     }
-    error = QStringLiteral("模板中找不到第一张工作表");
-    return QString();
+    if (!worksheet) {
+        error = QStringLiteral("模板的第一张表不是工作表");
+        return QString();
+    }
+    target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
+    return QDir::cleanPath(target);
 }
 
 void AppendEscaped(QByteArray& out, const QString& text)
@@ -137,31 +308,33 @@ void AppendCell(QByteArray& out, int row, int col, const XlsxCell& cell, const Q
     }
 }
 
+// The column of a cell reference ("B7" 2), checked: 0 when the letters are missing
+// or name a column beyond the sheet's last.
 int ColumnOfRef(const QByteArray& ref)
 {
     int col = 0;
     for (char c : ref) {
-        if (c >= 'A' && c <= 'Z')
-            col = col * 26 + (c - 'A' + 1);
-        else
+        if (c < 'A' || c > 'Z')
             break;
+        col = col * 26 + (c - 'A' + 1);
+        if (col > kMaxCol)
+            return 0;
     }
     return col;
 }
 
-// A start tag: from `at` (the "<") to its ">"; -1 when unterminated.
-qsizetype TagEnd(const QByteArray& xml, qsizetype at)
+// A row number ("7"), checked: 0 when it is none or beyond the sheet's last row.
+int RowNumber(const QByteArray& text)
 {
-    return xml.indexOf('>', at);
-}
-
-bool IsElementStart(const QByteArray& xml, qsizetype at, const char* name)
-{
-    const qsizetype n = qsizetype(strlen(name));
-    if (xml.mid(at, n + 1) != QByteArray("<") + name)
-        return false;
-    const char next = at + n + 1 < xml.size() ? xml.at(at + n + 1) : '\0';
-    return next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\r' || next == '\n';
+    if (text.isEmpty() || text.size() > 7)
+        return 0;
+    int row = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        row = row * 10 + (c - '0');
+    }
+    return row <= kMaxRow ? row : 0;
 }
 
 struct SheetCell {
@@ -185,10 +358,17 @@ QByteArray WithRef(const QByteArray& tag, const char* element, const QByteArray&
     return tag.left(n) + " r=\"" + ref + "\"" + tag.mid(n);
 }
 
+QString BadRef(const QByteArray& ref)
+{
+    return QStringLiteral("模板的第一张工作表中有无效的单元格引用：") + QString::fromLatin1(ref.left(24));
+}
+
 bool ParseRows(const QByteArray& data, std::vector<SheetRow>& rows, QString& error)
 {
+    const QString incomplete = QStringLiteral("工作表内容不完整");
     qsizetype at = 0;
     int lastRow = 0;
+    size_t cellCount = 0;
     while (true) {
         at = data.indexOf("<row", at);
         if (at < 0)
@@ -204,7 +384,9 @@ bool ParseRows(const QByteArray& data, std::vector<SheetRow>& rows, QString& err
         const bool empty = data.at(te - 1) == '/';
         r.startTag = data.mid(at, (empty ? te - 1 : te) - at);
         const QByteArray rn = Attr(r.startTag, "r");
-        r.row = rn.isEmpty() ? lastRow + 1 : rn.toInt();
+        r.row = rn.isEmpty() ? lastRow + 1 : RowNumber(rn);
+        if (r.row == 0 || r.row > kMaxRow)
+            return error = BadRef(rn.isEmpty() ? QByteArray::number(lastRow + 1) : rn), false;
         if (r.row <= lastRow)
             break;
         lastRow = r.row;
@@ -229,18 +411,24 @@ bool ParseRows(const QByteArray& data, std::vector<SheetRow>& rows, QString& err
                 }
                 const qsizetype ce = TagEnd(content, c);
                 if (ce < 0)
-                    return error = QStringLiteral("工作表内容不完整"), false;
+                    return error = incomplete, false;
                 qsizetype cellEnd = ce + 1;
                 if (content.at(ce - 1) != '/') {
                     cellEnd = content.indexOf("</c>", ce);
                     if (cellEnd < 0)
-                        return error = QStringLiteral("工作表内容不完整"), false;
+                        return error = incomplete, false;
                     cellEnd += 4;
+                }
+                if (++cellCount > kMaxTemplateCells) {
+                    error = QStringLiteral("模板的第一张工作表单元格过多（超过%1个），无法读取").arg(kMaxTemplateCells);
+                    return false;
                 }
                 SheetCell cell;
                 const QByteArray tag = content.mid(c, ce - c);
                 const QByteArray ref = Attr(tag, "r");
                 cell.col = ref.isEmpty() ? lastCol + 1 : ColumnOfRef(ref);
+                if (cell.col == 0 || cell.col > kMaxCol)
+                    return error = BadRef(ref.isEmpty() ? XlsxColumnName(cell.col).toLatin1() : ref), false;
                 lastCol = cell.col;
                 cell.style = Attr(tag, "s");
                 cell.raw = content.mid(c, cellEnd - c);
@@ -254,14 +442,8 @@ bool ParseRows(const QByteArray& data, std::vector<SheetRow>& rows, QString& err
         rows.push_back(std::move(r));
         at = end;
     }
-    error = QStringLiteral("工作表内容不完整");
+    error = incomplete;
     return false;
-}
-
-QByteArray WithoutAttr(QByteArray tag, const char* name)
-{
-    const QRegularExpression re(QStringLiteral("\\s%1\\s*=\\s*\"[^\"]*\"").arg(QString::fromLatin1(name)));
-    return QString::fromUtf8(tag).remove(re).toUtf8();
 }
 
 void AppendMergedRow(QByteArray& out, const SheetRow* old, int rowNo, const XlsxRow* fresh)
@@ -338,11 +520,8 @@ bool FillSheet(const QByteArray& xml, const XlsxCells& cells, QByteArray& out, Q
 
     out.clear();
     out.reserve(xml.size() + qsizetype(cells.size()) * 64);
-    QByteArray head = xml.left(s);
     // The dimension of the template is no longer right; it is optional.
-    static const QRegularExpression dimRe(QStringLiteral("<dimension\\b[^>]*/>"));
-    head = QString::fromUtf8(head).remove(dimRe).toUtf8();
-    out += head;
+    out += WithoutElements(xml.left(s), "dimension", [](const QByteArray&) { return true; });
     out += "<sheetData>";
     auto o = rows.begin();
     auto n = cells.begin();
@@ -368,35 +547,26 @@ bool FillSheet(const QByteArray& xml, const XlsxCells& cells, QByteArray& out, Q
 // The workbook asks for a full recalculation on load.
 QByteArray WithFullCalc(const QByteArray& wb)
 {
-    QString t = QString::fromUtf8(wb);
-    static const QRegularExpression calcRe(QStringLiteral("<calcPr\\b([^>]*?)(/?)>"));
-    const auto m = calcRe.match(t);
-    if (m.hasMatch()) {
-        QString attrs = m.captured(1);
-        static const QRegularExpression fullRe(QStringLiteral("\\sfullCalcOnLoad\\s*=\\s*\"[^\"]*\""));
-        attrs.remove(fullRe);
-        t.replace(m.capturedStart(0), m.capturedLength(0),
-                  QStringLiteral("<calcPr%1 fullCalcOnLoad=\"1\"%2>").arg(attrs, m.captured(2)));
-        return t.toUtf8();
-    }
+    QByteArray out;
+    ForEachTag(wb, "calcPr", [&](qsizetype at, qsizetype te) {
+        const bool selfClosing = wb[te - 1] == '/';
+        const QByteArray tag = WithoutAttr(wb.mid(at, (selfClosing ? te - 1 : te) - at), "fullCalcOnLoad");
+        out = wb.left(at) + tag + " fullCalcOnLoad=\"1\"" + (selfClosing ? "/>" : ">") + wb.mid(te + 1);
+        return false;
+    });
+    if (!out.isEmpty())
+        return out;
     // calcPr follows sheets, definedNames; placing it before the elements that come
     // after it in the schema keeps the order valid.
     static const char* const later[] = {"<oleSize", "<customWorkbookViews", "<pivotCaches", "<smartTagPr",
                                         "<smartTagTypes", "<webPublishing", "<fileRecoveryPr",
                                         "<webPublishObjects", "<extLst", "</workbook>"};
     for (const char* l : later) {
-        const qsizetype at = t.indexOf(QString::fromLatin1(l));
-        if (at >= 0) {
-            t.insert(at, QStringLiteral("<calcPr fullCalcOnLoad=\"1\"/>"));
-            break;
-        }
+        const qsizetype at = wb.indexOf(l);
+        if (at >= 0)
+            return wb.left(at) + "<calcPr fullCalcOnLoad=\"1\"/>" + wb.mid(at);
     }
-    return t.toUtf8();
-}
-
-QByteArray WithoutMatches(const QByteArray& xml, const QString& pattern)
-{
-    return QString::fromUtf8(xml).remove(QRegularExpression(pattern)).toUtf8();
+    return wb;
 }
 
 bool LooksLikeLegacyWorkbook(const QString& path)
@@ -434,13 +604,25 @@ QString CheckXlsxTemplate(const QString& templatePath)
     if (sheet.isEmpty())
         return error;
     QByteArray xml;
-    if (!ReadEntry(z.get(), sheet, xml) || xml.indexOf("<sheetData") < 0)
+    const Part read = ReadEntry(z.get(), sheet, xml, error);
+    if (read == Part::TooLarge)
+        return error;
+    if (read != Part::Read || xml.indexOf("<sheetData") < 0)
         return QStringLiteral("模板的第一张工作表无法读取：") + sheet;
     return QString();
 }
 
-QString WriteFilledXlsx(const QString& templatePath, const XlsxCells& cells, const QString& targetPath)
+QString WriteFilledXlsx(const QString& templatePath, const XlsxCells& cells, const QString& targetPath,
+                        const QString& journal)
 {
+    size_t written = 0;
+    for (const auto& [row, cols] : cells) {
+        if (row < 1 || row > kMaxRow || (!cols.empty() && (cols.begin()->first < 1 || cols.rbegin()->first > kMaxCol)))
+            return QStringLiteral("导出的数据超出Excel工作表的范围（%1行、%2列）").arg(kMaxRow).arg(kMaxCol);
+        written += cols.size();
+    }
+    if (written > kMaxWrittenCells)
+        return QStringLiteral("导出的数据超过%1个单元格").arg(kMaxWrittenCells);
     const QString bad = CheckXlsxTemplate(templatePath);
     if (!bad.isEmpty())
         return bad;
@@ -449,11 +631,18 @@ QString WriteFilledXlsx(const QString& templatePath, const XlsxCells& cells, con
     if (!src)
         return error;
     const QString sheetPath = FirstSheetPath(src.get(), error);
+    if (sheetPath.isEmpty())
+        return error;
     QByteArray sheet, filled, workbook, rels, types;
-    if (!ReadEntry(src.get(), sheetPath, sheet) || !ReadEntry(src.get(), QStringLiteral("xl/workbook.xml"), workbook) ||
-        !ReadEntry(src.get(), QStringLiteral("xl/_rels/workbook.xml.rels"), rels) ||
-        !ReadEntry(src.get(), QStringLiteral("[Content_Types].xml"), types))
-        return QStringLiteral("模板无法读取：") + templatePath;
+    for (auto [name, out] : {std::pair{sheetPath, &sheet}, std::pair{QStringLiteral("xl/workbook.xml"), &workbook},
+                             std::pair{QStringLiteral("xl/_rels/workbook.xml.rels"), &rels},
+                             std::pair{QStringLiteral("[Content_Types].xml"), &types}}) {
+        const Part read = ReadEntry(src.get(), name, *out, error);
+        if (read == Part::TooLarge)
+            return error;
+        if (read != Part::Read)
+            return QStringLiteral("模板无法读取：") + templatePath;
+    }
     if (!FillSheet(sheet, cells, filled, error))
         return error;
     sheet.clear();
@@ -462,18 +651,16 @@ QString WriteFilledXlsx(const QString& templatePath, const XlsxCells& cells, con
     // The program that opens the workbook rebuilds it.
     const bool dropChain = zip_name_locate(src.get(), "xl/calcChain.xml", 0) >= 0;
     if (dropChain) {
-        rels = WithoutMatches(rels, QStringLiteral("<Relationship\\b[^>]*calcChain[^>]*/>"));
-        types = WithoutMatches(types, QStringLiteral("<Override\\b[^>]*calcChain[^>]*/>"));
+        auto chain = [](const QByteArray& tag) { return tag.contains("calcChain"); };
+        rels = WithoutElements(rels, "Relationship", chain);
+        types = WithoutElements(types, "Override", chain);
     }
 
     const QFileInfo target(targetPath);
-    QTemporaryFile tmp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    tmp.setAutoRemove(true);
-    if (!tmp.open())
+    plat::TempBeside tmp(targetPath, journal);
+    if (!tmp.Ok())
         return QStringLiteral("无法在目标文件夹中写入：") + target.absolutePath();
-    const QString tmpPath = tmp.fileName();
-    tmp.close();
-
+    const QString tmpPath = tmp.Path();
     {
         ZipPtr dst = OpenZip(tmpPath, ZIP_CREATE | ZIP_TRUNCATE, error);
         if (!dst)
@@ -522,8 +709,7 @@ QString WriteFilledXlsx(const QString& templatePath, const XlsxCells& cells, con
                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
     // Only now does the target change, in one step.
-    if (std::rename(QFile::encodeName(tmpPath).constData(), QFile::encodeName(targetPath).constData()) != 0)
+    if (!tmp.Commit())
         return QStringLiteral("无法写入文件：") + targetPath;
-    tmp.setAutoRemove(false); // renamed away
     return QString();
 }

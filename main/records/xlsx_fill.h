@@ -16,6 +16,10 @@ struct XlsxCell {
 using XlsxRow = std::map<int, XlsxCell>;
 using XlsxCells = std::map<int, XlsxRow>;
 
+// The worksheet's own limits (XFD1048576).
+constexpr int kXlsxMaxRow = 1048576;
+constexpr int kXlsxMaxCol = 16384;
+
 // Column letters of a column number (1 "A", 27 "AA").
 QString XlsxColumnName(int col);
 
@@ -25,6 +29,9 @@ QString CheckXlsxTemplate(const QString& templatePath);
 
 // Writes the template with `cells` filled into its first worksheet to `targetPath`.
 // The workbook is built in a temporary file beside the target and renamed over it
-// at the end, so a failure leaves an existing target as it was. "" on success,
-// otherwise the reason.
-QString WriteFilledXlsx(const QString& templatePath, const XlsxCells& cells, const QString& targetPath);
+// at the end, so a failure leaves an existing target as it was; `journal` notes the
+// temporary file meanwhile (platform/temp_beside.h). "" on success, otherwise the
+// reason. Every part read from the template is bounded in size, and so are its
+// cells and the cells written.
+QString WriteFilledXlsx(const QString& templatePath, const XlsxCells& cells, const QString& targetPath,
+                        const QString& journal = QString());

@@ -7,20 +7,12 @@
 
 #include "main/core/app_error.h"
 #include "main/core/grid_model.h"
-#include "main/core/state.h"
-#include "main/core/type_databases.h"
-#include "main/core/workbench_model.h"
-#include "platform/ini.h"
+#include "main/results/size_rows.h"
 #include "platform/numtext.h"
 
 namespace {
 
-const QString kSize = QStringLiteral("试件规格(mm)");
-const QString kFactor = QStringLiteral("修正系数");
-const QString kStress = QStringLiteral("应力速度(MPa/s)");
-const QString kStressMin = QStringLiteral("应力速度(MPa/min)");
-const QString kLoadRate = QStringLiteral("载荷速度(kN/s)");
-const QString kLoadRateN = QStringLiteral("载荷速度(N/s)");
+using namespace size_rows;
 const QString kPhi = QStringLiteral("Φ");
 
 constexpr double kPi = 3.14159265358979323846;
@@ -325,24 +317,6 @@ Raw RawArea(int code, GridModel& grid, const QString& t, bool& hasRule)
     }
 }
 
-// The three control steps at one loading rate in mode `mode` (1 force, 2
-// displacement), on the workbench and in the type's [CtrlParam].
-void StepsAt(const QString& rate, int mode)
-{
-    WorkbenchModel& m = Workbench();
-    for (CtrlStep& s : m.steps) {
-        s.rate = rate;
-        s.mode = mode;
-        s.unit = StepUnitLabel(mode);
-    }
-    plat::IniFile ini(CurExpParamIniPath());
-    const QString ctrl = QStringLiteral("CtrlParam");
-    for (const char* step : {"one", "two", "three"}) {
-        ini.writeString(ctrl, QString::fromLatin1(step) + QStringLiteral("Param"), rate);
-        ini.writeInteger(ctrl, QString::fromLatin1(step) + QStringLiteral("mode"), mode);
-    }
-    m.NotifyChanged();
-}
 
 } // namespace
 
@@ -354,9 +328,16 @@ SpecimenSize SpecimenAreaOf(int code, GridModel& grid, const QString& sizeText)
     const Raw r = RawArea(code, grid, t, s.hasRule);
     if (!s.hasRule || !(r.area > 0) || !std::isfinite(r.area))
         return s;
+    const double area = r.byFactor ? r.area / Factor(grid) : r.area;
+    // The run and the results divide by it as a Single: a factor or size that makes
+    // it infinite, or so small that it is 0, gives no area at all.
+    if (!StressDivisor(area) || !plat::FitsSingle(r.area)) {
+        s.refused = true;
+        return s;
+    }
     s.known = true;
     s.realArea = r.area;
-    s.area = r.byFactor ? r.area / Factor(grid) : r.area;
+    s.area = area;
     return s;
 }
 
@@ -397,221 +378,29 @@ double SizeTextArea(const QString& sizeText, const QString& divisor)
     return area;
 }
 
-namespace {
-
-// The presets of the groups that give their rate directly: the area from the size and
-// the correction factor, the rate for all three steps in one control kind. Only the
-// workbench's group is meant: a template being edited in the template dialog sets
-// neither the open group's area nor its steps.
-void PresetCtrlParam(GridModel* grid, int target, const QString& rateRow, int mode)
+std::optional<Single> StressDivisor(double area)
 {
-    if (!grid || target != 1)
-        return;
-    const QString size = GetGridParam(grid, kSize);
-    const QString factor = GetGridParam(grid, kFactor);
-    const QString rate = GetGridParam(grid, rateRow);
-    const double area = SizeTextArea(size, factor);
-    CurSeries.area = static_cast<Single>(area > 0 ? area : 1);
-    StepsAt(rate, mode);
+    if (!(area > 0) || !plat::FitsSingle(area))
+        return std::nullopt;
+    const auto divisor = static_cast<Single>(area);
+    if (!(divisor > 0))
+        return std::nullopt;
+    return divisor;
 }
 
-} // namespace
-
-void Code200SetCtrlParam(GridModel* grid, int target)
+QString SizeFactorRule(int code, const QString& sizeText)
 {
-    PresetCtrlParam(grid, target, QStringLiteral("加载速率(mm/min)"), StepDisplacement);
-}
-
-void Code201SetCtrlParam(GridModel* grid, int target)
-{
-    PresetCtrlParam(grid, target, QStringLiteral("加载速率(kN/s)"), StepForce);
-}
-
-void CalcLoadRate(GridModel& grid, int target)
-{
-    const int code = CurExpType.TypeSign1;
-    const QString size = grid.rowCount() > 1 ? GetGridParam(&grid, kSize) : QString();
-    if (!size.isEmpty() && (code == 157 || code == 200 || code == 201)) {
-        // These groups give their loading rate directly: the presets set it.
-        if (code == 201)
-            Code201SetCtrlParam(&grid, target);
-        else
-            Code200SetCtrlParam(&grid, target);
-        return;
+    switch (code) {
+    case 61: return FactorRule61(sizeText);
+    case 64: return FactorRule64(sizeText);
+    case 66: return FactorRule66(sizeText);
+    case 70: return FactorRule70(sizeText);
+    case 81: return FactorRule81(sizeText);
+    default: return QStringLiteral("1");
     }
-    if (!size.isEmpty()) {
-        const SpecimenSize s = SpecimenAreaOf(code, grid, size);
-        if (s.hasRule) {
-            // The run divides by it: never 0. The results read the size again and give
-            // no strength for a size that has no area.
-            if (target == 1)
-                CurSeries.area = static_cast<Single>(s.known ? s.area : 1);
-            QString stress;
-            if (code == 51 || code == 94) {
-                const QString perMin = GetGridParam(&grid, kStressMin);
-                stress = perMin.isEmpty() ? QString() : plat::FloatToStr(Number(perMin) / 60);
-            } else {
-                stress = GetGridParam(&grid, kStress);
-            }
-            QString rate;
-            if (stress.isEmpty()) {
-                if (code == 82 || code == 85 || code == 89) {
-                    const QString n = GetGridParam(&grid, kLoadRateN);
-                    rate = n.isEmpty() ? QStringLiteral("1.00") : plat::FormatFixed(Number(n) / 1000, 2);
-                } else {
-                    rate = GetGridParam(&grid, kLoadRate);
-                }
-            } else {
-                // MPa on the specimen's own area (mm²) / 1000 = kN/s.
-                rate = plat::FormatFixed(s.realArea * Number(stress) / 1000, 2);
-                SetGridParam(&grid, kLoadRate, rate);
-            }
-            if (target == 1)
-                StepsAt(rate, StepForce);
-        }
-    }
-    if (code == 156)
-        CurSeries.area = 1;
 }
 
-void SeriesParamChanged(GridModel& grid, const QString& rawName, const QString& value, int target)
+double SizeNumber(const QString& text)
 {
-    const QString name = rawName.trimmed();
-    const QString size = value.trimmed();
-    auto is = [&](std::initializer_list<QString> names) {
-        for (const QString& n : names)
-            if (name == n)
-                return true;
-        return false;
-    };
-    auto factorFirst = [&](QString (*rule)(const QString&)) {
-        if (name == kSize)
-            SetGridParam(&grid, kFactor, rule(size));
-    };
-    const QString span = QStringLiteral("跨距");
-    switch (CurExpType.TypeSign1) {
-    case 51:
-        if (!is({kStressMin, kSize}))
-            return;
-        break;
-    case 61:
-    case 141:
-        if (!is({kStress, kSize, kFactor}))
-            return;
-        factorFirst(FactorRule61);
-        break;
-    case 62:
-    case 63:
-        if (!is({kLoadRate, kSize, kFactor}))
-            return;
-        factorFirst(FactorRule61);
-        break;
-    case 64:
-        if (!is({kStress, kSize, kFactor}))
-            return;
-        factorFirst(FactorRule64);
-        break;
-    case 66:
-        if (!is({kLoadRate, kSize, kFactor}))
-            return;
-        factorFirst(FactorRule66);
-        break;
-    case 67:
-    case 68:
-    case 71:
-    case 202:
-        if (!is({kSize, kStress, kFactor}))
-            return;
-        break;
-    case 69:
-        if (!is({kLoadRate, kSize, kFactor}))
-            return;
-        break;
-    case 70:
-        if (!is({kSize, kStress, kFactor}))
-            return;
-        factorFirst(FactorRule70);
-        break;
-    case 72:
-    case 73:
-        if (!is({kSize, kStress, kFactor}))
-            return;
-        if (name == kSize)
-            SetGridParam(&grid, kFactor, QStringLiteral("1"));
-        break;
-    case 74:
-    case 120:
-        if (!is({kSize, kStress}))
-            return;
-        break;
-    case 81:
-        if (!is({kStress, kSize, kFactor}))
-            return;
-        factorFirst(FactorRule81);
-        break;
-    case 82:
-    case 87:
-        if (!is({QStringLiteral("试件边长(mm)"), kSize, kStress, kLoadRateN, kFactor}))
-            return;
-        break;
-    case 84:
-        if (!(is({kSize, kStress, kFactor}) || name.contains(span) || name.contains(QStringLiteral("截面高度")) ||
-              name.contains(QStringLiteral("截面宽度"))))
-            return;
-        break;
-    case 85:
-        if (!(is({kSize, kFactor}) || name.contains(span)))
-            return;
-        break;
-    case 89:
-        if (!is({kSize, span, kLoadRateN, kFactor}))
-            return;
-        break;
-    case 90:
-        if (!is({kSize, QStringLiteral("跨距(mm)"), kLoadRateN, kFactor}))
-            return;
-        break;
-    case 92:
-    case 93:
-        if (!is({kSize, span, kStress, kFactor, QStringLiteral("截面模量(cm^3)")}))
-            return;
-        break;
-    case 94:
-        if (!is({kSize, span, kStressMin, kFactor}))
-            return;
-        break;
-    case 158:
-        if (!is({kLoadRate}))
-            return;
-        break;
-    case 157:
-    case 200:
-        Code200SetCtrlParam(&grid, target);
-        return;
-    case 201:
-        Code201SetCtrlParam(&grid, target);
-        return;
-    case 130:
-        // The force rate is given directly; the steps follow it also from the template
-        // dialog.
-        if (name == kLoadRate)
-            StepsAt(GetGridParam(&grid, kLoadRate), StepForce);
-        return;
-    case 88:
-    case 155:
-        if (is({QStringLiteral("试验速率"), QStringLiteral("控制类型")})) {
-            const QString k = GetGridParam(&grid, QStringLiteral("控制类型"));
-            const QString v = GetGridParam(&grid, QStringLiteral("试验速率"));
-            if (k == QStringLiteral("力值控制(kN/s)"))
-                StepsAt(v, StepForce);
-            else if (k.isEmpty() || v.isEmpty())
-                StepsAt(QStringLiteral("60"), StepDisplacement);
-            else
-                StepsAt(plat::FormatFixed(Number(v) * 60, 2), StepDisplacement);
-        }
-        return;
-    default:
-        return;
-    }
-    CalcLoadRate(grid, target);
+    return Number(text);
 }

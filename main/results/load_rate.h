@@ -10,13 +10,18 @@
 // third-point loading, 4000·W/L for a centre load on a section modulus W in cm³).
 #pragma once
 
+#include <optional>
 #include <QString>
+
+#include "main/core/records.h"
 
 class GridModel;
 
 struct SpecimenSize {
     bool hasRule = false; // the test code has a size rule
     bool known = false;   // the size text gave a usable area
+    bool refused = false; // it gave one, but the size or the correction factor took it
+                          // beyond what a Single holds (infinite, or 0 as a Single)
     double area = 0;      // the stress divisor: the area divided by the correction factor
     double realArea = 0;  // the area itself, which the stress rate acts on
 };
@@ -28,6 +33,15 @@ struct SpecimenSize {
 SpecimenSize SpecimenAreaOf(int testCode, GridModel& grid, const QString& sizeText);
 // The stress divisor only (the old form); false when the code has no rule here.
 bool SpecimenAreaRule(int testCode, const GridModel& grid, const QString& sizeText, double& area);
+
+// The stress divisor (a Single) of a computed area: nothing for an area that is not
+// above 0, is infinite, or becomes 0 or infinite as a Single.
+std::optional<Single> StressDivisor(double area);
+
+// The correction factor text a size gives for the factor rules of codes 61, 64, 66,
+// 70 and 81 ("1" for other codes); a number of a size rule (AppError when none).
+QString SizeFactorRule(int code, const QString& sizeText);
+double SizeNumber(const QString& text);
 
 // `SizeTextArea`: the section ("a*b*...") or circle ("Φd*...") of a size text, divided
 // by `divisor` when that is a number and the area positive; -1 for an unusable text.
@@ -43,7 +57,8 @@ void Code201SetCtrlParam(GridModel* grid, int target);
 
 // CalcLoadRate of the group grid (`target` 1, the workbench: area, grid row, control
 // steps and the type's [CtrlParam]) or of the template grid (`target` 2: only the grid
-// row "载荷速度(kN/s)"). AppError for a stress or load rate that is no number.
+// row "载荷速度(kN/s)"). AppError for a stress or load rate that is no number or
+// gives a rate no Single holds, and for a refused area (CurSeries.area is then 1).
 void CalcLoadRate(GridModel& grid, int target);
 
 // The group rules run when a group parameter was picked: the correction factor of a

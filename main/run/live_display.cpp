@@ -280,6 +280,7 @@ void LiveDisplay::FatalStop(const QString& message)
         Call(Hooks.ClearStepHighlight);
     RunState = 0;
     Call(Hooks.StopSampling);
+    Call(Hooks.StopCalibrationRun);
     if (ProtectArmed) {
         // Cleared before the box opens: the ticks that run under it show no second box.
         ProtectArmed = 0;
@@ -305,7 +306,7 @@ void LiveDisplay::RemoveExtensometer()
 void LiveDisplay::CheckLimits(const DisplayValues& v)
 {
     // 8. Capacity: the only limit that also stops the controller.
-    if (OverCapacity(v.L, LoadCapacity, ProtectArmed != 0, CalibMode)) {
+    if (OverCapacity(v.L, LoadCapacity, ProtectArmed != 0, CalibProtectChannel)) {
         SendStopCommand();
         FatalStop(QString::fromUtf8(kOverCapacityText));
         StartProtectTimer();
@@ -316,7 +317,7 @@ void LiveDisplay::CheckLimits(const DisplayValues& v)
     ProtectionContext c;
     c.ManualMode = LinkRuntime.ManualMode;
     c.RunState = RunState;
-    c.CalibMode = CalibMode;
+    c.CalibProtectChannel = CalibProtectChannel;
     c.IsExten = RunParams.IsExten;
     c.ExtPhase = ExtnState;
     c.LoadCode = RegValue(16);

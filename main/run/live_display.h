@@ -44,6 +44,8 @@ struct DisplayHooks {
     Hook<void()> SetIdleButtons{"DisplayHooks.SetIdleButtons"};      // SetExpBtn(false)
     Hook<void(int reg, float value)> QueueRegisterWrite{"DisplayHooks.QueueRegisterWrite"};
     Hook<void*()> RemoteRecord{"DisplayHooks.RemoteRecord"};       // the mapped record, null when absent
+    // A stop also ends a calibration run under way, so its window lets the operator unload.
+    Hook<void()> StopCalibrationRun{"DisplayHooks.StopCalibrationRun"};
 };
 
 // The values of one tick, kept for tests and for the frames.

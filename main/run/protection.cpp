@@ -14,37 +14,37 @@ std::optional<ProtectionStop> ProtectionFor(Single reg32, const ProtectionContex
     bool extn = false;
     switch (code) {
     case 68:
-        acts = automatic && c.RunState != 6 && (c.CalibMode == 0 || c.CalibMode == 1);
+        acts = automatic && c.RunState != 6 && (c.CalibProtectChannel == 0 || c.CalibProtectChannel == 1);
         text = QStringLiteral("力值速率超限！");
         break;
     case 69:
-        acts = automatic && (c.CalibMode == 0 || c.CalibMode == 2);
+        acts = automatic && (c.CalibProtectChannel == 0 || c.CalibProtectChannel == 2);
         text = QStringLiteral("位移速率超限！");
         break;
     case 70:
-        acts = automatic && measuring && c.CalibMode == 0;
+        acts = automatic && measuring && c.CalibProtectChannel == 0;
         text = QStringLiteral("引伸计速率超限！");
         extn = true;
         break;
     case 84:
-        acts = c.CalibMode == 0;
+        acts = c.CalibProtectChannel == 0;
         text = QStringLiteral("力值AD值超限！");
         break;
     case 85:
-        acts = c.CalibMode == 0;
+        acts = c.CalibProtectChannel == 0;
         text = QStringLiteral("位移AD值超限！");
         break;
     case 86:
-        acts = measuring && c.CalibMode == 0;
+        acts = measuring && c.CalibProtectChannel == 0;
         text = QStringLiteral("引伸计AD值超限！");
         extn = true;
         break;
     case 101:
-        acts = c.CalibMode == 0;
+        acts = c.CalibProtectChannel == 0;
         text = QStringLiteral("位移最大值超限！");
         break;
     case 102:
-        acts = measuring && c.CalibMode == 0;
+        acts = measuring && c.CalibProtectChannel == 0;
         text = QStringLiteral("引伸计最大值超限！");
         extn = true;
         break;
@@ -65,7 +65,7 @@ std::optional<ProtectionStop> ProtectionFor(Single reg32, const ProtectionContex
     return ProtectionStop{code, text, extn};
 }
 
-bool OverCapacity(Single loadN, Single capacityKN, bool armed, int calibMode)
+bool OverCapacity(Single loadN, Single capacityKN, bool armed, int calibProtectChannel)
 {
-    return calibMode == 0 && armed && capacityKN > 0 && loadN / 1000 > capacityKN;
+    return calibProtectChannel == 0 && armed && capacityKN > 0 && loadN / 1000 > capacityKN;
 }

@@ -12,7 +12,7 @@
 struct ProtectionContext {
     int ManualMode = 0;   // 0 automatic
     int RunState = 0;
-    int CalibMode = 0;    // 1 load, 2 position calibration run
+    int CalibProtectChannel = 0; // 1 load, 2 position calibration run
     bool IsExten = false;
     int ExtPhase = -1;    // 1 mounted and measuring
     Single LoadCode = 0;  // register 16
@@ -30,7 +30,7 @@ std::optional<ProtectionStop> ProtectionFor(Single reg32, const ProtectionContex
 
 // The capacity check: only outside calibration runs, while protection is armed and
 // once the capacity is known; a load of exactly the capacity does not stop.
-bool OverCapacity(Single loadN, Single capacityKN, bool armed, int calibMode);
+bool OverCapacity(Single loadN, Single capacityKN, bool armed, int calibProtectChannel);
 
 inline const char* kOverCapacityText = "力值超限！";
 inline const char* kFatalCaption = "严重错误";

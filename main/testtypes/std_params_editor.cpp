@@ -1,6 +1,5 @@
 #include "main/testtypes/std_params_editor.h"
 
-#include <functional>
 #include <map>
 #include <set>
 
@@ -33,6 +32,16 @@ QString Key(const QString& type, const QString& name, const QString& shape)
     return type + QLatin1Char('|') + name + QLatin1Char('|') + shape;
 }
 
+// The key as the table's text columns compare: ASCII letters without regard to case.
+QString FoldedKey(const QString& type, const QString& name, const QString& shape)
+{
+    QString k = Key(type, name, shape);
+    for (QChar& c : k)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    return k;
+}
+
 } // namespace
 
 const std::array<const char*, SpColumnCount>& StdParamColumns()
@@ -57,32 +66,60 @@ std::vector<StdParamRow> ExpandStdParam(const QString& type, const QString& name
                                         const QString& testRoom)
 {
     std::vector<StdParamRow> out;
-    const QString db = TypeListDbPath();
-    std::function<void(const QString&, const QString&, const QString&, bool)> expand =
-        [&](const QString& t, const QString& n, const QString& s, bool first) {
-            QSqlQuery q = first ? RunSql(db, QStringLiteral("select * from ExpStdParam where ParamType = ? and ParamName = ? "
-                                                            "and Shape = ? and TestRoom = ?"),
-                                         {t, n, s, testRoom})
-                                : RunSql(db, QStringLiteral("select * from ExpStdParam where ParamType = ? and ParamName = ? "
-                                                            "and (Shape = ? or Shape = ?) and TestRoom = ?"),
-                                         {t, n, s, kAny, testRoom});
-            if (!q.next())
-                return;
-            const StdParamRow row = ReadRow(q);
-            out.push_back(row);
-            for (auto [typeCol, nameCol] : {std::pair{SpSubType1, SpSubvalue1}, std::pair{SpSubType2, SpSubvalue2}}) {
-                const QString ot = row[typeCol], on = row[nameCol];
-                if (!Expandable(ot))
-                    continue;
-                bool listed = false;
-                for (const StdParamRow& r : out)
-                    listed = listed || (r[SpType] == ot && r[SpName] == on && r[SpShape] == row[SpShape]);
-                if (!listed)
-                    expand(ot, on, row[SpShape], false);
-            }
-        };
-    if (!type.isEmpty() && !name.isEmpty() && !shape.isEmpty())
-        expand(type, name, shape, true);
+    if (type.isEmpty() || name.isEmpty() || shape.isEmpty())
+        return out;
+    // The rows of this applicability, read once, in table order; a parameter is
+    // found by type, name and shape as the table compares them (ASCII letters
+    // without regard to case), the first row winning.
+    std::vector<StdParamRow> rows;
+    std::map<QString, size_t> first;
+    QSqlQuery q = RunSql(TypeListDbPath(), QStringLiteral("select * from ExpStdParam where TestRoom = ? order by rowid"),
+                         {testRoom});
+    while (q.next()) {
+        rows.push_back(ReadRow(q));
+        const StdParamRow& r = rows.back();
+        first.emplace(FoldedKey(r[SpType], r[SpName], r[SpShape]), rows.size() - 1);
+    }
+    auto find = [&](const QString& t, const QString& n, const QString& s) -> const StdParamRow* {
+        const auto it = first.find(FoldedKey(t, n, s));
+        return it == first.end() ? nullptr : &rows[it->second];
+    };
+    std::set<QString> listed; // type|name|shape of every row in `out`
+    // Depth first, operand 1's rows before operand 2's, with a stack of our own: a
+    // chain of formulas may be as long as the table.
+    struct Frame {
+        const StdParamRow* row;
+        int operand = 0; // the next operand to expand
+    };
+    std::vector<Frame> stack;
+    auto take = [&](const StdParamRow* r) {
+        if (!r)
+            return;
+        out.push_back(*r);
+        listed.insert(Key((*r)[SpType], (*r)[SpName], (*r)[SpShape]));
+        stack.push_back({r, 0});
+    };
+    take(find(type, name, shape));
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.operand >= 2) {
+            stack.pop_back();
+            continue;
+        }
+        const StdParamRow& row = *f.row;
+        const int typeCol = f.operand == 0 ? SpSubType1 : SpSubType2;
+        const int nameCol = f.operand == 0 ? SpSubvalue1 : SpSubvalue2;
+        ++f.operand;
+        const QString& ot = row[typeCol];
+        const QString& on = row[nameCol];
+        const QString& s = row[SpShape];
+        if (!Expandable(ot) || listed.count(Key(ot, on, s)))
+            continue;
+        // An operand's row for the shape or for every shape, whichever the table has first.
+        const StdParamRow* own = find(ot, on, s);
+        const StdParamRow* any = find(ot, on, kAny);
+        take(!own ? any : !any ? own : own < any ? own : any);
+    }
     return out;
 }
 
@@ -113,34 +150,47 @@ QString FormulaCycle(const std::vector<StdParamRow>& gridRows)
         }
         return nullptr;
     };
-    // Depth-first search from the grid's rows; a row met again on the current path closes a cycle.
-    std::vector<const StdParamRow*> path;
+    // Depth-first search from the grid's rows with a stack of our own; a row met
+    // again on the current path closes a cycle.
+    struct Step {
+        const StdParamRow* row;
+        int operand = 0;
+    };
+    std::vector<Step> path;
+    std::map<const StdParamRow*, size_t> onPath; // row -> its place in `path`
     std::set<const StdParamRow*> done;
-    std::function<QString(const StdParamRow*)> visit = [&](const StdParamRow* r) -> QString {
-        for (size_t i = 0; i < path.size(); ++i)
-            if (path[i] == r) {
+    auto visit = [&](const StdParamRow* start) -> QString {
+        path.push_back({start, 0});
+        onPath[start] = 0;
+        while (!path.empty()) {
+            Step& step = path.back();
+            if (step.operand >= 2) {
+                onPath.erase(step.row);
+                done.insert(step.row);
+                path.pop_back();
+                continue;
+            }
+            const int t = step.operand == 0 ? SpSubType1 : SpSubType2;
+            const int n = step.operand == 0 ? SpSubvalue1 : SpSubvalue2;
+            ++step.operand;
+            const StdParamRow* next = operandOf(*step.row, t, n);
+            if (!next || done.count(next))
+                continue;
+            if (const auto at = onPath.find(next); at != onPath.end()) {
                 QStringList chain;
-                for (size_t k = i; k < path.size(); ++k)
-                    chain << path[k]->at(SpName);
-                chain << r->at(SpName);
+                for (size_t k = at->second; k < path.size(); ++k)
+                    chain << path[k].row->at(SpName);
+                chain << next->at(SpName);
                 return chain.join(QStringLiteral(" → "));
             }
-        if (done.count(r))
-            return QString();
-        path.push_back(r);
-        for (auto [t, n] : {std::pair{SpSubType1, SpSubvalue1}, std::pair{SpSubType2, SpSubvalue2}})
-            if (const StdParamRow* next = operandOf(*r, t, n)) {
-                const QString c = visit(next);
-                if (!c.isEmpty())
-                    return c;
-            }
-        path.pop_back();
-        done.insert(r);
+            onPath[next] = path.size();
+            path.push_back({next, 0});
+        }
         return QString();
     };
     for (const StdParamRow& g : gridRows) {
         const auto it = rows.find(Key(g[SpType], g[SpName], g[SpShape]) + QLatin1Char('|') + g[SpTestRoom]);
-        if (it == rows.end())
+        if (it == rows.end() || done.count(&it->second))
             continue;
         const QString c = visit(&it->second);
         if (!c.isEmpty())

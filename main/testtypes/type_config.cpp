@@ -54,6 +54,33 @@ const QStringList& CtrlSections()
 
 } // namespace
 
+bool SaveShapeValue(const QString& shape, const QString& v1, const QString& v2, const QString& v3)
+{
+    const QString name = shape.trimmed();
+    const int i = name.isEmpty() ? -1 : EntryIndex(ShapeParamList, name);
+    if (i < 0)
+        return false;
+    ShapeSetting s;
+    StrToChartParam(EntryValue(ShapeParamList, name).trimmed(), s);
+    if (s.flag < 0)
+        return false;
+    const auto a = plat::ParseReal(v1.trimmed());
+    const auto b = plat::ParseReal(v2.trimmed());
+    const auto c = plat::ParseReal(v3.trimmed());
+    // A dimension is kept as a Single: a number beyond its range is no dimension.
+    auto single = [](const std::optional<double>& v) { return v && std::isfinite(float(*v)); };
+    if (!single(a) || !single(b) || !single(c)) {
+        Prompt()->SetTitleStr(kCaption, QStringLiteral("形状尺寸必须是数字。"), 1);
+        return false;
+    }
+    s.v1 = Single(*a);
+    s.v2 = Single(*b);
+    s.v3 = Single(*c);
+    const QString entry = ShapeParamList[i];
+    ShapeParamList[i] = entry.left(entry.indexOf(QLatin1Char('='))) + QLatin1Char('=') + ChartParamToStr(s);
+    return true;
+}
+
 bool SelectShapeFields(const QStringList& shapes, const QString& shape, int& index, ShapeFieldLayout& layout,
                        std::array<QString, 3>& values)
 {

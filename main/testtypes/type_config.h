@@ -21,6 +21,11 @@ struct ShapeFieldLayout {
 // False and nothing to apply for an empty name; false after the message
 // "系统中不存在该形状参数，请先添加该形状参数。" for a shape the type does not know.
 bool ShowShapeFields(const QString& shape, ShapeFieldLayout& layout);
+// The shape dimension store of the test-type page: the three texts typed for the
+// chosen shape replace the dimensions of its ShapeParamList entry (its flag kept).
+// False when no shape is chosen or the shape has no entry; when a text is no
+// number, false after the message "形状尺寸必须是数字。" with the entry as it was.
+bool SaveShapeValue(const QString& shape, const QString& v1, const QString& v2, const QString& v3);
 // A shape chosen in a dialog's list: `index` its place in `shapes` (-1 when not
 // there); when its layout can be shown, `layout` takes it and, when it fills the
 // edits, `values` its dimensions. True when a layout was applied.

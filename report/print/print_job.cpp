@@ -5,12 +5,13 @@
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPrinter>
-#include <QTemporaryFile>
 #include <qcustomplot.h>
 
 #include "platform/ini.h"
 #include "platform/paths.h"
+#include "platform/temp_beside.h"
 #include "report/render/report_charts.h"
+#include "report/startup.h"
 #include "report/report_error.h"
 
 namespace rpt {
@@ -106,17 +107,16 @@ bool PrintReport(const ReportModel& m, ReportCharts& charts, ReportStatus& statu
 bool PrintReportToPdf(const ReportModel& m, ReportCharts& charts, ReportStatus& status, const QString& path,
                       const ChartRatios& ratios, QString* error)
 {
-    const QFileInfo target(path);
-    QString temp;
-    {
-        QTemporaryFile t(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-        t.setAutoRemove(false);
-        if (!t.open()) {
-            *error = QStringLiteral("无法写入文件：") + path;
-            return false;
-        }
-        temp = t.fileName();
+    // The PDF is written under a hidden name beside the target and renamed over it
+    // at the end; what a killed run left there goes at the next run.
+    const QString journal = plat::JoinPath(ReportProgramFolder(), QStringLiteral("PdfOutput.pending"));
+    plat::RemoveLeftoverTemps(journal);
+    plat::TempBeside file(path, journal);
+    if (!file.Ok()) {
+        *error = QStringLiteral("无法写入文件：") + path;
+        return false;
     }
+    const QString temp = file.Path();
     bool ok = false;
     {
         QPrinter printer(QPrinter::HighResolution);
@@ -130,13 +130,10 @@ bool PrintReportToPdf(const ReportModel& m, ReportCharts& charts, ReportStatus& 
         ok = false;
     }
     if (ok) {
-        QFile::remove(path);
-        ok = QFile::rename(temp, path);
+        ok = file.Commit();
         if (!ok)
             *error = QStringLiteral("无法写入文件：") + path;
     }
-    if (!ok)
-        QFile::remove(temp);
     return ok;
 }
 

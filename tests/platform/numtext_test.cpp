@@ -116,6 +116,33 @@ TEST(NumText, ParseRealIsStrict)
     }
 }
 
+// The controller's registers are Singles: a real number beyond their range is no
+// value for them, however well it reads as a double.
+TEST(NumText, SinglesAreRealsWithinTheFloatRange)
+{
+    struct C {
+        const char* text;
+        bool single;
+    } cases[] = {
+        {"300", true}, {"-0.025", true}, {"3.4028234e38", true}, {"-3.4028234e38", true},
+        {"1e-50", true}, // underflows to 0 like any Single, but is finite
+        {"1e39", false}, {"-1e39", false}, {"3.5e38", false},
+        {"1234567890123456789012345678901234567890", false},
+        {"abc", false}, {"", false}, {"1e999", false},
+    };
+    for (const C& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(plat::IsSingle(text), c.single) << c.text;
+        const auto v = plat::ParseSingle(text);
+        EXPECT_EQ(v.has_value(), c.single) << c.text;
+        if (v)
+            EXPECT_TRUE(std::isfinite(*v)) << c.text;
+    }
+    EXPECT_FALSE(plat::FitsSingle(std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(plat::FitsSingle(std::nan("")));
+    EXPECT_TRUE(plat::FitsSingle(double(std::numeric_limits<float>::max())));
+}
+
 TEST(NumText, IntegersDecimalAndRanges)
 {
     EXPECT_EQ(plat::ParseInt(" 8 "), 8);

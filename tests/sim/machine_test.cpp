@@ -455,5 +455,20 @@ TEST_F(MachineTest, CalibrationModeReportsTheSensorErrorAndStopsAtReferencePoint
     EXPECT_FALSE(m().Calibration().on);
 }
 
+// The ring is put in like a compression specimen: the piston rises 8 mm through the
+// gap without load (the piston-rise prompt is answered meanwhile), then meets it.
+TEST_F(MachineTest, TheProvingRingSitsBelowThePlaten)
+{
+    ASSERT_EQ(ApplyCalibrationCommand({"calib", "load", "0.5"}, m()), "ok");
+    const double start = m().Position();
+    Command(601);
+    m().Advance(7.9);
+    EXPECT_NEAR(m().Position() - start, 7.9, 1e-6);
+    EXPECT_EQ(m().Load(), 0);
+    m().Advance(0.2);
+    EXPECT_GT(m().Load(), 0);
+    Command(603);
+}
+
 } // namespace
 } // namespace xovsim

@@ -19,17 +19,59 @@ QWidget* FilterDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     return e;
 }
 
+namespace {
+
+// The character a key press stands for in the key rules; null for a navigation key.
+QChar RuleChar(const QKeyEvent* k)
+{
+    if (k->key() == Qt::Key_Backspace)
+        return QLatin1Char('\b');
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+        return QLatin1Char('\r');
+    if (k->key() == Qt::Key_Delete || k->key() == Qt::Key_Left || k->key() == Qt::Key_Right ||
+        k->key() == Qt::Key_Escape)
+        return QChar();
+    // Shortcuts (select all, copy, paste) are no typing.
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return QChar();
+    return k->text().isEmpty() ? QChar() : k->text().at(0);
+}
+
+class KeyRule : public QObject {
+public:
+    KeyRule(QObject* parent, std::function<bool(QChar)> accept) : QObject(parent), accept_(std::move(accept)) {}
+    bool eventFilter(QObject* obj, QEvent* ev) override
+    {
+        if (ev->type() == QEvent::KeyPress) {
+            const QChar c = RuleChar(static_cast<QKeyEvent*>(ev));
+            if (!c.isNull() && !accept_(c))
+                return true; // dropped
+        }
+        return QObject::eventFilter(obj, ev);
+    }
+
+private:
+    std::function<bool(QChar)> accept_;
+};
+
+} // namespace
+
+void FilterKeys(QWidget* edit, std::function<bool(QChar key)> accept)
+{
+    edit->installEventFilter(new KeyRule(edit, std::move(accept)));
+}
+
+bool NumberBoxKey(QChar key)
+{
+    return key.isDigit() || key == u'.' || key == u'\b' || key == u'\r';
+}
+
 bool FilterDelegate::eventFilter(QObject* obj, QEvent* ev)
 {
     if (ev->type() == QEvent::KeyPress && (column_ < 0 || col_ == column_)) {
         auto* k = static_cast<QKeyEvent*>(ev);
-        QChar c = k->text().isEmpty() ? QChar() : k->text().at(0);
-        if (k->key() == Qt::Key_Backspace)
-            c = QLatin1Char('\b');
-        else if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
-            c = QLatin1Char('\r');
-        const bool navigation = c.isNull() || k->key() == Qt::Key_Delete || k->key() == Qt::Key_Left ||
-                                k->key() == Qt::Key_Right || k->key() == Qt::Key_Escape;
+        const QChar c = RuleChar(k);
+        const bool navigation = c.isNull();
         const QString name = table_->item(row_, 1) ? table_->item(row_, 1)->text() : QString();
         if (!navigation && !accept_(name, c))
             return true; // dropped

@@ -34,3 +34,10 @@ private:
     mutable int row_ = -1;
     mutable int col_ = -1;
 };
+
+// The same key rule on a plain edit (a line edit, an editable combo box's edit):
+// key presses that `accept` refuses are dropped; Backspace reaches it as '\b', Enter
+// as '\r'; cursor keys, Delete, Escape and shortcuts (Ctrl+A ...) always pass.
+void FilterKeys(QWidget* edit, std::function<bool(QChar key)> accept);
+// The keys of a number box: digits, ".", Backspace and Enter.
+bool NumberBoxKey(QChar key);

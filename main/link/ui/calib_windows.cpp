@@ -7,17 +7,18 @@
 CalibWindows MakeCalibWindows(const CalibWindowServices& s)
 {
     CalibWindows w;
-    w.Points = [s] {
-        TFrm_AD dlg(s.writer, s.parent);
+    const WaitWindowHooks wait{s.ShowWait, s.SetWaitProgress, s.HideWait};
+    w.Points = [s, wait] {
+        TFrm_AD dlg(s.writer, s.parent, wait);
         dlg.exec();
     };
-    w.CtrlParam = [s] {
-        TFrm_CtrlParam dlg(s.writer, s.parent);
+    w.CtrlParam = [s, wait] {
+        TFrm_CtrlParam dlg(s.writer, s.parent, wait);
         dlg.Saved = s.ControllerSettingsSaved;
         dlg.exec();
     };
-    w.History = [s] {
-        TFrm_History dlg(s.writer, s.parent);
+    w.History = [s, wait] {
+        TFrm_History dlg(s.writer, s.parent, wait);
         dlg.exec();
     };
     w.Run = [s, points = w.Points, history = w.History] {
@@ -27,6 +28,8 @@ CalibWindows MakeCalibWindows(const CalibWindowServices& s)
         hooks.ShowWait = s.ShowWait;
         hooks.SetWaitProgress = s.SetWaitProgress;
         hooks.HideWait = s.HideWait;
+        hooks.SetExtensometerInUse = s.SetExtensometerInUse;
+        hooks.CurveStart = s.CurveStart;
         TFrm_SetAD dlg(s.writer, hooks, {points, history, s.FrameSettings}, s.parent);
         dlg.exec();
     };

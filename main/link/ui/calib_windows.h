@@ -23,6 +23,11 @@ struct CalibWindowServices {
     std::function<void()> ControllerSettingsSaved;
     // What the run window's live frames need of the current test type.
     std::function<CalibFrameSettings()> FrameSettings;
+    // The program's "extensometer 1 in use" (an extensometer-1 run under extensometer
+    // control turns it on for the time the window is open).
+    std::function<void(bool)> SetExtensometerInUse;
+    // The current test type's curve start in N (the run chart's load curve starts there).
+    std::function<Single()> CurveStart;
 };
 
 struct CalibWindows {

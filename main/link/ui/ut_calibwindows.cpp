@@ -42,7 +42,7 @@ QTableWidget* Table(QWidget* parent, const QString& name)
 
 bool NumberKey(const QString&, QChar key)
 {
-    return key.isDigit() || key == u'.' || key == u'\b' || key == u'\r';
+    return NumberBoxKey(key);
 }
 
 // A list that tells its owner before it drops down; the owner may drop it down again.
@@ -81,8 +81,9 @@ QString ChooseCalibFile(QWidget* parent, bool forSaving)
 
 // ------------------------------------------------------------------- TFrm_AD
 
-TFrm_AD::TFrm_AD(ControllerWriter* writer, QWidget* parent) : QDialog(parent), writer_(writer)
+TFrm_AD::TFrm_AD(ControllerWriter* writer, QWidget* parent, WaitWindowHooks wait) : QDialog(parent), writer_(writer)
 {
+    model_.wait = std::move(wait);
     setObjectName(QStringLiteral("TFrm_AD"));
     setWindowTitle(QStringLiteral("标定点参数"));
     CalibScreenOpen = 1;
@@ -214,8 +215,16 @@ void TFrm_AD::Btn_RefreshClick()
         return;
     ReadCtrlBiaoDing();
     // The read-back takes about five seconds on the slowest wire.
-    for (int i = 0; i < 51; ++i)
+    const WaitWindowHooks& wait = model_.wait;
+    if (wait.ShowWait)
+        wait.ShowWait(QStringLiteral("读取控制箱参数中，请稍候。。。。。。"));
+    for (int i = 0; i < 51; ++i) {
         plat::PumpWait(100);
+        if (wait.SetWaitProgress)
+            wait.SetWaitProgress(std::min(100, 2 * (i + 1)));
+    }
+    if (wait.HideWait)
+        wait.HideWait();
     model_.FillController();
     Sync();
 }
@@ -230,8 +239,10 @@ void TFrm_AD::Btn_defaultClick()
 
 // ------------------------------------------------------------ TFrm_CtrlParam
 
-TFrm_CtrlParam::TFrm_CtrlParam(ControllerWriter* writer, QWidget* parent) : QDialog(parent), writer_(writer)
+TFrm_CtrlParam::TFrm_CtrlParam(ControllerWriter* writer, QWidget* parent, WaitWindowHooks wait)
+    : QDialog(parent), writer_(writer)
 {
+    model_.wait = std::move(wait);
     setObjectName(QStringLiteral("TFrm_CtrlParam"));
     setWindowTitle(QStringLiteral("控制器参数"));
     CalibScreenOpen = 1;
@@ -364,7 +375,8 @@ void TFrm_CtrlParam::Factory(int set)
 
 // -------------------------------------------------------------- TFrm_History
 
-TFrm_History::TFrm_History(ControllerWriter* writer, QWidget* parent) : QDialog(parent), writer_(writer)
+TFrm_History::TFrm_History(ControllerWriter* writer, QWidget* parent, WaitWindowHooks wait)
+    : QDialog(parent), writer_(writer), wait_(std::move(wait))
 {
     setObjectName(QStringLiteral("TFrm_History"));
     setWindowTitle(QStringLiteral("标定历史数据查询"));
@@ -395,6 +407,8 @@ TFrm_History::TFrm_History(ControllerWriter* writer, QWidget* parent) : QDialog(
     connect(CB_Select, &QComboBox::activated, this, [this](int ch) { CB_SelectChange(ch); });
     connect(SG_BDDate, &QTableWidget::cellClicked, this, [this](int row, int) { SG_BDDateSelect(row); });
     connect(Btn_Restore, &QPushButton::clicked, this, [this] { Btn_ReStoreClick(); });
+    // Room for the dates and the five columns of a channel's points.
+    resize(900, 480);
     connect(Btn_return, &QPushButton::clicked, this, &QDialog::reject);
     CB_SelectChange(0);
 }
@@ -454,8 +468,15 @@ bool TFrm_History::Btn_ReStoreClick()
                               QStringLiteral("脱机状态无法保存标定数据，请确认电脑与控制箱联机是否正常！"), 1);
         return false;
     }
-    const RegisterWrites writes = StoreCalibPoints(ch, HistoryToPoints(ch, CalibHistoryRows(ch, date)));
-    const WriteOutcome outcome = writer_->WriteAndWait(writes, {});
+    static const char* const waitText[] = {"正在保存力值标定参数，请稍候。。。。。。", "正在保存位移标定参数，请稍候。。。。。。",
+                                           "正在保存引伸计标定参数，请稍候。。。。。。", "正在保存引伸计标定参数，请稍候。。。。。。"};
+    if (wait_.ShowWait)
+        wait_.ShowWait(QString::fromUtf8(waitText[ch]));
+    // The controller first; setup.ini keeps only the points it took.
+    WriteOutcome outcome = WriteOutcome::Arrived;
+    WriteCalibPoints(*writer_, ch, HistoryToPoints(ch, CalibHistoryRows(ch, date)), wait_.SetWaitProgress, &outcome);
+    if (wait_.HideWait)
+        wait_.HideWait();
     Btn_Restore->setEnabled(false);
     if (outcome != WriteOutcome::Arrived) {
         if (outcome == WriteOutcome::TimedOut)

@@ -26,7 +26,7 @@ QString ChooseCalibFile(QWidget* parent, bool forSaving);
 class TFrm_AD : public QDialog {
     Q_OBJECT
 public:
-    TFrm_AD(ControllerWriter* writer, QWidget* parent = nullptr);
+    TFrm_AD(ControllerWriter* writer, QWidget* parent = nullptr, WaitWindowHooks wait = {});
     ~TFrm_AD() override;
 
     CalibCompareModel& Model() { return model_; }
@@ -54,7 +54,7 @@ private:
 class TFrm_CtrlParam : public QDialog {
     Q_OBJECT
 public:
-    TFrm_CtrlParam(ControllerWriter* writer, QWidget* parent = nullptr);
+    TFrm_CtrlParam(ControllerWriter* writer, QWidget* parent = nullptr, WaitWindowHooks wait = {});
     ~TFrm_CtrlParam() override;
 
     CtrlParamModel& Model() { return model_; }
@@ -84,7 +84,7 @@ private:
 class TFrm_History : public QDialog {
     Q_OBJECT
 public:
-    TFrm_History(ControllerWriter* writer, QWidget* parent = nullptr);
+    TFrm_History(ControllerWriter* writer, QWidget* parent = nullptr, WaitWindowHooks wait = {});
 
     void CB_SelectChange(int channel);
     void SG_BDDateSelect(int row);
@@ -97,4 +97,5 @@ public:
 
 private:
     ControllerWriter* writer_;
+    WaitWindowHooks wait_;
 };

@@ -20,6 +20,7 @@
 #include "main/core/prompt.h"
 #include "main/core/setup_files.h"
 #include "main/core/state.h"
+#include "main/core/ui/key_filter_delegate.h"
 #include "main/link/calib.h"
 #include "main/link/calib_store.h"
 #include "main/link/commands.h"
@@ -85,7 +86,13 @@ TFrm_SetAD::TFrm_SetAD(ControllerWriter* writer, CalibRunEngine::Hooks hooks, Op
         else
             TM_BD.stop();
     };
-    engine_.hooks.TareTimer = [this](int ms) { TM_QMZ.start(ms); };
+    engine_.hooks.TareTimer = [this](int ms) {
+        if (ms > 0)
+            TM_QMZ.start(ms);
+        else
+            TM_QMZ.stop();
+    };
+    engine_.hooks.StateChanged = [this] { SyncFromEngine(); };
     SetCurrentCalibRun(&engine_);
 
     auto* root = new QVBoxLayout(this);
@@ -172,7 +179,10 @@ TFrm_SetAD::TFrm_SetAD(ControllerWriter* writer, CalibRunEngine::Hooks hooks, Op
                     return;
                 for (QPushButton* other : GearButtons[ch])
                     other->setChecked(other == b);
-                engine_.GearRate(Single(plat::StrToFloatDef(caption, 0)));
+                // A lower load gear shows in the caption where it came from.
+                const QString lowered = engine_.GearRate(Single(plat::StrToFloatDef(caption, 0)));
+                if (!lowered.isEmpty())
+                    setWindowTitle(windowTitle() + lowered + b->text());
             });
         }
         connect(CB_DW[ch], &QComboBox::activated, this, [this, ch, key = QLatin1String(gearKeys[ch])](int i) {
@@ -197,6 +207,8 @@ TFrm_SetAD::TFrm_SetAD(ControllerWriter* writer, CalibRunEngine::Hooks hooks, Op
     for (QTableWidget* t : {SG_Load, SG_posi, SG_extn, SG_extn2}) {
         PC_SetAD->addWidget(t);
         t->installEventFilter(this);
+        // The grids take no typing; space takes a point during a run.
+        FilterKeys(t, [](QChar key) { return NumberBoxKey(key) || key == u' '; });
     }
     root->addWidget(PC_SetAD);
     CT_JD = new QCustomPlot(this);
@@ -518,6 +530,7 @@ TFrm_SetADParam::TFrm_SetADParam(CalibRunEngine& engine, QWidget* parent) : QDia
     SG_AD->setObjectName(QStringLiteral("SG_AD"));
     SG_AD->setColumnCount(2);
     SG_AD->verticalHeader()->setVisible(false);
+    SG_AD->setItemDelegate(new FilterDelegate(SG_AD, [](const QString&, QChar key) { return NumberBoxKey(key); }, 1));
     root->addWidget(SG_AD);
 
     auto* group = new QGroupBox(QStringLiteral("加载参数设置"), this);
@@ -537,6 +550,11 @@ TFrm_SetADParam::TFrm_SetADParam(CalibRunEngine& engine, QWidget* parent) : QDia
     CB_fast = combo("CB_fast", QStringLiteral("快速速率："), 0, LB_fast);
     CB_low = combo("CB_low", QStringLiteral("慢速速率："), 1, LB_low);
     CB_dis = combo("CB_dis", QStringLiteral("提前转慢速："), 2, LB_dis);
+    // Typing reaches the box first, which hands it to its edit without filters.
+    for (QComboBox* c : {CB_fast, CB_low, CB_dis}) {
+        FilterKeys(c, NumberBoxKey);
+        FilterKeys(c->lineEdit(), NumberBoxKey);
+    }
     root->addWidget(group);
     auto* modes = new QGroupBox(QStringLiteral("快慢速选择"), this);
     auto* ml = new QHBoxLayout(modes);
@@ -617,6 +635,20 @@ void TFrm_SetADParam::Btn_okClick()
 {
     const int ch = CB_AD->currentIndex();
     const bool rated = ch <= 1 || (ch == CalibExtn1 && CB_YSJ_Ctrl->isChecked());
+    // Rates and set values go to the controller as Singles: a text that is none (two
+    // points, forty digits) is refused here and the dialog stays open.
+    QStringList texts;
+    if (rated)
+        texts << CB_fast->currentText() << CB_low->currentText() << CB_dis->currentText();
+    for (int r = 0; r < SG_AD->rowCount(); ++r)
+        if (SG_AD->item(r, 1))
+            texts << SG_AD->item(r, 1)->text();
+    for (const QString& t : texts) {
+        if (!t.trimmed().isEmpty() && !plat::IsSingle(t)) {
+            Prompt()->SetTitleStr(kCaption, plat::InvalidFloatText(t), 1);
+            return;
+        }
+    }
     if (rated) {
         const RateKeys& k = kRates[ch];
         plat::IniFile ini(SetupIniPath());

@@ -919,13 +919,21 @@ void QueryPage::Btn_Rep_ExcelClick()
         ShowModel();
         return;
     }
+    // The group of the row the list shows selected. The selection record is not
+    // enough: while no group is open on the workbench (after the open one was
+    // deleted) a click in the list leaves it naming the group selected before.
+    const QModelIndex at = SG_Rep_Info->currentIndex();
+    const std::vector<QueryRow>& rows = Query().rows;
+    if (!at.isValid() || at.row() >= int(rows.size()))
+        return;
+    const QString seriesID = rows[size_t(at.row())].seriesID;
     // The page's own buttons rest while the workbook is written.
     const std::array<QPushButton*, 6> busy = {Btn_Rep_Del, Btn_Recyle, Btn_Rep_set,
                                                       Btn_Rep_PreView, Btn_Rep_Excel, Btn_Rep_Return};
     for (QPushButton* b : busy)
         b->setEnabled(false);
     if (hooks_.ExportExcel)
-        hooks_.ExportExcel(&main_, SltSeries.SeriesID);
+        hooks_.ExportExcel(&main_, seriesID);
     for (QPushButton* b : busy)
         b->setEnabled(true);
 }

@@ -642,20 +642,14 @@ void TTestMagPage::ShowShape(const QString& shape)
     }
 }
 
-// The three edits into the shown shape's entry, its flag kept.
+// The three edits into the shown shape's entry, its flag kept. A hidden edit is no
+// dimension of the shape and stores 0.
 void TTestMagPage::StoreShownShape()
 {
-    const int i = EntryIndex(ShapeParamList, shapeEditName_);
-    if (shapeEditName_.isEmpty() || i < 0)
-        return;
-    ShapeSetting s;
-    StrToChartParam(EntryValue(ShapeParamList[i]), s);
-    const int flag = s.flag;
-    Single* dims[] = {&s.v1, &s.v2, &s.v3};
+    QString dims[3];
     for (int k = 0; k < 3; ++k)
-        *dims[k] = !Et_ExpMag_Value[k]->isHidden() ? Single(plat::StrToFloatDef(Et_ExpMag_Value[k]->text().trimmed(), 0)) : 0;
-    s.flag = flag;
-    ShapeParamList[i] = shapeEditName_ + QLatin1Char('=') + ChartParamToStr(s);
+        dims[k] = Et_ExpMag_Value[k]->isHidden() ? QStringLiteral("0") : Et_ExpMag_Value[k]->text();
+    SaveShapeValue(shapeEditName_, dims[0], dims[1], dims[2]);
 }
 
 void TTestMagPage::ShapeItemChanged(int row)

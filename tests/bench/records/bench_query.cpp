@@ -1,10 +1,18 @@
 // The query page: a filter over 10,000 stored groups until the first page of the list
-// is drawn (goal: 300 ms), and the selection of a specimen with a 100,000-point curve
-// until the chart in front is drawn (goal: 200 ms), on a 2-core machine.
+// is drawn (goal: 300 ms), the selection of a specimen with a 100,000-point curve
+// until the chart in front is drawn (goal: 200 ms), on a 2-core machine, and the curve
+// read of that selection against a raw read of the same rows (goal: at most 1.2 times).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <vector>
+
+#include <sqlite3.h>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -142,6 +150,78 @@ void BM_SelectSpecimenWithLongCurve(benchmark::State& state)
     state.counters["modulus_line_points"] = double(Query().charts[size_t(StressStrainChartIdx - 1)].auxX.size());
 }
 BENCHMARK(BM_SelectSpecimenWithLongCurve)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The raw anchor of the curve read: the same rows of the same file through the
+// database library, into the same point records.
+size_t RawCurveRead(const QString& file, const QString& sampleID)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "select DataNo, TickCount, PosiValue, LoadValue, ExtnValue, ExpdValue, ExpdValue1, ExpdValue2, "
+                       "PressValue, PressValue1, PressValue2 from DataList where SampleID = ? order by DataNo",
+                       -1, &st, nullptr);
+    const QByteArray id = sampleID.toUtf8();
+    sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_STATIC);
+    std::vector<DataPoint> points;
+    points.reserve(size_t(kPoints));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        DataPoint p;
+        p.DataNo = sqlite3_column_int(st, 0);
+        Single* f[] = {&p.TickCount, &p.PosiValue, &p.LoadValue, &p.ExtnValue, &p.ExpdValue, &p.ExpdValue1,
+                       &p.ExpdValue2, &p.PressValue, &p.PressValue1, &p.PressValue2};
+        for (int i = 0; i < 10; ++i)
+            *f[i] = Single(sqlite3_column_double(st, i + 1));
+        points.push_back(p);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return points.size();
+}
+
+// The 100,000-point curve read when the specimen is selected on the query page (its
+// rows, marks and the four charts' points), against the raw read of the same rows:
+// five rounds alternating, medians compared (goal: at most 1.2 times the raw read).
+void BM_CurveReadAgainstRaw(benchmark::State& state)
+{
+    Installation& h = Home();
+    QueryFilterInput f;
+    f.text = QStringLiteral("BIG-1");
+    Query().ListFiltered(f);
+    Query().ToggleFold(0);
+    CurSeries.SeriesID = h.bigSeries;
+    const QString file = GroupDbPath(CurExpType.DirName, h.bigSeries);
+    std::vector<double> product, raw;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer t;
+            t.start();
+            Query().Select(1);
+            product.push_back(t.nsecsElapsed() / 1e6);
+            if (Query().charts[0].x.size() != size_t(kPoints))
+                state.SkipWithError("the curve was not read whole");
+            t.restart();
+            if (RawCurveRead(file, SltSeries.sampleID) != size_t(kPoints))
+                state.SkipWithError("the raw read did not find the curve");
+            raw.push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+    const double pm = Median(product), rm = Median(raw);
+    state.counters["product_ms"] = pm;
+    state.counters["anchor_ms"] = rm;
+    state.counters["ratio"] = rm > 0 ? pm / rm : 0;
+    std::printf("query page curve read of %d points: product %.1f ms, anchor (raw sqlite3) %.1f ms, ratio %.2f "
+                "(goal <= 1.2)\n",
+                kPoints, pm, rm, rm > 0 ? pm / rm : 0.0);
+}
+BENCHMARK(BM_CurveReadAgainstRaw)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -179,6 +180,22 @@ protected:
         ClickCell(RowOf(group, no), 1);
         ASSERT_EQ(SltSeries.IsSelect, 2);
     }
+    // A filter typed and its button pressed, and the groups it lists.
+    struct FilterCase {
+        int kind;
+        std::function<void()> fill;
+        const char* button;
+        QStringList groups;
+    };
+    QStringList ListedGroups(const FilterCase& k)
+    {
+        Filter(k.kind, k.fill, k.button);
+        QStringList ids;
+        for (const QueryRow& r : Query().rows)
+            if (r.group)
+                ids << r.seriesID;
+        return ids;
+    }
     void Filter(int kind, const std::function<void()>& fill, const char* button)
     {
         auto* cb = Find<QComboBox>(w, "CB_QryParam");
@@ -241,18 +258,12 @@ TEST_F(QueryPageE2E, ListsFiltersAndFoldsGroupsByTheirOwnIds)
     ClickCell(RowOf(b), 0);
     EXPECT_EQ(Rows(), QStringList({"╋|q-100", "━|Q-100", "|1", "|2"}));
 
-    struct Case {
-        int kind;
-        std::function<void()> fill;
-        const char* button;
-        QStringList groups;
-    };
     auto* number = Find<QLineEdit>(w, "Et_QrySeries");
     auto* start = Find<QDateEdit>(w, "DT_Start");
     auto* end = Find<QDateEdit>(w, "DT_end");
     auto* shape = Find<QComboBox>(w, "CB_shape");
     auto* user = Find<QLineEdit>(w, "Et_QryUser");
-    const Case cases[] = {
+    const FilterCase cases[] = {
         {QueryByNumber, [&] { number->setText("Q-10"); }, "Btn_SeriesQry", {b, a}},
         {QueryByNumber, [&] { number->setText("200"); }, "Btn_SeriesQry", {}},
         {QueryByNumber, [&] { number->setText("Q' or '1'='1"); }, "Btn_SeriesQry", {}},
@@ -266,18 +277,40 @@ TEST_F(QueryPageE2E, ListsFiltersAndFoldsGroupsByTheirOwnIds)
         {QueryByTester, [&] { user->setText("'"); }, "Btn_UserQry", {}},
     };
     bench.prompt.ClearShown();
-    for (const Case& k : cases) {
-        Filter(k.kind, k.fill, k.button);
-        QStringList ids;
-        for (const QueryRow& r : Query().rows)
-            if (r.group)
-                ids << r.seriesID;
-        EXPECT_EQ(ids, k.groups) << k.button;
+    for (const FilterCase& k : cases) {
+        EXPECT_EQ(ListedGroups(k), k.groups) << k.button;
         EXPECT_EQ(ListCaption(), QString("试验组记录数 ： 【 %1 】条").arg(k.groups.size()));
     }
     EXPECT_TRUE(bench.prompt.Shown().empty()) << bench.prompt.ShownTexts().join("\n").toStdString();
     Find<QPushButton>(w, "BitBtn2")->click();
     EXPECT_EQ(ListCaption(), "试验组记录数 ： 【 2 】条");
+}
+
+// "%" and "_" typed into a filter are characters of the text searched for, not
+// wildcards of the search.
+TEST_F(QueryPageE2E, PercentAndUnderscoreTypedInTheFiltersMatchThemselves)
+{
+    for (const QString& db : {TypeDb.ExpsList, GroupDbPath(CurExpType.DirName, b)})
+        RunSql(db, "update SeriesInfo set seriesName = 'Q_1%', Shape = '矩_形', Username = 'zhang%' where seriesID = ?",
+               {b});
+    Find<QPushButton>(w, "BitBtn2")->click();
+    auto* number = Find<QLineEdit>(w, "Et_QrySeries");
+    auto* shape = Find<QComboBox>(w, "CB_shape");
+    auto* user = Find<QLineEdit>(w, "Et_QryUser");
+    const FilterCase cases[] = {
+        {QueryByNumber, [&] { number->setText("%"); }, "Btn_SeriesQry", {b}},
+        {QueryByNumber, [&] { number->setText("_"); }, "Btn_SeriesQry", {b}},
+        {QueryByNumber, [&] { number->setText("Q_"); }, "Btn_SeriesQry", {b}},
+        {QueryByNumber, [&] { number->setText("Q-"); }, "Btn_SeriesQry", {a}},
+        {QueryByNumber, [&] { number->setText("Q%0"); }, "Btn_SeriesQry", {}},
+        {QueryByNumber, [&] { number->setText("\\"); }, "Btn_SeriesQry", {}},
+        {QueryByShape, [&] { shape->setCurrentText("_"); }, "Btn_shapeQry", {b}},
+        {QueryByShape, [&] { shape->setCurrentText("%"); }, "Btn_shapeQry", {}},
+        {QueryByTester, [&] { user->setText("%"); }, "Btn_UserQry", {b}},
+        {QueryByTester, [&] { user->setText("_"); }, "Btn_UserQry", {}},
+    };
+    for (const FilterCase& k : cases)
+        EXPECT_EQ(ListedGroups(k), k.groups) << k.button;
 }
 
 TEST_F(QueryPageE2E, ASpecimenShowsItsCurvesAndMarksAndAModulusPickIsStored)
@@ -866,6 +899,39 @@ TEST_F(QueryPageE2E, RenamingRefusesBadNumbersAndDeletingTheLastSpecimenDeletesI
     EXPECT_EQ(Value(TypeDb.ExpsList, "select count(*) from SampleInfo where seriesID = ? and DelTotal <> 9", {a}), "0");
     EXPECT_TRUE(CurSeries.SeriesID.isEmpty());
     EXPECT_TRUE(plat::IniFile(CurExpParamIniPath()).readString("LastSeries", "LastSeriesID").isEmpty());
+}
+
+// "导出EXCEL" writes the group of the row the list shows selected, also after the
+// group open on the workbench was deleted (the selection record then still named it).
+TEST_F(QueryPageE2E, TheExportWritesTheSelectedRowsGroupAfterTheOpenGroupWasDeleted)
+{
+    plat::IniFile(bench.Home() + "/SystemSet/setup.ini").writeString("LinkSet", "IsExcel", "1");
+    ExcelSwitch = 1;
+    Find<QPushButton>(w, "Btn_Rep_Return")->click();
+    Find<QPushButton>(w, "Btn_Exp_report")->click();
+    ASSERT_FALSE(Find<QPushButton>(w, "Btn_Rep_Excel")->isHidden());
+    ClickCell(RowOf(a), 1);
+    bench.prompt.AnswerBox(6);
+    Find<QPushButton>(w, "Btn_Rep_Del")->click();
+    ASSERT_TRUE(CurSeries.SeriesID.isEmpty());
+    // The list now shows B alone, selected.
+    ASSERT_FALSE(Query().rows.empty());
+    ASSERT_EQ(Query().rows.front().seriesID, b);
+    ASSERT_EQ(list->currentIndex().row(), 0);
+
+    const QString out = bench.Home() + "/selected.xlsx";
+    bench.prompt.ClearShown();
+    bench.prompt.AnswerFile(out);
+    Find<QPushButton>(w, "Btn_Rep_Excel")->click();
+    ASSERT_NE(bench.prompt.Last(), nullptr);
+    EXPECT_TRUE(bench.prompt.Last()->text.startsWith("已导出到")) << bench.prompt.Last()->text.toStdString();
+    QProcess p;
+    p.start("/usr/bin/python3", {"-c", "import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+                                       "print(z.read('xl/worksheets/sheet1.xml').decode())", out});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString sheet = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(sheet.contains(">q-100<")) << sheet.left(400).toStdString();
+    EXPECT_FALSE(sheet.contains(">Q-100<"));
 }
 
 // "关联报表": the operator relates the rebar type to a template of Bin/templet and asks

@@ -668,6 +668,48 @@ TEST_F(TestMagE2e, AShapeTickedInTheListIsOfferedAndSaved)
     EXPECT_EQ(opened, 1);
 }
 
+// Leaving a dimension edit of the shown shape stores the numbers of its edits in the
+// shape's entry at once; while another edit holds no number, nothing changes and the
+// operator is told. The save then writes the entry.
+TEST_F(TestMagE2e, LeavingADimensionEditStoresTheShownShapesDimensions)
+{
+    ASSERT_TRUE(plat::IniFile(RebarIni()).writeString("ShapeParam", "矩形", "1{|}20{|}5{|}0"));
+    ShowPage();
+    const auto found = page->LV_ExpMag_Shape->findItems("矩形", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    page->LV_ExpMag_Shape->setCurrentItem(found.first());
+    QLineEdit* width = Get<QLineEdit>("Et_ExpMag_Value1");
+    QLineEdit* thickness = Get<QLineEdit>("Et_ExpMag_Value2");
+    ASSERT_FALSE(width->isHidden());
+    ASSERT_FALSE(thickness->isHidden());
+    ASSERT_TRUE(Get<QLineEdit>("Et_ExpMag_Value3")->isHidden());
+    auto entry = [] {
+        for (const QString& e : ShapeParamList)
+            if (e.startsWith("矩形="))
+                return e.mid(3);
+        return QString();
+    };
+
+    TypeInto(width, "30");
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(entry(), "1{|}30{|}5{|}0");
+
+    bench.prompt.ClearShown();
+    TypeInto(thickness, "");
+    TypeInto(width, "31");
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_EQ(entry(), "1{|}30{|}5{|}0");
+    ASSERT_NE(bench.prompt.Last(), nullptr);
+    EXPECT_EQ(bench.prompt.Last()->text, "形状尺寸必须是数字。");
+
+    TypeInto(thickness, "6.5");
+    QTest::keyClick(thickness, Qt::Key_Return);
+    EXPECT_EQ(entry(), "1{|}31{|}6.5{|}0");
+    page->CB_ExpMag_DefShape->setCurrentIndex(page->CB_ExpMag_DefShape->findText("圆形"));
+    QTest::mouseClick(page->Btn_ExpMag_save, Qt::LeftButton);
+    EXPECT_EQ(plat::IniFile(RebarIni()).readString("ShapeParam", "矩形"), "1{|}31{|}6.5{|}0");
+}
+
 class TestMagRunE2e : public SteelGroupTest {};
 
 TEST_F(TestMagRunE2e, EditedRoundingRulesRoundTheNextResult)

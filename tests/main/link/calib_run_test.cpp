@@ -153,15 +153,22 @@ TEST_F(CalibRunTest, HistoryRowsGoBackToThePointsTheirSaveWroteThemFrom)
 
 namespace {
 
-// A controller that takes every write at once, or never.
+// A controller that takes every write at once, or only the first `arriving` of them.
 struct FakeWriter : ControllerWriter {
     bool online = true;
     WriteOutcome outcome = WriteOutcome::Arrived;
+    int arriving = 0; // writes that arrive when the outcome is not Arrived
     RegisterWrites got;
     bool Online() const override { return online; }
-    WriteOutcome WriteAndWait(const RegisterWrites& writes, const std::function<void(int)>&) override
+    WriteOutcome WriteAndWait(const RegisterWrites& writes, const std::function<void(int)>&,
+                              QVector<bool>* arrived) override
     {
         got = writes;
+        if (arrived) {
+            arrived->fill(outcome == WriteOutcome::Arrived, writes.size());
+            for (int i = 0; outcome != WriteOutcome::Arrived && i < arriving && i < writes.size(); ++i)
+                (*arrived)[i] = true;
+        }
         return outcome;
     }
 };
@@ -228,6 +235,33 @@ TEST_F(CalibSaveTest, HistoryIsCreatedAndItsFailureIsReported)
     EXPECT_FALSE(engine.Save());
     EXPECT_TRUE(writer.got.isEmpty());
     EXPECT_EQ(plat::IniFile(PathInfo.sSysPath + "setup.ini").readString("ExtnSetPoint", "2"), "0.06");
+}
+
+// A save that the controller took only in part: setup.ini and CalibTable get the
+// points whose set value and code both arrived, the history nothing; a set value
+// beyond the range of a Single is refused before anything is sent.
+TEST_F(CalibSaveTest, OnlyThePointsTheControllerTookAreKept)
+{
+    const QString ini = PathInfo.sSysPath + "setup.ini";
+    CalibTable.Point(CalibExtn1, 2) = {9, 99};
+    writer.outcome = WriteOutcome::TimedOut;
+    writer.arriving = 3; // point 1 whole, point 2's set value only
+    EXPECT_FALSE(engine.Save());
+    EXPECT_EQ(writer.got.size(), 30);
+    EXPECT_EQ(plat::IniFile(ini).readString("ExtnSetPoint", "1"), "0.025");
+    EXPECT_EQ(plat::IniFile(ini).readString("ExtnADPoint", "1"), "1000");
+    EXPECT_FALSE(plat::IniFile(ini).valueExists("ExtnSetPoint", "2"));
+    EXPECT_FALSE(plat::IniFile(ini).valueExists("ExtnACTPoint", "2"));
+    EXPECT_EQ(CalibTable.Point(CalibExtn1, 1).Code, 1000.0f);
+    EXPECT_EQ(CalibTable.Point(CalibExtn1, 2).SetValue, 9.0f);
+    EXPECT_TRUE(CalibHistoryDates(CalibExtn1).isEmpty());
+    EXPECT_TRUE(engine.saveEnabled);
+
+    writer.got.clear();
+    engine.Grid(CalibExtn1).setCell(1, 2, "1e39");
+    EXPECT_FALSE(engine.Save());
+    EXPECT_TRUE(writer.got.isEmpty());
+    EXPECT_EQ(prompt.Last()->text, QStringLiteral("该数值必须为整型数值，请确认！"));
 }
 
 // A factory set shows what its save writes: set 1's valve opening of 51001 is the

@@ -286,4 +286,32 @@ print("ordered" if ok else "disordered")
     EXPECT_EQ(p.readAllStandardOutput().trimmed(), "ordered") << p.readAllStandardError().constData();
 }
 
+// An export killed while it wrote left its hidden workbook beside the operator's
+// file; the next export removes it, and nothing else its notes might name.
+TEST_F(ExcelExportTest, WhatAKilledExportLeftIsRemovedByTheNextOne)
+{
+    OpenType(kRebarID);
+    const QString id = StoreGroup(PathInfo.sExpPath, CurExpType.DirName, {"K-1", "", 0, 0, true, {{1, 1, 0, 3, ""}}});
+    QDir().mkpath(Root() + "/old");
+    const QString leftover = Root() + "/old/.earlier.xlsx.Ab12Cd";
+    const QString users = Root() + "/old/.mine.xlsx";
+    for (const QString& f : {leftover, users}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    QFile journal(PathInfo.sSysPath + "ExcelExport.pending");
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write(QFile::encodeName(leftover) + "\n" + QFile::encodeName(users) + "\n");
+    journal.close();
+
+    const QString out = Root() + "/new.xlsx";
+    prompt_.AnswerFile(out);
+    ASSERT_TRUE(ExportSeriesToExcel(nullptr, id));
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(users));
+    EXPECT_FALSE(QFile::exists(journal.fileName()));
+    EXPECT_EQ(QDir(Root()).entryList({".new*"}, QDir::Files | QDir::Hidden).size(), 0);
+}
+
 } // namespace

@@ -6,11 +6,16 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/records/import_data.h"
 #include "platform/db.h"
+#include "platform/system.h"
 #include "records_home.h"
 #include "stored_groups.h"
 
@@ -153,7 +158,9 @@ TEST_F(ImportTest, AStopBetweenGroupsLeavesNothingHalfMadeAndALaterImportComplet
     plat::CloseAllDatabases();
 
     int asked = 0;
-    EXPECT_FALSE(Import([&asked] { return ++asked > 1; })); // stop before the second group
+    // One ask per group while they are counted, then one before each group: stop
+    // before the second.
+    EXPECT_FALSE(Import([&asked] { return ++asked > 4; }));
     // Newest first: C was completed, nothing of B or A arrived.
     EXPECT_EQ(Specimens(c), 1);
     EXPECT_TRUE(QFile::exists(GroupDbPath(dir_, c)));
@@ -200,7 +207,124 @@ TEST_F(ImportTest, SourceChecksRefuseTheOwnFolderAndWhatIsNoInstallation)
     for (const char* name : {"", ".", "..", "a/b", "a\\b"})
         EXPECT_FALSE(IsPlainFolderName(name)) << name;
     EXPECT_TRUE(IsGuidText("AA0A87CA-AB7E-459A-BB50-53EA32DB8459"));
-    EXPECT_FALSE(IsGuidText("AA0A87CA-AB7E-459A-BB50-53EA32DB845/"));
+    for (const char* id : {"AA0A87CA-AB7E-459A-BB50-53EA32DB845/", "AA0A87CA-AB7E-459A-BB50-53EA32DB8459\n",
+                           "AA0A87CA-AB7E-459A-BB50-53EA32DB8459\r\n", " AA0A87CA-AB7E-459A-BB50-53EA32DB8459"})
+        EXPECT_FALSE(IsGuidText(id)) << id;
+}
+
+// A group that is whole here is this installation's: what was deleted or purged here
+// does not come back, whatever the source still holds.
+TEST_F(ImportTest, AGroupWholeHereGetsNothingBackThatWasPurgedHere)
+{
+    const QString id = plat::NewGuid();
+    const QString one = plat::NewGuid(), two = plat::NewGuid();
+    StoreGroup(PathInfo.sExpPath, dir_, {"P", id, 0, 0, true, {{1, 1, 0, 3, one}, {2, 1, 0, 3, two}}});
+    StoreGroup(srcExp_, dir_, {"P", id, 0, 0, true, {{1, 1, 0, 3, one}, {2, 1, 0, 3, two}, {3, 1, 0, 3, ""}}});
+    // Specimen 2 deleted and purged here (the recycle bin drops its index rows).
+    RunSql(Index(), "delete from SampleInfo where SeriesID = ? and SampleNo = 2", {id});
+    plat::CloseAllDatabases();
+
+    ASSERT_TRUE(Import());
+    EXPECT_EQ(Specimens(id), 1) << log_.join("\n").toStdString();
+    EXPECT_TRUE(Logged("————————> 试验编号：P已存在"));
+}
+
+// Specimens come with their data or not at all: a group here listed without any
+// specimen (what an earlier program's stop left) is completed from the file it has,
+// and a new group only with what its copied file holds.
+TEST_F(ImportTest, SpecimensAreListedOnlyWithTheirData)
+{
+    const QString half = plat::NewGuid(), fresh = plat::NewGuid();
+    const QString h1 = plat::NewGuid(), h2 = plat::NewGuid(), f1 = plat::NewGuid(), f2 = plat::NewGuid();
+    // Here: the half-imported group's index row and a file holding specimen 1 only.
+    StoreGroup(PathInfo.sExpPath, dir_, {"H", half, 0, 0, true, {{1, 1, 0, 3, h1}}});
+    RunSql(Index(), "delete from SampleInfo where SeriesID = ?", {half});
+    // There: both groups with two specimens; the new group's file lost specimen 2.
+    StoreGroup(srcExp_, dir_, {"H", half, 0, 0, true, {{1, 1, 0, 3, h1}, {2, 1, 0, 3, h2}}});
+    StoreGroup(srcExp_, dir_, {"F", fresh, 0, 0, true, {{1, 1, 0, 3, f1}, {2, 1, 0, 3, f2}}});
+    RunSql(srcExp_ + dir_ + "/ExpData/" + fresh + ".mdb", "delete from SampleInfo where SampleID = ?", {f2});
+    plat::CloseAllDatabases();
+
+    ASSERT_TRUE(Import());
+    const std::string log = log_.join("\n").toStdString();
+    EXPECT_EQ(Count(Index(), "select count(*) from SampleInfo where SeriesID = ? and SampleID = ?", {half, h1}), 1) << log;
+    EXPECT_EQ(Specimens(half), 1) << log;
+    EXPECT_TRUE(Logged("正在补全试验编号：H 的试验数据"));
+    EXPECT_EQ(Count(Index(), "select count(*) from SampleInfo where SeriesID = ? and SampleID = ?", {fresh, f1}), 1) << log;
+    EXPECT_EQ(Specimens(fresh), 1) << log;
+    EXPECT_TRUE(Logged("导入组号F中第2个试件的试验数据错误：试验数据文件中没有该试件的数据"));
+}
+
+// Only regular files inside the source installation are copied: a group file that
+// is a link to a database elsewhere is not, and neither is a source index that is one.
+TEST_F(ImportTest, LinksInTheSourceBringNothingIn)
+{
+    QTemporaryDir outside;
+    const QString foreign = StoreGroup(srcExp_, dir_, {"L", "", 0, 0, true, {{1, 1, 0, 3, ""}}});
+    const QString file = srcExp_ + dir_ + "/ExpData/" + foreign + ".mdb";
+    plat::CloseAllDatabases();
+    ASSERT_TRUE(QFile::rename(file, outside.path() + "/outside.mdb"));
+    ASSERT_TRUE(QFile::link(outside.path() + "/outside.mdb", file));
+    // A second group whose file is a link to another group's file inside the source.
+    const QString inner = StoreGroup(srcExp_, dir_, {"M", "", 0, 0, true, {{1, 1, 0, 3, ""}}});
+    const QString real = StoreGroup(srcExp_, dir_, {"R", "", 0, 0, true, {{1, 1, 0, 3, ""}}});
+    plat::CloseAllDatabases();
+    const QString innerFile = srcExp_ + dir_ + "/ExpData/" + inner + ".mdb";
+    ASSERT_TRUE(QFile::remove(innerFile));
+    ASSERT_TRUE(QFile::link(srcExp_ + dir_ + "/ExpData/" + real + ".mdb", innerFile));
+
+    ASSERT_TRUE(Import());
+    for (const QString& id : {foreign, inner}) {
+        EXPECT_FALSE(QFile::exists(GroupDbPath(dir_, id)));
+        EXPECT_EQ(Count(Index(), "select count(*) from SeriesInfo where seriesID = ?", {id}), 0);
+    }
+    EXPECT_TRUE(Logged("————————> 试验编号：L 的数据文件不在源软件目录中，未导入")) << log_.join("\n").toStdString();
+    EXPECT_TRUE(QFile::exists(GroupDbPath(dir_, real)));
+
+    // The source's group index as a link: the type is not imported.
+    log_.clear();
+    const QString index = srcExp_ + dir_ + "/ExpParam/ExpsList.mdb";
+    ASSERT_TRUE(QFile::rename(index, outside.path() + "/ExpsList.mdb"));
+    ASSERT_TRUE(QFile::link(outside.path() + "/ExpsList.mdb", index));
+    ASSERT_TRUE(Import());
+    EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [this](const QString& l) {
+        return l.startsWith(dir_ + "导入异常：无法读取文件：");
+    })) << log_.join("\n").toStdString();
+}
+
+// A source table that lists without end (a view over an endless sequence) is refused
+// before it is read, a long one is counted with the stop asked between its rows, and
+// copies a killed import left are removed by the next one.
+TEST_F(ImportTest, TheSourceIsReadWithinBoundsAndTheStopIsHeardWhileCounting)
+{
+    const QString srcIndex = srcExp_ + dir_ + "/ExpParam/ExpsList.mdb";
+    for (int i = 0; i < 50; ++i)
+        RunSql(srcIndex, "insert into SeriesInfo(seriesID, seriesName, DelTotal) values(?, ?, 0)",
+               {plat::NewGuid(), QString("N-%1").arg(i)});
+    plat::CloseAllDatabases();
+    int asked = 0;
+    EXPECT_FALSE(Import([&] {
+        ++asked;
+        return asked == 10; // within the count, before any group is read
+    }));
+    EXPECT_TRUE(log_.filter("读取试验编号").isEmpty()) << log_.join("\n").toStdString();
+    EXPECT_EQ(Count(Index(), "select count(*) from SeriesInfo"), 0);
+
+    const QString leftover = GroupDbPath(dir_, plat::NewGuid()) + ".import";
+    QDir().mkpath(QFileInfo(leftover).absolutePath());
+    QFile f(leftover);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    log_.clear();
+    RunSql(srcIndex, "alter table SeriesInfo rename to SeriesRows");
+    RunSql(srcIndex, "create view SeriesInfo as with recursive n(i) as (select 1 union all select i + 1 from n) "
+                     "select printf('%08X-0000-0000-0000-000000000000', i) as seriesID, 'V' as seriesName, "
+                     "0 as DelTotal, '' as ExpDate from n");
+    plat::CloseAllDatabases();
+    ASSERT_TRUE(Import([] { return false; }));
+    EXPECT_EQ(log_.join("\n"), dir_ + "导入异常：源数据库中的表SeriesInfo无效");
+    EXPECT_FALSE(QFile::exists(leftover));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The query page's rules that need no window: the report template of a test type,
-// the characters a group number may not hold, the shape dimension store, and a grid
-// save that fails stopping what called it.
+// the characters a group number may not hold, and a grid save that fails stopping
+// what called it.
 #include <gtest/gtest.h>
 
 #include "records_home.h"
@@ -73,25 +73,6 @@ TEST_F(QueryPageLogic, AGroupNumberRefusesFileAndQuoteCharacters)
         EXPECT_TRUE(GroupNumberRefused(QString::fromUtf8(bad))) << bad;
     for (const char* good : {"A-1", "2026-03 #5", "钢筋_01", "A\"1"})
         EXPECT_FALSE(GroupNumberRefused(QString::fromUtf8(good))) << good;
-}
-
-TEST_F(QueryPageLogic, TheShapeStoreReplacesTheDimensionsOfAnExistingShapeOnly)
-{
-    ShapeParamList = {"圆形=1{|}20{|}0{|}0", "矩形=0{|}20{|}5{|}0"};
-    EXPECT_TRUE(SaveShapeValue(" 矩形 ", "30", "6.5", " 1 "));
-    ShapeSetting s;
-    StrToChartParam(ShapeParamList[1].section('=', 1), s);
-    EXPECT_EQ(s.flag, 0);
-    EXPECT_FLOAT_EQ(s.v1, 30);
-    EXPECT_FLOAT_EQ(s.v2, 6.5f);
-    EXPECT_FLOAT_EQ(s.v3, 1);
-    EXPECT_FALSE(SaveShapeValue("三角形", "1", "2", "3"));
-    EXPECT_FALSE(SaveShapeValue("", "1", "2", "3"));
-    EXPECT_EQ(ShapeParamList.size(), 2);
-    // A text that is no number leaves the entry as it was.
-    const QString before = ShapeParamList[0];
-    EXPECT_FALSE(SaveShapeValue("圆形", "", "2", "3"));
-    EXPECT_EQ(ShapeParamList[0], before);
 }
 
 TEST_F(QueryPageLogic, AFailedGridSaveStopsTheSelection)

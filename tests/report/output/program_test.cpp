@@ -212,3 +212,26 @@ TEST_F(ReportProgramTest, TheShippedTensileRecordPrintsTheGroupWithItsChart)
         }
     EXPECT_GT(coloured, 20);
 }
+
+// A PDF job killed while it wrote left its hidden file beside the chosen one; the next
+// job removes it, and nothing else the notes might name.
+TEST_F(ReportProgramTest, WhatAKilledJobLeftIsRemovedByTheNextOne)
+{
+    WriteTemplate();
+    const QString leftover = Path(".earlier.pdf.Xy12Zw");
+    const QString users = Path(".notes.pdf");
+    for (const QString& f : {leftover, users}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    QFile journal(Path("Bin/PdfOutput.pending"));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write(QFile::encodeName(leftover) + "\n" + QFile::encodeName(users) + "\n");
+    journal.close();
+    ASSERT_EQ(Run(Path("next.pdf")), 0) << log_.toStdString();
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(users));
+    EXPECT_FALSE(QFile::exists(journal.fileName()));
+    EXPECT_TRUE(QDir(Root()).entryList({".next.pdf*"}, QDir::Hidden | QDir::Files).isEmpty());
+}

@@ -20,6 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (void)plat::SingleRoundTrip(static_cast<float>(*v));
         }
     }
+    // A text taken as a Single is one: finite, and its double is within the float range.
+    if (const auto f = plat::ParseSingle(text)) {
+        if (!std::isfinite(*f) || !plat::FitsSingle(*plat::ParseReal(text)))
+            __builtin_trap();
+    } else if (const auto v = plat::ParseReal(text); v && plat::FitsSingle(*v)) {
+        __builtin_trap();
+    }
     (void)plat::ParseInt(text);
     (void)plat::StrToFloatDef(text, 0.0);
     (void)plat::StrToIntDef(text, 0);

@@ -90,11 +90,23 @@ TEST_F(ParamsTest, FormulasReferringToThemselvesAreRefused)
         EXPECT_EQ(Std("结果参数", name), "") << name;
     EXPECT_EQ(Std("基本参数", "丙环"), "");
 
-    // a long chain without a loop still evaluates
+    // a long chain without a loop still evaluates, however long
     AddRow("基本参数", "链0", "1", "输入参数", "");
-    for (int i = 1; i <= 30; ++i)
+    for (int i = 1; i <= 300; ++i)
         AddRow("基本参数", QString("链%1").arg(i), "0", "基本参数", QString("链%1").arg(i - 1), "+", "常量参数", "1");
     EXPECT_EQ(Std("基本参数", "链30"), "31.00000");
+    EXPECT_EQ(Std("基本参数", "链300"), "301.00000");
+}
+
+// A chain whose every level uses the level below twice: each parameter is worked out
+// once per evaluation, not once per way it is reached (2^40 ways here).
+TEST_F(ParamsTest, AnOperandUsedTwiceIsEvaluatedOnce)
+{
+    AddRow("基本参数", "倍0", "1", "输入参数", "");
+    for (int i = 1; i <= 40; ++i)
+        AddRow("基本参数", QString("倍%1").arg(i), "0", "基本参数", QString("倍%1").arg(i - 1), "+", "基本参数",
+               QString("倍%1").arg(i - 1));
+    EXPECT_EQ(Std("基本参数", "倍40"), "1099511627776.00000");
 }
 
 TEST_F(ParamsTest, ShapeRowsAndRunRows)

@@ -3,6 +3,7 @@
 // workbench's own group grid, whose steps and [CtrlParam] follow at once.
 #include <gtest/gtest.h>
 
+#include "main/core/app_error.h"
 #include "main/core/grid_model.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
@@ -107,6 +108,45 @@ TEST(LoadRate, SizesThatCannotBeReadAsNumbersAreRefused)
     GridModel g = Group("I20*a", "", "0.5");
     SetGridParam(&g, "截面模量(cm^3)", "");
     EXPECT_FALSE(SpecimenAreaOf(93, g, "I20*a").known);
+}
+
+// The run and the results divide by the area as a Single: a size or correction
+// factor that takes it beyond the float range, or so small that it is 0 as a Single,
+// is refused (no area, and CalcLoadRate says so) rather than divided by.
+TEST(LoadRate, AreasNoSingleHoldsAreRefused)
+{
+    const QString forty = QStringLiteral("1234567890123456789012345678901234567890");
+    struct Case {
+        int code;
+        QString size, factor;
+        bool refused;
+    } cases[] = {
+        {61, "150*150*150", "0.000000000000000000000000000000000000000000001", true}, // 22500 / 1e-45: infinite
+        {61, "150*150*150", forty, false},                      // 22500 / 1.2e39 = 1.8e-35: small, yet a Single
+        {61, "150*150*150", "1" + QString(55, u'0'), true},     // 22500 / 1e55: 0 as a Single
+        {61, forty + "*1", "1", true},                                                // the size itself
+        {62, "40*40", "0.0000000000000000000000000000000000001", true},               // 1600 / 1e-37: 1.6e40
+        {61, "150*150*150", "1e-30", false},                                          // 2.25e34 still fits
+        {61, "150*150*150", "1e30", false},                                           // 2.25e-26 still above 0
+        {72, "1e20*1e20", "", true},                                                  // 1e40 from a product
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.size.toStdString() << " / " << c.factor.toStdString());
+        CurExpType.TypeSign1 = c.code;
+        GridModel g = Group(c.size, c.factor, "0.5");
+        const SpecimenSize s = SpecimenAreaOf(c.code, g, c.size);
+        EXPECT_EQ(s.refused, c.refused);
+        EXPECT_EQ(s.known, !c.refused);
+        if (s.known) {
+            ASSERT_TRUE(StressDivisor(s.area).has_value());
+            EXPECT_GT(*StressDivisor(s.area), 0);
+        }
+    }
+    EXPECT_FALSE(StressDivisor(0).has_value());
+    EXPECT_FALSE(StressDivisor(-5).has_value());
+    EXPECT_FALSE(StressDivisor(1e-50).has_value()); // positive, but 0 as a Single
+    EXPECT_FALSE(StressDivisor(1e39).has_value());
+    EXPECT_FLOAT_EQ(*StressDivisor(22500), 22500.0f);
 }
 
 TEST(LoadRate, SizeTextAreaOfThePresets)
@@ -234,6 +274,44 @@ TEST_F(LoadRateOnWorkbench, TheStepsFollowAtOnce)
         EXPECT_EQ(Workbench().steps[2].mode, d.mode) << d.code << d.type;
         EXPECT_EQ(plat::IniFile(CurExpParamIniPath()).readString("CtrlParam", "oneParam"), d.stepRate);
     }
+}
+
+// A refused area is said, and the run divides by 1 instead; a stress rate that makes
+// a loading rate no Single holds is refused before the steps take it.
+TEST_F(LoadRateOnWorkbench, RefusedAreasAndRatesAreSaidAndNotUsed)
+{
+    OpenType(kConcreteID);
+    const QString tiny = QStringLiteral("0.000000000000000000000000000000000000000000001");
+    struct Case {
+        int code;
+        QString size, factor, rate, sizeRow, rateRow;
+    } cases[] = {
+        {61, "150*150*150", tiny, "0.5", "试件规格(mm)", "应力速度(MPa/s)"},
+        {201, "150*150*150", tiny, "5", "试件规格(mm)", "加载速率(kN/s)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        CurExpType.TypeSign1 = c.code;
+        for (CtrlStep& st : Workbench().steps)
+            st.rate = "7";
+        GridModel g(3, 1);
+        g.appendRow({"1", c.sizeRow, c.size});
+        g.appendRow({"2", "修正系数", c.factor});
+        g.appendRow({"3", c.rateRow, c.rate});
+        CurSeries.area = 77;
+        try {
+            CalcLoadRate(g, 1);
+            ADD_FAILURE() << "not refused";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.text().contains(QStringLiteral("试件面积超出范围"))) << e.text().toStdString();
+        }
+        EXPECT_EQ(CurSeries.area, 1.0f);
+        EXPECT_EQ(Workbench().steps[0].rate, "7");
+    }
+    CurExpType.TypeSign1 = 61;
+    GridModel g = Group("150*150*150", "1", QStringLiteral("1234567890123456789012345678901234567890"));
+    EXPECT_THROW(CalcLoadRate(g, 1), AppError);
+    EXPECT_EQ(GetGridParam(&g, "载荷速度(kN/s)"), "9.99");
 }
 
 // Codes 157, 200 and 201 give their rate directly: any picked row (and the group grid
