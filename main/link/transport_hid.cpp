@@ -12,12 +12,9 @@ constexpr int PendingLimit = 4096;
 
 QString DeviceName(const HidDeviceInfo& info)
 {
-    QString name = !info.product.isEmpty()
-        ? info.product
-        : QString::asprintf("Device VID=%.4x PID=%.4x", unsigned(info.vendorId), unsigned(info.productId));
+    QString name = DeviceLabel(info);
     if (!info.serial.isEmpty())
-        name += QStringLiteral(" (Serial=%1)").arg(info.serial)
-              + QStringLiteral(". VID:%1 and PID:%2").arg(info.vendorId).arg(info.productId);
+        name += QStringLiteral(". VID:%1 and PID:%2").arg(info.vendorId).arg(info.productId);
     return name;
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <QList>
 
-#include "main/link/hid_backend.h"
+#include "platform/hid/hid_backend.h"
 #include "main/link/transport.h"
 
 // The name of a device for the logs: its product name, or its ids when it has none;

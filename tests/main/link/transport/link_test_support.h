@@ -18,7 +18,7 @@
 #include "main/core/startup_settings.h"
 #include "main/core/state.h"
 #include "main/link/controller_link.h"
-#include "main/link/hid_backend.h"
+#include "platform/hid/hid_backend.h"
 #include "main/link/linkruntime.h"
 #include "main/link/reply_apply.h"
 #include "platform/ini.h"

@@ -2,22 +2,30 @@
 // (hid_read blocks) and its reports are handed to the owner's thread, so the link
 // sees them between its timer ticks like every other event. hidapi has no arrival
 // and removal events: the /dev folder is watched and the device list compared.
+// hidraw does not give the device's capabilities either: the report lengths come
+// from the report descriptor in sysfs.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <thread>
+#include <vector>
 
 #include <QFileSystemWatcher>
 #include <QMetaObject>
 
 #include <hidapi/hidapi.h>
 
-#include "main/link/hid_backend.h"
+#include "platform/hid/hid_backend.h"
+#include "platform/hid/hid_descriptor.h"
 
 namespace {
 
 // 64-byte reports plus the report id: the controller's interface, and what the
-// protocol's longest reply (61 bytes) was sized for.
-constexpr int OutputReportLength = 65;
+// protocol's longest reply (61 bytes) was sized for. Taken when the descriptor
+// cannot be read.
+constexpr int DefaultReportLength = 65;
+// Longest report the reader takes (a descriptor may not claim more).
+constexpr int ReadBufferLength = 4096;
 
 QString FromWide(const wchar_t* w)
 {
@@ -28,6 +36,11 @@ class HidapiDevice : public HidDevice {
 public:
     HidapiDevice(const HidDeviceInfo& info) : info_(info)
     {
+        const QByteArray descriptor = ReadReportDescriptor(info.path);
+        if (!descriptor.isEmpty())
+            lengths_ = ParseReportDescriptor(descriptor);
+        else
+            lengths_ = {DefaultReportLength, DefaultReportLength, 0, false};
         handle_ = hid_open_path(info.path.toLocal8Bit().constData());
         if (!handle_) {
             error_ = QStringLiteral("cannot open %1").arg(info.path);
@@ -48,7 +61,9 @@ public:
 
     const HidDeviceInfo& info() const override { return info_; }
     bool canReadWrite() const override { return handle_ != nullptr; }
-    int outputReportLength() const override { return OutputReportLength; }
+    int outputReportLength() const override { return lengths_.output; }
+    int inputReportLength() const override { return lengths_.input; }
+    int featureReportLength() const override { return lengths_.feature; }
 
     int write(const QByteArray& report) override
     {
@@ -57,8 +72,8 @@ public:
         const int n = hid_write(handle_, reinterpret_cast<const unsigned char*>(report.constData()),
                                 size_t(report.size()));
         if (n < 0) {
-            error_ = FromWide(hid_error(handle_));
             code_ = errno;
+            error_ = FromWide(hid_error(handle_));
         }
         return n;
     }
@@ -69,20 +84,30 @@ public:
 private:
     void readLoop()
     {
-        unsigned char buf[OutputReportLength];
+        std::vector<unsigned char> buf(size_t(std::clamp(lengths_.input, DefaultReportLength, ReadBufferLength)));
         while (!stop_) {
-            const int n = hid_read_timeout(handle_, buf, sizeof buf, 100);
-            if (n < 0)
-                return; // unplugged: the /dev watch reports the removal
+            const int n = hid_read_timeout(handle_, buf.data(), buf.size(), 100);
+            if (n < 0) {
+                // Unplugged or refused: the /dev watch reports a removal by itself.
+                const int code = errno;
+                const QString text = FromWide(hid_error(handle_));
+                QMetaObject::invokeMethod(this, [this, text, code] { emit readError(text, code); },
+                                          Qt::QueuedConnection);
+                return;
+            }
             if (n == 0)
                 continue;
-            QByteArray data(reinterpret_cast<const char*>(buf), n);
-            QMetaObject::invokeMethod(this, [this, data] { emit inputReport(data); },
+            // hidapi hands a numbered report with its id in front, an unnumbered one without.
+            const bool numbered = lengths_.numbered;
+            const int id = numbered ? buf[0] : 0;
+            QByteArray data(reinterpret_cast<const char*>(buf.data()) + (numbered ? 1 : 0), n - (numbered ? 1 : 0));
+            QMetaObject::invokeMethod(this, [this, id, data] { deliverReport(id, data); },
                                       Qt::QueuedConnection);
         }
     }
 
     HidDeviceInfo info_;
+    HidReportLengths lengths_;
     hid_device* handle_ = nullptr;
     std::thread reader_;
     std::atomic<bool> stop_{false};
@@ -112,6 +137,7 @@ public:
             i.product = FromWide(d->product_string);
             i.serial = FromWide(d->serial_number);
             i.manufacturer = FromWide(d->manufacturer_string);
+            i.releaseNumber = d->release_number;
             list.append(i);
         }
         hid_free_enumeration(all);
