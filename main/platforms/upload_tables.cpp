@@ -61,7 +61,14 @@ QString UploadQueueDbPath()
 QStringList UploadQueueTables()
 {
     QSqlDatabase db = QueueDb();
-    return db.isOpen() ? db.tables(QSql::Tables) : QStringList();
+    QStringList out;
+    if (!db.isOpen())
+        return out;
+    // The database's own bookkeeping (the autonumber counters) is no queue table.
+    for (const QString& t : db.tables(QSql::Tables))
+        if (!t.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            out << t;
+    return out;
 }
 
 QString InitialUploadTable(int ulServer)

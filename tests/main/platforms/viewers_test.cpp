@@ -96,6 +96,11 @@ TEST_F(ViewersTest, TableBrowserDeletesByTheIntegerKeyOnly)
     ULServer = 16;
     TFrm_MdlTable b;
     EXPECT_EQ(b.CB_Table->currentText(), "Normal");
+    QStringList listed;
+    for (int i = 0; i < b.CB_Table->count(); ++i)
+        listed << b.CB_Table->itemText(i);
+    EXPECT_TRUE(listed.contains("upLoadData"));
+    EXPECT_TRUE(listed.filter("sqlite_").isEmpty()) << "the database's own tables are no queue tables";
     ASSERT_EQ(b.SG_table->rowCount(), 3);
     EXPECT_EQ(b.SG_table->horizontalHeaderItem(0)->text(), "序号");
     EXPECT_EQ(b.SG_table->horizontalHeaderItem(1)->text(), "ID");
