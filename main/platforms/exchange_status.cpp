@@ -39,9 +39,10 @@ QString OneLineText(const QString& text)
 QString MaskSecrets(const QString& text)
 {
     // key = "quoted value" | 'quoted value' | value up to ";" or the end of the line
-    // (a password may hold blanks).
+    // (a password may hold blanks). The keys: a connection's password in its spellings,
+    // and the platform secrets of pz_set.ini (userPwd, VLQKkey) as a program may echo them.
     static const QRegularExpression re(
-        QStringLiteral(R"(((?:\bPWD|\bPassword|Database Password)\s*=\s*)("[^"]*"|'[^']*'|[^;\r\n]*))"),
+        QStringLiteral(R"(((?:\b\w*PWD|\bPassword|Database Password|\bVLQKkey)\s*=\s*)("[^"]*"|'[^']*'|[^;\r\n]*))"),
         QRegularExpression::CaseInsensitiveOption);
     QString s = text;
     s.replace(re, QStringLiteral("\\1***"));

@@ -26,6 +26,7 @@ void WriteRunInfo(const QString& key, const QString& text);
 
 // The text on one line: CR LF, CR and LF each become one blank.
 QString OneLineText(const QString& text);
-// The value of every password entry of a connection or error text ("PWD=", "Password=",
-// "Jet OLEDB:Database Password=", quoted or not) replaced by "***".
+// The value of every password entry of a connection or error text ("PWD=", "userPwd=",
+// "Password=", "Jet OLEDB:Database Password=", "VLQKkey=", quoted or not) replaced by
+// "***".
 QString MaskSecrets(const QString& text);

@@ -115,6 +115,8 @@ TEST_F(PlatformDbTest, PasswordsAreMaskedInEveryKnownSpelling)
         {"Password=\"a;b c\";User ID=sa", "Password=***;User ID=sa"},
         {"Jet OLEDB:Database Password=wuk;", "Jet OLEDB:Database Password=***;"},
         {"[ODBC] pwd = my secret\nnext line", "[ODBC] pwd = ***\nnext line"},
+        {"userPwd=q1;userCode=7", "userPwd=***;userCode=7"},
+        {"VLQKkey = k-9 z", "VLQKkey = ***"},
         {"nothing to hide", "nothing to hide"},
     };
     for (const auto& [in, out] : cases)
