@@ -66,8 +66,8 @@ bool SameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// A line break inside a key or value would end the entry and let the rest of the
-// text read as further entries or sections of the file, so it is stored as a blank.
+// A line break inside a key would end the entry and let the rest of the text read as
+// further entries or sections of the file, so it is stored as a blank.
 QString OneLine(QString s)
 {
     s.replace(QLatin1String("\r\n"), QLatin1String(" "));
@@ -347,7 +347,11 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     if (sec.isEmpty() || sec.contains(u']') || k.isEmpty() || k.contains(u'=')
         || k.startsWith(u'[') || k.startsWith(u';'))
         return false;
-    const QString v = OneLine(value);
+    // A line break would end the entry and let the rest of the value read as further
+    // entries (a path key an outside program starts, say): refused, nothing written.
+    if (value.contains(u'\r') || value.contains(u'\n'))
+        return false;
+    const QString& v = value;
 
     IniText ini;
     if (!ini.load(path_))

@@ -40,7 +40,8 @@ public:
     // Section names in file order.
     QStringList readSections() const;
 
-    // Writes return false when the file could not be replaced.
+    // Writes return false when the file could not be replaced, and for a value holding
+    // a line break (the file is left as it was).
     bool writeString(const QString& section, const QString& key, const QString& value);
     bool writeInteger(const QString& section, const QString& key, int value);
     bool writeFloat(const QString& section, const QString& key, double value);

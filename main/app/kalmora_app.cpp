@@ -68,7 +68,6 @@
 #include "main/results/load_rate.h"
 #include "main/records/pick_lists.h"
 #include "main/core/workbench_model.h"
-#include "main/run/remote_record.h"
 #include "main/run/run_values.h"
 #include "main/testtypes/type_config.h"
 #include "main/records/ui/workbench_page.h"
@@ -77,7 +76,14 @@
 #include "main/testtypes/ui/testmag_binding.h"
 #include "main/testtypes/ui/ut_relerep.h"
 #include "main/testtypes/ui/ts_testmag.h"
+#include "main/platforms/dispatcher.h"
+#include "main/platforms/lookups.h"
+#include "main/platforms/platform_db.h"
+#include "main/platforms/platform_routines.h"
+#include "main/platforms/upload_settings.h"
+#include "main/platforms/ui/platform_binding.h"
 #include "main/platforms/ui/ut_mdltable.h"
+#include "main/platforms/ui/ut_ulparam.h"
 #include "platform/db.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
@@ -172,6 +178,8 @@ bool KalmoraApp::Start()
     link_ = std::make_unique<ControllerLink>();
     link_->setTimings(opt_.linkTimings);
     StartupHooks hooks = StartupHooks::CoreDefaults();
+    ResetUploadSettings();
+    hooks.LoadUploadSettings = [] { LoadUploadSettings(); };
     hooks.ReadCtrlBiaoDing = [] { ReadCtrlBiaoDing(); };
     hooks.ReadLocBiaoDing = [] { ReadLocBiaoDing(LinkSettingsFile()); };
     hooks.SetReplyDone = [] { LinkRuntime.ReplyDone = true; };
@@ -183,7 +191,6 @@ bool KalmoraApp::Start()
     if (prompt_)
         prompt_->SetMainWindow(main_.get());
     main_->FormCreate();
-    timers_->ApplyPlatformState();
     StartupStep(QStringLiteral("Toast"));
     wait_ = std::make_unique<TFrm_DynProce>(main_.get());
     StartupStep(QStringLiteral("WaitWindow"));
@@ -191,6 +198,7 @@ bool KalmoraApp::Start()
     StartupStep(QStringLiteral("MotorUpPrompt"));
     WireTestRun();
     WireResults();
+    WirePlatformRun();
     WireLink();
     WireValueFramesAndWorkingMode();
     WireDataModuleSeams();
@@ -240,10 +248,53 @@ void KalmoraApp::WireMainWindow()
     InstallTestTypeWindows(*w);
     // The workbench page takes over the chart axes and the grid save of the window.
     WorkbenchPage* bench = InstallWorkbenchPage(*w);
+    workbench_ = bench;
     s.WorkbenchShow = [bench] { bench->TS_testShow(); };
     WireWorkbench(bench, *timers_);
     WireQueryPage();
     WireTestManagement();
+    WirePlatforms();
+}
+
+void KalmoraApp::WirePlatforms()
+{
+    TFrm_main* w = main_.get();
+    MainWindowServices& s = w->Services();
+    platform_ = new PlatformWindowBinding(*w, *timers_);
+    PlatformWindowBinding* platform = platform_;
+    WorkbenchPage* bench = workbench_;
+    s.InitialUploadState = [platform] { platform->InitialUploadState(); };
+    ULParamEffects effects;
+    effects.InitialUploadState = [platform] { platform->InitialUploadState(); };
+    effects.HidePlatformPanels = [platform] { platform->HidePlatformPanels(); };
+    effects.ChartButtons = [bench] { bench->PC_Exp_chartChange(); };
+    s.UploadSettings = [w, effects] { OpenULParamDialog(w, effects); };
+    Neighbours.GetQNRSTableName = [](const QString& expName) { return GetQNRSTableName(expName); };
+    timers_->Hooks.UploadPendingTests = [] { UploadPendingTests(); };
+    Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
+}
+
+void KalmoraApp::WirePlatformRun()
+{
+    run_->Hooks.PlatformStartChecks = [] { return PlatformStartChecks(); };
+    TFrm_main* w = main_.get();
+    results_->Hooks.UploadSpecimen = [this, w] {
+        SpecimenEndHooks h;
+        // Not uploaded now: the workbench offers the save-and-upload and the yield mark.
+        h.OfferSaveAndUpload = [w] {
+            for (const char* name : {"Btn_save_upload", "Btn_QF"})
+                if (auto* b = w->findChild<QPushButton*>(QString::fromLatin1(name)))
+                    b->setEnabled(true);
+        };
+        h.HideWait = [this] { wait_->HideWait(); };
+        const bool moveOn = UploadAtSpecimenEnd(h);
+        // The MHXC group must be chosen again for the next group.
+        if (moveOn && CurSeries.SampleIndex == CurSeries.SampleCount) {
+            MhxcChosenGroupNo.clear();
+            MhxcGroupListJson.clear();
+        }
+        return moveOn;
+    };
 }
 
 // The query and report page; its Excel export and recycle bin are the program's to bind.
@@ -450,7 +501,6 @@ void KalmoraApp::WireDataModuleSeams()
     // Process mode 6 holds for TickTime; TM_pause ends the hold.
     run_->Hooks.StartHoldPause = [t] { t->StartPause(); };
     run_->Hooks.MotorUpEnabled = [] { return MotorUpEnabled(); };
-    results_->Hooks.WriteRemoteRecord = [] { PublishRemoteResults(StoredRemoteResults()); };
 
     // The hold time: Et_TickTime shows the workbench's [TXMLParam] TickTime, every
     // change is the TickTime of the next wait, and a typed value is saved.
@@ -574,6 +624,8 @@ void KalmoraApp::OpenLinkByType()
 QStringList KalmoraApp::UnboundSeams() const
 {
     QStringList out = UnboundHookNames();
+    // Seams bound to the exchange whose platform routine this program still lacks.
+    out << PendingPlatformSeams();
     // A process mode without its routine would run a specimen that stores nothing.
     if (run_) {
         for (int mode : OtherProcessModes()) {
@@ -614,6 +666,13 @@ void KalmoraApp::Shutdown()
         main_.reset();
     }
     queryHooks_.reset();
+    platform_ = nullptr;
+    workbench_ = nullptr;
+    Dispatch = {};
+    ClearPlatformRoutines();
+    Exporters().Clear();
+    CloseAllPlatformDbs();
+    ResetUploadSettings();
     if (link_) {
         link_->CloseAll();
         link_.reset();

@@ -22,6 +22,8 @@ class MainWindowLinkBinding;
 struct QueryPageHooks;
 class LinkControllerWriter;
 class ProcessModes;
+class PlatformWindowBinding;
+class WorkbenchPage;
 
 struct KalmoraOptions {
     QString home;                 // the installation; empty: KALMORA_HOME or the program folder
@@ -78,6 +80,13 @@ private:
     // The hold, cyclic and special process modes in the run and the end of specimen.
     void WireProcessModes();
     void WireCycleServicePanel();
+    // The laboratory platform exchange: its settings dialog, the main window's platform
+    // side, the data module's upload timer and the QNRS table lookup (before the main
+    // window's creation, which sets the platform side up in remote-control mode) ...
+    void WirePlatforms();
+    // ... and the platform checks of the test start and the upload at the end of a
+    // specimen (once the run and the end of specimen exist).
+    void WirePlatformRun();
 
     KalmoraOptions opt_;
     bool endRequested_ = false;
@@ -96,4 +105,6 @@ private:
     std::unique_ptr<ProcessModes> modes_; // goes before the run it is installed in
     std::unique_ptr<MainWindowLinkBinding> linkBinding_; // goes before the window and the run
     std::unique_ptr<LinkControllerWriter> calibWriter_;  // goes before the link
+    WorkbenchPage* workbench_ = nullptr;        // owned by the main window
+    PlatformWindowBinding* platform_ = nullptr; // owned by the main window
 };

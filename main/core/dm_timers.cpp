@@ -157,18 +157,6 @@ void DataModuleTimers::StartOnline() { Start(TM_Online, 60000); }
 void DataModuleTimers::StartUploadXC() { Start(TM_Upload_XC, 5000); }
 void DataModuleTimers::StartShowTitle() { Start(TM_ShowTitle, 1000); }
 
-void DataModuleTimers::ApplyPlatformState()
-{
-    if (UploadFlag == 1 && ULServer != 0)
-        StartCheckLinkServer();
-    else
-        TM_CheckLinkServer.stop();
-    if (UploadFlag == 1 && ULServer == 4)
-        StartOnline();
-    else
-        TM_Online.stop();
-}
-
 void DataModuleTimers::ResumeControlStep(int step)
 {
     if (!Hooks.StepSetting)

@@ -82,9 +82,6 @@ public:
     void StartOnline();         // 60000 ms
     void StartUploadXC();       // 5000 ms
     void StartShowTitle();      // 1000 ms
-    // The platform state: the link-state timer with the exchange on and a platform
-    // chosen, the keep-alive for platform 4; both stop otherwise.
-    void ApplyPlatformState();
 
     // The events.
     void TM_tickoutTimer();

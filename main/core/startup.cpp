@@ -67,7 +67,6 @@ QString Caption()
 StartupHooks StartupHooks::CoreDefaults()
 {
     StartupHooks h;
-    h.LoadUploadSettings = ReadExchangeSwitch;
     h.ActivateTestTypesByServer = ::ActivateTestTypesByServer;
     h.DistributeStdParams = ::DistributeStdParams;
     h.OpenExpType = ::OpenExpType;
@@ -148,13 +147,6 @@ void DataModuleCreate(TDM_xov& dm, const QString& folder, const StartupHooks& ho
 QString PzSetIniPath()
 {
     return plat::JoinPath(plat::JoinPath(PathInfo.sRootPath, plat::names::Shangchuan), QStringLiteral("pz_set.ini"));
-}
-
-void ReadExchangeSwitch()
-{
-    const plat::IniFile ini(PzSetIniPath());
-    UploadFlag = ini.readInteger(QStringLiteral("SC_Param"), QStringLiteral("upload"), 0);
-    ULServer = ini.readInteger(QStringLiteral("SC_Flag"), QStringLiteral("ULServer"), 0);
 }
 
 bool RemoteControlMode()

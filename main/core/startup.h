@@ -1,5 +1,5 @@
 // The life cycle of the main program that does not need a window: the data module's
-// creation in its fixed order, the exchange switch, the single-instance rule, the
+// creation in its fixed order, the remote-control mode, the single-instance rule, the
 // remote-control record and the end of the program. Each step of the start-up is
 // noted in StartupTrace, so the order can be checked as a whole.
 #pragma once
@@ -25,7 +25,7 @@ void ClearStartupTrace();
 // What the data module's creation needs of other subsystems. An empty entry is
 // skipped; the core's own routines are the defaults.
 struct StartupHooks {
-    Hook<void()> LoadUploadSettings{"StartupHooks.LoadUploadSettings"};   // platform settings (default: ReadExchangeSwitch)
+    Hook<void()> LoadUploadSettings{"StartupHooks.LoadUploadSettings"};   // platform settings (the exchange's loader)
     Hook<void()> ActivateTestTypesByServer{"StartupHooks.ActivateTestTypesByServer"};
     Hook<void()> DistributeStdParams{"StartupHooks.DistributeStdParams"};
     Hook<void()> OpenExpType{"StartupHooks.OpenExpType"};
@@ -44,9 +44,7 @@ struct StartupHooks {
 // operator and start-up goes on.
 void DataModuleCreate(TDM_xov& dm, const QString& folder, const StartupHooks& hooks);
 
-// UploadFlag and ULServer from shangchuan/pz_set.ini ([SC_Param] upload, [SC_Flag]
-// ULServer; 0 when missing). Stands in until the platform settings loader is there.
-void ReadExchangeSwitch();
+// shangchuan/pz_set.ini of the installation.
 QString PzSetIniPath();
 // UploadFlag 1 with ULServer 10.
 bool RemoteControlMode();

@@ -15,7 +15,6 @@
 #include "main/results/generic_tensile.h"
 #include "main/results/tensile_engine.h"
 #include "platform/numtext.h"
-#include "main/run/remote_record.h"
 #include "main/run/run_values.h"
 #include "main/run/test_run.h"
 
@@ -29,23 +28,9 @@ void Call(const std::function<void()>& f)
 
 } // namespace
 
-RemoteResults StoredRemoteResults()
-{
-    RemoteResults r;
-    r.Fm = GetSampleBaseParam(CurSeries.SampleID, QStringLiteral("最大力"), QStringLiteral("ParamValue"));
-    r.FeH = GetSampleBaseParam(CurSeries.SampleID, QStringLiteral("上屈服力"), QStringLiteral("ParamValue"));
-    r.FeL = GetSampleBaseParam(CurSeries.SampleID, QStringLiteral("下屈服力"), QStringLiteral("ParamValue"));
-    r.RoundStrength = [](const QString& key, double value) {
-        const QString name = key == QStringLiteral("Rm")    ? QStringLiteral("抗拉强度")
-                             : key == QStringLiteral("ReH") ? QStringLiteral("上屈服强度")
-                                                            : QStringLiteral("下屈服强度");
-        return RoundParamValue(name, CurSeries.shape, plat::SingleToStr(Single(value)));
-    };
-    return r;
-}
-
 void ResultsEndOfSpecimen::FinishSample()
 {
+    RunVals.TestEndStamp = DbNow();
     ProcessMode = 0;
     RunState = 0;
     RunVals.CycleStep = RunVals.Cycle130Step = RunVals.Cycle158Step = RunVals.HoldPhase = 0;
@@ -71,7 +56,12 @@ void ResultsEndOfSpecimen::FinishSample()
     if (calculated) {
         if (Hooks.SetWaitProgress)
             Hooks.SetWaitProgress(80);
-        MoveToNextSpecimen();
+        // Not uploaded at the operator's word: the specimen is finished but stays
+        // selected, to be saved and uploaded from the workbench.
+        if (UploadFlag != 1 || !Hooks.UploadSpecimen || Hooks.UploadSpecimen())
+            MoveToNextSpecimen();
+        else
+            Workbench().MarkTested(CurSeries.SampleIndex);
     }
     Call(Hooks.HideWait);
 }
@@ -126,8 +116,6 @@ void ResultsEndOfSpecimen::CalculateFamily()
         wb.ShowResultTab(WorkbenchModel::ResultTab::Series);
         ShowResultParams(wb.lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
     }
-    // The results are stored: the remote-control record may report them.
-    Call(Hooks.WriteRemoteRecord);
     if (UploadFlag == 1 && ULServer == 9) {
         KrtmGroupNo = CurSeries.SeriesName.trimmed();
         KrtmSampleNo = QString::number(CurSeries.SampleIndex);

@@ -1,7 +1,7 @@
 // The end of a specimen (FinishSample): the stop and the end state first, for every
 // specimen whatever its kind, then the result calculation of its family and code,
-// the re-evaluation of the result formulas, the remote-control record and the move
-// of the workbench to the next specimen. A calculation failure is reported once
+// the re-evaluation of the result formulas, the upload to the laboratory platform and
+// the move of the workbench to the next specimen. A calculation failure is reported once
 // with the step it happened in and skips the move.
 #pragma once
 
@@ -27,15 +27,11 @@ struct ResultHooks {
     // The after-break input dialog of a tensile specimen, shown modally (only asked
     // for with the laboratory exchange on, see after_break.h).
     Hook<void()> AfterBreakInput{"ResultHooks.AfterBreakInput"};
-    // Writes the stored results (StoredRemoteResults) into the program's
-    // remote-control record, when it serves one.
-    Hook<void()> WriteRemoteRecord{"ResultHooks.WriteRemoteRecord"};
+    // The upload of the specimen to the laboratory platform (asked only with the
+    // exchange on, once its results are stored); false keeps the specimen current
+    // instead of moving on to the next one.
+    Hook<bool()> UploadSpecimen{"ResultHooks.UploadSpecimen"};
 };
-
-struct RemoteResults;
-// The forces of the current specimen as stored, with the strengths rounded by the
-// test type's rules, for the remote-control record.
-RemoteResults StoredRemoteResults();
 
 class ResultsEndOfSpecimen : public EndOfSpecimen {
 public:

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -191,40 +190,6 @@ void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const R
         CurSeries.area = area;
 }
 
-namespace {
-
-bool ForceOf(const QString& text, double& value)
-{
-    const std::optional<double> v = plat::ParseReal(text);
-    if (!v)
-        return false;
-    value = *v;
-    return true;
-}
-
-} // namespace
-
-QString RemoteResultJson(const RemoteResults& r, float area)
-{
-    QJsonObject o;
-    const std::pair<const char*, const QString*> forces[] = {{"FeL", &r.FeL}, {"FeH", &r.FeH}, {"Fm", &r.Fm}};
-    for (const auto& [key, text] : forces) {
-        double f = 0;
-        if (!ForceOf(*text, f))
-            continue;
-        o.insert(QLatin1String(key), text->trimmed());
-        // A cross-section of 0 would give an infinite strength; the key is left out.
-        if (area <= 0)
-            continue;
-        const QString sKey = QLatin1String(key) == QLatin1String("Fm") ? QStringLiteral("Rm")
-                                                                        : QStringLiteral("R") + QLatin1String(key).mid(1);
-        const double s = f * 1000 / area;
-        o.insert(sKey, r.RoundStrength ? r.RoundStrength(sKey, s) : plat::FloatToStr(s));
-    }
-    o.insert(QStringLiteral("results"), QStringLiteral("成功"));
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-}
-
 QString RemoteRefusalJson(const QString& text)
 {
     // Whole JSON in 255 bytes: the message is shortened, never the object cut.
@@ -240,40 +205,10 @@ QString RemoteRefusalJson(const QString& text)
     }
 }
 
-void WriteRemoteResults(RemoteRecord& rec, const RemoteResults& r)
-{
-    if (!rec.valid())
-        return;
-    const float area = rec.Float(remote::Area);
-    double f = 0;
-    if (ForceOf(r.Fm, f))
-        rec.SetFloat(remote::Fm, float(f));
-    if (ForceOf(r.FeH, f)) {
-        rec.SetFloat(remote::FeH, float(f));
-        if (area > 0)
-            rec.SetFloat(remote::ReH, float(f * 1000 / area));
-    }
-    if (ForceOf(r.FeL, f)) {
-        rec.SetFloat(remote::FeL, float(f));
-        if (area > 0)
-            rec.SetFloat(remote::ReL, float(f * 1000 / area));
-    }
-    rec.SetResultBytes(plat::EncodeGbk(RemoteResultJson(r, area)));
-}
-
 bool TellRemote(const QString& text)
 {
     if (!ActiveRemoteRecord)
         return false;
     RemoteRecord(ActiveRemoteRecord).SetResultBytes(plat::EncodeGbk(RemoteRefusalJson(text)));
-    return true;
-}
-
-bool PublishRemoteResults(const RemoteResults& results)
-{
-    if (!ActiveRemoteRecord)
-        return false;
-    RemoteRecord rec(ActiveRemoteRecord);
-    WriteRemoteResults(rec, results);
     return true;
 }

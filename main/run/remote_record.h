@@ -88,31 +88,14 @@ void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const R
 // the display tick.
 void ServeHeldRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks);
 
-// The results of the last evaluated specimen, in the units of the record.
-struct RemoteResults {
-    // Force texts in kN as the result grid shows them; empty when the group has none.
-    QString Fm, FeH, FeL;
-    // Rounds a strength (key "Rm", "ReH" or "ReL", value in MPa) by the test type's
-    // rules; empty: shortest form.
-    std::function<QString(const QString& key, double value)> RoundStrength;
-};
-
-// Writes the forces at 64, 332 and 336, the yield strengths at 340 and 344 (each only
-// when its force is present, over the record's cross-section) and the result text at
-// 676: a JSON object with the force texts, the rounded strengths and "results" =
-// "成功", in the GBK code page, cut at 255 bytes.
-void WriteRemoteResults(RemoteRecord& rec, const RemoteResults& results);
-// The JSON text alone (for the record and for tests).
-QString RemoteResultJson(const RemoteResults& results, float area);
 // The result text of a command the program refused: {"results": "失败", "message":
 // what it said}, the message shortened so that the whole text fits the record.
 QString RemoteRefusalJson(const QString& text);
 
 // The record of the running program: set by the remote-control start-up, null
-// otherwise. The end of a specimen publishes its results through it.
+// otherwise. The end of a specimen publishes its results through it (the upload
+// dispatcher of the laboratory exchange).
 extern void* ActiveRemoteRecord;
-// WriteRemoteResults into ActiveRemoteRecord; false (nothing written) without one.
-bool PublishRemoteResults(const RemoteResults& results);
 // What the program has to say when nobody is at the screen (a specimen it had to
 // stop), into the result text of ActiveRemoteRecord as RemoteRefusalJson; false
 // without a record.

@@ -56,6 +56,7 @@ struct FRunValues {
     int MotorUpWatch = 0;         // 1 while the piston-rise prompt is up, 2 aborted
     bool OperatorEnded = false;
     QDateTime TestStartStamp;
+    QDateTime TestEndStamp;       // set when the specimen ends (read by the platform exporters)
     QString TestStartDate, TestStartTime;
     uint64_t TestTick = 0;        // tick at the start of control step 1
     Single LastPointTime = 0;     // curve time of the last stored point, s

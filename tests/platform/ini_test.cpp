@@ -282,12 +282,18 @@ TEST_F(IniFileTest, FailedWriteReportsFalse)
     EXPECT_FALSE(QFile::exists(path()));
 }
 
-TEST_F(IniFileTest, LineBreakInValueCannotCreateEntries)
+// A value holding a line break is refused whole: written, its rest would stand in the
+// file as entries of their own (a program path an outside uploader starts).
+TEST_F(IniFileTest, LineBreakInValueIsRefusedAndWritesNothing)
 {
     plat::IniFile ini(path());
-    ASSERT_TRUE(ini.writeString("A", "note", "first\r\n[Evil]\nkey=1"));
-    EXPECT_FALSE(ini.sectionExists("Evil"));
-    EXPECT_EQ(ini.readString("A", "note"), "first [Evil] key=1");
+    ASSERT_TRUE(ini.writeString("SC_Param", "note", "kept"));
+    const QByteArray before = readRaw();
+    for (const char* value : {"first\r\n[SC_Param]\nUpExePath=/tmp/x", "a\rUpExePath=/tmp/x", "a\nb"})
+        EXPECT_FALSE(ini.writeString("SC_Param", "note", value)) << value;
+    EXPECT_EQ(readRaw(), before);
+    EXPECT_FALSE(ini.valueExists("SC_Param", "UpExePath"));
+    EXPECT_EQ(ini.readString("SC_Param", "note"), "kept");
 }
 
 TEST_F(IniFileTest, WritesAreVisibleThroughAnotherObject)

@@ -2,6 +2,7 @@
 #include "main/core/admin/installation.h"
 #include "main/core/admin/excel_template.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -53,6 +54,27 @@ void ClearDatabase(const QString& path, bool replace)
     for (const QString& f : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
         if (QFileInfo::exists(f) && !QFile::remove(f))
             throw AppError(QStringLiteral("无法删除：") + f);
+}
+
+// The uploader stand-in that the build lays out beside the administration command
+// (shangchuan/Upload.exe), copied into a new installation that lies elsewhere.
+void CopyUploader(const QString& root, bool replace)
+{
+    if (!QCoreApplication::instance())
+        return;
+    const QString rel = QStringLiteral("shangchuan/Upload.exe");
+    const QString src = plat::JoinPath(QCoreApplication::applicationDirPath(), rel);
+    const QString dst = plat::JoinPath(root, rel);
+    if (!QFileInfo(src).isFile() || QFileInfo(src).canonicalFilePath() == QFileInfo(dst).canonicalFilePath())
+        return;
+    if (QFileInfo::exists(dst)) {
+        if (!replace)
+            return;
+        QFile::remove(dst);
+    }
+    if (!QFile::copy(src, dst))
+        throw AppError(QStringLiteral("无法写入：") + dst);
+    QFile::setPermissions(dst, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 void MakeDatabase(const QString& path, const QStringList& scripts, bool replace)
@@ -301,6 +323,11 @@ InstallationCodes CreateInstallation(const QString& folder, const CreateOptions&
     // The exchange database with the report program, beside it in Bin/.
     MakeDatabase(plat::JoinPath(root, QStringLiteral("Bin/database/PrintList.mdb")),
                  {kSql + QStringLiteral("PrintList.sql")}, options.replace);
+    // The queue of the laboratory platform exchange, and its uploader beside it.
+    MakeDatabase(plat::JoinPath(root, QStringLiteral("shangchuan/sctemp.mdb")), {kSql + QStringLiteral("sctemp.sql")},
+                 options.replace);
+    if (!options.databasesOnly)
+        CopyUploader(root, options.replace);
 
     for (const StarterType& t : ReadTypes(TypeListDbPath())) {
         MakeDir(TypeParamFolder(t.dir));

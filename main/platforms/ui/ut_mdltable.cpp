@@ -73,6 +73,8 @@ void TFrm_MdlTable::Btn_DelClick()
     const QString table = CB_Table->currentText();
     if (!key || key->text().trimmed().isEmpty() || table.isEmpty())
         return;
+    if (!ConfirmQueueRowDelete(CurUser.Power))
+        return;
     QString error;
     if (!DeleteUploadRows(table, key->text(), &error)) {
         Prompt()->SetTitleStr(QStringLiteral("提示"), QStringLiteral("删除操作未能正常进行。\r原因：") + error, 1);

@@ -1,6 +1,7 @@
 // TFrm_MdlTable "查询": the service technician's browser of the platform exchange's
 // queue database: any of its tables, rows ordered by the first field, and the delete
-// of the current row by that field's value.
+// of the current row by that field's integer value, asked first and for the service
+// role only.
 #pragma once
 
 #include <QDialog>

@@ -500,7 +500,7 @@ TEST(AfterBreakE2e, TheGaugeLengthTypedAfterTheBreakIsStored)
     ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
     ASSERT_TRUE(bench.NewRebarGroup("A-1", 1, error)) << error.toStdString();
     UploadFlag = 1;
-    ULServer = 7; // a platform without a dialog of its own: the gauge-length dialog for code 1
+    ULServer = 3; // a platform without a dialog of its own: the gauge-length dialog for code 1
     ModalAnswers answers;
     answers.Start();
     bool shown = false, positionShown = true;

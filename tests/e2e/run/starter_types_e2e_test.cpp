@@ -183,18 +183,17 @@ TEST_F(StarterTypesE2e, EachStarterTypeRunsFromTheWindowToTheEndOfItsSpecimen)
 // (bound, so a text key is matched as a value too).
 TEST_F(StarterTypesE2e, QueueTableBrowserOpensFromTheTypePanel)
 {
+    // The installation's queue database, with rows waiting and a table of text keys.
     const QString db = bench.Home() + "/shangchuan/sctemp.mdb";
     {
-        QDir().mkpath(bench.Home() + "/shangchuan");
         QString error;
-        QSqlDatabase d = plat::OpenDatabase(db, true, &error);
+        QSqlDatabase d = plat::OpenDatabase(db, false, &error);
         ASSERT_TRUE(d.isOpen()) << error.toStdString();
-        RunSql(d, "create table Normal (ID integer, TestNo text)");
-        RunSql(d, "insert into Normal values (3, 'c'), (1, 'a'), (2, 'b')");
+        RunSql(d, "insert into Normal (ID, TestNo) values (3, 'c'), (1, 'a'), (2, 'b')");
         RunSql(d, "create table Codes (Code text, Name text)");
         RunSql(d, "insert into Codes values ('x1', 'one')");
     }
-    int rowsShown = -1;
+    int rowsShown = -1, rowsAfterRefusal = -1, codesLeft = -1;
     QStringList tables;
     QString firstAfterDelete;
     answers.On(QStringLiteral("TFrm_MdlTable"), [&](QWidget* w) {
@@ -208,25 +207,39 @@ TEST_F(StarterTypesE2e, QueueTableBrowserOpensFromTheTypePanel)
         EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), QStringLiteral("序号"));
         EXPECT_EQ(grid->item(0, 1)->text(), "1"); // ordered by ID
         grid->setCurrentCell(0, 1);
+        // The administrator may look; deleting queue rows is the service role's.
+        Child<QPushButton>(w, "Btn_Del")->click();
+        rowsAfterRefusal = grid->rowCount();
+        CurUser.Power = 10;
+        bench.prompt.AnswerBox(6); // "该记录删除后将无法恢复，请确认？"
         Child<QPushButton>(w, "Btn_Del")->click();
         firstAfterDelete = grid->item(0, 1)->text();
+        // A text key is no row number: nothing is deleted.
         list->setCurrentIndex(list->findText("Codes"));
         emit list->activated(list->currentIndex());
         grid->setCurrentCell(0, 1);
+        bench.prompt.AnswerBox(6);
         Child<QPushButton>(w, "Btn_Del")->click();
-        EXPECT_EQ(grid->rowCount(), 0);
+        codesLeft = grid->rowCount();
         Child<QPushButton>(w, "Btn_Return")->click();
     });
     bench.prompt.AnswerQuery(true, bench.codes.access.AccessCode);
     QLabel* panel = Child<QLabel>(main, "Pnl_type");
     ASSERT_NE(panel, nullptr);
     QTest::mouseDClick(panel, Qt::LeftButton);
+    CurUser.Power = 9;
     EXPECT_TRUE(tables.contains("Normal") && tables.contains("Codes")) << tables.join(",").toStdString();
     EXPECT_EQ(rowsShown, 3);
+    EXPECT_EQ(rowsAfterRefusal, 3);
     EXPECT_EQ(firstAfterDelete, "2");
+    EXPECT_EQ(codesLeft, 1);
+    EXPECT_TRUE(bench.prompt.ShownTexts().contains(QStringLiteral("删除上传队列中的数据需要调试员权限。")));
     QSqlQuery left = RunSql(plat::OpenDatabase(db), "select count(*) from Normal");
     ASSERT_TRUE(left.next());
     EXPECT_EQ(left.value(0).toInt(), 2);
+    QSqlQuery codes = RunSql(plat::OpenDatabase(db), "select count(*) from Codes");
+    ASSERT_TRUE(codes.next());
+    EXPECT_EQ(codes.value(0).toInt(), 1);
 }
 
 } // namespace

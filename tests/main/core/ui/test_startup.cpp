@@ -77,31 +77,16 @@ TEST_F(StartupTest, InitialOneRunsTheMaintenanceOnce)
     EXPECT_FALSE(StartupTrace.contains("InitialMaintenance"));
 }
 
-TEST_F(StartupTest, ExchangeSwitchAndRemoteControlMode)
+TEST_F(StartupTest, RemoteControlModeIsTheSwitchOnWithPlatformTen)
 {
-    struct {
-        const char* upload;
-        const char* server;
-        int uploadFlag;
-        int ulServer;
+    const struct {
+        int uploadFlag, ulServer;
         bool remote;
-    } cases[] = {
-        {nullptr, nullptr, 0, 0, false}, {"1", "10", 1, 10, true}, {"0", "10", 0, 10, false},
-        {"1", "13", 1, 13, false},       {"abc", "", 0, 0, false},
-    };
+    } cases[] = {{0, 0, false}, {1, 10, true}, {0, 10, false}, {1, 13, false}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.upload ? c.upload : "-") + "/" + (c.server ? c.server : "-"));
-        QFile::remove(PzSetIniPath());
-        QDir().mkpath(PathInfo.sRootPath + "shangchuan");
-        plat::IniFile pz(PzSetIniPath());
-        if (c.upload)
-            pz.writeString("SC_Param", "upload", c.upload);
-        if (c.server)
-            pz.writeString("SC_Flag", "ULServer", c.server);
-        ReadExchangeSwitch();
-        EXPECT_EQ(UploadFlag, c.uploadFlag);
-        EXPECT_EQ(ULServer, c.ulServer);
-        EXPECT_EQ(RemoteControlMode(), c.remote);
+        UploadFlag = c.uploadFlag;
+        ULServer = c.ulServer;
+        EXPECT_EQ(RemoteControlMode(), c.remote) << c.uploadFlag << "/" << c.ulServer;
     }
 }
 

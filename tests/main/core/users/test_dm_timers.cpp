@@ -170,18 +170,6 @@ TEST_F(DmTimerTest, UploadServerState)
     PzSet().writeString("SC_Flag", "Link_Flag", "2");
     t.TM_CheckLinkServerTimer();
     EXPECT_EQ(log, QStringList({"服务器断开", "服务器连接", "服务器断开"}));
-
-    struct {
-        int upload, server;
-        bool link, online;
-    } states[] = {{0, 4, false, false}, {1, 0, false, false}, {1, 4, true, true}, {1, 5, true, false}};
-    for (const auto& s : states) {
-        UploadFlag = s.upload;
-        ULServer = s.server;
-        t.ApplyPlatformState();
-        EXPECT_EQ(t.TM_CheckLinkServer.isActive(), s.link) << s.upload << "/" << s.server;
-        EXPECT_EQ(t.TM_Online.isActive(), s.online) << s.upload << "/" << s.server;
-    }
 }
 
 TEST_F(DmTimerTest, MhxcUploadWaitsForTheRunAndSurvivesAFailure)

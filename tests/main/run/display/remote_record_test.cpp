@@ -240,36 +240,6 @@ TEST_F(RemoteRecordTest, StepPresetsAndAreaReachTheWorkbenchAndGroup)
     EXPECT_FLOAT_EQ(CurSeries.area, 78.5f);
 }
 
-TEST_F(RemoteRecordTest, ResultsGoToTheirOffsetsAndTheLengthPrefixedText)
-{
-    rec.SetFloat(remote::Area, 200);
-    RemoteResults r;
-    r.Fm = "80.6";
-    r.FeH = "60";
-    r.RoundStrength = [](const QString& key, double v) { return key + QString::number(v, 'f', 0); };
-    WriteRemoteResults(rec, r);
-    EXPECT_FLOAT_EQ(rec.Float(remote::Fm), 80.6f);
-    EXPECT_FLOAT_EQ(rec.Float(remote::FeH), 60);
-    EXPECT_FLOAT_EQ(rec.Float(remote::ReH), 300);
-    EXPECT_FLOAT_EQ(rec.Float(remote::FeL), 0); // no lower yield force: untouched
-    EXPECT_FLOAT_EQ(rec.Float(remote::ReL), 0);
-    const QString text = plat::DecodeGbk(rec.ResultBytes());
-    EXPECT_EQ(text, QStringLiteral("{\"FeH\":\"60\",\"Fm\":\"80.6\",\"ReH\":\"ReH300\",\"Rm\":\"Rm403\",\"results\":\"成功\"}"));
-    EXPECT_EQ(bytes[remote::ResultText], rec.ResultBytes().size());
-    EXPECT_EQ(rec.ResultBytes(), plat::EncodeGbk(text)); // code-page bytes, not UTF-8
-}
-
-TEST_F(RemoteRecordTest, ZeroAreaLeavesTheStrengthsOut)
-{
-    rec.SetFloat(remote::Area, 0);
-    RemoteResults r;
-    r.FeL = "10";
-    WriteRemoteResults(rec, r);
-    EXPECT_FLOAT_EQ(rec.Float(remote::FeL), 10);
-    EXPECT_FLOAT_EQ(rec.Float(remote::ReL), 0);
-    EXPECT_EQ(plat::DecodeGbk(rec.ResultBytes()), QStringLiteral("{\"FeL\":\"10\",\"results\":\"成功\"}"));
-}
-
 TEST_F(RemoteRecordTest, LongTextIsCutAt255Bytes)
 {
     rec.SetResultBytes(QByteArray(300, 'a'));
@@ -278,12 +248,3 @@ TEST_F(RemoteRecordTest, LongTextIsCutAt255Bytes)
     EXPECT_EQ(bytes[remote::ResultText + 256], 0); // nothing beyond the field
 }
 
-TEST_F(RemoteRecordTest, PublishNeedsAMappedRecord)
-{
-    ActiveRemoteRecord = nullptr;
-    EXPECT_FALSE(PublishRemoteResults({"1", "", "", {}}));
-    ActiveRemoteRecord = bytes.data();
-    EXPECT_TRUE(PublishRemoteResults({"1", "", "", {}}));
-    EXPECT_FLOAT_EQ(rec.Float(remote::Fm), 1);
-    ActiveRemoteRecord = nullptr;
-}

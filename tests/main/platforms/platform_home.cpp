@@ -1,0 +1,99 @@
+#include "main/platforms/platform_home.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/platforms/dispatcher.h"
+#include "main/platforms/lookups.h"
+#include "main/platforms/platform_db.h"
+#include "main/platforms/platform_routines.h"
+#include "platform/db.h"
+#include "platform/system.h"
+
+void PlatformHome::SetUp()
+{
+    ShellApp();
+    StarterHomeTest::SetUp();
+    ResetUploadSettings();
+    ClearPlatformRoutines();
+    Exporters().Clear();
+    MhxcChosenGroupNo.clear();
+    MhxcGroupListJson.clear();
+    QDir().mkpath(Path("shangchuan"));
+}
+
+void PlatformHome::TearDown()
+{
+    CloseAllPlatformDbs();
+    ClearPlatformRoutines();
+    Exporters().Clear();
+    Dispatch = {};
+    ResetUploadSettings();
+    StarterHomeTest::TearDown();
+}
+
+QString PlatformHome::PzSetText() const
+{
+    QFile f(PzSetIniPath());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QSet<QString> PlatformHome::PzSetKeys() const
+{
+    QSet<QString> out;
+    const plat::IniFile ini = PzSet();
+    for (const QString& s : ini.readSections())
+        for (const QString& k : ini.readSection(s))
+            out << s + u'/' + k;
+    return out;
+}
+
+QString PlatformHome::StubProgram(const QString& rel, const QString& body)
+{
+    const QString path = Path(rel);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(("#!/bin/sh\ncd \"$(dirname \"$0\")\"\n" + body + "\n").toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+void PlatformHome::MakeRebarGroup(const QString& seriesName, int count)
+{
+    OpenType(kRebarID);
+    CurSeries.SeriesID = plat::NewGuid();
+    CurSeries.SeriesName = seriesName;
+    CurSeries.SampleCount = count;
+    const QString db = CurGroupDbPath();
+    QFile::copy(TypeParamFolder(CurExpType.DirName) + "ExpResult.mdb", db);
+    TypeDb.Series = db;
+    RunSql(db, "insert into SeriesInfo (SeriesID, SeriesName, SampleTotal) values (?, ?, ?)",
+           {CurSeries.SeriesID, seriesName, count});
+}
+
+QString PlatformHome::AddSpecimen(int number, const QStringList& params)
+{
+    const QString id = plat::NewGuid();
+    const QString db = CurGroupDbPath();
+    RunSql(db, "insert into sampleInfo (SeriesID, SampleID, SampleNo) values (?, ?, ?)",
+           {CurSeries.SeriesID, id, number});
+    for (const QString& p : params) {
+        const int eq = p.indexOf(u'=');
+        RunSql(db, "insert into sampleParam (sampleID, ParamType, ParamName, ParamValue, shape) values (?, '结果参数', ?, ?, '无关')",
+               {id, p.left(eq), p.mid(eq + 1)});
+    }
+    CurSeries.SampleID = id;
+    CurSeries.SampleIndex = number;
+    return id;
+}
+
+void PlatformHome::AddGroupParam(const QString& name, const QString& value)
+{
+    RunSql(CurGroupDbPath(), "insert into SeriesParam (SeriesID, pName, pValue) values (?, ?, ?)",
+           {CurSeries.SeriesID, name, value});
+}

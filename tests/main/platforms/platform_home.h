@@ -1,0 +1,34 @@
+// A fresh starter installation for the exchange's tests (with its queue database and
+// uploader stand-in), a QApplication for timers, processes and windows, and small
+// helpers: pz_set.ini, stub programs written as scripts, and a test group of the
+// rebar type with stored specimen and group parameters.
+#pragma once
+
+#include <QFile>
+#include <QSet>
+#include <QStringList>
+
+#include "main/core/ui/shell_fixture.h"
+#include "main/platforms/upload_settings.h"
+#include "platform/ini.h"
+#include "support/starter_home.h"
+
+class PlatformHome : public StarterHomeTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    plat::IniFile PzSet() const { return plat::IniFile(PzSetIniPath()); }
+    // The whole text of pz_set.ini.
+    QString PzSetText() const;
+    // Every "section/key" of pz_set.ini.
+    QSet<QString> PzSetKeys() const;
+    // An executable script at `rel` (below the installation) running `body` with
+    // /bin/sh; it sees its own folder as the working folder.
+    QString StubProgram(const QString& rel, const QString& body);
+    // A group of the rebar type with `count` specimens; specimen parameters and group
+    // parameters as given ("name=value", a value may be empty).
+    void MakeRebarGroup(const QString& seriesName, int count);
+    QString AddSpecimen(int number, const QStringList& params);
+    void AddGroupParam(const QString& name, const QString& value);
+};

@@ -1,0 +1,136 @@
+// The results of the remote-control mode in the record the controlling program reads.
+#include <cstring>
+#include <vector>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "main/core/app_error.h"
+#include "main/core/state.h"
+#include "main/platforms/dispatcher.h"
+#include "main/platforms/platform_home.h"
+#include "main/platforms/remote_results.h"
+#include "main/run/remote_record.h"
+#include "platform/codec.h"
+
+namespace {
+
+class RemoteResultsTest : public PlatformHome {
+protected:
+    void SetUp() override
+    {
+        PlatformHome::SetUp();
+        bytes.assign(remote::RecordSize, 0);
+        ActiveRemoteRecord = bytes.data();
+        UploadFlag = 1;
+        ULServer = 10;
+        MakeRebarGroup("R-1", 1);
+    }
+    void TearDown() override
+    {
+        ActiveRemoteRecord = nullptr;
+        PlatformHome::TearDown();
+    }
+    float F(int at) const
+    {
+        float v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    }
+    QJsonObject Json() const
+    {
+        return QJsonDocument::fromJson(plat::DecodeGbk(RemoteRecord(const_cast<unsigned char*>(bytes.data())).ResultBytes())
+                                           .toUtf8())
+            .object();
+    }
+    std::vector<unsigned char> bytes;
+};
+
+// Area 100 mm², FeL 30, FeH 32, Fm 45 kN: ReL 30 × 1000 / 100 = 300 MPa, ReH 320 MPa.
+TEST_F(RemoteResultsTest, ForcesAndStrengthsGoToTheirOffsetsAndTheJsonText)
+{
+    RemoteRecord rec(bytes.data());
+    rec.SetFloat(remote::Area, 100);
+    AddSpecimen(1, {"下屈服力=30", "上屈服力=32", "最大力=45"});
+    QString line;
+    Dispatch.ShowRemoteResults = [&](const QString& text) { line = text; };
+    UploadResults();
+    EXPECT_FLOAT_EQ(F(344), 300);
+    EXPECT_FLOAT_EQ(F(340), 320);
+    EXPECT_FLOAT_EQ(F(336), 30);
+    EXPECT_FLOAT_EQ(F(332), 32);
+    EXPECT_FLOAT_EQ(F(64), 45);
+    const QJsonObject o = Json();
+    EXPECT_EQ(o.value("FeL").toString(), "30");
+    EXPECT_EQ(o.value("FeH").toString(), "32");
+    EXPECT_EQ(o.value("Fm").toString(), "45");
+    // Rounded by the type's rules for every shape (the rebar's strengths: whole MPa
+    // in steps of 5).
+    EXPECT_EQ(o.value("ReL").toString().toDouble(), 300);
+    EXPECT_EQ(o.value("ReH").toString().toDouble(), 320);
+    EXPECT_EQ(o.value("Rm").toString().toDouble(), 450);
+    EXPECT_EQ(o.value("results").toString(), "成功");
+    EXPECT_EQ(bytes[676], RemoteRecord(bytes.data()).ResultBytes().size());
+    EXPECT_EQ(line, "上屈服力：32.00_上屈服强度：320.00_下屈服力：30.00_下屈服强度：300.00_最大力：45.00");
+}
+
+TEST_F(RemoteResultsTest, AMissingForceReadsZero)
+{
+    RemoteRecord(bytes.data()).SetFloat(remote::Area, 78.5f);
+    AddSpecimen(1, {"最大力=36.1"});
+    UploadResults();
+    const QJsonObject o = Json();
+    EXPECT_EQ(o.value("FeL").toString(), "0");
+    EXPECT_EQ(o.value("ReL").toString().toDouble(), 0);
+    EXPECT_FLOAT_EQ(F(344), 0);
+    EXPECT_EQ(o.value("Fm").toString(), "36.1");
+}
+
+// A cross-section of 0 (or not a number) and a force that is no number are errors:
+// the results of the previous specimen are gone and no JSON is written.
+TEST_F(RemoteResultsTest, ABadAreaOrForceWritesNoJsonAndLeavesNoOldResult)
+{
+    RemoteRecord rec(bytes.data());
+    rec.SetFloat(remote::Area, 100);
+    AddSpecimen(1, {"下屈服力=30", "上屈服力=32", "最大力=45"});
+    UploadResults();
+    ASSERT_GT(bytes[676], 0);
+    for (float area : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        rec.SetFloat(remote::Area, area);
+        EXPECT_THROW(UploadResults(), AppError) << area;
+        EXPECT_EQ(bytes[676], 0) << area;
+        for (int at : {64, 332, 336, 340, 344})
+            EXPECT_FLOAT_EQ(F(at), 0) << at;
+    }
+    rec.SetFloat(remote::Area, 100);
+    AddSpecimen(1, {"下屈服力=断", "最大力=45"});
+    EXPECT_THROW(UploadResults(), AppError);
+    EXPECT_EQ(bytes[676], 0);
+    AddSpecimen(1, {"下屈服力=", "最大力=45"});
+    EXPECT_THROW(UploadResults(), AppError) << "an empty force cannot be converted";
+    EXPECT_EQ(bytes[676], 0);
+}
+
+TEST_F(RemoteResultsTest, NothingWithoutARecord)
+{
+    ActiveRemoteRecord = nullptr;
+    AddSpecimen(1, {"最大力=45"});
+    bool shown = false;
+    Dispatch.ShowRemoteResults = [&](const QString&) { shown = true; };
+    EXPECT_NO_THROW(UploadResults());
+    EXPECT_FALSE(shown);
+}
+
+TEST_F(RemoteResultsTest, LongTextsAreCutAt255Bytes)
+{
+    RemoteRecord rec(bytes.data());
+    rec.SetFloat(remote::Area, 1);
+    RemoteForces f;
+    f.FeL = QString(200, u'1');
+    f.FeH = "2";
+    f.Fm = "3";
+    WriteRemoteResults(rec, f);
+    EXPECT_EQ(bytes[676], 255);
+    EXPECT_EQ(bytes[676 + 256], 0);
+}
+
+} // namespace
