@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <cmath>
@@ -23,8 +24,6 @@
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
 #include "main/core/prompt.h"
-#include "main/core/records.h"
-#include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/remote_record_layout.h"
 #include "platform/shm.h"
@@ -87,7 +86,6 @@ TEST(TrevinE2e, StartsTheProgramDrivesASteelBarAndReadsItsResults)
     ASSERT_TRUE(bench.NewRebarGroup("T-1", 1, error)) << error.toStdString();
     const QString home = bench.Home();
     const QString seriesDb = TypeDb.Series;
-    const QString sampleID = CurSeries.SampleID;
     bench.Stop();
     ASSERT_FALSE(RecordExists());
 
@@ -113,14 +111,17 @@ TEST(TrevinE2e, StartsTheProgramDrivesASteelBarAndReadsItsResults)
     // bring the program up.
     for (int i = 0; i < 4 && !Child<QLabel>(&form, "Label1")->text().contains(QStringLiteral("成功")); ++i)
         click("Button1");
-    ASSERT_EQ(Child<QLabel>(&form, "Label1")->text(), QStringLiteral("初始化状态：成功_返回：1"));
+    ASSERT_EQ(Child<QLabel>(&form, "Label1")->text(), QStringLiteral("初始化状态：成功_返回：1"))
+        << "no record: the program did not come up (a copy of Kalmora running elsewhere on this computer "
+           "refuses a second one; run the test again)";
 
-    // Step 1 in displacement control at 1 mm/min, so that the sharp upper yield is
-    // sampled near its top; then 30 and 150 mm/min to the break. A 20 mm bar.
+    // Step 1 in displacement control at 2 mm/min, so that the sharp upper yield is
+    // sampled within a kilonewton of its top; then 30 and 250 mm/min to the break. A
+    // 20 mm bar.
     Child<QComboBox>(&form, "CB_one")->setCurrentIndex(2);
-    edit("Et_one")->setText(QStringLiteral("1"));
+    edit("Et_one")->setText(QStringLiteral("2"));
     edit("Et_two")->setText(QStringLiteral("30"));
-    edit("Et_three")->setText(QStringLiteral("150"));
+    edit("Et_three")->setText(QStringLiteral("250"));
     edit("Et_mj")->setText(QStringLiteral("314.16"));
     click("Btn_save");
     // The program's link is up and polling (a hundred frames and more).
@@ -163,17 +164,17 @@ TEST(TrevinE2e, StartsTheProgramDrivesASteelBarAndReadsItsResults)
     EXPECT_TRUE(QTest::qWaitFor([] { return !RecordExists(); }, 20000)) << "the program still runs";
     form.close();
 
-    // The specimen is stored in the group's database as finished, with its maximum force.
+    // The group's one specimen is stored as finished, with its maximum force.
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("trevin_check"));
         db.setDatabaseName(seriesDb);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("select status, MaxLoad from SampleInfo where SampleID = ?"));
-        q.addBindValue(sampleID);
-        ASSERT_TRUE(q.exec() && q.next()) << seriesDb.toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("select status, MaxLoad from SampleInfo"))) << q.lastError().text().toStdString();
+        ASSERT_TRUE(q.next()) << "no specimen in " << seriesDb.toStdString();
         EXPECT_EQ(q.value(0).toInt(), 2);
         EXPECT_NEAR(q.value(1).toDouble(), 610 * area / 1000, 610 * area / 1000 * 0.005);
+        EXPECT_FALSE(q.next()) << "one specimen only";
     }
     QSqlDatabase::removeDatabase(QStringLiteral("trevin_check"));
     sim.Stop();
