@@ -7,6 +7,13 @@
 #include "main/core/workbench_model.h"
 
 struct ForceTimeChart {
+    // The window's design axes until the first start.
+    ForceTimeChart()
+    {
+        chart.xMax = 30;
+        chart.yMax = 100;
+    }
+
     LiveChart chart;
     bool recording = false;
     QString lastForce;

@@ -181,6 +181,13 @@ TEST_F(TrevinWindow, ChartGrowsPastTheForceAndSkipsRepeatedValues)
 {
     Open(FAKE_FULL_DIR);
     Click("Button1");
+    form->Timer2().stop();
+    // Before the start the chart keeps its design axes and records nothing.
+    fake->Get<void(float)>("fake_set_press")(20);
+    form->Timer2Timer();
+    EXPECT_TRUE(form->Chart().chart.y.empty());
+    EXPECT_EQ(form->Chart().chart.xMax, 30);
+    EXPECT_EQ(form->Chart().chart.yMax, 100);
     Click("Button4");
     form->Timer2().stop();
     fake->Get<void(float)>("fake_set_press")(50);
