@@ -88,7 +88,8 @@ QByteArray Convert(const char* to, const char* from, const QByteArray& in,
     return out;
 }
 
-const QByteArray kUtf8Replacement("\xEF\xBF\xBD"); // U+FFFD
+// U+FFFD, made on use: a library linking this file builds nothing of Qt while it loads.
+QByteArray Utf8Replacement() { return QByteArrayLiteral("\xEF\xBF\xBD"); }
 
 } // namespace
 
@@ -134,7 +135,7 @@ bool IsValidUtf8(const QByteArray& bytes)
 
 QString DecodeGb18030(const QByteArray& bytes)
 {
-    return QString::fromUtf8(Convert("UTF-8", "GB18030", bytes, kUtf8Replacement, SkipOneByte));
+    return QString::fromUtf8(Convert("UTF-8", "GB18030", bytes, Utf8Replacement(), SkipOneByte));
 }
 
 QByteArray EncodeGb18030(const QString& text)
@@ -144,7 +145,7 @@ QByteArray EncodeGb18030(const QString& text)
 
 QString DecodeGbk(const QByteArray& bytes)
 {
-    return QString::fromUtf8(Convert("UTF-8", "GBK", bytes, kUtf8Replacement, SkipOneByte));
+    return QString::fromUtf8(Convert("UTF-8", "GBK", bytes, Utf8Replacement(), SkipOneByte));
 }
 
 QByteArray EncodeGbk(const QString& text)

@@ -2,6 +2,8 @@
 #include "report/fill.h"
 
 #include <QFileInfo>
+#include <QSet>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include "platform/numtext.h"
@@ -100,35 +102,45 @@ ReportFiller::ReportFiller(ReportModel& model, const ReportSettings& settings, Q
 
 void ReportFiller::buildBindings()
 {
-    EntryList& b = m_.bindinglist;
+    BindingList& b = m_.bindinglist;
     b.clear();
-    b.append(QStringLiteral("当前日期=0(|)date"));
-    b.append(QStringLiteral("当前时间=0(|)time"));
+    const auto add = [&b](const char* name, const char* binding) {
+        b.append(QString::fromUtf8(name), QString::fromUtf8(binding));
+    };
+    add("当前日期", "0(|)date");
+    add("当前时间", "0(|)time");
     if (s_.PrintType > 0) {
-        for (const char* line : {"标定点序号=5(|)bIndex", "标定值=5(|)bSetValue", "实测值=5(|)bTestValue", "AD值=5(|)bAD",
-                                 "误差=5(|)bWC"})
-            b.append(QString::fromUtf8(line));
+        add("标定点序号", "5(|)bIndex");
+        add("标定值", "5(|)bSetValue");
+        add("实测值", "5(|)bTestValue");
+        add("AD值", "5(|)bAD");
+        add("误差", "5(|)bWC");
         return;
     }
-    for (const char* line :
-         {"试验组号=1(|)SeriesInfo(|)SeriesName(|)SeriesName", "试验人员=1(|)SeriesInfo(|)UserName(|)UserName",
-          "试验日期=1(|)SeriesInfo(|)ExpDate(|)ExpDate", "形    状=1(|)SeriesInfo(|)Shape(|)Shape"})
-        b.append(QString::fromUtf8(line));
-    const QString group = GroupDbPath(s_);
-    if (!s_.SeriesID.trimmed().isEmpty() && QFileInfo::exists(group)) {
+    add("试验组号", "1(|)SeriesInfo(|)SeriesName(|)SeriesName");
+    add("试验人员", "1(|)SeriesInfo(|)UserName(|)UserName");
+    add("试验日期", "1(|)SeriesInfo(|)ExpDate(|)ExpDate");
+    add("形    状", "1(|)SeriesInfo(|)Shape(|)Shape");
+    // A type or group not handed over (the program started on its own) offers the
+    // fixed fields only.
+    const bool typeKnown = !s_.ExpPathName.trimmed().isEmpty();
+    const QString group = typeKnown ? GroupDbPath(s_) : QString();
+    if (typeKnown && !s_.SeriesID.trimmed().isEmpty() && QFileInfo::exists(group)) {
         QSqlQuery q = RunQuery(OpenReadOnly(group), QStringLiteral("select Pname from SeriesParam"));
         while (q.next())
-            b.append(q.value(0).toString().trimmed() + QStringLiteral("=1(|)SeriesParam(|)Pname(|)PValue"));
+            b.append(q.value(0).toString().trimmed(), QStringLiteral("1(|)SeriesParam(|)Pname(|)PValue"));
     }
-    b.append(QStringLiteral("试件序号=3(|)listid"));
+    add("试件序号", "3(|)listid");
+    if (!typeKnown)
+        return;
     const QSqlDatabase types = OpenReadOnly(ExpParamPath(s_));
     for (const auto& [kind, type] : {std::pair{kUserParam, 3}, std::pair{kResultParam, 4}}) {
         QSqlQuery q = RunQuery(
             types, QStringLiteral("select distinct ParamName from Exp_Std_Params where ParamType = ? order by ParamName"),
             {kind});
         while (q.next())
-            b.append(q.value(0).toString().trimmed() +
-                     QStringLiteral("=%1(|)SampleParam(|)ParamName(|)ParamValue").arg(type));
+            b.append(q.value(0).toString().trimmed(),
+                     QStringLiteral("%1(|)SampleParam(|)ParamName(|)ParamValue").arg(type));
     }
 }
 
@@ -230,19 +242,98 @@ void ReportFiller::insertlbdatas()
 
 void ReportFiller::collectBaseLabels()
 {
-    baseNames_.clear();
-    baseTexts_.clear();
+    labels_.clear();
+    QSet<QString> seen;
     for (int i = 0; i < m_.prt_lb_datas.size(); ++i) {
         const QString text = m_.prt_lb_datas.value(i);
         const QString base = splitStr(text).value(0).trimmed();
         const QString key = base.toCaseFolded();
-        if (base.isEmpty() || baseTexts_.contains(key))
+        if (base.isEmpty() || seen.contains(key))
             continue;
+        seen.insert(key);
         // The label's own entry, if it is there; else the first copy naming it.
         const int own = m_.prt_lb_datas.indexOfName(base);
-        baseNames_ << base;
-        baseTexts_.insert(key, own >= 0 ? m_.prt_lb_datas.value(own) : text);
+        BaseLabel l;
+        l.base = base;
+        l.text = own >= 0 ? m_.prt_lb_datas.value(own) : text;
+        l.display = strToCharProp(l.text).caption.mid(1);
+        QStringList fields = splitStr(l.text).mid(1, 10);
+        l.rest = fields.isEmpty() ? QString() : kSep + joinStr(fields);
+        const int bi = m_.bindinglist.indexOfName(l.display);
+        if (bi >= 0) {
+            l.binding = splitStr(m_.bindinglist.value(bi));
+            l.type = plat::IsInt(l.binding.value(0)) ? toInt(l.binding.value(0)) : -1;
+        }
+        labels_.push_back(std::move(l));
     }
+}
+
+// What every specimen's fill reads of the group: found once, asked through statements
+// prepared once (a report of a thousand specimens asks ten thousand times), inside one
+// read transaction: one snapshot of the group for the whole report (the main program
+// may store meanwhile), and no lock taken and given back per statement.
+struct ReportFiller::Group {
+    QSqlDatabase db;
+    bool reading = false;
+    bool found = false; // the group has its SeriesInfo row
+    QString shape;
+    QSqlQuery param;
+    QHash<QString, QString> fields; // group fields by display name: the same for every specimen
+
+    ~Group()
+    {
+        param = QSqlQuery();
+        if (reading)
+            db.commit();
+    }
+};
+
+ReportFiller::~ReportFiller() = default;
+
+ReportFiller::Group& ReportFiller::group()
+{
+    if (group_)
+        return *group_;
+    auto g = std::make_unique<Group>();
+    g->db = OpenReadOnly(GroupDbPath(s_));
+    g->reading = g->db.transaction();
+    {
+        QSqlQuery info = RunQuery(g->db, QStringLiteral("select Shape from SeriesInfo where SeriesID = ?"),
+                                  {s_.SeriesID.trimmed()});
+        g->found = info.next();
+        if (g->found)
+            g->shape = info.value(0).toString().trimmed();
+    }
+    g->param = QSqlQuery(g->db);
+    g->param.setForwardOnly(true);
+    if (!g->param.prepare(QStringLiteral("select ParamValue from SampleParam where ParamName = ? and sampleID = ? "
+                                         "and (shape = ? or shape = ?) and (paramType = ? or paramType = ?)")))
+        throw ReportError(g->param.lastError().text());
+    group_ = std::move(g);
+    return *group_;
+}
+
+QString ReportFiller::groupValue(const BaseLabel& l)
+{
+    Group& g = group();
+    const auto cached = g.fields.constFind(l.display);
+    if (cached != g.fields.cend())
+        return *cached;
+    QString value = kMissingValue;
+    if (const Column* c = KnownColumn(l.binding)) {
+        const bool whole = QLatin1String(c->key) == QLatin1String(c->value);
+        QSqlQuery q = whole ? RunQuery(g.db,
+                                       QStringLiteral("select %1 from %2 where seriesID = ?")
+                                           .arg(QLatin1String(c->value), QLatin1String(c->table)),
+                                       {s_.SeriesID.trimmed()})
+                            : RunQuery(g.db,
+                                       QStringLiteral("select %1 from %2 where %3 = ? and seriesID = ?")
+                                           .arg(QLatin1String(c->value), QLatin1String(c->table), QLatin1String(c->key)),
+                                       {l.display, s_.SeriesID.trimmed()});
+        value = OrMissing(FirstText(q));
+    }
+    g.fields.insert(l.display, value);
+    return value;
 }
 
 QString ReportFiller::clockValue(const QString& field) const
@@ -269,10 +360,8 @@ void ReportFiller::adj_LBdatas(const QString& sampleID, int number, int k)
 {
     if (m_.lb_datas.empty())
         return;
-    const QSqlDatabase group = OpenReadOnly(GroupDbPath(s_));
-    QSqlQuery info = RunQuery(group, QStringLiteral("select Shape from SeriesInfo where SeriesID = ?"),
-                              {s_.SeriesID.trimmed()});
-    if (!info.next()) {
+    Group& g = group();
+    if (!g.found) {
         for (int i = 0; i < m_.prt_lb_datas.size(); ++i) {
             QStringList f = splitStr(m_.prt_lb_datas.value(i));
             while (f.size() > 11)
@@ -281,53 +370,36 @@ void ReportFiller::adj_LBdatas(const QString& sampleID, int number, int k)
         }
         return;
     }
-    const QString shape = info.value(0).toString().trimmed();
-    for (const QString& base : baseNames_) {
-        const QString text = baseTexts_.value(base.toCaseFolded());
-        const FCharProp p = strToCharProp(text);
-        const QString display = p.caption.mid(1);
-        const int bi = m_.bindinglist.indexOfName(display);
-        if (bi < 0)
+    for (const BaseLabel& l : labels_) {
+        if (l.binding.isEmpty())
             continue;
-        const QStringList f = splitStr(m_.bindinglist.value(bi));
-        const int type = plat::IsInt(f.value(0)) ? toInt(f.value(0)) : -1;
         QString value;
-        QString target = base;
-        if (type == 0) {
-            value = clockValue(f.value(1));
-        } else if (type == 1) {
-            const Column* c = KnownColumn(f);
-            if (c && QLatin1String(c->key) == QLatin1String(c->value)) {
-                QSqlQuery q = RunQuery(group,
-                                       QStringLiteral("select %1 from %2 where seriesID = ?")
-                                           .arg(QLatin1String(c->value), QLatin1String(c->table)),
-                                       {s_.SeriesID.trimmed()});
-                value = OrMissing(FirstText(q));
-            } else if (c) {
-                QSqlQuery q = RunQuery(group,
-                                       QStringLiteral("select %1 from %2 where %3 = ? and seriesID = ?")
-                                           .arg(QLatin1String(c->value), QLatin1String(c->table), QLatin1String(c->key)),
-                                       {display, s_.SeriesID.trimmed()});
-                value = OrMissing(FirstText(q));
-            } else {
-                value = kMissingValue;
-            }
-        } else if (type == 3 || type == 4) {
-            if (f.value(1).contains(QLatin1String("listid"), Qt::CaseInsensitive)) {
+        QString target = l.base;
+        if (l.type == 0) {
+            value = clockValue(l.binding.value(1));
+        } else if (l.type == 1) {
+            value = groupValue(l);
+        } else if (l.type == 3 || l.type == 4) {
+            if (l.binding.value(1).contains(QLatin1String("listid"), Qt::CaseInsensitive)) {
                 value = QString::number(number);
-            } else if (KnownColumn(f) == &kSampleColumn) {
-                QSqlQuery q = RunQuery(group,
-                                       QStringLiteral("select ParamValue from SampleParam where ParamName = ? and "
-                                                      "sampleID = ? and (shape = ? or shape = ?) and "
-                                                      "(paramType = ? or paramType = ?)"),
-                                       {display, sampleID, shape, QStringLiteral("无关"), kUserParam, kResultParam});
-                value = OrMissing(FirstText(q));
+            } else if (KnownColumn(l.binding) == &kSampleColumn) {
+                g.param.bindValue(0, l.display);
+                g.param.bindValue(1, sampleID);
+                g.param.bindValue(2, g.shape);
+                g.param.bindValue(3, QStringLiteral("无关"));
+                g.param.bindValue(4, kUserParam);
+                g.param.bindValue(5, kResultParam);
+                if (!g.param.exec())
+                    throw ReportError(g.param.lastError().text());
+                value = OrMissing(FirstText(g.param));
+                g.param.finish();
             } else {
                 value = kMissingValue;
             }
-            target = inccid(base, k);
+            target = inccid(l.base, k);
         }
-        store(text, target, value);
+        // As store() makes it, from the fields read once.
+        m_.prt_lb_datas.put(target, target + l.rest + kSep + value);
     }
 }
 
@@ -369,11 +441,16 @@ FillOutcome FillForPreview(ReportModel& model, const StartupState& start, Report
             throw ReportError(QStringLiteral("模板文件不存在：") + start.settings.LastModule);
         model.clearTemplate();
         readfile(model, start.settings.LastModule);
+        // The report prints on the paper its template was laid out on.
+        if (model.pagesizelist.empty())
+            model.setpagegrid(QStringLiteral("pg_1"), 210, 297, 25, 25, 25, 25);
+        model.PageSizeFromList();
         filler.PreviewReport();
-    } catch (const ReportError&) {
+    } catch (const ReportError& e) {
         out.statusCode = 3;
         out.caption = QStringLiteral("提示 E—3");
-        out.text = kFillFailed;
+        // The reason goes with it: a damaged template says which file and line.
+        out.text = kFillFailed + u'\n' + e.text();
     }
     return out;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <vector>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -27,6 +29,7 @@ public:
     using Now = std::function<QDateTime()>;
     ReportFiller(ReportModel& model, const ReportSettings& settings, QString exchangeDb,
                  Now now = [] { return QDateTime::currentDateTime(); });
+    ~ReportFiller();
 
     // The binding vocabulary of the current mode (the data-field tree's leaves).
     void buildBindings();
@@ -39,17 +42,29 @@ public:
     void adj_BDdatas(const QString& ldStr);
 
 private:
+    // A data label of the print copy by its own (base) name, read once per fill.
+    struct BaseLabel {
+        QString base, text, display;
+        QString rest; // the label's fields after its name, as stored with each value
+        QStringList binding; // type, table, key field, value field; empty without a binding
+        int type = -1;
+    };
+    struct Group;
+
     QString clockValue(const QString& field) const;
     void store(const QString& labelText, const QString& target, const QString& value);
     // Labels of the print copy by their own (base) names, as insertlbdatas left them.
     void collectBaseLabels();
+    // The group database with its statements, opened and prepared once per fill.
+    Group& group();
+    QString groupValue(const BaseLabel& l);
 
     ReportModel& m_;
     ReportSettings s_;
     QString exchangeDb_;
     Now now_;
-    QStringList baseNames_;
-    QHash<QString, QString> baseTexts_;
+    std::vector<BaseLabel> labels_;
+    std::unique_ptr<Group> group_;
 };
 
 struct FillOutcome {

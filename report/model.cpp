@@ -121,6 +121,29 @@ void EntryList::sortByText()
     indexed_ = false;
 }
 
+// ---- BindingList ----
+
+int BindingList::indexOfName(const QString& name) const
+{
+    return index_.value(name.trimmed().toCaseFolded(), -1);
+}
+
+void BindingList::append(const QString& name, const QString& value)
+{
+    const QString key = name.trimmed().toCaseFolded();
+    if (!index_.contains(key))
+        index_.insert(key, int(names_.size()));
+    names_.append(name);
+    values_.append(value);
+}
+
+void BindingList::clear()
+{
+    names_.clear();
+    values_.clear();
+    index_.clear();
+}
+
 // ---- codecs ----
 
 QStringList splitStr(const QString& text, const QString& sep)
@@ -244,6 +267,13 @@ QString charPropToStr(const FCharProp& p)
     return joinStr({p.name.trimmed(), p.caption.trimmed(), p.Fontname.trimmed(), I(p.size1), p.Rect.trimmed(),
                     I(p.bold), I(p.italic), I(p.udline), I(p.lRposStyle), I(p.tBposStyle),
                     p.WordWrap ? QStringLiteral("-1") : QStringLiteral("0")});
+}
+
+PageSize strToPageSize(const QString& text)
+{
+    const QStringList f = splitStr(text);
+    return {toInt(Field(f, 0)), toInt(Field(f, 1)), toInt(Field(f, 2)),
+            toInt(Field(f, 3)), toInt(Field(f, 4)), toInt(Field(f, 5))};
 }
 
 FCharProp strToCharProp(const QString& text)
@@ -598,6 +628,12 @@ int ReportModel::getassotype(const QString& caption) const
     const QStringList f = splitStr(bindinglist.value(i));
     const auto t = f.isEmpty() ? std::nullopt : plat::ParseInt(f[0]);
     return t ? int(*t) : -1;
+}
+
+void ReportModel::PageSizeFromList()
+{
+    if (!pagesizelist.empty())
+        pagesize = strToPageSize(pagesizelist.value(0));
 }
 
 QString ReportModel::getLOGOPath() const

@@ -49,6 +49,23 @@ private:
     mutable bool indexed_ = false;
 };
 
+// The binding vocabulary: display name and binding fields kept apart, since a name
+// may itself hold "=" (a group parameter named so); the first entry of a name wins.
+class BindingList {
+public:
+    int size() const { return int(names_.size()); }
+    bool empty() const { return names_.isEmpty(); }
+    const QString& name(int i) const { return names_[i]; }
+    const QString& value(int i) const { return values_[i]; }
+    int indexOfName(const QString& name) const; // trimmed, without regard to case; -1 when absent
+    void append(const QString& name, const QString& value);
+    void clear();
+
+private:
+    QStringList names_, values_;
+    QHash<QString, int> index_;
+};
+
 struct Fdot {
     int x = 0;
     int y = 0;
@@ -104,6 +121,8 @@ QString gridToStr(const FGrid& g);
 FGrid strToGrid(const QString& text);
 QString charPropToStr(const FCharProp& p);
 FCharProp strToCharProp(const QString& text);
+// A page entry's value: width, height and the four margins.
+PageSize strToPageSize(const QString& text);
 int toInt(const QString& text); // strict decimal; ReportError otherwise
 
 // Cell ids.
@@ -132,7 +151,8 @@ struct ReportModel {
         headlist, pagesizelist;
     EntryList prt_gridslist, prt_cellslist, prt_lbs_list, prt_chartslist, prt_basegrids, prt_basecells,
         prt_lb_datas, prt_cht_datas;
-    EntryList groupids, insertedrows, bindinglist, selectedCells;
+    EntryList groupids, insertedrows, selectedCells;
+    BindingList bindinglist;
     PageSize pagesize;
     QString cur_page = QStringLiteral("pg_1");
     FCur_ParaValue CurParaValue;
@@ -156,6 +176,8 @@ struct ReportModel {
     void setpagegrid(const QString& pageName, double wd, double hg, double left, double top, double right,
                      double bottom);
     int getassotype(const QString& caption) const;
+    // pagesize from the first page entry of the template (A4 stays when there is none).
+    void PageSizeFromList();
     QString getLOGOPath() const;
 };
 

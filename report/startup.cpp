@@ -31,6 +31,11 @@ QString SettingsFolder(const QString& text)
     return plat::WithSlash(t);
 }
 
+QString InstallationOf(const QString& programFolder)
+{
+    return plat::WithSlash(QDir::cleanPath(plat::WithSlash(programFolder) + QStringLiteral("..")));
+}
+
 QString FileNamePart(const QString& path)
 {
     const QString t = path.trimmed();
@@ -53,6 +58,10 @@ StartupState DataModuleCreate(const QString& programFolder)
     const plat::IniFile ini(plat::FindNoCase(st.programFolder, QString::fromLatin1(plat::names::SetupIni)));
     ReportSettings& s = st.settings;
     s.ExpPath = SettingsFolder(ini.readString(kSection, QStringLiteral("ExpPath")));
+    // The main program writes ExpPath when it starts; until then (a new installation,
+    // the report program started on its own) it is the installation this program is in.
+    if (s.ExpPath.isEmpty())
+        s.ExpPath = InstallationOf(st.programFolder);
     s.ShowType = ini.readInteger(kSection, QStringLiteral("ShowType"), 1);
     const QString module = ini.readString(kSection, QStringLiteral("LastModule"), kDefaultTemplate);
     QString bddb = ini.readString(kSection, QStringLiteral("BDDBPath"));

@@ -12,7 +12,7 @@ inline const QString kMissingExchangeDb = QStringLiteral("缺少打印数据表d
 inline const QString kExchangeDbName = QStringLiteral("database/PrintList.mdb");
 
 struct ReportSettings {
-    QString ExpPath; // installation root, "/" separators, ending with "/" (empty when not set)
+    QString ExpPath; // installation root, "/" separators, ending with "/" (this program's own when not set)
     int ShowType = 1;
     QString LastModule; // full path of the template after start-up
     QString BDDBPath;
@@ -41,6 +41,8 @@ QString ReportProgramFolder();
 // A folder path from [report] (it may hold "\" from the writer's side) in "/" form,
 // ending with "/"; empty stays empty.
 QString SettingsFolder(const QString& text);
+// The installation a report program folder (its Bin/) belongs to, ending with "/".
+QString InstallationOf(const QString& programFolder);
 // The file-name part of a path: after its last "/" or "\", or the whole name.
 QString FileNamePart(const QString& path);
 
@@ -50,7 +52,7 @@ QString FileNamePart(const QString& path);
 StartupState DataModuleCreate(const QString& programFolder);
 
 // Writes the file-name part of `filename` to [report] LastModule of the
-// installation's Bin/setup.ini. Does nothing (false) while ExpPath is empty.
+// installation's Bin/setup.ini.
 bool saveLastNametoReg(const ReportSettings& settings, const QString& filename);
 
 } // namespace rpt

@@ -144,6 +144,54 @@ QStringList ReadLines(const QString& path)
     return lines;
 }
 
+// Reads an entry as every later step will: a list entry that does not convert
+// (a number that is none, fields missing) makes the line a damaged one, so no
+// fill, preview or print meets it later.
+void CheckEntry(int number, const QString& entry)
+{
+    const qsizetype eq = entry.indexOf(u'=');
+    const QString name = eq < 0 ? QString() : entry.left(eq).trimmed();
+    const QString value = eq < 0 ? QString() : entry.mid(eq + 1);
+    switch (number) {
+    case 1:
+    case 6:
+        strToGrid(value);
+        break;
+    case 2:
+    case 7:
+        strToCell(value);
+        break;
+    case 3:
+    case 9:
+        strToCharProp(value);
+        break;
+    case 4:
+        // A logo: its rectangle, then the file.
+        if (name.startsWith(QLatin1String("lg_"), Qt::CaseInsensitive)) {
+            const QStringList f = splitStr(value);
+            for (int i = 0; i < 4; ++i)
+                toInt(f.value(i));
+        }
+        break;
+    case 10: {
+        // A head text: name, text, font, size, position, bold, italic, underline,
+        // alignment codes; an empty entry stands for a removed head.
+        const QStringList f = splitStr(value);
+        if (f.isEmpty() || (f.size() == 1 && f[0].isEmpty()))
+            break;
+        if (f.size() < 11)
+            throw ReportError(QStringLiteral("页头记录不完整"));
+        toInt(f[3]);
+        break;
+    }
+    case 11:
+        strToPageSize(value);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 void readfile(ReportModel& model, const QString& path)
@@ -159,8 +207,15 @@ void readfile(ReportModel& model, const QString& path)
         if (!plain || plain->size() < 2 || !digit(0) || !digit(1))
             throw bad();
         const int number = (plain->at(0).unicode() - u'0') * 10 + (plain->at(1).unicode() - u'0');
-        if (EntryList* list = model.listByNumber(number))
-            list->append(plain->mid(2));
+        EntryList* list = model.listByNumber(number);
+        if (!list)
+            continue;
+        try {
+            CheckEntry(number, plain->mid(2));
+        } catch (const ReportError&) {
+            throw bad();
+        }
+        list->append(plain->mid(2));
     }
 }
 

@@ -26,6 +26,7 @@
 #include "main/core/state.h"
 #include "main/core/system_settings.h"
 #include "main/core/ui/font_fallback.h"
+#include "main/core/ui/qt_translations.h"
 #include "main/core/ui/prompt_widgets.h"
 #include "main/core/ui/ut_dynproce.h"
 #include "main/app/ui/ut_main.h"
@@ -139,6 +140,7 @@ bool KalmoraApp::Start()
     started_ = true;
     StartupTrace.clear();
     InstallFontFallback();
+    InstallQtTranslations();
     if (opt_.installPrompt) {
         prompt_ = std::make_unique<WidgetPrompt>();
         SetPromptService(prompt_.get());

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-#include "report/report_error.h"
 
 namespace rpt {
 
@@ -459,16 +458,6 @@ QString TemplateSaveName(const QString& chosen)
     if (name.isEmpty())
         return name;
     return QFileInfo(name).fileName().contains(u'.') ? name : name + QStringLiteral(".tsr");
-}
-
-void PageSizeFromList(ReportModel& m)
-{
-    if (m.pagesizelist.empty())
-        return;
-    const QStringList f = splitStr(m.pagesizelist.value(0));
-    if (f.size() < 6)
-        throw ReportError(QStringLiteral("页面尺寸记录不完整：") + m.pagesizelist.line(0));
-    m.pagesize = {toInt(f[0]), toInt(f[1]), toInt(f[2]), toInt(f[3]), toInt(f[4]), toInt(f[5])};
 }
 
 QString PageNumberText(int n, int count, bool withCount)

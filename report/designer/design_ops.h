@@ -63,9 +63,6 @@ QString PutChart(ReportModel& m, ControlPlacer& controls, const Fcell& c);
 bool DesignEmpty(const ReportModel& m);
 // The file a save writes: ".tsr" appended when the file name itself has no suffix.
 QString TemplateSaveName(const QString& chosen);
-// After a template was read: pagesize follows the template's first page entry.
-void PageSizeFromList(ReportModel& m);
-
 QString PageNumberText(int n, int count, bool withCount);
 // The logo entry value of a page: the logo rectangle in the header band and the file.
 QString LogoEntry(const PageSize& p, const QString& path);

@@ -356,14 +356,14 @@ void TFrm_main::FormShowStart()
         readfile(read, path);
         for (int n = 1; n <= 11; ++n)
             m_.listByNumber(n)->assign(*read.listByNumber(n));
-        PageSizeFromList(m_);
+        m_.PageSizeFromList();
         if (m_.pagesizelist.empty())
             m_.setpagegrid(QStringLiteral("pg_1"), 210, 297, 25, 25, 25, 25);
         afterOpen();
         statusCode_ = 0;
-    } catch (const ReportError&) {
+    } catch (const ReportError& e) {
         statusCode_ = 3;
-        Prompt()->SetTitleStr(QStringLiteral("提示 E—3"), kFillFailed, 1);
+        Prompt()->SetTitleStr(QStringLiteral("提示 E—3"), kFillFailed + u'\n' + e.text(), 1);
     }
     setStatus(3, kTemplatePanel + start_.settings.templateName.trimmed());
 }
@@ -436,7 +436,7 @@ void TFrm_main::Btn_openClick()
             for (int n = 1; n <= 11; ++n)
                 m_.listByNumber(n)->assign(*read.listByNumber(n));
             try {
-                PageSizeFromList(m_);
+                m_.PageSizeFromList();
             } catch (const ReportError& e) {
                 showMessage(e.text());
             }
@@ -497,7 +497,7 @@ void TFrm_main::Btn_viewClick()
 {
     fillPrintCopies();
     if (hooks_.Preview)
-        hooks_.Preview(m_);
+        hooks_.Preview(m_, start_);
 }
 
 void TFrm_main::Btn_printClick()
@@ -511,7 +511,7 @@ void TFrm_main::Btn_printClick()
         return;
     }
     if (hooks_.Print)
-        hooks_.Print(m_);
+        hooks_.Print(m_, start_);
 }
 
 void TFrm_main::Btn_addpageClick()

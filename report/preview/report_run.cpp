@@ -33,10 +33,11 @@ int RunPreviewAndExit(const StartupState& start, PreviewDialogs& dialogs)
 {
     ReportModel m;
     ReportStatus status = Fill(m, start);
+    const bool filled = status.statusCode == 0; // drawing the logo changes the status later
     ReportCharts charts;
     TFrm_preview preview(m, charts, status, start, dialogs);
     preview.exec();
-    return 0;
+    return filled ? 0 : 3;
 }
 
 int RunToPdf(const StartupState& start, const QString& pdf)
@@ -46,18 +47,15 @@ int RunToPdf(const StartupState& start, const QString& pdf)
     if (status.statusCode == 3)
         return 3;
     ReportCharts charts;
-    if (start.settings.PrintType == 0) {
-        const SampleChartResult r = BuildSampleChart(m, charts, start);
-        for (const QString& e : {r.error, r.pictureError})
-            if (!e.isEmpty())
-                Prompt()->SetTitleStr(QStringLiteral("提示"), e, 1);
-    }
+    BuildChartForPrint(m, charts, start);
     QString error;
-    if (!PrintReportToPdf(m, charts, status, pdf, ReadPrintRatios(start.programFolder), &error)) {
+    int failedPages = 0;
+    if (!PrintReportToPdf(m, charts, status, pdf, ReadPrintRatios(start.programFolder), &error, &failedPages)) {
         Prompt()->SetTitleStr(QStringLiteral("提示"), kPrintFailed + u'\n' + error, 1);
         return 1;
     }
-    return 0;
+    // The pages that could be drawn are in the file; the ones that could not were told.
+    return failedPages > 0 ? 1 : 0;
 }
 
 } // namespace rpt

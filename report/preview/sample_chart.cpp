@@ -8,10 +8,12 @@
 #include <QSqlRecord>
 #include <qcustomplot.h>
 
+#include "main/core/prompt.h"
 #include "platform/db.h"
 #include "report/database.h"
 #include "report/fill.h"
 #include "report/render/jpeg_file.h"
+#include "report/render/report_fonts.h"
 #include "report/report_error.h"
 
 namespace rpt {
@@ -44,6 +46,29 @@ QSize PictureSize(const QCustomPlot* chart)
     return chart->width() > 10 && chart->height() > 10 ? chart->size() : QSize(600, 400);
 }
 
+QString ReplaceJpgRow(const QString& exchangeDb, const QString& seriesID, const QByteArray& blob)
+{
+    QString error;
+    QSqlDatabase db = plat::OpenDatabase(exchangeDb, false, &error);
+    if (!db.isOpen())
+        return error;
+    if (!db.transaction())
+        return db.lastError().text();
+    QSqlQuery q(db);
+    const bool ok = q.exec(QStringLiteral("delete from JpgData")) &&
+                    q.prepare(QStringLiteral("insert into JpgData(seriesID, JpgData) values(?, ?)")) &&
+                    (q.addBindValue(seriesID), q.addBindValue(blob), q.exec());
+    if (!ok) {
+        const QString text = q.lastError().text();
+        db.rollback();
+        return text;
+    }
+    if (!db.commit())
+        return db.lastError().text();
+    q.exec(QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
+    return QString();
+}
+
 QString WritePictures(QCustomPlot* chart, ReportCharts& charts, const StartupState& start)
 {
     const QString bmp = start.programFolder + kChartBmp;
@@ -52,7 +77,7 @@ QString WritePictures(QCustomPlot* chart, ReportCharts& charts, const StartupSta
     img.fill(Qt::white);
     {
         QCPPainter p(&img);
-        charts.paint(chart, p, img.rect());
+        charts.paint(chart, p, img.rect(), 1.0);
     }
     if (!img.save(bmp, "BMP"))
         return QStringLiteral("无法写入图片：") + bmp;
@@ -68,24 +93,11 @@ QString WritePictures(QCustomPlot* chart, ReportCharts& charts, const StartupSta
     const QByteArray blob = f.readAll();
 
     // The old picture goes only together with the new one coming in.
-    QString error;
-    QSqlDatabase db = plat::OpenDatabase(start.exchangeDb, false, &error);
-    if (!db.isOpen())
-        return error;
-    if (!db.transaction())
-        return db.lastError().text();
-    QSqlQuery q(db);
-    const bool ok = q.exec(QStringLiteral("delete from JpgData")) &&
-                    q.prepare(QStringLiteral("insert into JpgData(seriesID, JpgData) values(?, ?)")) &&
-                    (q.addBindValue(start.settings.SeriesID.trimmed()), q.addBindValue(blob), q.exec());
-    if (!ok) {
-        const QString text = q.lastError().text();
-        db.rollback();
-        return text;
-    }
-    if (!db.commit())
-        return db.lastError().text();
-    return QString();
+    const QString failed = ReplaceJpgRow(start.exchangeDb, start.settings.SeriesID.trimmed(), blob);
+    // The file closed: the row is in the database file itself for the main program (or
+    // a copy of the file), even when this program is ended while its preview is open.
+    plat::CloseDatabase(start.exchangeDb);
+    return failed;
 }
 
 } // namespace
@@ -131,6 +143,7 @@ SampleChartResult BuildSampleChart(const ReportModel& m, ReportCharts& charts, c
 {
     SampleChartResult out;
     const ReportSettings& s = start.settings;
+    QCustomPlot* chart = nullptr;
     try {
         const QSqlDatabase ex = OpenReadOnly(start.exchangeDb);
         QStringList samples;
@@ -139,7 +152,7 @@ SampleChartResult BuildSampleChart(const ReportModel& m, ReportCharts& charts, c
             samples << list.value(0).toString().trimmed();
         if (samples.isEmpty())
             return out;
-        QCustomPlot* chart = charts.CreateCharts(m, int(samples.size()), s.CtColor);
+        chart = charts.CreateCharts(m, int(samples.size()), s.CtColor);
         if (!chart)
             return out;
         out.chart = chart;
@@ -199,12 +212,26 @@ SampleChartResult BuildSampleChart(const ReportModel& m, ReportCharts& charts, c
             label->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
             label->setColor(kMarkGrey);
             label->setText(MarkLabelByName(sign));
+            label->setFont(ReportFont(label->font(), QString()));
         }
-        out.pictureError = WritePictures(chart, charts, start);
     } catch (const ReportError& e) {
         out.error = e.text();
+        return out;
     }
+    // The exchange database is written by one connection alone (see WritePictures).
+    CloseReadOnly(start.exchangeDb);
+    out.pictureError = WritePictures(chart, charts, start);
     return out;
+}
+
+void BuildChartForPrint(const ReportModel& m, ReportCharts& charts, const StartupState& start)
+{
+    if (start.settings.PrintType != 0)
+        return;
+    const SampleChartResult r = BuildSampleChart(m, charts, start);
+    for (const QString& e : {r.error, r.pictureError})
+        if (!e.isEmpty())
+            Prompt()->SetTitleStr(QStringLiteral("提示"), e, 1);
 }
 
 } // namespace rpt

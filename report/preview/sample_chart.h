@@ -41,4 +41,8 @@ struct SampleChartResult {
 // database and writes its pictures into the program folder.
 SampleChartResult BuildSampleChart(const ReportModel& m, ReportCharts& charts, const StartupState& start);
 
+// Before a job prints test records: the chart built and what went wrong told (the
+// job prints all the same). Calibration records have no chart.
+void BuildChartForPrint(const ReportModel& m, ReportCharts& charts, const StartupState& start);
+
 } // namespace rpt

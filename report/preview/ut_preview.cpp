@@ -305,24 +305,19 @@ void TFrm_preview::Btn_printClick()
 {
     if (pages_.empty())
         return;
-    QString error;
-    bool ok = false;
-    const ChartRatios ratios = ReadPrintRatios(start_.programFolder);
-    if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty())
-        ok = PrintReportToPdf(m_, charts_, status_, printer_->outputFileName(), ratios, &error);
-    else
-        ok = PrintReport(m_, charts_, status_, *printer_, ratios, &error);
-    if (!ok)
-        Prompt()->SetTitleStr(kHint, kPrintFailed + u'\n' + error, 1);
+    PrintOnPrinter(m_, charts_, status_, *printer_, ReadPrintRatios(start_.programFolder));
 }
 
 void TFrm_preview::closeEvent(QCloseEvent* e)
 {
+    // The zoom comes back to 100 % for the next opening. The pages are not drawn again
+    // at it: the window goes now (and with it, at the preview start, the program),
+    // and a long report would hold the program up drawing pages nobody sees.
     CB_size->blockSignals(true);
     CB_size->setCurrentText(QStringLiteral("100%"));
     CB_size->blockSignals(false);
-    CB_sizeChange();
     zoom_ = 1.0;
+    page_ = 1;
     e->accept();
 }
 

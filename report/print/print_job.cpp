@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <qcustomplot.h>
 
+#include "main/core/prompt.h"
 #include "platform/ini.h"
 #include "platform/paths.h"
 #include "platform/temp_beside.h"
@@ -20,7 +21,8 @@ namespace {
 
 // The print copies moved 4 design pixels to the left for one job: the paper's
 // printable area starts a little right of the page image. The filled layout stays,
-// so every job prints alike and the preview does not move.
+// so every job prints alike and the preview does not move. An entry that does not
+// read as a cell stays as it is: its page reports it when it is drawn.
 EntryList ShiftedCells(const ReportModel& m)
 {
     EntryList cells;
@@ -28,21 +30,37 @@ EntryList ShiftedCells(const ReportModel& m)
     if (m.prt_gridslist.empty())
         return cells;
     for (int i = 0; i < cells.size(); ++i) {
-        Fcell c = strToCell(cells.value(i));
-        c.sx -= 4;
-        c.ex -= 4;
-        cells.put(cells.name(i), cellToStr(c));
+        try {
+            Fcell c = strToCell(cells.value(i));
+            c.sx -= 4;
+            c.ex -= 4;
+            cells.put(cells.name(i), cellToStr(c));
+        } catch (const ReportError&) {
+        }
     }
     return cells;
 }
 
+void TellPageFailed(int page, const QString& why)
+{
+    Prompt()->SetTitleStr(QStringLiteral("提示"), kPrintFailed + QStringLiteral("\n第 %1 页：").arg(page) + why, 1);
+}
+
+// The paper of the report's page size and orientation. A size is named by its
+// portrait form, the orientation turns it (a 297 × 210 page is A4 landscape).
 void SetPage(QPrinter& printer, const PageSize& ps)
 {
     if (ps.width > 0 && ps.height > 0) {
         const QSizeF mm(ps.width * 25.4 / kDesignDpi, ps.height * 25.4 / kDesignDpi);
-        const QPageSize size(mm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
-        printer.setPageSize(size);
-        printer.setPageOrientation(mm.width() > mm.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+        const bool landscape = mm.width() > mm.height();
+        const QPageSize size(landscape ? mm.transposed() : mm, QPageSize::Millimeter, QString(),
+                             QPageSize::FuzzyMatch);
+        const QPageLayout::Orientation turn = landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+        if (!printer.setPageLayout(QPageLayout(size, turn, QMarginsF()))) {
+            // A queue whose paper has unprintable edges refuses zero margins.
+            printer.setPageSize(size);
+            printer.setPageOrientation(turn);
+        }
     }
     printer.setFullPage(true);
 }
@@ -62,8 +80,11 @@ ChartRatios ReadPrintRatios(const QString& programFolder)
 }
 
 bool PrintReport(const ReportModel& m, ReportCharts& charts, ReportStatus& status, QPrinter& printer,
-                 const ChartRatios& ratios, QString* error)
+                 const ChartRatios& ratios, QString* error, int* failedPages)
 {
+    int failed = 0;
+    if (failedPages)
+        *failedPages = 0;
     const int pages = m.pagesizelist.size();
     if (pages == 0)
         return true;
@@ -80,19 +101,23 @@ bool PrintReport(const ReportModel& m, ReportCharts& charts, ReportStatus& statu
         p.setMode(QCPPainter::pmVectorized);
         const double s = double(printer.logicalDpiX()) / kDesignDpi;
         const PageRenderer renderer(m, &charts, status);
-        try {
-            for (int i = 1; i <= pages && ok; ++i) {
-                if (i > 1 && !printer.newPage()) {
-                    *error = QStringLiteral("无法开始新的一页");
-                    ok = false;
-                    break;
-                }
-                renderer.drawPage(p, QStringLiteral("pg_%1").arg(i), kPrinter, s, ratios, cells);
+        for (int i = 1; i <= pages; ++i) {
+            if (i > 1 && !printer.newPage()) {
+                *error = QStringLiteral("无法开始新的一页");
+                ok = false;
+                break;
             }
-        } catch (const ReportError& e) {
-            *error = e.text();
-            ok = false;
+            p.save();
+            try {
+                renderer.drawPage(p, QStringLiteral("pg_%1").arg(i), kPrinter, s, ratios, cells);
+            } catch (const ReportError& e) {
+                ++failed;
+                TellPageFailed(i, e.text());
+            }
+            p.restore();
         }
+        if (failedPages)
+            *failedPages = failed;
         if (!ok)
             printer.abort();
         if (p.isActive() && !p.end() && ok) {
@@ -105,7 +130,7 @@ bool PrintReport(const ReportModel& m, ReportCharts& charts, ReportStatus& statu
 }
 
 bool PrintReportToPdf(const ReportModel& m, ReportCharts& charts, ReportStatus& status, const QString& path,
-                      const ChartRatios& ratios, QString* error)
+                      const ChartRatios& ratios, QString* error, int* failedPages)
 {
     // The PDF is written under a hidden name beside the target and renamed over it
     // at the end; what a killed run left there goes at the next run.
@@ -123,7 +148,7 @@ bool PrintReportToPdf(const ReportModel& m, ReportCharts& charts, ReportStatus& 
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setResolution(600);
         printer.setOutputFileName(temp);
-        ok = PrintReport(m, charts, status, printer, ratios, error);
+        ok = PrintReport(m, charts, status, printer, ratios, error, failedPages);
     }
     if (ok && QFileInfo(temp).size() == 0) {
         *error = QStringLiteral("无法写入文件：") + path;
@@ -134,6 +159,18 @@ bool PrintReportToPdf(const ReportModel& m, ReportCharts& charts, ReportStatus& 
         if (!ok)
             *error = QStringLiteral("无法写入文件：") + path;
     }
+    return ok;
+}
+
+bool PrintOnPrinter(const ReportModel& m, ReportCharts& charts, ReportStatus& status, QPrinter& printer,
+                    const ChartRatios& ratios)
+{
+    QString error;
+    const bool ok = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
+                        ? PrintReportToPdf(m, charts, status, printer.outputFileName(), ratios, &error)
+                        : PrintReport(m, charts, status, printer, ratios, &error);
+    if (!ok)
+        Prompt()->SetTitleStr(QStringLiteral("提示"), kPrintFailed + u'\n' + error, 1);
     return ok;
 }
 

@@ -18,14 +18,21 @@ inline const QString kPrintTitle = QStringLiteral("XOV_Report");
 // The chart font ratios of [report] in setup.ini of the program folder (default 1.0).
 ChartRatios ReadPrintRatios(const QString& programFolder);
 
-// Prints pages pg_1 … pg_N. On any failure the document is closed (a printer job is
-// aborted), the chart fonts are reset and false comes back with the reason.
+// Prints pages pg_1 … pg_N as one job. A page that cannot be drawn (a damaged entry
+// of the print copies) is told and counted in `failedPages`, and the job goes on with
+// the next page. When the device fails the document is closed (a printer job is
+// aborted) and false comes back with the reason. The chart fonts are reset either way.
 bool PrintReport(const ReportModel& m, ReportCharts& charts, ReportStatus& status, QPrinter& printer,
-                 const ChartRatios& ratios, QString* error);
+                 const ChartRatios& ratios, QString* error, int* failedPages = nullptr);
 
-// The same into a PDF file. The file appears under `path` only when the whole report
-// was written; a failed job leaves no file (and an older file of that name stays).
+// The same into a PDF file. The file appears under `path` only when the job was
+// written to its end; a failed job leaves no file (and an older file of that name stays).
 bool PrintReportToPdf(const ReportModel& m, ReportCharts& charts, ReportStatus& status, const QString& path,
-                      const ChartRatios& ratios, QString* error);
+                      const ChartRatios& ratios, QString* error, int* failedPages = nullptr);
+
+// The print command of the preview and the designer: on the chosen queue, or into
+// the PDF file the printer dialog named. A failed job is told; false then.
+bool PrintOnPrinter(const ReportModel& m, ReportCharts& charts, ReportStatus& status, QPrinter& printer,
+                    const ChartRatios& ratios);
 
 } // namespace rpt

@@ -10,6 +10,7 @@
 #include "main/core/prompt.h"
 #include "report/report_error.h"
 #include "report/render/report_charts.h"
+#include "report/render/report_fonts.h"
 
 namespace rpt {
 
@@ -114,8 +115,7 @@ void PageRenderer::drawCellBorders(QPainter& p, const QString& page, double s, c
 void PageRenderer::setFont(QPainter& p, const QString& name, int size, int kind, double s, bool bold, bool italic,
                            bool underline) const
 {
-    QFont f = p.font();
-    f.setFamily(name.trimmed());
+    QFont f = ReportFont(p.font(), name);
     int pt = f.pointSize();
     if (kind == kScreen)
         pt = Scaled(s, size);
@@ -156,9 +156,10 @@ void PageRenderer::drawCellContents(QCPPainter& p, const QString& page, const En
     };
 
     for (int i = 0; i < captions.size(); ++i) {
-        const FCharProp c = strToCharProp(captions.value(i));
-        if (m_.get_PG_name(cells, c.name).trimmed() != pg)
+        // The page first, by the entry's name: a damaged caption spoils only its own page.
+        if (m_.get_PG_name(cells, captions.name(i)).trimmed() != pg)
             continue;
+        const FCharProp c = strToCharProp(captions.value(i));
         setFont(p, c.Fontname, c.size1, kind, s, c.bold == 1, c.italic == 1, c.udline == 1);
         bool found = false;
         const Fcell cell = CellOfName(cells, c.name, &found);
@@ -180,7 +181,7 @@ void PageRenderer::drawCellContents(QCPPainter& p, const QString& page, const En
             continue;
         const int left = Scaled(s, cell.sx + 3), top = Scaled(s, cell.sy + 3);
         const QRect rect(left, top, Scaled(s, cell.ex - cell.sx - 6), Scaled(s, cell.ey - cell.sy - 6));
-        charts_->paint(plot, p, rect);
+        charts_->paint(plot, p, rect, s);
     }
 
     for (int i = 0; i < dataLabels.size(); ++i) {

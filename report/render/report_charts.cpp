@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <qcustomplot.h>
 
+#include "report/render/report_fonts.h"
+
 namespace rpt {
 
 namespace {
@@ -99,6 +101,7 @@ QCustomPlot* ReportCharts::CreateCharts(const ReportModel& m, int series, bool c
         if (cell.gid > 0)
             plot->resize(std::max(1, cell.ex - cell.sx - 6), std::max(1, cell.ey - cell.sy - 6));
         plot->setBackground(Qt::white);
+        plot->legend->setFont(ReportFont(plot->legend->font(), QString()));
         for (QCPAxis* a : {plot->xAxis, plot->yAxis}) {
             a->grid()->setVisible(false);
             QFont title = a->labelFont(), labels = a->tickLabelFont();
@@ -108,9 +111,8 @@ QCustomPlot* ReportCharts::CreateCharts(const ReportModel& m, int series, bool c
             a->setTickLabelFont(labels);
         }
         const auto axis = [&f](QCPAxis* a, int font, int title, int max, int min) {
-            QFont t = a->labelFont();
-            t.setFamily(f.value(font).trimmed());
-            a->setLabelFont(t);
+            a->setLabelFont(ReportFont(a->labelFont(), f.value(font)));
+            a->setTickLabelFont(ReportFont(a->tickLabelFont(), f.value(font)));
             a->setLabel(f.value(title));
             a->setRange(Number(f.value(min)), Number(f.value(max)));
         };
@@ -181,12 +183,89 @@ void ReportCharts::ResetChart(const EntryList& printCharts)
     }
 }
 
-void ReportCharts::paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect) const
+namespace {
+
+// One layout pass as a drawing makes it, so tick labels and pixel positions are known.
+void Layout(QCustomPlot* plot, const QSize& size)
 {
-    if (!plot || rect.width() <= 0 || rect.height() <= 0)
+    plot->setViewport(QRect(QPoint(0, 0), size));
+    for (auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins, QCPLayoutElement::upLayout})
+        plot->plotLayout()->update(phase);
+}
+
+// How far the label of the last x tick reaches beyond the chart's right edge.
+int LastTickOverflow(QCustomPlot* plot, int width)
+{
+    QCPAxis* x = plot->xAxis;
+    const QVector<double> ticks = x->tickVector();
+    const QVector<QString> labels = x->tickVectorLabels();
+    const QFontMetrics fm(x->tickLabelFont());
+    int overflow = 0;
+    for (int i = 0; i < ticks.size() && i < labels.size(); ++i) {
+        if (!x->range().contains(ticks[i]))
+            continue;
+        const double right = x->coordToPixel(ticks[i]) + fm.horizontalAdvance(labels[i]) / 2.0;
+        // Only a label near the edge moves the plot area (an axis of infinite range has none).
+        if (std::isfinite(right) && right < width + 1000.0)
+            overflow = std::max(overflow, int(std::ceil(right)) - (width - 2));
+    }
+    return overflow;
+}
+
+// The mark labels placed so that none covers another: a label that would overlap one
+// already placed goes up, above it.
+void PlaceMarkLabels(QCustomPlot* plot, std::vector<std::pair<QCPItemText*, QPointF>>& moved)
+{
+    struct Label {
+        QCPItemText* item;
+        QPointF anchor;
+        QRectF box;
+    };
+    std::vector<Label> labels;
+    for (int i = 0; i < plot->itemCount(); ++i) {
+        auto* t = qobject_cast<QCPItemText*>(plot->item(i));
+        if (!t || t->position->type() != QCPItemPosition::ptPlotCoords)
+            continue;
+        const QPointF anchor = t->position->pixelPosition();
+        const QMargins pad = t->padding();
+        const QSizeF size = QFontMetricsF(t->font()).size(Qt::TextSingleLine, t->text()) +
+                            QSizeF(pad.left() + pad.right(), pad.top() + pad.bottom());
+        // Centred above its point (the labels' alignment).
+        labels.push_back({t, anchor, QRectF(anchor.x() - size.width() / 2, anchor.y() - size.height(), size.width(),
+                                           size.height())});
+    }
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const Label& a, const Label& b) { return a.anchor.x() < b.anchor.x(); });
+    std::vector<QRectF> placed;
+    for (Label& l : labels) {
+        for (bool clash = true; clash;) {
+            clash = false;
+            for (const QRectF& other : placed)
+                if (l.box.intersects(other)) {
+                    l.box.moveBottom(other.top() - 1);
+                    clash = true;
+                }
+        }
+        placed.push_back(l.box);
+        moved.emplace_back(l.item, l.item->position->coords());
+        l.item->position->setType(QCPItemPosition::ptAbsolute);
+        l.item->position->setCoords(l.box.center().x(), l.box.bottom());
+    }
+}
+
+} // namespace
+
+void ReportCharts::paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect, double scale) const
+{
+    if (!plot || rect.width() <= 0 || rect.height() <= 0 || !(scale > 0))
         return;
-    const double dpi = p.device() ? p.device()->logicalDpiY() : 96.0;
-    // Fonts in the canvas's pixels for this drawing only; the stored point sizes stay.
+    // The chart is laid out at its size in design pixels and the canvas scaled to it:
+    // the screen, a PDF and a printer of any resolution get the same chart, the same
+    // ticks and labels in the same places.
+    const QSize size(std::max(1, int(std::lround(rect.width() / scale))),
+                     std::max(1, int(std::lround(rect.height() / scale))));
+    // Fonts in design pixels for this drawing only; the stored point sizes stay.
+    const double dpi = kDesignDpi;
     struct Saved {
         QCPAxis* axis;
         QFont title, labels;
@@ -212,13 +291,33 @@ void ReportCharts::paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect) co
             texts.emplace_back(t, t->font());
             t->setFont(OnDevice(t->font(), dpi));
         }
+    const QRect viewport = plot->viewport();
+    QCPAxisRect* axes = plot->axisRect();
+    const QMargins minimum = axes->minimumMargins();
+
+    Layout(plot, size);
+    // The last tick's label stays inside the chart: the plot area gives way on the right.
+    if (const int over = LastTickOverflow(plot, size.width()); over > 0) {
+        axes->setMinimumMargins(QMargins(minimum.left(), minimum.top(), axes->margins().right() + over,
+                                         minimum.bottom()));
+        Layout(plot, size);
+    }
+    std::vector<std::pair<QCPItemText*, QPointF>> moved;
+    PlaceMarkLabels(plot, moved);
 
     p.save();
     p.translate(rect.topLeft());
-    p.setClipRect(QRect(0, 0, rect.width(), rect.height()));
-    plot->toPainter(&p, rect.width(), rect.height());
+    p.scale(double(rect.width()) / size.width(), double(rect.height()) / size.height());
+    p.setClipRect(QRect(QPoint(0, 0), size));
+    plot->toPainter(&p, size.width(), size.height());
     p.restore();
 
+    for (auto& [t, coords] : moved) {
+        t->position->setType(QCPItemPosition::ptPlotCoords);
+        t->position->setCoords(coords);
+    }
+    axes->setMinimumMargins(minimum);
+    plot->setViewport(viewport);
     for (const Saved& s : saved) {
         s.axis->setLabelFont(s.title);
         s.axis->setTickLabelFont(s.labels);

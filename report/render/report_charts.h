@@ -49,8 +49,9 @@ public:
     void applyRatios(QCustomPlot* plot, const ChartRatios& r);
     // The axis fonts of the charts named in the print copies back to size 9.
     void ResetChart(const EntryList& printCharts);
-    // Paints the chart into `rect` of the canvas, at the canvas's own resolution.
-    void paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect) const;
+    // Paints the chart into `rect` of the canvas, laid out at its design size
+    // (rect ÷ scale, the renderer's scale from design pixels to the canvas).
+    void paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect, double scale) const;
 
     ChartFonts fonts(QCustomPlot* plot) const;
 

@@ -1,6 +1,7 @@
 #include "e2e/steel_bench.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include "main/core/exptype.h"
@@ -36,7 +37,16 @@ bool SteelBench::Start(Mode mode, QString& error, const QString& specimen)
         error = "no temporary folder";
         return false;
     }
-    MakeInstallation(dir.path());
+    if (installer.isEmpty()) {
+        MakeInstallation(dir.path());
+    } else {
+        QProcess admin;
+        admin.start(installer, {QStringLiteral("create"), dir.path()});
+        if (!admin.waitForFinished(120000) || admin.exitCode() != 0) {
+            error = QStringLiteral("xovadmin create failed: ") + QString::fromLocal8Bit(admin.readAllStandardError());
+            return false;
+        }
+    }
     simLog = dir.path() + "/sim.log";
     if (!sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path(), "--specimen", specimen, "--time-scale",
                     QString::number(kScale), "--log", simLog})) {

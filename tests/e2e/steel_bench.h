@@ -87,6 +87,10 @@ public:
     void Stop();
 
     QString Home() const { return dir.path(); }
+
+    // When set, the installation is made as an operator makes one: this xovadmin run
+    // with "create HOME" (the report program included), not the library call.
+    QString installer;
     KalmoraApp& App() { return *app; }
     TestRun* Run() const { return app ? app->Run() : nullptr; }
 

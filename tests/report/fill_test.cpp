@@ -207,7 +207,8 @@ TEST_F(ReportFillTest, MissingTemplateIsAFailureNotAnEmptyReport)
     const FillOutcome out = Fill();
     EXPECT_EQ(out.statusCode, 3);
     EXPECT_EQ(out.caption, "提示 E—3");
-    EXPECT_EQ(out.text, kFillFailed);
+    EXPECT_TRUE(out.text.startsWith(kFillFailed));
+    EXPECT_TRUE(out.text.contains("none.tsr")) << out.text.toStdString();
     Set("LastModule", "标准格式报表.tsr");
     QFile::remove(group_);
     EXPECT_EQ(Fill().statusCode, 3);
@@ -230,4 +231,30 @@ TEST_F(ReportFillTest, DesignerPreviewTakesTheLatestSaveOfEachLiveSpecimen)
     EXPECT_EQ(m.groupids.lines(), (QStringList{"S1=1", "S2b=2"}));
     EXPECT_EQ(Value("LD_1_B2"), "101");
     EXPECT_EQ(Value("LD_1_B3"), "222");
+}
+
+TEST_F(ReportFillTest, GroupParametersAreBoundByTheirWholeNameAnEqualsSignIncluded)
+{
+    Specimens(1);
+    for (const auto& [name, value] : {std::pair{"配合比=1:2", "C30"}, std::pair{"钢筋牌号", "HRB400"},
+                                      std::pair{"试验组号", "shadowed"}})
+        RunSql(group_, "insert into SeriesParam(SeriesID, pName, pValue) values('G1', ?, ?)",
+               {QString::fromUtf8(name), QString::fromUtf8(value)});
+    TemplateFrom([](ReportModel& t) {
+        const auto caption = [&t](const char* key, const char* text) {
+            FCharProp p = strToCharProp(t.lb_datas.valueOf(QString::fromLatin1(key)));
+            p.caption = QString::fromUtf8(text);
+            t.lb_datas.put(QString::fromLatin1(key), charPropToStr(p));
+        };
+        caption("LD_2_B2", "@配合比=1:2");
+        caption("LD_2_D2", "@钢筋牌号");
+    });
+    ASSERT_EQ(Fill().statusCode, 0);
+    const int bound = m.bindinglist.indexOfName("配合比=1:2");
+    ASSERT_GE(bound, 0);
+    EXPECT_EQ(m.bindinglist.value(bound), "1(|)SeriesParam(|)Pname(|)PValue");
+    EXPECT_EQ(m.getassotype("@配合比=1:2"), 1);
+    EXPECT_EQ(Value("LD_2_B2"), "C30");
+    EXPECT_EQ(Value("LD_2_D2"), "HRB400");
+    EXPECT_EQ(Value("LD_2_B1"), "G-001"); // a parameter named like a fixed field: the fixed field
 }

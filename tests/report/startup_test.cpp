@@ -52,8 +52,9 @@ TEST_F(ReportStartupTest, DefaultsAndReadValues)
 {
     ClearReport();
     {
+        // Before the main program has run, the installation is the report program's own.
         const ReportSettings s = DataModuleCreate(Bin()).settings;
-        EXPECT_EQ(s.ExpPath, "");
+        EXPECT_EQ(s.ExpPath, Root() + "/");
         EXPECT_EQ(s.ShowType, 1);
         EXPECT_EQ(s.PrintType, 0);
         EXPECT_EQ(s.SampleCount, 1);
@@ -62,7 +63,8 @@ TEST_F(ReportStartupTest, DefaultsAndReadValues)
         EXPECT_EQ(s.XSign, "s");
         EXPECT_EQ(s.YSign, "kN");
         EXPECT_FALSE(s.CtColor);
-        EXPECT_EQ(s.LastModule, "Bin/templet/标准格式报表.tsr");
+        EXPECT_EQ(s.LastModule, Root() + "/Bin/templet/标准格式报表.tsr");
+        EXPECT_TRUE(QFile::exists(s.LastModule));
         EXPECT_EQ(s.templateName, "标准格式报表.tsr");
         EXPECT_EQ(QFileInfo(s.BDDBPath).canonicalFilePath(),
                   QFileInfo(Path("Bin/database/PrintList.mdb")).canonicalFilePath());

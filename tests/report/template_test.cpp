@@ -28,6 +28,11 @@ void WriteRaw(const QString& path, const QStringList& lines)
         f.write(l.toLatin1() + "\r\n");
 }
 
+// Entries as the designer writes them.
+const QString kGrid1 = QStringLiteral("grd_1=1(|)94(|)120(|)396(|)180(|)2(|)2(|)4(|)pg_1");
+const QString kGrid2 = QStringLiteral("grd_2=2(|)94(|)200(|)396(|)260(|)2(|)2(|)4(|)pg_1");
+const QString kCell = QStringLiteral("cel_1_A1=1(|)A1(|)94(|)120(|)245(|)150(|)nil(|)-1(|)1(|)1(|)nil(|)pg_1(|)0(|)0(|)0(|)0");
+
 QByteArray Bytes(const QString& path)
 {
     QFile f(path);
@@ -76,13 +81,13 @@ TEST(ReportTemplateFile, ListsInAnyOrderAndUnknownNumbersSkipped)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("t.tsr");
-    WriteRaw(path, {Enc("07cel_1_A1=b"), Enc("00grd_9=skip"), Enc("01grd_1=a"), Enc("12x=skip"),
-                    Enc("11pg_1=1(|)2(|)3(|)4(|)5(|)6").toLower(), Enc("01grd_2=c")});
+    WriteRaw(path, {Enc("07" + kCell), Enc("00grd_9=skip"), Enc("01" + kGrid1), Enc("12x=skip"),
+                    Enc("11pg_1=1(|)2(|)3(|)4(|)5(|)6").toLower(), Enc("01" + kGrid2)});
     ReportModel m;
     m.pagesizelist.put("pg_9", "old");
     readfile(m, path);
-    EXPECT_EQ(m.gridslist.lines(), (QStringList{"grd_1=a", "grd_2=c"}));
-    EXPECT_EQ(m.basecells.lines(), QStringList{"cel_1_A1=b"});
+    EXPECT_EQ(m.gridslist.lines(), (QStringList{kGrid1, kGrid2}));
+    EXPECT_EQ(m.basecells.lines(), QStringList{kCell});
     EXPECT_EQ(m.pagesizelist.lines(), QStringList{"pg_1=1(|)2(|)3(|)4(|)5(|)6"});
     for (int n = 2; n <= 10; ++n)
         EXPECT_EQ(m.listByNumber(n)->empty(), n != 7) << n;
@@ -92,21 +97,31 @@ TEST(ReportTemplateFile, DamagedLineStopsWithFileAndLine)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("bad.tsr");
-    const QString cut = Enc("01grd_2=b").left(14);
-    const struct {
-        QString line;
-    } bad[] = {{cut}, {Enc("x1grd=1")}, {Enc("")}, {"12ZZ3456"}};
-    for (const auto& b : bad) {
-        WriteRaw(path, {Enc("01grd_1=a"), b.line, Enc("01grd_3=c")});
+    const QString cut = Enc("01" + kGrid2).left(14);
+    // Lines that do not decipher, and entries whose fields every later step converts
+    // but which do not convert (a whole line where a number belongs, fields missing).
+    const QString bad[] = {cut,
+                           Enc("x1grd=1"),
+                           Enc(""),
+                           "12ZZ3456",
+                           Enc("02cel_1_A1=01grd_1=1"),
+                           Enc("07cel_1_A1=1(|)A1(|)94"),
+                           Enc("06grd_2=2(|)94(|)x(|)396(|)180(|)2(|)2(|)4(|)pg_1"),
+                           Enc("09LD_1_A2=LD_1_A2(|)@最大力(|)宋体(|)大(|)1,2,3,4(|)0(|)0(|)0(|)1(|)1(|)0"),
+                           Enc("10hd_m_2=hd_m_2(|)只有两个字段"),
+                           Enc("11pg_1=793(|)1122(|)94"),
+                           Enc("04lg_1=a(|)30(|)178(|)84(|)logo.bmp")};
+    for (const QString& line : bad) {
+        WriteRaw(path, {Enc("01" + kGrid1), line, Enc("01" + kGrid2)});
         ReportModel m;
         try {
             readfile(m, path);
-            FAIL() << "no error for " << b.line.toStdString();
+            ADD_FAILURE() << "no error for " << DecipherLine(line, kTemplateKey).value_or(line).toStdString();
         } catch (const ReportError& e) {
             EXPECT_TRUE(e.text().contains(path));
-            EXPECT_TRUE(e.text().contains(QStringLiteral("第 2 行")));
+            EXPECT_TRUE(e.text().contains(QStringLiteral("第 2 行已损坏"))) << e.text().toStdString();
         }
-        EXPECT_EQ(m.gridslist.lines(), QStringList{"grd_1=a"});
+        EXPECT_EQ(m.gridslist.lines(), QStringList{kGrid1});
     }
     ReportModel m;
     EXPECT_THROW(readfile(m, dir.filePath("missing.tsr")), ReportError);
@@ -121,7 +136,7 @@ TEST(ReportTemplateFile, WriteReadRoundTripWithCrlfInListOrder)
     m.lb_datas.put("LD_1_B2", "LD_1_B2(|)@it's(|)宋体(|)10(|)1,2,3,4(|)0(|)0(|)0(|)1(|)1(|)0");
     m.gridslist.put("grd_1", "1(|)0(|)0(|)1(|)1(|)1(|)1(|)1(|)pg_1");
     m.basegrids.put("grd_1", "1(|)0(|)0(|)1(|)1(|)1(|)1(|)1(|)pg_1");
-    m.headlist.put("hd_m_1", "报表");
+    m.headlist.put("hd_m_1", "hd_m_1(|)报表(|)宋体(|)16(|)0(|)0(|)1(|)0(|)0(|)2(|)2(|)0");
     writeTemplate(m, path);
     const QByteArray raw = Bytes(path);
     EXPECT_EQ(raw.count("\r\n"), 4);

@@ -39,7 +39,12 @@ void CopyTree(const QString& from, const QString& to)
     QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString src = it.next();
-        QFile::copy(src, to + src.mid(from.size()));
+        const QString rel = src.mid(from.size());
+        // The installation's report program (some 20 MB) stays out of the copies: a
+        // test that runs it runs the build's own.
+        if (rel == QLatin1String("/Bin/xovreport"))
+            continue;
+        QFile::copy(src, to + rel);
     }
 }
 

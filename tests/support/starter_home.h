@@ -24,7 +24,7 @@ inline const char* kBeamID = "D55B4996-57A0-4E22-9C44-E36E98A3C30F";
 
 // The build's untouched starter installation.
 QString StarterInstallation();
-// Copies a folder tree (folders first, then files).
+// Copies a folder tree (folders first, then files), leaving out the report program.
 void CopyTree(const QString& from, const QString& to);
 
 class StarterHomeTest : public ::testing::Test {

@@ -117,6 +117,33 @@ void WriteReportTemplates(const QString& folder, bool replace)
     }
 }
 
+// The report program as a file of this installation, executable by its owner.
+void InstallReportProgram(const QString& root, const QString& program, bool replace)
+{
+    const QString dst = plat::JoinPath(root, QStringLiteral("Bin/xovreport"));
+    const QFileInfo src(program);
+    if (!src.isFile())
+        throw AppError(QStringLiteral("报表程序缺失：") + program);
+    if (src.canonicalFilePath() == QFileInfo(dst).canonicalFilePath())
+        return; // the installation the program comes from
+    if (QFileInfo::exists(dst) && !replace)
+        return;
+    const QString part = dst + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(src.absoluteFilePath(), part) ||
+        !QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                         QFileDevice::ExeOther)) {
+        QFile::remove(part);
+        throw AppError(QStringLiteral("无法写入：") + dst);
+    }
+    QFile::remove(dst);
+    if (!QFile::rename(part, dst)) {
+        QFile::remove(part);
+        throw AppError(QStringLiteral("无法写入：") + dst);
+    }
+}
+
 struct StarterType {
     QString dir;
 };
@@ -171,6 +198,8 @@ void CreateInstallation(const QString& folder, const CreateOptions& options)
             WriteStarterExcelTemplate(excel);
         WriteReportTemplates(plat::JoinPath(root, QStringLiteral("Bin/") + QString::fromLatin1(plat::names::Templet)),
                              options.replace);
+        if (!options.reportProgram.isEmpty())
+            InstallReportProgram(root, options.reportProgram, options.replace);
     }
 
     MakeDatabase(PathInfo.sDBPath + QStringLiteral("SystemInfo.mdb"), {kSql + QStringLiteral("SystemInfo.sql")},

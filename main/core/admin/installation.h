@@ -9,6 +9,10 @@
 struct CreateOptions {
     bool databasesOnly = false; // leave the INI files alone (the build copies them itself)
     bool replace = false;       // replace existing databases and files instead of refusing
+    // The report program copied in as the installation's own Bin/xovreport (a copy,
+    // not a link: the main program ends and starts only its own installation's
+    // report program). Empty: none is installed (the databases-only rebuild, tests).
+    QString reportProgram;
 };
 
 // Makes the installation at `folder`. Refuses (AppError) when it already holds

@@ -20,7 +20,8 @@ namespace {
 const char* kUsage =
     "usage:\n"
     "  xovadmin create PATH [--replace] [--databases-only]\n"
-    "      make a fresh installation at PATH (starter users, settings and test types)\n"
+    "      make a fresh installation at PATH (starter users, settings, test types and\n"
+    "      the report program)\n"
     "  xovadmin adduser PATH NAME ROLE\n"
     "      add a user; ROLE 1 tester, 9 administrator, 10 service; the password is\n"
     "      read from standard input (one line)\n"
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
     try {
         if (command == QLatin1String("create")) {
             CreateOptions options;
+            // The report program of the installation this command belongs to.
+            options.reportProgram = QCoreApplication::applicationDirPath() + QStringLiteral("/Bin/xovreport");
             for (const QString& a : args.mid(2)) {
                 if (a == QLatin1String("--replace"))
                     options.replace = true;

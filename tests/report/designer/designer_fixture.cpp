@@ -23,8 +23,8 @@ void DesignerTest::SetUp()
     Set("PrintType", "0");
     modals.Start();
     hooks.ChooseFile = [this](QWidget*, bool, const QString&, const QString&) { return nextFile; };
-    hooks.Preview = [this](ReportModel&) { ++previews; };
-    hooks.Print = [this](ReportModel& r) {
+    hooks.Preview = [this](ReportModel&, const StartupState&) { ++previews; };
+    hooks.Print = [this](ReportModel& r, const StartupState&) {
         QStringList values;
         for (int i = 0; i < r.prt_lb_datas.size(); ++i)
             values << r.prt_lb_datas.name(i) + u'=' + splitStr(r.prt_lb_datas.value(i)).value(11);

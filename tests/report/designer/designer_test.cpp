@@ -762,3 +762,24 @@ TEST_F(DesignerTest, RowDeletedFromTheCellMenu)
     EXPECT_EQ(Text(w->control("lb_1_b2")), "last");
     EXPECT_TRUE(m.selectedCells.empty());
 }
+
+TEST_F(DesignerTest, StartedOnItsOwnOnANewInstallationItOpensItsTemplate)
+{
+    // Before the main program has ever run: no installation folder, no test type.
+    for (const char* key : {"ExpPath", "ExpPathName", "SeriesID"})
+        Set(key, "");
+    prompt_.ClearShown();
+    Start();
+    EXPECT_TRUE(prompt_.Shown().empty()) << prompt_.ShownTexts().join('\n').toStdString();
+    EXPECT_EQ(w->statusCode(), 0);
+    EXPECT_EQ(w->statusText(3).trimmed(), "当前模板：   标准格式报表.tsr");
+    EXPECT_FALSE(m.cellslist.empty());
+    EXPECT_NE(w->control("lb_1_A1"), nullptr);
+    // The fixed fields are offered; the type's own fields wait for a type.
+    QStringList leaves;
+    for (QTreeWidgetItemIterator it(w->fieldTree()); *it; ++it)
+        if ((*it)->childCount() == 0)
+            leaves << (*it)->text(0);
+    EXPECT_TRUE(leaves.contains("试验组号"));
+    EXPECT_TRUE(leaves.contains("试件序号"));
+}

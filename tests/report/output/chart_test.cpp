@@ -19,11 +19,7 @@ class SampleChartTest : public ReportHome {
 protected:
     SampleChartResult Build()
     {
-        WriteTemplate();
-        start = Start();
-        m.setpagegrid("pg_1", 210, 297, 25, 25, 25, 25);
-        const FillOutcome out = FillForPreview(m, start);
-        EXPECT_EQ(out.statusCode, 0) << out.text.toStdString();
+        FillTemplate(m, start);
         return BuildSampleChart(m, charts, start);
     }
     QCPGraph* Marks(QCustomPlot* c) const

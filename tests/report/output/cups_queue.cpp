@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <unistd.h>
 
+#include <QImage>
+
 #include "report/preview/report_run.h"
 #include "report/preview/ut_preview.h"
 #include "report_home.h"
@@ -44,6 +46,15 @@ public:
     }
     QStringList listed;
 };
+
+// Page 1 at 96 dpi, as the picture `out`.png.
+QImage Raster(const QString& pdf, const QString& out)
+{
+    QProcess p;
+    p.start("pdftoppm", {"-r", "96", "-f", "1", "-l", "1", "-singlefile", "-png", pdf, out});
+    p.waitForFinished(60000);
+    return QImage(out + ".png");
+}
 
 int Pages(const QString& pdf)
 {
@@ -167,6 +178,10 @@ protected:
 
 TEST_F(CupsQueueTest, TheReportPrintedOnAQueueArrivesWithItsPages)
 {
+    // Curves of 25 s: the time axis ends with a tick and its label at its right end.
+    RunSql(group_, "delete from DataList");
+    for (int i = 1; i <= 3; ++i)
+        Curve(QStringLiteral("S%1").arg(i), 250, 38.0 + i);
     WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_2", "793(|)1122(|)94(|)94(|)94(|)94"); });
     qputenv("CUPS_SERVER", server_.toUtf8());
     const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
@@ -185,5 +200,26 @@ TEST_F(CupsQueueTest, TheReportPrintedOnAQueueArrivesWithItsPages)
     const QString pdf = Arrived(since);
     ASSERT_FALSE(pdf.isEmpty()) << "no PDF from the cups-pdf queue";
     EXPECT_EQ(Pages(pdf), 2);
+    // The page as the same report printed into a PDF file: its ink in the same places,
+    // the chart's tick labels with the last one at the end of the time axis. (The
+    // queue's converter keeps the glyphs but not their characters: pictures compared.)
+    ASSERT_EQ(RunToPdf(Start(), Path("direct.pdf")), 0);
+    const QImage direct = Raster(Path("direct.pdf"), Path("direct")), queued = Raster(pdf, Path("queued"));
+    ASSERT_FALSE(direct.isNull());
+    ASSERT_EQ(direct.size(), queued.size());
+    int ink = 0, lost = 0;
+    for (int y = 2; y < direct.height() - 2; ++y)
+        for (int x = 2; x < direct.width() - 2; ++x) {
+            if (qGray(direct.pixel(x, y)) >= 128)
+                continue;
+            ++ink;
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy)
+                for (int dx = -2; dx <= 2 && !near; ++dx)
+                    near = qGray(queued.pixel(x + dx, y + dy)) < 160;
+            lost += !near;
+        }
+    EXPECT_GT(ink, 1000);
+    EXPECT_LT(lost, ink / 100) << lost << " of " << ink << " dark pixels of the PDF are not on the printed page";
     QFile::remove(pdf);
 }

@@ -15,9 +15,13 @@
 
 #include "main/core/scripted_prompt.h"
 #include "platform/db.h"
+#include "report/database.h"
+#include "report/designer/ut_main.h"
+#include "report/entry/report_program.h"
 #include "report/preview/report_run.h"
 #include "report/preview/ut_preview.h"
 #include "report/render/report_charts.h"
+#include "report/template_file.h"
 #include "report_home.h"
 
 using namespace rpt;
@@ -49,22 +53,7 @@ class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m.setpagegrid("pg_1", 210, 297, 25, 25, 25, 25);
-        for (int n = 1; n <= 3; ++n) {
-            const QString page = QStringLiteral("pg_%1").arg(n);
-            m.pagesizelist.put(page, "793(|)1122(|)94(|)94(|)94(|)94");
-            Fcell c;
-            c.gid = n;
-            c.cid = "A1";
-            c.sx = 100;
-            c.sy = 100;
-            c.ex = 300;
-            c.ey = 140;
-            c.pagename = page;
-            m.prt_cellslist.put(cellKey(n, "A1"), cellToStr(c));
-            m.prt_lbs_list.put(captionKey(n, "A1"),
-                               QStringLiteral("lb_%1_A1(|)第%1页的表(|)宋体(|)10(|)0,0,0,0(|)0(|)0(|)0(|)1(|)1(|)0").arg(n));
-        }
+        CaptionedPages(m, 3);
         start.settings.PrintType = 1;
         start.settings.templateName = "t.tsr";
         start.programFolder = dir.path() + "/";
@@ -116,9 +105,13 @@ TEST_F(PreviewTest, ZoomPlacesAndSizesThePages)
     EXPECT_EQ(Page(2)->geometry(), QRect(55, 616, 396, 561));
     EXPECT_EQ(preview->pageImage(1).size(), QSize(396, 561));
     EXPECT_EQ(preview->panelText(0), "1 / 3");
+    // Closing sets the zoom back for the next opening and draws nothing more: the
+    // window (at the preview start, the program) goes at once.
+    const qint64 drawn = preview->pageImage(1).cacheKey();
     preview->close();
     EXPECT_DOUBLE_EQ(preview->previewZoom(), 1.0);
-    EXPECT_EQ(Page(2)->geometry().top(), 1232);
+    EXPECT_EQ(preview->findChild<QComboBox*>("CB_size")->currentText(), "100%");
+    EXPECT_EQ(preview->pageImage(1).cacheKey(), drawn);
 }
 
 TEST_F(PreviewTest, TheFirstPageIsSavedAsBitmapWhicheverPageIsShown)
@@ -183,23 +176,36 @@ namespace {
 class PreviewStartTest : public ReportHome {};
 } // namespace
 
-TEST_F(PreviewStartTest, AMissingTemplateIsToldAndTheEmptyPreviewStillOpens)
+TEST_F(PreviewStartTest, AMissingOrDamagedTemplateIsToldTheEmptyPreviewOpensAndTheExitCodeSaysSo)
 {
-    Set("LastModule", "gone.tsr");
-    ScriptedDialogs dialogs;
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
-                opened = true;
-                p->close();
-            }
-    });
-    EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 0);
-    EXPECT_TRUE(opened);
-    ASSERT_FALSE(prompt_.Shown().empty());
-    EXPECT_EQ(prompt_.Shown()[0].caption, "提示 E—3");
-    EXPECT_EQ(prompt_.Shown()[0].text, "未读取到试验数据，请检查模板文件和数据库文件是否正确 ！");
+    // A damaged template: a cell entry whose value is a whole template line.
+    WriteTemplate();
+    {
+        QFile f(Path("Bin/templet/t.tsr"));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(EncipherLine("02cel_1_A1=01grd_1=1", kTemplateKey, 7).toLatin1() + "\r\n");
+    }
+    for (const char* name : {"gone.tsr", "t.tsr"}) {
+        Set("LastModule", name);
+        prompt_.ClearShown();
+        ScriptedDialogs dialogs;
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
+                    opened = true;
+                    p->close();
+                }
+        });
+        EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 3) << name;
+        EXPECT_TRUE(opened);
+        ASSERT_FALSE(prompt_.Shown().empty());
+        EXPECT_EQ(prompt_.Shown()[0].caption, "提示 E—3");
+        const QString text = prompt_.Shown()[0].text;
+        EXPECT_TRUE(text.startsWith("未读取到试验数据，请检查模板文件和数据库文件是否正确 ！")) << text.toStdString();
+        EXPECT_TRUE(text.contains(name)) << text.toStdString();
+    }
+    EXPECT_TRUE(prompt_.Shown()[0].text.contains("已损坏"));
 }
 
 TEST_F(PreviewStartTest, APictureFolderThatFailsIsToldOnceAndThePreviewOpens)
@@ -257,7 +263,7 @@ TEST_F(PreviewStartTest, AMissingExchangeDatabaseIsToldBeforeTheFailedFill)
             if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible())
                 p->close();
     });
-    EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 0);
+    EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 3);
     // The plain box of the start, the failed fill, then the chart that cannot read its specimens.
     ASSERT_EQ(prompt_.Shown().size(), 3u) << prompt_.ShownTexts().join("\n").toStdString();
     EXPECT_EQ(prompt_.Shown()[0].type, PromptRecord::Plain);
@@ -265,4 +271,56 @@ TEST_F(PreviewStartTest, AMissingExchangeDatabaseIsToldBeforeTheFailedFill)
     EXPECT_EQ(prompt_.Shown()[1].caption, "提示 E—3");
     EXPECT_TRUE(prompt_.Shown()[2].text.contains("PrintList.mdb"));
     EXPECT_FALSE(QFile::exists(ExchangeDb())); // nothing made in its place
+}
+
+TEST_F(PreviewStartTest, TheChartRowIsInTheExchangeFileWhileThePreviewIsOpenAndNoLogIsLeftAfterIt)
+{
+    WriteTemplate();
+    // As Kalmora leaves the files: its connections closed.
+    CloseAllReadOnly();
+    plat::CloseAllDatabases();
+    const auto jpgRows = [this](const QString& copy) {
+        QFile::remove(copy);
+        if (!QFile::copy(ExchangeDb(), copy))
+            return -1;
+        const int n = Count(copy, "select count(*) from JpgData where JpgData is not null");
+        plat::CloseDatabase(copy);
+        return n;
+    };
+    int whileOpen = -1;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
+                // The main program may end the report program now: the file alone holds the row.
+                whileOpen = jpgRows(Path("open.mdb"));
+                p->close();
+            }
+    });
+    EXPECT_EQ(RunReportProgram({}), 0); // ShowType 2: the preview, then the end
+    EXPECT_EQ(whileOpen, 1);
+    for (const char* left : {"-wal", "-shm"})
+        EXPECT_FALSE(QFile::exists(ExchangeDb() + left)) << left;
+    EXPECT_EQ(jpgRows(Path("closed.mdb")), 1);
+}
+
+TEST_F(PreviewStartTest, TheDesignerOpenedAndClosedLeavesNoLogBesideTheExchangeFile)
+{
+    // The designer only reads the exchange file; a reader's close alone would leave
+    // the log files behind.
+    WriteTemplate();
+    Set("ShowType", "1");
+    CloseAllReadOnly();
+    plat::CloseAllDatabases();
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TFrm_main*>(w); d && d->isVisible()) {
+                opened = true;
+                d->close();
+            }
+    });
+    EXPECT_EQ(RunReportProgram({}), 0);
+    EXPECT_TRUE(opened);
+    for (const char* left : {"-wal", "-shm"})
+        EXPECT_FALSE(QFile::exists(ExchangeDb() + left)) << left;
 }

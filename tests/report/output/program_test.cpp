@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "main/core/type_databases.h"
+#include "platform/db.h"
+#include "report/database.h"
 #include "report/model.h"
 #include "report_home.h"
 
@@ -29,14 +32,6 @@ bool HaveTools()
     return true;
 }
 
-QString Tool(const QString& tool, const QStringList& args)
-{
-    QProcess p;
-    p.start(tool, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 class ReportProgramTest : public ReportHome {
 protected:
     void SetUp() override
@@ -48,6 +43,9 @@ protected:
     // Runs the program as the main program does (its own folder, no window) with --pdf.
     int Run(const QString& pdf)
     {
+        // As Kalmora leaves them: its connections closed, the files complete.
+        CloseAllReadOnly();
+        plat::CloseAllDatabases();
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KALMORA_HOME", Root());
@@ -65,18 +63,13 @@ protected:
                 return l.mid(key.size() + 1).trimmed();
         return {};
     }
-    // The text of the document (or of one page). The CJK font draws some characters
-    // and their radical forms (页 and ⻚, 力 and ⼒) with one glyph, and the PDF's text
-    // map names the glyph by the lower code point; a reader sees the same character.
+    // The text of the document (or of one page), in drawing order.
     QString Text(const QString& pdf, int page = 0)
     {
         QStringList args;
         if (page > 0)
             args << "-f" << QString::number(page) << "-l" << QString::number(page);
-        QString t = Tool("pdftotext", args << "-raw" << pdf << "-"); // in drawing order
-        for (const auto& [radical, unified] : {std::pair{0x2EDA, 0x9875}, std::pair{0x2ED3, 0x957F}})
-            t.replace(QChar(radical), QChar(unified));
-        return t.normalized(QString::NormalizationForm_KC);
+        return Tool("pdftotext", args << "-raw" << pdf << "-");
     }
     QImage Raster(const QString& pdf, const QString& stem)
     {
@@ -123,7 +116,12 @@ TEST_F(ReportProgramTest, ShowTypeTwoPrintsTheFilledReportToPdf)
         }
     EXPECT_GT(coloured, 20);
 
-    QSqlQuery q = RunSql(ExchangeDb(), "select JpgData from JpgData");
+    // The program has closed the exchange database: no log beside it, and a copy of
+    // the file alone holds the chart's row.
+    for (const char* left : {"-wal", "-shm", "-journal"})
+        EXPECT_FALSE(QFile::exists(ExchangeDb() + left)) << left;
+    ASSERT_TRUE(QFile::copy(ExchangeDb(), Path("copy.mdb")));
+    QSqlQuery q = RunSql(Path("copy.mdb"), "select JpgData from JpgData");
     ASSERT_TRUE(q.next());
     EXPECT_TRUE(q.value(0).toByteArray().startsWith(QByteArray("\xFF\xD8", 2)));
 
@@ -162,29 +160,41 @@ TEST_F(ReportProgramTest, CalibrationRecordsPrintTheirRowsWithoutChart)
 
 TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
 {
-    // Page 2 carries a damaged head entry: the job fails after page 1 was drawn.
-    WriteTemplate([](ReportModel& t) {
-        t.pagesizelist.put("pg_2", "793(|)1122(|)94(|)94(|)94(|)94");
-        t.headlist.put("hd_m_2", "hd_m_2(|)只有两个字段");
-    });
+    // A damaged template (a head entry of page 2 cut short, a cell whose value is a
+    // whole template line): told with the file and line, status 3, no file written.
     const QString pdf = Path("keep.pdf");
     {
         QFile old(pdf);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old report");
     }
-    EXPECT_EQ(Run(pdf), 1);
-    EXPECT_TRUE(log_.contains("打印错误")) << log_.toStdString();
-    QFile kept(pdf);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), "old report");
-    EXPECT_TRUE(QDir(Root()).entryList({".keep.pdf*"}, QDir::Hidden | QDir::Files).isEmpty());
+    const std::function<void(ReportModel&)> damage[] = {
+        [](ReportModel& t) {
+            t.pagesizelist.put("pg_2", "793(|)1122(|)94(|)94(|)94(|)94");
+            t.headlist.put("hd_m_2", "hd_m_2(|)只有两个字段");
+        },
+        [](ReportModel& t) { t.cellslist.put("cel_3_A1", "01grd_1=1"); },
+    };
+    for (const auto& d : damage) {
+        WriteTemplate(d);
+        EXPECT_EQ(Run(pdf), 3);
+        EXPECT_TRUE(log_.contains("模板文件") && log_.contains("已损坏")) << log_.toStdString();
+        QFile kept(pdf);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "old report");
+        EXPECT_TRUE(QDir(Root()).entryList({".keep.pdf*"}, QDir::Hidden | QDir::Files).isEmpty());
+    }
 
     // A template that cannot be read: status 3, no file.
     Set("LastModule", "gone.tsr");
     EXPECT_EQ(Run(Path("none.pdf")), 3);
     EXPECT_TRUE(log_.contains("未读取到试验数据"));
     EXPECT_FALSE(QFile::exists(Path("none.pdf")));
+
+    // The job that cannot write its file: status 1.
+    WriteTemplate();
+    EXPECT_EQ(Run(Path("no-such-folder/r.pdf")), 1);
+    EXPECT_TRUE(log_.contains("打印错误")) << log_.toStdString();
 }
 
 TEST_F(ReportProgramTest, TheShippedTensileRecordPrintsTheGroupWithItsChart)
@@ -211,6 +221,83 @@ TEST_F(ReportProgramTest, TheShippedTensileRecordPrintsTheGroupWithItsChart)
             coloured += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
         }
     EXPECT_GT(coloured, 20);
+}
+
+TEST_F(ReportProgramTest, ALandscapeTemplatePrintsOnLandscapePaperWithEveryColumnInside)
+{
+    // 297 × 210 mm, 25 mm margins: a table of six columns across the whole width,
+    // the title centred above it and the page number at the right.
+    WriteTemplate([](ReportModel& t) {
+        t.clearTemplate();
+        t.setpagegrid("pg_1", 297, 210, 25, 25, 25, 25); // 1122 × 793
+        const int left = 94, width = 1122 - 2 * 94, cols = 6, w = width / cols;
+        const FGrid g{1, left, 150, left + cols * w, 190, cols, 1, cols, "pg_1"};
+        t.putGrid(g, 1);
+        t.putGrid(g, 0);
+        for (int c = 1; c <= cols; ++c) {
+            Fcell cell;
+            cell.gid = 1;
+            cell.cid = makeCid(c, 1);
+            cell.sx = left + (c - 1) * w;
+            cell.ex = cell.sx + w;
+            cell.sy = 150;
+            cell.ey = 190;
+            cell.pagename = "pg_1";
+            cell.lb_name = captionKey(1, cell.cid);
+            t.putCell(cell, 1);
+            t.putCell(cell, 0);
+            t.lbs_list.put(cell.lb_name, QStringLiteral("%1(|)列%2(|)宋体(|)10(|)0,0,0,0(|)0(|)0(|)0(|)2(|)2(|)0")
+                                             .arg(cell.lb_name)
+                                             .arg(c));
+        }
+        t.headlist.put("hd_m_1", "hd_m_1(|)横向报表(|)宋体(|)16(|)0(|)0(|)1(|)0(|)0(|)2(|)3(|)0");
+        t.headlist.put("rr_m_1", "rr_m_1(|)第 1 页(|)宋体(|)9(|)0(|)0(|)0(|)0(|)0(|)3(|)1(|)0");
+    });
+    const QString pdf = Path("landscape.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    const QSizeF page = PdfPageSize(pdf);
+    EXPECT_NEAR(page.width(), 841.89, 1) << "297 mm wide";
+    EXPECT_NEAR(page.height(), 595.28, 1) << "210 mm high";
+    const QList<PdfWord> words = PdfWords(pdf);
+    const double mm = 72 / 25.4;
+    int columns = 0;
+    for (const PdfWord& w : words)
+        if (w.text.startsWith("列")) {
+            ++columns;
+            EXPECT_GT(w.box.left(), 20 * mm) << w.text.toStdString();
+            EXPECT_LT(w.box.right(), 277 * mm) << w.text.toStdString() << " inside the right margin";
+        }
+    EXPECT_EQ(columns, 6);
+    for (const PdfWord& w : words) {
+        if (w.text == "横向报表") {
+            // Centred between the margins, in the top margin band.
+            EXPECT_NEAR(w.box.center().x(), page.width() / 2, 3 * mm);
+            EXPECT_LT(w.box.bottom(), 25 * mm);
+        }
+        if (w.text == "页") // the page number, at the right below the bottom margin
+            EXPECT_GT(w.box.left(), 230 * mm);
+    }
+}
+
+TEST_F(ReportProgramTest, ChineseTextOfAReportIsSearchableAsThePrintedCharacters)
+{
+    // Characters whose glyphs the CJK fonts share with radicals (日 ⽇, 力 ⼒, 页 ⻚)
+    // must come back as themselves when the PDF's text is read.
+    WriteTemplate([](ReportModel& t) {
+        t.pagesizelist.put("pg_2", "793(|)1122(|)94(|)94(|)94(|)94");
+        t.headlist.put("rr_m_1", "rr_m_1(|)第1页共2页(|)宋体(|)9(|)0(|)0(|)0(|)0(|)0(|)3(|)1(|)0");
+        t.headlist.put("hd_s_1", "hd_s_1(|)日期 力值 长度(|)宋体(|)11(|)0(|)0(|)0(|)0(|)0(|)3(|)3(|)0");
+        t.headlist.put("rr_m_2", "rr_m_2(|)黑体标题 日期(|)黑体(|)11(|)0(|)0(|)0(|)0(|)0(|)3(|)1(|)0");
+    });
+    const QString pdf = Path("cjk.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    const QString text = Tool("pdftotext", {pdf, "-"});
+    for (const char* t : {"日期 力值 长度", "第1页共2页", "黑体标题 日期", "钢筋拉伸试验报告", "最大力(kN)", "力值(kN)",
+                          "试件颜色"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    for (const QChar& c : text)
+        EXPECT_FALSE(c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF)
+            << "a radical in place of an ideograph: U+" << QString::number(c.unicode(), 16).toStdString();
 }
 
 // A PDF job killed while it wrote left its hidden file beside the chosen one; the next

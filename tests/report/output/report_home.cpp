@@ -1,15 +1,85 @@
 #include "report_home.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include "main/core/type_databases.h"
 #include "platform/db.h"
 #include "platform/ini.h"
 #include "report/database.h"
+#include "report/fill.h"
 #include "report/template_file.h"
 
 using namespace rpt;
+
+QString Tool(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+namespace {
+
+QString Bbox(const QString& pdf, int page)
+{
+    return Tool("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+}
+
+} // namespace
+
+QList<PdfWord> PdfWords(const QString& pdf, int page)
+{
+    QList<PdfWord> out;
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    for (auto it = word.globalMatch(Bbox(pdf, page)); it.hasNext();) {
+        const auto m = it.next();
+        out.push_back({m.captured(5), QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                             QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return out;
+}
+
+QSizeF PdfPageSize(const QString& pdf, int page)
+{
+    static const QRegularExpression size(R"re(<page width="([\d.]+)" height="([\d.]+)">)re");
+    const auto m = size.match(Bbox(pdf, page));
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+void CaptionedPages(ReportModel& m, int pages, const std::function<QString(int)>& size)
+{
+    m.setpagegrid("pg_1", 210, 297, 25, 25, 25, 25);
+    for (int n = 1; n <= pages; ++n) {
+        const QString page = QStringLiteral("pg_%1").arg(n);
+        m.pagesizelist.put(page, "793(|)1122(|)94(|)94(|)94(|)94");
+        Fcell c;
+        c.gid = n;
+        c.cid = "A1";
+        c.sx = 100;
+        c.sy = 100;
+        c.ex = 300;
+        c.ey = 140;
+        c.pagename = page;
+        m.prt_cellslist.put(cellKey(n, "A1"), cellToStr(c));
+        m.prt_lbs_list.put(captionKey(n, "A1"), QStringLiteral("lb_%1_A1(|)第%1页的表(|)宋体(|)%2(|)0,0,0,0(|)0(|)0(|)0(|)1(|)1(|)0")
+                                                   .arg(n)
+                                                   .arg(size ? size(n) : QStringLiteral("10")));
+    }
+}
+
+void ReportHome::FillTemplate(ReportModel& m, StartupState& start)
+{
+    WriteTemplate();
+    start = Start();
+    m.setpagegrid("pg_1", 210, 297, 25, 25, 25, 25);
+    const FillOutcome out = FillForPreview(m, start);
+    EXPECT_EQ(out.statusCode, 0) << out.text.toStdString();
+}
 
 void ReportHome::SetUp()
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <QRectF>
 #include <QStringList>
 
 #include "report/model.h"
@@ -26,10 +27,27 @@ protected:
     // Calibration variant: PrintType 1, five BD_print rows, a template of one table.
     void MakeCalibration();
     rpt::StartupState Start() const { return rpt::DataModuleCreate(Path("Bin")); }
+    // The fixture template written and filled into `m` as the preview start fills it.
+    void FillTemplate(rpt::ReportModel& m, rpt::StartupState& start);
     QString ExchangeDb() const { return Path("Bin/database/PrintList.mdb"); }
 
     QString group_;
 };
+
+// Print copies of `pages` pages, each with one table cell (100, 100)–(300, 140)
+// holding the caption "第n页的表" of font size `size(n)` (10 when not given).
+void CaptionedPages(rpt::ReportModel& m, int pages, const std::function<QString(int)>& size = {});
+
+// A poppler tool's standard output.
+QString Tool(const QString& tool, const QStringList& args);
+
+// A word of a PDF page with its box (points, from the top left), as poppler reads it.
+struct PdfWord {
+    QString text;
+    QRectF box;
+};
+QList<PdfWord> PdfWords(const QString& pdf, int page = 1);
+QSizeF PdfPageSize(const QString& pdf, int page = 1);
 
 // The chart table's cell and the chart entry the fixture template carries.
 inline const char* kChartKey = "Cht_3_A1";

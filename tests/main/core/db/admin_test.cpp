@@ -14,6 +14,7 @@
 #include "main/core/password.h"
 #include "main/core/type_databases.h"
 #include "platform/db.h"
+#include "platform/system.h"
 #include "report/template_file.h"
 
 namespace {
@@ -81,7 +82,9 @@ TEST_F(AdminTest, AddUserHashesThePasswordAndRefusesBadInput)
     EXPECT_THROW(AddUser(Root(), "new", 1, ""), AppError);
 }
 
-TEST_F(AdminTest, CommandCreatesAnInstallationAddsAUserAndListsTypes)
+// The command's installation is complete: its own report program too, which the main
+// program's hand-over counts and ends as this installation's.
+TEST_F(AdminTest, CommandCreatesAnInstallationWithItsReportProgramAddsAUserAndListsTypes)
 {
     QTemporaryDir dir;
     const QString home = dir.path() + "/新装";
@@ -94,6 +97,29 @@ TEST_F(AdminTest, CommandCreatesAnInstallationAddsAUserAndListsTypes)
     EXPECT_TRUE(QDir(home + "/Experiments/钢筋原材试验/ExpData").exists());
     // They hold password hashes and access codes.
     EXPECT_EQ(OpenToOthers(home).join('\n').toStdString(), "");
+
+    const QString program = home + "/Bin/xovreport";
+    const QFileInfo fi(program);
+    ASSERT_TRUE(fi.exists());
+    EXPECT_FALSE(fi.isSymLink());
+    EXPECT_TRUE(fi.isExecutable());
+    {
+        QFile a(program), b(XOV_HOME_DIR "/Bin/xovreport");
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(a.readAll() == b.readAll()) << "the build's report program, byte for byte";
+    }
+    // Started as the hand-over starts it, it runs as this installation's program.
+    QProcess report;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("KALMORA_HOME");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    report.setProcessEnvironment(env);
+    report.start(program, {});
+    ASSERT_TRUE(report.waitForStarted(30000));
+    EXPECT_EQ(plat::CountProgramsAt(program), 1);
+    EXPECT_EQ(plat::EndProgramsAt(program), 1);
+    report.waitForFinished(10000);
 
     p.start(XOVADMIN_EXE, {"adduser", home, "lab1", "1"});
     ASSERT_TRUE(p.waitForStarted());

@@ -1,0 +1,55 @@
+// The two links to the laboratory's receiving software: the command link
+// (IdTCPClient2, kept open for the load) carrying the login, instrument-number and
+// sample-query exchanges, and the upload link (IdTCPClient1, one connection per
+// file). Every wait is bounded (Timeouts); a link that fails or times out during an
+// exchange is closed, so a late reply can never be taken for the next one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "labiface/records.h"
+#include "labiface/tcp_link.h"
+
+namespace vo {
+
+class TDataModule1;
+
+class ReceiveLinks {
+public:
+    explicit ReceiveLinks(TDataModule1& dm) : dm_(dm) {}
+
+    // Connects the command link unless it is open. On failure the connection
+    // message is shown and logged.
+    bool ConnectCommandLink();
+    bool CommandLinkOpen() { return IdTCPClient2.Connected(); }
+
+    // True when the receiving software accepts; the employee number is then the
+    // one given. A refusal shows the peer's message.
+    bool LoginExchange(std::string_view employeeNo, std::string_view password);
+    // Asks for the instrument number; any failure ends it without a message.
+    void InstrumentExchange();
+    // True when a sample list came back; it replaces the library's list.
+    bool SampleQueryExchange(const Record<sample_query::kSize>& query);
+    // Sends one file on a new upload connection: kind 1 curve, 0 result file.
+    bool UploadFile(const std::string& path, uint8_t kind, bool pause);
+
+private:
+    enum class Outcome { Reply, OtherByte, Failed };
+    // Sends the command byte with its record and reads the reply byte and, when it
+    // is the expected one, the reply record.
+    Outcome Exchange(uint8_t command, const uint8_t* record, size_t size, bool settle, uint8_t expected,
+                     uint8_t* reply, size_t replySize, uint8_t* got);
+    // The command link failed during an exchange: closed, the connection message
+    // shown and logged.
+    void CommandLinkFailed();
+    std::string ConnectionMessage(int port) const;
+    void TellUnknownReply(uint8_t got);
+
+    TDataModule1& dm_;
+    TcpLink IdTCPClient1; // uploads
+    TcpLink IdTCPClient2; // commands
+};
+
+} // namespace vo

@@ -1,0 +1,7 @@
+#include "labiface/messages.h"
+
+namespace vo {
+
+Messages::~Messages() = default;
+
+} // namespace vo

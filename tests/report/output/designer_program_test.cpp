@@ -1,0 +1,164 @@
+// The designer as the report program runs it: its preview and print bound by the
+// program's own start-up, on the fixture group with its curves; the real preview
+// window and print dialog answered as they come up.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <qcustomplot.h>
+
+#include "e2e/window_driver.h"
+#include "main/core/ui/qt_translations.h"
+#include "report/designer/designer_hooks.h"
+#include "report/designer/ut_main.h"
+#include "report/entry/report_program.h"
+#include "report/preview/ut_preview.h"
+#include "report/template_file.h"
+#include "report_home.h"
+
+using namespace rpt;
+
+namespace {
+
+// The printer dialog the print command opens, recorded and cancelled.
+class CancelPrinting : public WidgetPreviewDialogs {
+public:
+    QString SaveBitmapName(QWidget*, const QString&, bool* cancelled) override
+    {
+        *cancelled = true;
+        return {};
+    }
+};
+
+class DesignerProgramTest : public ReportHome {
+protected:
+    void SetUp() override
+    {
+        ReportHome::SetUp();
+        WriteTemplate();
+        Set("ShowType", "1");
+        Set("CtColor", "0");
+        modals.Start();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        ReportHome::TearDown();
+    }
+    void Start()
+    {
+        WireDesignerHooks(hooks, dialogs);
+        // File dialogs are the one thing a test answers itself.
+        hooks.ChooseFile = [this](QWidget*, bool, const QString&, const QString&) { return nextFile; };
+        w = std::make_unique<TFrm_main>(m, DataModuleCreate(Path("Bin")), hooks);
+        w->resize(1400, 1000);
+        w->show();
+        w->FormShowStart();
+        QCoreApplication::processEvents();
+    }
+    void Trigger(const char* action)
+    {
+        QAction* a = w->findChild<QAction*>(QLatin1String(action));
+        ASSERT_TRUE(a) << action;
+        a->trigger();
+        QCoreApplication::processEvents();
+    }
+    // What the preview window showed when the designer's preview opened it.
+    struct Shown {
+        bool opened = false;
+        QString title;
+        int red = 0, green = 0;
+        bool legend = false;
+    };
+    Shown Preview()
+    {
+        Shown s;
+        modals.On("Frm_preview", [&s](QWidget* d) {
+            auto* p = static_cast<TFrm_preview*>(d);
+            s.opened = true;
+            s.title = p->windowTitle();
+            const QImage& page = p->pageImage(0);
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x) {
+                    const QRgb c = page.pixel(x, y);
+                    s.red += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+                    s.green += qGreen(c) > 100 && qRed(c) < 60 && qBlue(c) < 60;
+                }
+            for (QWidget* c : QApplication::allWidgets())
+                if (auto* plot = qobject_cast<QCustomPlot*>(c); plot && plot->objectName() == kChartKey)
+                    s.legend = plot->legend->visible();
+            p->close();
+        });
+        Trigger("Btn_view");
+        return s;
+    }
+
+    ReportModel m;
+    DesignerHooks hooks;
+    CancelPrinting dialogs;
+    std::unique_ptr<TFrm_main> w;
+    ModalAnswers modals;
+    QString nextFile;
+};
+
+} // namespace
+
+TEST_F(DesignerProgramTest, ThePreviewDrawsInColourRightAfterTheTickAndNamesTheTemplateOpenedSince)
+{
+    Start();
+    Shown before = Preview();
+    ASSERT_TRUE(before.opened);
+    EXPECT_EQ(before.red, 0) << "black curves before the tick";
+    EXPECT_FALSE(before.legend);
+
+    modals.On("Frm_setpage", [](QWidget* d) {
+        Child<QCheckBox>(d, "CB_CtColor")->setChecked(true);
+        Child<QPushButton>(d, "Btn_ok")->click();
+    });
+    Trigger("Btn_page");
+    const Shown after = Preview();
+    ASSERT_TRUE(after.opened);
+    EXPECT_GT(after.red, 20) << "specimen 1 in red";
+    EXPECT_GT(after.green, 20) << "specimen 2 in green";
+    EXPECT_TRUE(after.legend);
+    EXPECT_TRUE(after.title.contains("t.tsr")) << after.title.toStdString();
+
+    // Another template opened: the preview names it.
+    ASSERT_TRUE(QFile::copy(Path("Bin/templet/t.tsr"), Path("Bin/templet/other.tsr")));
+    nextFile = Path("Bin/templet/other.tsr");
+    Trigger("Btn_open");
+    const Shown other = Preview();
+    ASSERT_TRUE(other.opened);
+    EXPECT_TRUE(other.title.contains("other.tsr")) << other.title.toStdString();
+    EXPECT_GT(other.red, 20);
+}
+
+TEST_F(DesignerProgramTest, ThePrintDialogSpeaksChinese)
+{
+    PrepareReportApplication();
+    Start();
+    QStringList buttons;
+    QString dialogClass;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        poll.stop();
+        dialogClass = QString::fromLatin1(d->metaObject()->className());
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+            if (b->isVisible())
+                buttons << b->text();
+        QTimer::singleShot(0, d, &QDialog::reject);
+    });
+    poll.start();
+    Trigger("Btn_print");
+    ASSERT_FALSE(dialogClass.isEmpty()) << "no print dialog";
+    const QString all = buttons.join(u'|');
+    EXPECT_TRUE(all.contains("打印")) << all.toStdString();
+    EXPECT_TRUE(all.contains("取消")) << all.toStdString();
+}
