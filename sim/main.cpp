@@ -1,15 +1,15 @@
 // xovsim: the simulated controller of the testing machine.
 //
 //   xovsim --tcp 127.0.0.1:8001 [--pty /tmp/xovsim-tty] [--time-scale 10]
-//          [--specimen steel|cube|mortar|beam|none|auto] [--home DIR | --setup FILE --ctrlparam FILE]
+//          [--specimen KIND|auto] [--home DIR | --setup FILE --ctrlparam FILE]
 //          [--log FILE] [--control 127.0.0.1:PORT] [--fault "badcrc 3"]...
 //          [--calib "load 0.5 50,100,150"]
 //
 // A port of 0 picks a free one; the chosen addresses are printed on standard output
 // ("xovsim: tcp 127.0.0.1:40123") before "xovsim: ready". Control commands are read
 // from standard input and from the --control port, one per line. "--specimen auto"
-// (with --home) puts in, at every start, the specimen the installation's test type in
-// use asks for.
+// (with --home) puts in, at every start, the specimen the installation's test type and
+// group in use name.
 #include <cstdio>
 
 #include <QCommandLineParser>
@@ -62,7 +62,11 @@ int main(int argc, char** argv)
                                     QStringLiteral("PATH"));
     const QCommandLineOption scaleOpt(QStringLiteral("time-scale"), QStringLiteral("Model seconds per real second."),
                                       QStringLiteral("F"), QStringLiteral("1"));
-    const QCommandLineOption specimenOpt(QStringLiteral("specimen"), QStringLiteral("steel, cube, mortar, beam, none, or auto: the kind the test type in use of the --home installation asks for, new at every start."),
+    const QCommandLineOption specimenOpt(QStringLiteral("specimen"), QStringLiteral("steel, cube, mortar, brick, cylinder, split, beam, centrebeam, tension, ... "
+                                                        "(KIND:STRENGTH[:SIZE] for blocks and beams), none, or auto: the "
+                                                        "specimen the test type and group in use of the --home "
+                                                        "installation name (auto:STRENGTH of that strength); a fresh "
+                                                        "one at every start."),
                                          QStringLiteral("KIND"), QStringLiteral("steel"));
     const QCommandLineOption homeOpt(QStringLiteral("home"),
                                      QStringLiteral("Installation whose SystemSet/setup.ini and ControlParam.ini preset the controller."),
@@ -120,18 +124,8 @@ int main(int argc, char** argv)
     }
 
     xovsim::MeasurementNoise noise;
-    if (parser.isSet(noiseOpt)) {
-        const QStringList parts = parser.value(noiseOpt).split(QLatin1Char(','));
-        double v[3] = {0, 0, 0};
-        bool good = parts.size() == 1 || parts.size() == 3;
-        for (int i = 0; good && i < parts.size(); ++i)
-            good = (v[i] = parts[i].toDouble(&ok), ok && v[i] >= 0);
-        if (!good || (parts.size() == 1 && v[0] != 0))
-            return Fail(QStringLiteral("--noise needs LOAD,POSI,EXTN (non-negative) or 0"));
-        noise.load = v[0];
-        noise.posi = v[1];
-        noise.extn = v[2];
-    }
+    if (parser.isSet(noiseOpt) && !xovsim::ParseNoiseSizes(parser.value(noiseOpt), &noise))
+        return Fail(QStringLiteral("--noise needs LOAD,POSI,EXTN (non-negative) or 0"));
     noise.seed = parser.value(seedOpt).toUInt(&ok);
     if (!ok)
         return Fail(QStringLiteral("--noise-seed needs a whole number"));

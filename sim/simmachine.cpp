@@ -43,6 +43,8 @@ Machine::Machine(RegisterFile& regs) : regs_(regs) {}
 void Machine::SetSpecimen(std::unique_ptr<Specimen> specimen)
 {
     specimen_ = std::move(specimen);
+    if (eventLog_)
+        eventLog_(QStringLiteral("specimen %1 in").arg(specimen_ ? specimen_->Kind() : QStringLiteral("none")));
     mount_ = pos_;
     extnBase_ = 0;
     maxForce_ = 0;
@@ -152,6 +154,7 @@ void Machine::Step(double h)
     }
     v = std::clamp(v, -kMaxSpeed, kMaxSpeed);
     const double next = std::clamp(pos_ + v * h, 0.0, kStroke);
+    const bool atStrokeEnd = v > 0 && next >= kStroke;
     const double moved = (next - pos_) / h;
     pos_ = next;
     moving_ = moved != 0;
@@ -165,12 +168,18 @@ void Machine::Step(double h)
     posiRate_ += a * (moved - posiRate_);
     extnRate_ += a * ((extension_ - extBefore) / h - extnRate_);
     time_ += h;
-    CheckProtection(moved);
+    CheckProtection(moved, atStrokeEnd);
 }
 
-void Machine::CheckProtection(double velocity)
+void Machine::CheckProtection(double velocity, bool atStrokeEnd)
 {
-    if (regs_.Float(regs::Protection) != 0 || velocity <= 0)
+    if (regs_.Float(regs::Protection) != 0)
+        return;
+    if (atStrokeEnd) {
+        RaiseProtection(kProtectPosiMax);
+        return;
+    }
+    if (velocity <= 0)
         return;
     const double posLimit = regs_.Float(regs::PosiLimit);
     if (posLimit > 0 && UserPosition() >= posLimit) {
@@ -220,11 +229,9 @@ void Machine::OnWritten(int start, int count)
 
 void Machine::MountForNextTest()
 {
-    const QString kind = supply_ ? supply_().trimmed().toLower() : (specimen_ ? specimen_->Kind() : QString());
+    const QString kind = supply_ ? supply_().trimmed() : (specimen_ ? specimen_->Kind() : QString());
     if (kind.isEmpty())
         return; // free piston without a supply: stays free
-    if (specimen_ && !specimen_->Broken() && specimen_->Kind() == kind)
-        return;
     bool known = false;
     std::unique_ptr<Specimen> fresh = MakeSpecimen(kind, &known);
     if (known)
@@ -373,6 +380,14 @@ double Machine::CodeToValue(int channel, double code) const
 {
     const Points p = ReadPoints(regs_, channel);
     return Interpolate(p.c, p.s, p.n, code);
+}
+
+double Machine::Reading(int channel) const
+{
+    static const int codeRegs[] = {regs::LoadCode, regs::PosiCode, regs::ExtnCode};
+    if (channel < 0 || channel > 2)
+        return 0;
+    return CodeToValue(channel, double(regs_.Float(codeRegs[channel])));
 }
 
 double Machine::UserPosition() const

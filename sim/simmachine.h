@@ -47,12 +47,15 @@ public:
 
     // Installs a specimen at the piston's present position (nullptr: free piston).
     void SetSpecimen(std::unique_ptr<Specimen> specimen);
-    // The kind of specimen the operator puts in for the next test ("none": an empty
-    // machine). The program writes the control-mode word (register 188) once at the
-    // start of every specimen; the machine then holds a fresh specimen of that kind
-    // unless an unbroken one of it is already in. Without a supply, a broken
-    // specimen is replaced by a new one of its own kind.
+    // The specimen the operator puts in for the next test (a MakeSpecimen text;
+    // "none": an empty machine). The program writes the control-mode word (register
+    // 188) once at the start of every specimen; the machine then holds a fresh
+    // specimen from the supply, whatever was in before (a specimen loaded by an
+    // aborted start is not tested again). Without a supply, a fresh one of the kind
+    // in the machine.
     void SetSpecimenSupply(std::function<QString()> supply) { supply_ = std::move(supply); }
+    // Told a line of text for every specimen put in ("specimen KIND in").
+    void SetEventLog(std::function<void(const QString&)> log) { eventLog_ = std::move(log); }
     const Specimen* GetSpecimen() const { return specimen_.get(); }
 
     // Moves the model clock on by `seconds` and refreshes the status registers.
@@ -84,8 +87,14 @@ public:
     double Extension() const { return extension_; }   // mm
     double MaxLoad() const { return maxForce_; }      // N since the specimen was installed
     bool Broken() const { return specimen_ && specimen_->Broken(); }
+    // What the published code of a channel (0 load, 1 position, 2 extensometer 1)
+    // stands for through the calibration points in the registers: kN, mm, mm. This is
+    // what a reader of the registers gets, measurement noise and zeroing included.
+    double Reading(int channel) const;
 
     // Machine constants.
+    // The piston's stroke: at its top end the controller's end-of-stroke switch
+    // raises the position limit (code 101) and the piston stops.
     static constexpr double kStroke = 300;      // mm
     static constexpr double kMaxSpeed = 2.0;    // mm/s, valve fully open
     static constexpr double kJogSpeed = 1.0;    // mm/s
@@ -100,7 +109,7 @@ private:
     double ExtensionAtPos(double pos) const;
     bool ExtensometerOn() const;
     double TangentStiffness() const;
-    void CheckProtection(double velocity);
+    void CheckProtection(double velocity, bool atStrokeEnd);
     void Publish();
     // Conversions through the calibration points held in the registers.
     float ValueToCode(int channel, double value) const;
@@ -110,6 +119,7 @@ private:
     RegisterFile& regs_;
     std::unique_ptr<Specimen> specimen_;
     std::function<QString()> supply_;
+    std::function<void(const QString&)> eventLog_;
     Drive drive_ = Drive::Idle;
     double time_ = 0;
     double pending_ = 0;      // model time not yet stepped

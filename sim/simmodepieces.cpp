@@ -165,11 +165,6 @@ std::unique_ptr<Specimen> MakeModeSpecimen(const QString& kind)
         return std::make_unique<MetalCompression>();
     if (k == QLatin1String("prism"))
         return std::make_unique<CompressionBlock>(Shape("prism", 100, 100, 300, 20, 0.5));
-    if (k == QLatin1String("cylinder")) {
-        // The loaded face of a Φ150 mm cylinder as a square of the same area.
-        const double side = std::sqrt(M_PI * 75 * 75);
-        return std::make_unique<CompressionBlock>(Shape("cylinder", side, side, 300, 10, 0.5));
-    }
     if (k == QLatin1String("castiron")) {
         BlockShape s = Shape("castiron", std::sqrt(M_PI * 25), std::sqrt(M_PI * 25), 20, 600, 0.2);
         s.peakStrain = 0.02;

@@ -3,8 +3,8 @@
 //   "bolt"     proof-load bolt: elastic to 200 kN, then yielding slowly.
 //   "joint"    friction joint: elastic to its slip load (120 kN), a sudden slip that
 //              drops the load to 85 % of it, then bearing that stays below it.
-//   "prism"    concrete prism 100 × 100 × 300 mm (200 kN at 20 MPa); "cylinder"
-//              Φ150 × 300 mm at 10 MPa (about 177 kN).
+//   "prism"    concrete prism 100 × 100 × 300 mm (200 kN at 20 MPa).
+// (The code-158 cylinder, Φ150 × 300 mm at 10 MPa, is a block of simgraded.h.)
 //   "metalc"   low-carbon steel Φ10 × 20 mm in compression: yield plateau near
 //              23.6 kN (upper yield 300 MPa), hardening, no fracture.
 //   "castiron" cast iron Φ10 × 20 mm in compression: brittle, 47 kN, crushed.

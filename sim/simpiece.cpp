@@ -136,12 +136,25 @@ double CompressionBlock::BreakDeformation() const
     return shape_.gap + shape_.crushStrain * shape_.height;
 }
 
+BeamShape MortarPrismBendingShape()
+{
+    BeamShape s;
+    s.span = 100;
+    s.width = s.height = 40;
+    s.flexStrength = 7.0;
+    s.peakDeflection = 0.05;
+    s.centreLoad = true;
+    return s;
+}
+
 FlexuralBeam::FlexuralBeam(const BeamShape& shape) : shape_(shape) {}
 
 double FlexuralBeam::MaxForce() const
 {
-    // Third-point loading: f = F L / (b h²).
-    return shape_.flexStrength * shape_.width * shape_.height * shape_.height / shape_.span;
+    const double bh2 = shape_.width * shape_.height * shape_.height;
+    // Third-point loading: f = F L / (b h²); a centre load: f = 3 F L / (2 b h²).
+    return shape_.centreLoad ? shape_.flexStrength * 2 * bh2 / (3 * shape_.span)
+                             : shape_.flexStrength * bh2 / shape_.span;
 }
 
 double FlexuralBeam::Envelope(double d) const
@@ -163,27 +176,37 @@ double FlexuralBeam::BreakDeformation() const
     return shape_.gap + shape_.breakRatio * shape_.peakDeflection;
 }
 
+TensionPrism::TensionPrism(const TensionShape& shape) : shape_(shape) {}
+
+double TensionPrism::Envelope(double d) const
+{
+    const double r = d / PeakDeformation();
+    if (r <= 0)
+        return 0;
+    return MaxForce() * (r <= 1 ? 2 * r - r * r : 1 - 2 * (r - 1));
+}
+
+double TensionPrism::ElasticStiffness() const
+{
+    return 2 * MaxForce() / PeakDeformation();
+}
+
+double TensionPrism::BreakDeformation() const
+{
+    return shape_.breakRatio * PeakDeformation();
+}
+
 std::unique_ptr<Specimen> MakeSpecimen(const QString& kind, bool* known)
 {
     if (known)
         *known = true;
     const QString k = kind.trimmed().toLower();
-    if (k.contains(QLatin1Char(':'))) {
-        auto graded = MakeGradedSpecimen(k);
-        if (known)
-            *known = graded != nullptr;
-        return graded;
-    }
     if (k == QLatin1String("steel"))
         return std::make_unique<SteelBar>();
-    if (k == QLatin1String("cube"))
-        return std::make_unique<CompressionBlock>();
-    if (k == QLatin1String("mortar"))
-        return std::make_unique<CompressionBlock>(MortarPrismShape());
-    if (k == QLatin1String("beam"))
-        return std::make_unique<FlexuralBeam>();
     if (auto own = MakeModeSpecimen(k))
         return own;
+    if (auto graded = MakeGradedSpecimen(k))
+        return graded;
     if (known)
         *known = (k == QLatin1String("none"));
     return nullptr;

@@ -4,6 +4,7 @@
 // and a break is final.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <QString>
 
@@ -121,10 +122,12 @@ private:
     BlockShape shape_;
 };
 
-// A prism or beam in bending (third-point loading): a gap before the loading head
-// touches, a nearly linear rise of the midspan load to the flexural strength and a
-// sudden break just past it. The standard 150 × 150 mm beam on a 450 mm span peaks
-// near 34 kN, above the start and break thresholds of the machine's load channel.
+// A prism or beam in bending: a gap before the loading head touches, a nearly linear
+// rise of the load to the flexural strength and a sudden break just past it. Under
+// third-point loading ("beam") the standard 150 × 150 mm beam on a 450 mm span peaks
+// near 34 kN; under one load at midspan ("centrebeam") the strength is F·L / (4·W)
+// with W = b·h² / 6, which for a 40 mm mortar prism on a 100 mm span is the
+// 1.5·F·L / b³ of the cement standard.
 struct BeamShape {
     double span = 450;          // mm
     double width = 150;         // mm
@@ -133,12 +136,20 @@ struct BeamShape {
     double peakDeflection = 0.06; // mm
     double breakRatio = 1.1;    // deflection at the break / deflection at the peak
     double gap = 8;             // mm
+    bool centreLoad = false;    // one load at midspan instead of two at the third points
 };
+
+// The 40 × 40 × 160 mm cement mortar prism on a 100 mm span under a centre load: it
+// breaks near 3 kN (7 MPa).
+BeamShape MortarPrismBendingShape();
 
 class FlexuralBeam : public EnvelopeSpecimen {
 public:
     explicit FlexuralBeam(const BeamShape& shape = BeamShape());
-    QString Kind() const override { return QStringLiteral("beam"); }
+    QString Kind() const override
+    {
+        return shape_.centreLoad ? QStringLiteral("centrebeam") : QStringLiteral("beam");
+    }
     double ExtensionAt(double) const override { return 0; }
     double ExtensionPerDeformation() const override { return 0; }
     double MaxForce() const;
@@ -152,9 +163,41 @@ private:
     BeamShape shape_;
 };
 
+// A concrete prism in axial tension, gripped at its ends: a rise to the tensile
+// strength over a few hundredths of a millimetre and a brittle break. Both
+// extensometers read the deformation over their gauge length.
+struct TensionShape {
+    double width = 100;         // mm
+    double depth = 100;         // mm
+    double length = 550;        // mm between the grips
+    double gaugeLength = 150;   // mm
+    double strength = 2.5;      // MPa
+    double modulus = 30000;     // MPa, initial tangent / 2
+    double breakRatio = 1.05;   // deformation at the break / deformation at the peak
+};
+
+class TensionPrism : public EnvelopeSpecimen {
+public:
+    explicit TensionPrism(const TensionShape& shape = TensionShape());
+    QString Kind() const override { return QStringLiteral("tension"); }
+    double ExtensionAt(double d) const override { return std::max(0.0, d) * ExtensionPerDeformation(); }
+    double ExtensionPerDeformation() const override { return shape_.gaugeLength / shape_.length; }
+    double MaxForce() const { return shape_.strength * shape_.width * shape_.depth; }
+
+protected:
+    double Envelope(double d) const override;
+    double ElasticStiffness() const override;
+    double BreakDeformation() const override;
+
+private:
+    double PeakDeformation() const { return shape_.strength / shape_.modulus * shape_.length; }
+    TensionShape shape_;
+};
+
 // The specimen kinds MakeSpecimen knows, for messages.
 inline constexpr const char* kSpecimenKinds =
-    "steel, cube, mortar, beam, bolt, joint, prism, cylinder, metalc, castiron, cover, creep or none";
+    "steel, cube, mortar, brick, cylinder, split, beam, centrebeam, tension, bolt, joint, prism, metalc, "
+    "castiron, cover, creep (each block or beam also as KIND:STRENGTH or KIND:STRENGTH:SIZE) or none";
 
 // A kind of kSpecimenKinds ("none": nullptr, a free piston).
 std::unique_ptr<Specimen> MakeSpecimen(const QString& kind, bool* known = nullptr);

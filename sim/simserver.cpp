@@ -26,6 +26,24 @@ QStringList Words(const QString& line)
 }
 } // namespace
 
+bool ParseNoiseSizes(const QString& text, MeasurementNoise* noise)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    double v[3] = {0, 0, 0};
+    bool good = parts.size() == 1 || parts.size() == 3;
+    for (int i = 0; good && i < int(parts.size()); ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toDouble(&ok);
+        good = ok && v[i] >= 0;
+    }
+    if (!good || (parts.size() == 1 && v[0] != 0))
+        return false;
+    noise->load = v[0];
+    noise->posi = v[1];
+    noise->extn = v[2];
+    return true;
+}
+
 SimServer::SimServer(QObject* parent) : QObject(parent) {}
 
 SimServer::~SimServer()
@@ -202,25 +220,44 @@ void SimServer::Start()
 bool SimServer::ChooseSpecimen(const QString& kind, QString* error)
 {
     Machine& m = GetMachine();
-    if (kind.trimmed().compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0) {
+    m.SetEventLog([this](const QString& line) { Log(QStringLiteral("EVENT ") + line); });
+    const QString text = kind.trimmed();
+    if (text.section(QLatin1Char(':'), 0, 0).compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0) {
         if (home_.isEmpty()) {
             if (error)
                 *error = QStringLiteral("specimen auto needs the installation (--home)");
             return false;
         }
-        const TypeFollower follower(home_);
-        m.SetSpecimenSupply([follower] { return follower.Kind(); });
-        m.SetSpecimen(MakeSpecimen(follower.Kind()));
+        // "auto:STRENGTH": the type's specimen, all of that strength.
+        double strength = 0;
+        if (text.contains(QLatin1Char(':'))) {
+            bool ok = false;
+            strength = text.section(QLatin1Char(':'), 1).toDouble(&ok);
+            if (!ok || !(strength > 0)) {
+                if (error)
+                    *error = QStringLiteral("auto:STRENGTH needs a positive strength");
+                return false;
+            }
+        }
+        if (!follower_ || autoText_.compare(text, Qt::CaseInsensitive) != 0) {
+            follower_ = std::make_shared<TypeFollower>(home_, strength);
+            autoText_ = text;
+        }
+        auto follower = follower_;
+        m.SetSpecimenSupply([follower] { return follower->Kind(); });
+        m.SetSpecimen(MakeSpecimen(follower->Peek()));
         return true;
     }
+    autoText_.clear();
     bool known = false;
-    auto s = MakeSpecimen(kind, &known);
+    auto s = MakeSpecimen(text, &known);
     if (!known) {
         if (error)
             *error = QStringLiteral("the specimen is %1, or auto").arg(QLatin1String(kSpecimenKinds));
         return false;
     }
-    m.SetSpecimenSupply({});
+    // A fixed kind: the same again at every start.
+    m.SetSpecimenSupply([text] { return text; });
     m.SetSpecimen(std::move(s));
     return true;
 }
@@ -259,8 +296,10 @@ void SimServer::OnBytes(Connection& conn, const QByteArray& bytes)
             return; // the connection and its buffer are gone
         }
         QByteArray reply = controller_.Answer(*request);
-        if (!reply.isEmpty())
+        if (!reply.isEmpty()) {
             SendReply(conn, reply);
+            LogServedSample(*request, reply);
+        }
     }
 }
 
@@ -301,6 +340,23 @@ void SimServer::SendReply(Connection& conn, QByteArray reply)
         if (QObject* guard = conn.guard.data())
             QTimer::singleShot(faults_.splitGapMs * k, guard, [write, piece] { write(piece); });
     }
+}
+
+void SimServer::LogServedSample(const QByteArray& request, const QByteArray& reply)
+{
+    // A read whose reply holds the load code: what the program gets as a sample.
+    if (!log_.isOpen() || request.size() < 6 || uint8_t(request[1]) != 3 || uint8_t(reply[1]) != 3)
+        return;
+    const int start = (uint8_t(request[2]) << 8) | uint8_t(request[3]);
+    const int count = (uint8_t(request[4]) << 8) | uint8_t(request[5]);
+    if (start > regs::LoadCode || start + count < regs::LoadCode + 2)
+        return;
+    const Machine& m = GetMachine();
+    Log(QStringLiteral("SAMPLE t=%1 load=%2 posi=%3 extn=%4")
+            .arg(m.Time(), 0, 'f', 3)
+            .arg(m.Reading(0), 0, 'f', 6)
+            .arg(m.Reading(1), 0, 'f', 6)
+            .arg(m.Reading(2), 0, 'f', 6));
 }
 
 void SimServer::DropAll()
@@ -379,9 +435,16 @@ QString SimServer::Execute(const QString& line)
     if (cmd == QLatin1String("specimen")) {
         QString err;
         if (w.size() != 2)
-            return QStringLiteral("error usage: specimen steel|cube|mortar|beam|none|auto");
+            return QStringLiteral("error usage: specimen KIND|KIND:STRENGTH[:SIZE]|none|auto[:STRENGTH]");
         if (!ChooseSpecimen(w[1], &err))
             return QStringLiteral("error ") + err;
+        return QStringLiteral("ok");
+    }
+    if (cmd == QLatin1String("noise")) {
+        MeasurementNoise noise = m.Noise();
+        if (w.size() != 2 || !ParseNoiseSizes(w[1], &noise))
+            return QStringLiteral("error usage: noise LOAD,POSI,EXTN|0");
+        m.SetNoise(noise);
         return QStringLiteral("ok");
     }
     if (cmd == QLatin1String("timescale") || cmd == QLatin1String("time-scale")) {

@@ -24,6 +24,11 @@ class QSocketNotifier;
 namespace xovsim {
 
 class PtyEndpoint;
+class TypeFollower;
+
+// "LOAD,POSI,EXTN" (N, mm, mm, each non-negative) or "0" into the sizes of `noise`;
+// false when the text is neither.
+bool ParseNoiseSizes(const QString& text, MeasurementNoise* noise);
 
 class SimServer : public QObject {
     Q_OBJECT
@@ -37,11 +42,17 @@ public:
     void SetTimeScale(double scale) { timeScale_ = scale; }
     // The installation whose test type in use picks the specimen ("specimen auto").
     void SetHome(const QString& home) { home_ = home; }
-    // "steel", "cube", "mortar", "beam", "none", or "auto" (follows the type in use
-    // of the installation set by SetHome). A fixed kind is put in at once and again
-    // after every break; "auto" puts in what the type asks for at every start.
+    // A specimen text of MakeSpecimen ("steel", "cube:30:150*150*150", "none", ...) or
+    // "auto" (follows the type and group in use of the installation set by SetHome;
+    // "auto:STRENGTH" with that strength). The specimen is put in at once and a fresh
+    // one at the start of every specimen. Choosing the same "auto" again goes on with
+    // the specimens of the group (their scatter continues).
     bool ChooseSpecimen(const QString& kind, QString* error);
     double TimeScale() const { return timeScale_; }
+    // The frame log: one line per frame ("IN", "OUT", "DROP"), the events ("EVENT",
+    // among them "EVENT specimen KIND in" for every specimen put in), and a line
+    // "SAMPLE t=T load=kN posi=mm extn=mm" for every read reply that holds the load,
+    // with what its codes stand for: the samples the program was served.
     bool SetLogFile(const QString& path, QString* error);
 
     bool ListenTcp(const QString& host, quint16 port, QString* error);
@@ -59,7 +70,8 @@ public:
     void Start();
     // Runs one control command and returns its reply line ("ok ..." or "error ..."):
     // status, get REG, set REG VALUE, protect CODE, sensor position frozen|live,
-    // specimen KIND, timescale FACTOR, quit, or a fault command.
+    // specimen KIND, noise LOAD,POSI,EXTN|0, timescale FACTOR, quit, or a fault
+    // command.
     QString Execute(const QString& line);
 
 signals:
@@ -76,6 +88,7 @@ private:
     void Tick();
     void OnBytes(Connection& conn, const QByteArray& bytes);
     void SendReply(Connection& conn, QByteArray reply);
+    void LogServedSample(const QByteArray& request, const QByteArray& reply);
     void DropAll();
     void Log(const QString& line);
     void AcceptTcp();
@@ -85,6 +98,8 @@ private:
     FaultPlan faults_;
     double timeScale_ = 1;
     QString home_;
+    QString autoText_;                      // the "auto" choice in force
+    std::shared_ptr<TypeFollower> follower_;
     QElapsedTimer wall_;
     qint64 lastWallMs_ = 0;
     QTimer* clock_ = nullptr;

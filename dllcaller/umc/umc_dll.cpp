@@ -65,16 +65,37 @@ float ReadFinite(int offset, const char* kind)
     return 0;
 }
 
-// The result fields belong to the last evaluated specimen; while the text is empty
-// (a start was taken, or no specimen has ended yet) they are stale or unset.
+unsigned char Byte(int offset) { return static_cast<volatile unsigned char*>(Record())[offset]; }
+
+// The result text's bytes as the main program wrote them. It may write the text while
+// it is read: the length is read before and after the bytes, and a text whose length
+// moved is read again.
+std::string ResultBytes()
+{
+    if (!Record())
+        return {};
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int n = Byte(remote::ResultText);
+        std::string bytes(size_t(n), '\0');
+        for (int i = 0; i < n; ++i)
+            bytes[size_t(i)] = char(Byte(remote::ResultText + 1 + i));
+        if (Byte(remote::ResultText) == n)
+            return bytes;
+        Pause(5);
+    }
+    return {};
+}
+
+// The result fields belong to the last evaluated specimen; while the text does not
+// report one ("results" = "成功"; it is emptied by a start, and tells a refused command
+// otherwise) they are stale or unset.
 float ReadResult(int offset, const char* kind)
 {
-    if (!Record() || ReadInt(remote::ResultText) % 256 == 0)
+    static const std::string success = "\"results\":\"\xB3\xC9\xB9\xA6\""; // 成功 in GBK
+    if (ResultBytes().find(success) == std::string::npos)
         return 0;
     return ReadFinite(offset, kind);
 }
-
-unsigned char Byte(int offset) { return static_cast<volatile unsigned char*>(Record())[offset]; }
 
 // Starts `path` as a grandchild, so that it is nobody's zombie when it ends and
 // this process needs no handler for it. The exec error, if any, comes back through a
@@ -206,21 +227,6 @@ float r_SQFQD() { return ReadResult(remote::ReH, "upper yield strength"); }
 
 const char16_t* R_CtrlData(int)
 {
-    resultText.clear();
-    if (!Record())
-        return resultText.c_str();
-    // The main program may write the text while it is read: the length is read
-    // before and after the bytes, and a text whose length moved is read again.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const int n = Byte(remote::ResultText);
-        std::string bytes(size_t(n), '\0');
-        for (int i = 0; i < n; ++i)
-            bytes[size_t(i)] = char(Byte(remote::ResultText + 1 + i));
-        if (Byte(remote::ResultText) == n) {
-            resultText = FromGbk(bytes);
-            break;
-        }
-        Pause(5);
-    }
+    resultText = FromGbk(ResultBytes());
     return resultText.c_str();
 }

@@ -65,11 +65,13 @@ UMC_EXPORT float r_press();
 UMC_EXPORT float r_posi();
 UMC_EXPORT float r_Extn();
 // Lower and upper yield force (kN) and strength (MPa) of the last specimen; 0 while
-// no result text is present (from a start until the specimen's results are written).
+// the result text reports none (from a start until the specimen's results are
+// written, or when it tells a refused command).
 UMC_EXPORT float r_XQFL();
 UMC_EXPORT float r_SQFL();
 UMC_EXPORT float r_XQFQD();
 UMC_EXPORT float r_SQFQD();
 // The result text of the last specimen: a JSON object with "results" = "成功" and the
-// force and strength texts; empty while there is none.
+// force and strength texts, or "results" = "失败" with the "message" of a command the
+// main program refused; empty while there is none.
 UMC_EXPORT const char16_t* R_CtrlData(int reserved);

@@ -227,6 +227,13 @@ TEST_F(UmcDll, ResultsAreReadOnlyWhileAResultTextIsPresent)
     EXPECT_FLOAT_EQ(Read("r_XQFQD"), 383.6f);
     EXPECT_FLOAT_EQ(Read("r_SQFQD"), 398.7f);
     EXPECT_EQ(QString::fromUtf16(data(0)), json);
+
+    // A refused command's text says so: the fields are the last specimen's, not news.
+    const QString refusal = QStringLiteral("{\"message\":\"试验编号不能为空\",\"results\":\"失败\"}");
+    PutText(plat::EncodeGbk(refusal));
+    for (const char* n : {"r_XQFL", "r_SQFL", "r_XQFQD", "r_SQFQD"})
+        EXPECT_EQ(Read(n), 0) << n;
+    EXPECT_EQ(QString::fromUtf16(data(0)), refusal);
 }
 
 // The main program rewrites the text while it is read: empty length, the bytes, the

@@ -6,8 +6,32 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QFile>
+#include <QSqlQuery>
+
 #include "main/core/admin/installation.h"
+#include "main/core/type_databases.h"
 #include "platform/ini.h"
+
+double ResidentMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+QString StoredSampleParam(const QString& sampleID, const QString& type, const QString& name)
+{
+    QSqlQuery q = RunSql(TypeDb.Series,
+                         QStringLiteral("select ParamValue from sampleParam where sampleID = ? and ParamType = ? and "
+                                        "ParamName = ?"),
+                         {sampleID, type, name});
+    return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+}
 
 void MakeInstallation(const QString& home)
 {

@@ -22,6 +22,13 @@ KalmoraOptions TestAppOptions(const QString& home, PasswordKeyring* keyring);
 // this process a remote-control record name of its own (KALMORA_REMOTE_RECORD).
 void SetExchange(const QString& home, int upload, int ulServer);
 
+// Resident memory of this process, MB (-1 when unknown).
+double ResidentMB();
+
+// A stored parameter of a specimen in the current type's group database: ParamType
+// `type` ("基本参数", "结果参数", ...) and ParamName `name`; "<no row>" without one.
+QString StoredSampleParam(const QString& sampleID, const QString& type, const QString& name);
+
 // Answers the login window whenever it is the active modal window: types the user
 // and password and presses OK. Counts the attempts.
 class ScriptedLogin {

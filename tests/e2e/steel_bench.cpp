@@ -30,7 +30,7 @@ struct BenchHost : NewGroupHost {
 
 } // namespace
 
-bool SteelBench::Start(Mode mode, QString& error, const QString& specimen)
+bool SteelBench::Start(Mode mode, QString& error, const QString& specimen, double scale)
 {
     ShellApp();
     if (!dir.isValid()) {
@@ -49,7 +49,7 @@ bool SteelBench::Start(Mode mode, QString& error, const QString& specimen)
     }
     simLog = dir.path() + "/sim.log";
     if (!sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path(), "--specimen", specimen, "--time-scale",
-                    QString::number(kScale), "--log", simLog})) {
+                    QString::number(scale), "--log", simLog})) {
         error = sim.errorText();
         return false;
     }
@@ -131,6 +131,22 @@ QStringList SteelBench::ReceivedFrames() const
         if (line.startsWith("IN "))
             out << CompactFrameText(QString::fromLatin1(line.mid(3)));
     return out;
+}
+
+ServedSpecimen SteelBench::LastServed() const
+{
+    return ReadServedSpecimens(simLog).back();
+}
+
+double SteelBench::LoadZero() const
+{
+    // Zero mode 1 moves the controller's own zero point: the served codes read 0 there.
+    return ZeroMode == 2 ? double(LoadDiffValue) / 1000 : 0;
+}
+
+double SteelBench::LargestServedLoad() const
+{
+    return LastServed().LargestLoad() - LoadZero();
 }
 
 void SteelBench::Stop()

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/e2e_support.h"
+#include "e2e/served_samples.h"
 #include "main/app/kalmora_app.h"
 #include "main/core/login.h"
 #include "main/core/scripted_prompt.h"
@@ -65,9 +66,10 @@ public:
     SteelBench& operator=(const SteelBench&) = delete;
     ~SteelBench() { Stop(); }
 
-    // The installation, the simulator (holding `specimen`, see xovsim --specimen) and
-    // the program, up to the link's post-connect checks. False with a reason in `error`.
-    bool Start(Mode mode, QString& error, const QString& specimen = QStringLiteral("steel"));
+    // The installation, the simulator (holding `specimen`, see xovsim --specimen, on
+    // the time scale `scale`) and the program, up to the link's post-connect checks.
+    // False with a reason in `error`.
+    bool Start(Mode mode, QString& error, const QString& specimen = QStringLiteral("steel"), double scale = kScale);
     // Opens the starter rebar type and creates the group `series` of `count`
     // specimens; specimen 1 is selected and prepared (SetSpecimen with its default
     // area), and the run is put on the bench's time scale. False with a reason.
@@ -83,6 +85,15 @@ public:
     bool WaitIdle(int timeoutMs);
     // The frames the simulator has received so far, compacted, in order.
     QStringList ReceivedFrames() const;
+    // The specimen in the machine now (the last one put in) with the samples it was
+    // served; after a specimen has ended, that specimen.
+    ServedSpecimen LastServed() const;
+    // The load (kN) the program reads as zero: what the load channel read when the
+    // operator last zeroed it (the software zero).
+    double LoadZero() const;
+    // The largest load the program was served of the last specimen, in kN as the
+    // program reads it: relative to LoadZero.
+    double LargestServedLoad() const;
     // Shuts the program down and stops the simulator; also done on destruction.
     void Stop();
 

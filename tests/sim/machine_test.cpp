@@ -3,14 +3,9 @@
 // offers, and the protections it raises by itself.
 #include <gtest/gtest.h>
 #include <cmath>
-#include <QDir>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include "sim/simcalib.h"
 #include "sim/simcontroller.h"
-#include "sim/simtype.h"
 
 namespace xovsim {
 namespace {
@@ -320,25 +315,47 @@ TEST_F(MachineTest, BrittleSpecimensCloseTheGapThenPeakAndBreak)
 }
 
 // The program writes the control-mode word once at the start of every specimen: the
-// machine then holds a fresh specimen of the supplied kind, keeps an unbroken one of
-// that kind, and without a supply replaces a broken specimen by one of its own kind.
-TEST_F(MachineTest, EachStartHoldsAFreshSpecimenOfTheKindAskedFor)
+// machine then holds a fresh specimen from the supply, also when the one in was
+// loaded by a start that was given up (it is not tested again), mounted where the
+// piston stands; without a supply, a fresh one of the kind in the machine. Each one
+// put in is told to the event log.
+TEST_F(MachineTest, EachStartHoldsAFreshSpecimen)
 {
-    QString wanted = QStringLiteral("beam");
+    QStringList events;
+    m().SetEventLog([&](const QString& line) { events << line; });
+    QString wanted = QStringLiteral("cube:30:150*150*150");
     m().SetSpecimenSupply([&] { return wanted; });
     Write(188, 2);
     ASSERT_NE(m().GetSpecimen(), nullptr);
-    EXPECT_EQ(m().GetSpecimen()->Kind(), QStringLiteral("beam"));
-    const Specimen* first = m().GetSpecimen();
-    Write(188, 2);
-    EXPECT_EQ(m().GetSpecimen(), first); // unbroken and of the kind: kept
-
-    wanted = QStringLiteral("cube");
-    Write(188, 2);
     EXPECT_EQ(m().GetSpecimen()->Kind(), QStringLiteral("cube"));
+    EXPECT_EQ(events, QStringList{QStringLiteral("specimen cube in")});
+
+    // A start given up after the cube took load: the next start gets a new cube.
+    Write(regs::LoadRateSet, 50);
+    Command(101);
+    for (int i = 0; i < 600 && m().Load() < 300000; ++i)
+        m().Advance(0.1);
+    ASSERT_GT(m().Load(), 300000);
+    Command(121);
+    const Specimen* loaded = m().GetSpecimen();
+    const double piston = m().Position();
+    Write(188, 2);
+    EXPECT_NE(m().GetSpecimen(), loaded);
+    EXPECT_EQ(m().Load(), 0.0) << "the fresh cube sits below the platen";
+    EXPECT_EQ(m().MaxLoad(), 0.0);
+    // It is mounted where the piston stands: 8 mm of travel before it takes load.
+    Command(601);
+    m().Advance(7.5);
+    EXPECT_EQ(m().Load(), 0.0);
+    m().Advance(1);
+    EXPECT_GT(m().Load(), 0.0);
+    EXPECT_NEAR(m().Position(), piston + 8.5, 1e-6);
+    Command(603);
+
     wanted = QStringLiteral("none");
     Write(188, 2);
     EXPECT_EQ(m().GetSpecimen(), nullptr);
+    EXPECT_EQ(events.size(), 3);
 
     m().SetSpecimenSupply({});
     Install("steel");
@@ -355,67 +372,47 @@ TEST_F(MachineTest, EachStartHoldsAFreshSpecimenOfTheKindAskedFor)
     EXPECT_EQ(m().Load(), 0.0);
 }
 
-// The type in use of an installation: the newest use among the active types, the
-// first active type before any use, steel without a catalogue.
-TEST(TypeFollower, ReadsTheTypeInUseOfTheInstallation)
+// The piston ends its stroke at 300 mm: driven on up there, the controller raises the
+// position limit and the piston stops, as a machine's end-of-stroke switch stops it;
+// it does not stand at the top under load with nothing said. After the limit is
+// cleared the return brings it down.
+TEST_F(MachineTest, TheEndOfTheStrokeRaisesThePositionLimit)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const TypeFollower follower(home.path());
-    EXPECT_EQ(follower.Kind(), QStringLiteral("steel"));
-    ASSERT_TRUE(QDir(home.path()).mkpath("DataBase"));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "follower-test");
-        db.setDatabaseName(home.path() + "/DataBase/expInfo.mdb");
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec("create table ExpTypeList (ExpID text, TypeName text, IsActive integer, reserve1 text, "
-                           "deletesign integer, showOrder integer)"));
-        ASSERT_TRUE(q.exec("create table ExpsList (ExpID text, ExpDate text)"));
-        ASSERT_TRUE(q.exec("insert into ExpTypeList values ('A', '抗折试验', 1, '81', 0, 2), "
-                           "('B', '抗压试验', 1, '62', 0, 1), ('C', '拉伸试验', 0, '1', 0, 3)"));
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("follower-test");
-    EXPECT_EQ(follower.Kind(), QStringLiteral("mortar")); // nothing used yet: showOrder 1
-    auto use = [&](const char* id, const char* date) {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "follower-use");
-            db.setDatabaseName(home.path() + "/DataBase/expInfo.mdb");
-            ASSERT_TRUE(db.open());
-            QSqlQuery q(db);
-            q.prepare("insert into ExpsList values (?, ?)");
-            q.addBindValue(QString::fromLatin1(id));
-            q.addBindValue(QString::fromLatin1(date));
-            ASSERT_TRUE(q.exec());
-            q.finish();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase("follower-use");
-    };
-    use("A", "2026-03-05 10:00:00");
-    EXPECT_EQ(follower.Kind(), QStringLiteral("beam"));
-    use("C", "2026-03-05 11:00:00"); // inactive: not the type in use
-    EXPECT_EQ(follower.Kind(), QStringLiteral("beam"));
-    use("B", "2026-03-05 12:00:00");
-    EXPECT_EQ(follower.Kind(), QStringLiteral("mortar"));
-}
+    Install("none");
+    // The program zeroes the position at every start, so the controller's own limit
+    // counts from there (290 mm); here it is off.
+    Write(regs::PosiLimit, 0);
+    Write(regs::PosiRateSet, 2.0f);
+    Command(201);
+    m().Advance(149);
+    EXPECT_EQ(sim.Registers().Float(regs::Protection), 0.0f);
+    m().Advance(2);
+    EXPECT_EQ(sim.Registers().Float(regs::Protection), float(kProtectPosiMax));
+    EXPECT_EQ(m().Position(), Machine::kStroke);
+    EXPECT_EQ(m().CurrentDrive(), Drive::Idle);
 
-TEST(SpecimenForType, FollowsTheKindAndTheMortarCodes)
-{
-    struct Case {
-        int code;
-        const char* kind;
-        const char* specimen;
-    };
-    const Case cases[] = {
-        {1, "拉伸试验", "steel"},   {61, "抗压试验", "cube"},  {62, "抗压试验", "mortar"},
-        {63, "抗压试验", "mortar"}, {64, "抗压试验", "cube"},  {81, "抗折试验", "beam"},
-        {82, "抗折试验", "beam"},   {82, "", "beam"},          {0, "", "steel"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SpecimenForType(c.code, QString::fromUtf8(c.kind)), QLatin1String(c.specimen)) << c.code << c.kind;
+    Write(regs::Protection, 0);
+    Command(604);
+    m().Advance(200);
+    EXPECT_EQ(m().Position(), 0.0);
+    EXPECT_EQ(sim.Registers().Float(regs::Protection), 0.0f);
+
+    // Bars of 200 mm pulled to their break one after the other with no return in
+    // between use the stroke up: nine break, the tenth meets the end of the stroke.
+    m().SetSpecimenSupply([] { return QStringLiteral("steel"); });
+    int broken = 0;
+    Write(regs::PosiLimit, 290);
+    for (int n = 1; n <= 10 && sim.Registers().Float(regs::Protection) == 0; ++n) {
+        Write(188, 2);
+        Write(regs::PosiCode, 0);
+        Command(201);
+        for (int i = 0; i < 400 && !m().Broken() && sim.Registers().Float(regs::Protection) == 0; ++i)
+            m().Advance(0.1);
+        broken += m().Broken() ? 1 : 0;
+        Command(221);
+    }
+    EXPECT_EQ(broken, 9);
+    EXPECT_EQ(sim.Registers().Float(regs::Protection), float(kProtectPosiMax));
 }
 
 

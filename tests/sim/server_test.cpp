@@ -7,7 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -75,6 +78,49 @@ TEST_F(ServerTest, AnswersAStatusPollAndLogsBothFrames)
     const QStringList log = LogLines();
     EXPECT_TRUE(log.contains(QStringLiteral("IN 01 03 00 0A 00 1E E5 C0")));
     EXPECT_TRUE(log.contains(QStringLiteral("OUT ") + HexText(reply)));
+}
+
+// Every read reply that holds the load is logged as a sample: what its load, position
+// and extensometer codes stand for through the calibration points in the registers,
+// as the program reads them. Each specimen put in is logged before its samples.
+TEST_F(ServerTest, LogsTheSamplesItServesAndTheSpecimensPutIn)
+{
+    QString error;
+    ASSERT_TRUE(server.ChooseSpecimen(QStringLiteral("cube:30:150*150*150"), &error)) << error.toStdString();
+    ASSERT_EQ(server.Execute(QStringLiteral("set 20 5000")), QStringLiteral("ok")); // a zeroed position code
+    const QByteArray reply = Ask(kPoll, kPollReplySize);
+    ASSERT_EQ(reply.size(), kPollReplySize);
+    auto code = [&](int reg) {
+        const int at = 3 + (reg - 10) * 2;
+        const quint32 bits = (quint32(quint8(reply[at])) << 24) | (quint32(quint8(reply[at + 1])) << 16)
+            | (quint32(quint8(reply[at + 2])) << 8) | quint8(reply[at + 3]);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return double(f);
+    };
+    auto reg = [&](int r) { return server.Execute(QStringLiteral("get %1").arg(r)).mid(3).toDouble(); };
+    // Both codes lie on the first segment of their channel's calibration.
+    auto value = [&](double c, int setReg, int codeReg) {
+        return reg(setReg) + (c - reg(codeReg)) * (reg(setReg + 2) - reg(setReg)) / (reg(codeReg + 2) - reg(codeReg));
+    };
+    const QStringList log = LogLines();
+    const int in = int(log.indexOf(QStringLiteral("EVENT specimen cube in")));
+    ASSERT_GE(in, 0);
+    QString sample;
+    for (int i = in; i < log.size() && sample.isEmpty(); ++i)
+        if (log[i].startsWith(QLatin1String("SAMPLE ")))
+            sample = log[i];
+    ASSERT_FALSE(sample.isEmpty()) << log.join('\n').toStdString();
+    const QStringList f = sample.split(QLatin1Char(' '));
+    ASSERT_EQ(f.size(), 5);
+    EXPECT_TRUE(f[1].startsWith(QLatin1String("t=")));
+    EXPECT_EQ(f[2], QStringLiteral("load=") + QString::number(value(code(16), 72, 102), 'f', 6));
+    EXPECT_EQ(f[3], QStringLiteral("posi=") + QString::number(value(code(20), 194, 224), 'f', 6));
+    EXPECT_NEAR(f[3].mid(5).toDouble(), 2.5, 0.01) << "5000 counts at about 2000 a millimetre";
+    // A write is not a sample.
+    const int samples = int(LogLines().filter(QRegularExpression("^SAMPLE ")).size());
+    Ask(QByteArray::fromHex("011000340002043F000000FD5C"), 8);
+    EXPECT_EQ(LogLines().filter(QRegularExpression("^SAMPLE ")).size(), samples);
 }
 
 TEST_F(ServerTest, GarbageBeforeAReply)
@@ -185,12 +231,14 @@ TEST_F(ServerTest, ControlCommands)
         {"specimen wood", "error"},    {"timescale 0", "error"},   {"timescale 50", "ok"},
         {"protect 68", "ok"},          {"get 32", "ok 68"},        {"status", "ok t="},
         {"sensor position frozen", "ok"}, {"sensor position", "error"}, {"sensor load frozen", "error"},
-        {"bogus", "error"},
+        {"noise 10,0.01,0", "ok"}, {"noise 0", "ok"}, {"noise 5", "error"}, {"noise 1,2", "error"},
+        {"noise -1,0,0", "error"}, {"bogus", "error"},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(server.Execute(QString::fromLatin1(c.command)).startsWith(QLatin1String(c.reply))) << c.command;
     EXPECT_EQ(server.TimeScale(), 50.0);
     EXPECT_EQ(server.GetMachine().GetSpecimen()->Kind(), QStringLiteral("cube"));
+    EXPECT_EQ(server.GetMachine().Noise().load, 0.0);
     EXPECT_TRUE(server.GetMachine().PositionSensorFrozen());
     EXPECT_TRUE(server.Execute(QStringLiteral("sensor position live")).startsWith(QLatin1String("ok")));
     EXPECT_FALSE(server.GetMachine().PositionSensorFrozen());

@@ -174,19 +174,19 @@ TEST(XovsimOptions, PresetsComeFromTheInstallationGiven)
     QTemporaryDir home;
     ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("SystemSet")));
     QByteArray setup = StarterFile("setup.ini");
-    setup.replace("[LoadSetPoint]\n1=0\n2=30\n", "[LoadSetPoint]\n1=0\n2=31\n");
+    setup.replace("[LoadSetPoint]\n1=0\n2=20\n", "[LoadSetPoint]\n1=0\n2=21\n");
     WriteFile(home.filePath(QStringLiteral("SystemSet/setup.ini")), setup);
     WriteFile(home.filePath(QStringLiteral("SystemSet/ControlParam.ini")), StarterFile("ControlParam.ini"));
 
     SimProcess sim;
     ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--home"), home.path()}));
-    EXPECT_EQ(sim.Command(QStringLiteral("get 74")), QStringLiteral("ok 31"));
-    EXPECT_EQ(sim.Command(QStringLiteral("get 170")), QStringLiteral("ok 300"));
+    EXPECT_EQ(sim.Command(QStringLiteral("get 74")), QStringLiteral("ok 21"));
+    EXPECT_EQ(sim.Command(QStringLiteral("get 170")), QStringLiteral("ok 2000"));
 
     // Without options the compiled-in starter values apply.
     SimProcess plain;
     ASSERT_TRUE(plain.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")}));
-    EXPECT_EQ(plain.Command(QStringLiteral("get 74")), QStringLiteral("ok 30"));
+    EXPECT_EQ(plain.Command(QStringLiteral("get 74")), QStringLiteral("ok 20"));
 }
 
 TEST(XovsimOptions, RefusesWhatItCannotDo)

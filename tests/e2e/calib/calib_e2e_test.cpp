@@ -56,8 +56,16 @@ protected:
         ShellApp();
         ASSERT_TRUE(dir.isValid());
         MakeInstallation(Home());
-        // A 300 kN machine, whatever the starter's capacity becomes.
+        // A 300 kN machine calibrated at 30 .. 300 kN, whatever the starter's machine becomes.
         plat::IniFile(Home() + "/SystemSet/ControlParam.ini").writeString("LoadCtrlParam", QStringLiteral("额定力值"), "300");
+        {
+            plat::IniFile setup(Home() + "/SystemSet/setup.ini");
+            const int codes[] = {1000, 50985, 100962, 150930, 200911, 250880, 300862, 350836, 400810, 450795, 500768};
+            for (int p = 1; p <= 11; ++p) {
+                ASSERT_TRUE(setup.writeString("LoadSetPoint", QString::number(p), QString::number((p - 1) * 30)));
+                ASSERT_TRUE(setup.writeString("LoadADPoint", QString::number(p), QString::number(codes[p - 1])));
+            }
+        }
         ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", Home(), "--specimen", "none", "--noise", "0",
                                "--time-scale", "10", "--log", SimLog()}))
             << sim.errorText().toStdString();

@@ -1,12 +1,18 @@
 // Three steel bars of one group pulled to the break, one after the other, with the
 // simulator's measurement noise on: each gets its end state and its results, rounded
-// by the starter rules, within 0.5 % of the simulator's steel model (20 mm bar: upper yield 455 MPa, lower yield 435 MPa,
-// tensile strength 610 MPa, so Fm = 610 × π × 10² = 191.64 kN).
+// by the starter rules, equal to what the bar was served within the load noise the
+// tensile results may smooth (±0.03 kN): the maximum force is the largest load served,
+// the upper yield the largest before the load first fell, the lower yield the lowest
+// on the plateau after that fall. Where the peak is flat enough
+// for any sampling to find it, the result is also the simulator's steel model once
+// rounded (20 mm bar: lower yield 435 MPa, tensile strength 610 MPa); its sharp upper
+// yield (455 MPa) falls between samples by as much as the load rises between two.
 #include <cmath>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
 
+#include "e2e/served_samples.h"
 #include "e2e/steel_bench.h"
 #include "main/core/grids.h"
 #include "main/core/state.h"
@@ -20,11 +26,7 @@ namespace {
 
 QString BaseParam(const QString& sampleID, const QString& name)
 {
-    QSqlQuery q = RunSql(TypeDb.Series,
-                         "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' and "
-                         "ParamName = ?",
-                         {sampleID, name});
-    return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+    return StoredSampleParam(sampleID, QStringLiteral("基本参数"), name);
 }
 
 TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
@@ -45,39 +47,40 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
     ASSERT_NE(run, nullptr);
 
     const double area = M_PI * 100;
-    // The upper yield is a sharp peak: a machine under load may sample it a little
-    // after its top, so it may read up to one rounding step low.
-    struct Expect {
-        const char* name;
-        double model;
-        double below = 0; // how far under the model the stored value may read
-    } expected[] = {{"最大力", 610 * area / 1000}, {"抗拉强度", 610}, {"上屈服强度", 455, 5}, {"下屈服强度", 435}};
+    const double stressNoise = kServedLoadNoise * 1000 / area; // MPa
     QStringList done;
     for (int n = 1; n <= 3; ++n) {
         ASSERT_EQ(Workbench().SelectedSpecimen(), n);
-        // A fresh bar between the grips.
-        if (n > 1) {
-            ASSERT_TRUE(bench.sim.Command("specimen steel").startsWith("ok"));
-        }
         bench.SetSpecimen(Single(area));
         ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
         const QString sampleID = CurSeries.SampleID;
         ASSERT_TRUE(bench.WaitIdle(60000)) << "specimen " << n << " phase " << RunState;
         QTest::qWait(50);
+        // A fresh bar at every start.
+        const ServedSpecimen bar = bench.LastServed();
+        ASSERT_EQ(bar.kind, "steel");
+        // The served loads as the program reads them: the largest, the largest before
+        // the load first fell (by 1 kN, far beyond the noise of 0.03 kN and far within
+        // the fall of 6 kN to the lower yield), and the lowest after that fall until
+        // the load rose past that peak again.
+        const ServedYield y = ServedTensileMarks(bar, bench.LoadZero(), 1);
+        ASSERT_TRUE(y.found) << "no yield in what the bar was served";
+        struct Expect {
+            const char* name;
+            double served; // the result computed from the served samples
+            double step;   // of the starter rounding rule
+            double model;  // 0: the sampling decides, not the model
+            double band;   // the load noise in the result's unit
+        } expected[] = {{"最大力", y.top, 0.01, 0, kServedLoadNoise},
+                        {"抗拉强度", y.top * 1000 / area, 5, 610, stressNoise},
+                        {"上屈服强度", y.upper * 1000 / area, 5, 0, stressNoise},
+                        {"下屈服强度", y.lower * 1000 / area, 5, 435, stressNoise}};
         for (const Expect& e : expected) {
             const QString text = BaseParam(sampleID, QString::fromUtf8(e.name));
-            const auto v = plat::ParseReal(text);
-            ASSERT_TRUE(v.has_value()) << e.name << " = " << text.toStdString() << " (specimen " << n << ")";
-            EXPECT_LE(std::fabs(*v - e.model) / e.model, 0.005 + e.below / e.model)
-                << e.name << " = " << text.toStdString() << ", model " << e.model << " (specimen " << n << ")";
-            EXPECT_LE(*v, e.model * 1.005) << e.name << " (specimen " << n << ")";
-            // The simulator's load carries its measurement noise: the strengths still
-            // agree with the model's once rounded to their 5 MPa interval.
-            if (QString::fromUtf8(e.name).endsWith(QStringLiteral("强度"))) {
-                const double rounded = std::round(e.model / 5) * 5;
-                EXPECT_TRUE(*v == rounded || (e.below > 0 && *v == rounded - 5))
-                    << e.name << " = " << *v << " (specimen " << n << ")";
-            }
+            EXPECT_TRUE(RoundsTo(text, e.served, e.step, e.band))
+                << e.name << " = " << text.toStdString() << ", served " << e.served << " (specimen " << n << ")";
+            if (e.model > 0)
+                EXPECT_EQ(text.toDouble(), e.model) << e.name << " (specimen " << n << ")";
         }
         // Rounded by the starter rules: kN to 0.01, strengths between 200 and 1000 MPa to 5.
         EXPECT_TRUE(BaseParam(sampleID, "最大力").contains(QRegularExpression("^\\d+\\.\\d\\d$")));

@@ -1,10 +1,12 @@
-// Compressive and flexural groups run from the main window against xovsim, each
-// specimen of its own strength: the type chosen in the test chooser, a new group
-// through the new-group dialog, the start button pressed for every specimen and the
-// piston-rise prompt answered. The group values and marks that the program stores must
-// be those computed here by hand from the specimens' stored forces. The same for the
-// brick types, the bending on a section modulus and the axial tension. And the
-// after-break dialog of a tensile specimen, answered in its own window.
+// Compressive and flexural groups run from the main window against xovsim, which holds
+// the specimens their groups name (150 mm cubes for the C30 template, 40 mm mortar
+// prisms in bending, bricks, beams, prisms in tension), each of its own strength: the
+// type chosen in the test chooser, a new group through the new-group dialog, the start
+// button pressed for every specimen and the piston-rise prompt answered. Every stored
+// force must be the largest load the specimen was served; the specimen strengths and
+// the group values and marks those computed here by hand from it by the standards'
+// formulas. And the after-break dialog of a tensile specimen, answered in its own
+// window.
 #include <algorithm>
 #include <cmath>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "e2e/served_samples.h"
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
@@ -81,7 +84,9 @@ protected:
         }
     }
 
-    // The next specimen with the simulator holding `specimen`; its stored force.
+    // The next specimen with the simulator holding `specimen` ("auto": the one the
+    // group names); its stored force, which must be the largest load the program was
+    // served of it (kept in served[n], kN).
     double RunSpecimen(const QString& specimen, const char* forceName = "最大力")
     {
         EXPECT_TRUE(bench.sim.Command("specimen " + specimen).startsWith("ok"));
@@ -93,27 +98,30 @@ protected:
         EXPECT_TRUE(KrtmKindText.isEmpty()) << "the start empties the platform texts of the last specimen";
         EXPECT_TRUE(bench.WaitIdle(60000)) << "specimen " << n << " phase " << RunState;
         QTest::qWait(20);
-        const double f = plat::StrToFloatDef(Base(ids[n], forceName), -1);
-        EXPECT_GT(f, 15) << "specimen " << n << ": " << bench.sim.Command("status").toStdString() << " "
-                         << bench.prompt.ShownTexts().join("|").toStdString();
-        return f;
+        served[n] = bench.LargestServedLoad();
+        const QString text = Base(ids[n], forceName);
+        // Forces of bending types in N, of the others in kN.
+        const bool bending = CurExpType.TypeSign1 >= 81 && CurExpType.TypeSign1 <= 119;
+        EXPECT_TRUE(RoundsTo(text, bending ? served[n] * 1000 : served[n], StepOf(text)))
+            << "specimen " << n << ": stored " << text.toStdString() << ", served " << served[n] << " kN; "
+            << bench.sim.Command("status").toStdString() << " " << bench.prompt.ShownTexts().join("|").toStdString();
+        return plat::StrToFloatDef(text, -1);
+    }
+
+    // The rounding step a stored text was rounded to, by its places.
+    static double StepOf(const QString& text)
+    {
+        const int dot = int(text.indexOf(QLatin1Char('.')));
+        return dot < 0 ? 1 : std::pow(10.0, -(int(text.size()) - dot - 1));
     }
 
     QString Base(const QString& id, const char* name)
     {
-        QSqlQuery q = RunSql(TypeDb.Series,
-                             "select ParamValue from sampleParam where sampleID = ? and ParamType = '基本参数' and "
-                             "ParamName = ?",
-                             {id, QString::fromUtf8(name)});
-        return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+        return StoredSampleParam(id, QStringLiteral("基本参数"), QString::fromUtf8(name));
     }
     QString Result(const QString& id, const char* name)
     {
-        QSqlQuery q = RunSql(TypeDb.Series,
-                             "select ParamValue from sampleParam where sampleID = ? and ParamType = '结果参数' and "
-                             "ParamName = ?",
-                             {id, QString::fromUtf8(name)});
-        return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
+        return StoredSampleParam(id, QStringLiteral("结果参数"), QString::fromUtf8(name));
     }
     QString Group(const QString& name)
     {
@@ -128,6 +136,7 @@ protected:
     QString series, rate_;
     int count = 0; // specimens of a new group; 0: the type's standard count
     std::map<int, QString> ids;
+    std::map<int, double> served; // kN
 };
 
 // A value by hand, rounded as the starter types' rules round it: to 1, 0.1 or 0.01 by
@@ -140,26 +149,24 @@ QString Fixed(double v, int decimals)
 
 TEST_F(StrengthE2e, ConcreteCubesGetTheMedianWithTheDeviatingCubeMarked)
 {
-    NewGroup("普通混凝土抗压", 61, "E-61", "20");
+    NewGroup("普通混凝土抗压", 61, "E-61", "50");
     // The charts carry this type's axes, not those of the rebar type open before.
     EXPECT_EQ(Child<QTabWidget>(main, "PC_Exp_chart")->tabText(0), "力值——时间");
     EXPECT_EQ(Child<CurveChart>(main, "CT_Test1")->xAxis->label(), "时间(s)");
-    // 100 mm cubes of 20, 21 and 25 MPa: about 200, 210 and 250 kN (the stored maximum
-    // is the highest sample, a little below the model's peak).
-    const double f1 = RunSpecimen("cube:20");
+    // The template's 150 mm cubes of 28, 30 and 36 MPa: about 630, 675 and 810 kN.
+    const double f1 = RunSpecimen("auto:28");
     EXPECT_FALSE(plat::IsReal(Group("有效力值(kN)"))) << "the group is not complete yet";
-    const double f2 = RunSpecimen("cube:21");
-    const double f3 = RunSpecimen("cube:25");
-    for (auto [f, model] : {std::pair{f1, 200.0}, std::pair{f2, 210.0}, std::pair{f3, 250.0}})
-        EXPECT_NEAR(f, model, model * 0.05);
+    const double f2 = RunSpecimen("auto:30");
+    const double f3 = RunSpecimen("auto:36");
     // By hand: the median f2; f3 is more than 15 % above it, f1 within.
     ASSERT_GT(std::fabs(f3 - f2), 0.15 * f2);
     ASSERT_LE(std::fabs(f1 - f2), 0.15 * f2);
     EXPECT_EQ(Group("有效力值(kN)"), Fixed(f2, 2));
-    EXPECT_EQ(Group("有效强度(MPa)"), Fixed(f2 * 1000 / 22500, 1)); // the 150 mm template size
+    EXPECT_EQ(Group("有效强度(MPa)"), Fixed(f2 * 1000 / 22500, 1));
     EXPECT_EQ(Group("试件3力值(kN)"), "*" + Fixed(f3, 2));
     EXPECT_EQ(Group("试件1力值(kN)"), Fixed(f1, 2));
-    EXPECT_EQ(Base(ids[3], "抗压强度"), Fixed(f3 * 1000 / 22500, 1));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(RoundsTo(Base(ids[n], "抗压强度"), served[n] * 1000 / 22500, 0.1)) << n;
     // The workbench's group grid shows the stored values.
     EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "有效力值(kN)"), Fixed(f2, 2));
     // The group tab is brought forward, and the platform context is the group's.
@@ -169,7 +176,25 @@ TEST_F(StrengthE2e, ConcreteCubesGetTheMedianWithTheDeviatingCubeMarked)
     EXPECT_EQ(KrtmSizeText, "150*150*150");
 }
 
-TEST_F(StrengthE2e, MortarHalvesAndPrismsGetTheOutlierRule)
+// A C30 group as the laboratory gets it: three 150 mm cubes of the grade, scattering a
+// few per cent, none beyond 15 % of the median: the group's strength is the mean of
+// the three, near 30 MPa.
+TEST_F(StrengthE2e, AC30GroupOf150MillimetreCubesIsNear30MPa)
+{
+    NewGroup("普通混凝土抗压", 61, "C-30", "50");
+    std::vector<double> f;
+    for (int n = 1; n <= 3; ++n)
+        f.push_back(RunSpecimen("auto"));
+    const double mean = (f[0] + f[1] + f[2]) / 3;
+    EXPECT_EQ(Group("有效力值(kN)"), Fixed(mean, 2));
+    const QString strength = Group("有效强度(MPa)");
+    EXPECT_EQ(strength, Fixed(mean * 1000 / 22500, 1));
+    EXPECT_NEAR(strength.toDouble(), 30, 1.5) << "C30 cubes of 150 mm";
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(RoundsTo(Base(ids[n], "抗压强度"), served[n] * 1000 / 22500, 0.1)) << n;
+}
+
+TEST_F(StrengthE2e, MortarHalvesGetTheOutlierRule)
 {
     // Six halves of 40 MPa on 40 × 40 mm, one of 48 MPa: that one is left out.
     NewGroup("水泥胶砂抗压", 62, "E-62", "20");
@@ -177,9 +202,8 @@ TEST_F(StrengthE2e, MortarHalvesAndPrismsGetTheOutlierRule)
     for (int n = 1; n <= 6; ++n) {
         forces.push_back(RunSpecimen(n == 4 ? "mortar:48" : "mortar:40"));
         strengths.push_back(plat::StrToFloatDef(Base(ids[n], "抗压强度"), -1));
-        // Rounded to 0.1 MPa from the unrounded force: within a rounding step of the
-        // strength computed from the stored force (0.01 kN).
-        EXPECT_NEAR(strengths.back(), forces.back() * 1000 / 1600, 0.06) << Base(ids[n], "抗压强度").toStdString();
+        // Rounded once, from the force served.
+        EXPECT_TRUE(RoundsTo(Base(ids[n], "抗压强度"), served[n] * 1000 / 1600, 0.1)) << Base(ids[n], "抗压强度").toStdString();
     }
     EXPECT_EQ(Group("试件4力值(kN)"), "*" + Fixed(forces[3], 2));
     double fSum = 0, sSum = 0;
@@ -189,26 +213,65 @@ TEST_F(StrengthE2e, MortarHalvesAndPrismsGetTheOutlierRule)
     }
     EXPECT_EQ(Group("有效力值(kN)"), Fixed(fSum / 5, 2));
     EXPECT_EQ(Group("有效强度(MPa)"), Fixed(sSum / 5, 1));
+}
 
-    // Prisms in bending, forces in N; 40 mm prisms on a 100 mm span: 40³ / 150 mm².
-    NewGroup("水泥胶砂抗折", 82, "E-82", "10");
-    std::vector<double> n82;
-    for (const char* s : {"beam:4.5", "beam:4.6", "beam:5.6"})
-        n82.push_back(RunSpecimen(QString::fromLatin1(s)));
-    const double area = 40.0 * 40 * 40 / 150;
-    EXPECT_EQ(Base(ids[1], "抗折强度"), Fixed(n82[0] / area, 1));
-    // The third is more than 10 % above the mean of the three; the first two stand.
-    const double mean = (n82[0] + n82[1] + n82[2]) / 3;
-    ASSERT_GT(n82[2] - mean, 0.1 * mean);
-    EXPECT_EQ(Group("试件3力值(N)"), "*" + Fixed(n82[2], 0));
-    EXPECT_EQ(Group("有效力值(N)"), Fixed((n82[0] + n82[1]) / 2, 0));
+// Three real 40 × 40 × 160 mm prisms of a P.O 42.5 cement, each broken by a load at
+// the middle of its 100 mm span at the standard 50 N/s: by GB/T 17671 each strength
+// is Rf = 1.5 Ff L / b³ with L = 100 mm and b = 40 mm, from the force served, and the
+// group's the mean of the three, none beyond 10 % of it. With the load channel free of
+// noise and the samples close enough near the peak, the stored strength is the
+// prism's own within one rounding step. Then a group whose third prism is more than
+// 10 % above the mean: the other two stand.
+TEST_F(StrengthE2e, MortarPrismsInBendingGetTheirHandValues)
+{
+    NewGroup("水泥胶砂抗折", 82, "E-82", "0.05");
+    EXPECT_EQ(Child<QLineEdit>(main, "Et_one")->text(), "0.05") << "the template's 50 N/s";
+    ASSERT_EQ(bench.sim.Command("noise 0"), "ok");
+    auto rf = [](double forceN) { return 1.5 * forceN * 100 / (40.0 * 40 * 40); };
+    std::vector<double> f, s;
+    for (int n = 1; n <= 3; ++n) {
+        f.push_back(RunSpecimen("auto"));
+        EXPECT_EQ(bench.LastServed().kind, "centrebeam");
+        s.push_back(plat::StrToFloatDef(Base(ids[n], "抗折强度"), -1));
+        EXPECT_TRUE(RoundsTo(Base(ids[n], "抗折强度"), rf(served[n] * 1000), 0.1))
+            << Base(ids[n], "抗折强度").toStdString() << " from " << served[n] * 1000 << " N";
+        // The prisms scatter by 3 % about 7.0 MPa (xovsim's spread of a group). Where
+        // the samples before the break lie less than half a rounding step (21 N) of
+        // loading apart, the peak shows in the stored strength.
+        const double model = 7.0 * (n == 1 ? 1 : n == 2 ? 1.03 : 0.97);
+        const std::vector<ServedSample> seen = bench.LastServed().samples;
+        double gap = 0; // s, between samples near the peak
+        for (size_t i = 1; i < seen.size(); ++i)
+            if (seen[i].load > 0.9 * served[n])
+                gap = std::max(gap, seen[i].t - seen[i - 1].t);
+        if (gap * 50 <= 21) {
+            EXPECT_NEAR(s.back(), model, 0.1) << "the prism of " << model << " MPa";
+        }
+    }
+    const double mean = (f[0] + f[1] + f[2]) / 3;
+    EXPECT_EQ(Group("有效力值(N)"), Fixed(mean, 0));
+    EXPECT_EQ(Group("有效强度(MPa)"), Fixed((s[0] + s[1] + s[2]) / 3, 1));
+    EXPECT_NEAR(Group("有效强度(MPa)").toDouble(), 7.0, 0.2);
+
+    NewGroup("水泥胶砂抗折", 82, "E-82b", "0.2");
+    ASSERT_EQ(bench.sim.Command("noise 30,0.001,0.0002"), "ok");
+    std::vector<double> g;
+    for (const char* strength : {"auto:6.8", "auto:7", "auto:8.6"})
+        g.push_back(RunSpecimen(QString::fromLatin1(strength)));
     const double s1 = plat::StrToFloatDef(Base(ids[1], "抗折强度"), -1);
     const double s2 = plat::StrToFloatDef(Base(ids[2], "抗折强度"), -1);
+    EXPECT_TRUE(RoundsTo(Base(ids[3], "抗折强度"), rf(served[3] * 1000), 0.1));
+    // The third is more than 10 % above the mean of the three; the first two stand.
+    const double all = (g[0] + g[1] + g[2]) / 3;
+    ASSERT_GT(g[2] - all, 0.1 * all);
+    EXPECT_EQ(Group("试件3力值(N)"), "*" + Fixed(g[2], 0));
+    EXPECT_EQ(Group("有效力值(N)"), Fixed((g[0] + g[1]) / 2, 0));
     EXPECT_EQ(Group("有效强度(MPa)"), Fixed((s1 + s2) / 2, 1));
 }
 
-// Code 200: the size picked from the group grid's list gives the area, the group's rate
-// runs all three steps in displacement control; three cubes of 20, 22 and 24 MPa, and
+// Code 200: the size picked from the group grid's list gives the area (and the cubes
+// xovsim holds), the group's rate runs all three steps in displacement control; three
+// cubes of 20, 22 and 24 MPa, and
 // once the last has ended the group's mean, deviation and coefficient of variation
 // are those computed here from the stored strengths.
 TEST_F(StrengthE2e, Code200PicksItsSizeAndStoresTheStatisticsOfItsCubes)
@@ -230,14 +293,15 @@ TEST_F(StrengthE2e, Code200PicksItsSizeAndStoresTheStatisticsOfItsCubes)
 
     std::vector<double> s;
     for (int n = 1; n <= 3; ++n) {
-        RunSpecimen(QStringLiteral("cube:%1").arg(18 + 2 * n));
+        // The group's size picked: 100 mm cubes.
+        RunSpecimen(QStringLiteral("auto:%1").arg(18 + 2 * n));
+        EXPECT_EQ(bench.LastServed().kind, "cube");
         s.push_back(plat::StrToFloatDef(Base(ids[n], "抗压强度"), -1));
-        // The stored maximum is the highest sample; a loaded machine may sample a
-        // brittle cube's peak late. The check is the area: on 150 × 150 mm the strength
-        // would be less than half.
-        EXPECT_NEAR(s.back(), 18 + 2 * n, (18 + 2 * n) * 0.15) << "the cube's strength on 100 × 100 mm";
-        if (n == 1)
+        EXPECT_TRUE(RoundsTo(Base(ids[n], "抗压强度"), served[n] * 1000 / 10000, StepOf(Base(ids[n], "抗压强度"))))
+            << Base(ids[n], "抗压强度").toStdString() << " from " << served[n] << " kN on 100 × 100 mm";
+        if (n == 1) {
             EXPECT_FALSE(plat::IsReal(Group("平均值(MPa)"))) << "the group is not complete yet";
+        }
     }
     // By hand: the deviation about the rounded mean, the coefficient from the rounded
     // values.
@@ -285,10 +349,12 @@ TEST_F(StrengthE2e, BricksAndSectionModulusBendingGetThePlainMeans)
         double divisor; // strength = force (N) / divisor
     };
     const Case cases[] = {
-        {"砌墙砖抗压", 67, "20", {"cube:12", "cube:14", "cube:15"}, "115*110", 115.0 * 110},
-        {"烧结普通砖抗压", 71, "20", {"cube:10", "cube:11", "cube:13"}, "115*110", 115.0 * 110},
-        // A centre load on a span of 450 mm over 562.5 cm³: F·L / (4·W) = F / 5000.
-        {"截面模量抗弯", 93, "10", {"beam:4.5", "beam:4.6", "beam:5.6"}, "150*150*550", 4000 * 562.5 / 450},
+        // Bricks with a loaded face of 115 × 110 mm.
+        {"砌墙砖抗压", 67, "20", {"auto:12", "auto:14", "auto:15"}, "115*110", 115.0 * 110},
+        {"烧结普通砖抗压", 71, "20", {"auto:10", "auto:11", "auto:13"}, "115*110", 115.0 * 110},
+        // A 150 mm beam, a centre load on a span of 450 mm over 562.5 cm³:
+        // F·L / (4·W) = F / 5000.
+        {"截面模量抗弯", 93, "5", {"auto:4.5", "auto:4.6", "auto:5.6"}, "150*150*550", 4000 * 562.5 / 450},
     };
     count = 3;
     int g = 0;
@@ -298,15 +364,16 @@ TEST_F(StrengthE2e, BricksAndSectionModulusBendingGetThePlainMeans)
         ASSERT_EQ(CurSeries.SampleCount, 3);
         const bool bending = c.code == 93;
         const char* strengthName = bending ? "抗折强度" : "抗压强度";
-        // Forces stored in kN for compression, in N for bending.
-        const double toN = bending ? 1 : 1000;
+        // Forces stored in kN for compression, in N for bending (RunSpecimen checks
+        // them); the strengths from the force served.
         std::vector<double> forces, strengths;
         for (const char* specimen : c.specimens) {
             forces.push_back(RunSpecimen(QString::fromLatin1(specimen)));
             const int n = int(forces.size());
             strengths.push_back(plat::StrToFloatDef(Base(ids[n], strengthName), -1));
-            EXPECT_NEAR(strengths.back(), forces.back() * toN / c.divisor, bending ? 0.006 : 0.06)
-                << Base(ids[n], strengthName).toStdString();
+            const QString text = Base(ids[n], strengthName);
+            EXPECT_TRUE(RoundsTo(text, served[n] * 1000 / c.divisor, StepOf(text)))
+                << text.toStdString() << " from " << served[n] << " kN";
         }
         const double meanF = (forces[0] + forces[1] + forces[2]) / 3;
         if (bending) {
@@ -329,7 +396,7 @@ TEST_F(StrengthE2e, BricksAndSectionModulusBendingGetThePlainMeans)
 TEST_F(StrengthE2e, AxialTensionStoresTheAnswerAndTheGroupMean)
 {
     count = 3;
-    NewGroup("混凝土轴向拉伸", 51, "N-51", "20");
+    NewGroup("混凝土轴向拉伸", 51, "N-51", "2");
     const double area = 10000; // the type's section, 100 × 100 mm
     std::vector<double> strengths;
     auto* tree = Child<QTreeWidget>(main, "TV_test");
@@ -342,7 +409,7 @@ TEST_F(StrengthE2e, AxialTensionStoresTheAnswerAndTheGroupMean)
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
         EXPECT_EQ(GetGridParam(&Workbench().prevGrid, "原始标距"), "150");
         bench.prompt.AnswerBox(answer);
-        const double f = RunSpecimen(QStringLiteral("steel"), "破坏载荷");
+        RunSpecimen(QStringLiteral("auto"), "破坏载荷"); // a 100 × 100 mm concrete prism in tension
         const int n = int(strengths.size()) + 1;
         QSqlQuery q = RunSql(TypeDb.Series,
                              "select ParamValue from sampleParam where sampleID = ? and ParamType = '用户参数' and "
@@ -352,7 +419,9 @@ TEST_F(StrengthE2e, AxialTensionStoresTheAnswerAndTheGroupMean)
         EXPECT_EQ(plat::StrToFloatDef(q.value(0).toString(), -1), area);
         EXPECT_EQ(Result(ids[n], "断裂位置符合要求"), answer == 6 ? "是" : "否");
         strengths.push_back(plat::StrToFloatDef(Result(ids[n], "轴向抗拉强度"), -1));
-        EXPECT_NEAR(strengths.back(), f * 1000 / area, 0.006) << Result(ids[n], "轴向抗拉强度").toStdString();
+        EXPECT_TRUE(RoundsTo(Result(ids[n], "轴向抗拉强度"), served[n] * 1000 / area, 0.01))
+            << Result(ids[n], "轴向抗拉强度").toStdString() << " from " << served[n] << " kN";
+        EXPECT_EQ(bench.LastServed().kind, "tension");
         EXPECT_TRUE(bench.prompt.ShownTexts().contains("断裂位置与变截面转折点或埋件端点的距离是否在2mm之内？"));
     }
     EXPECT_EQ(Group("平均抗拉强度(MPa)"),

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "e2e/served_samples.h"
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
@@ -159,6 +160,8 @@ TEST_F(ModesE2e, ProofLoadHoldsTenSecondsThenTheCountdownStops)
     QSqlQuery q = RunSql(TypeDb.ExpsList, "select MaxLoad from sampleInfo where SampleID = ?", {sampleID});
     ASSERT_TRUE(q.next());
     EXPECT_NEAR(q.value(0).toDouble(), 100, 1.0) << "the maximum force of the hold";
+    EXPECT_TRUE(RoundsTo(q.value(0).toString(), bench.LargestServedLoad(), 0.01))
+        << q.value(0).toString().toStdString() << " kN, served " << bench.LargestServedLoad();
     const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
     ExpectOrderedCurve(pts);
     // The hold: from the first point at the proof load to the last about 10 s.
@@ -207,10 +210,10 @@ TEST_F(ModesE2e, SlipLoadIsTheFirstMaximumOfTheJoint)
     Child<QPushButton>(main, "Btn_stop")->click();
     EXPECT_EQ(RunState, 0);
     const double slip = GridValue(SeriesGrid(), "试件1滑移载荷(kN)").toDouble();
-    // The joint slips at 120 kN; sampled every 0.5 kN of the reloading, the stored
-    // curve's first maximum lies just below it (further below when a loaded machine
-    // samples less often), and that maximum is the slip load.
-    EXPECT_NEAR(slip, 119, 2.5);
+    // The joint slips at 120 kN and bears less after: the slip load is the largest
+    // load it was served, however the samples fell about its peak.
+    EXPECT_TRUE(RoundsTo(GridValue(SeriesGrid(), "试件1滑移载荷(kN)"), bench.LargestServedLoad(), 0.01))
+        << slip << " kN, served " << bench.LargestServedLoad();
     const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
     Single top = 0;
     for (const DataPoint& p : pts)
@@ -308,35 +311,34 @@ TEST_F(ModesE2e, Code130MeasuresTheResidualSetAndHoldsFiveMinutes)
     ASSERT_TRUE(QTest::qWaitFor([] { return RunVals.Cycle130Step == 12; }, 60000)) << "step " << RunVals.Cycle130Step;
     QTest::qWait(100);
     const QString residual = GridValue(SeriesGrid(), "试件1残留变形(mm)");
-    // The cover's set, read off its known stiffness (200 kN/mm on unloading, 0.3 mm
-    // before contact) at the first point at the low load (15 kN) and where the last
-    // unloading comes back to it; the cycles turn a little beyond two thirds of
-    // 240 kN, so the set is at least that of a first load to 160 kN.
-    const std::vector<DataPoint> cycles = LoadDataPoints(TypeDb.Series, sampleID);
-    size_t firstLow = cycles.size(), lastLow = 0;
-    for (size_t i = 0; i < cycles.size(); ++i)
-        if (cycles[i].LoadValue >= 15000 && firstLow == cycles.size())
+    // The set is measured at the low load, the break watch of the machine: the
+    // position served when the load first reached it, against the position served
+    // where the fifth unloading came back to it. The cycles turn a little beyond two
+    // thirds of 240 kN, so the set is at least that of a first load to 160 kN.
+    const double low = ZeroLockLoad / 1000.0;
+    const std::vector<ServedSample> served = bench.LastServed().samples;
+    const double zero = bench.LoadZero();
+    size_t firstLow = served.size(), lastLow = 0;
+    for (size_t i = 0; i < served.size() && firstLow == served.size(); ++i)
+        if (served[i].load - zero >= low)
             firstLow = i;
-    ASSERT_LT(firstLow, cycles.size());
-    auto set = [](const DataPoint& p) { return p.PosiValue - 0.3 - p.LoadValue / 200000.0; };
-    // lastLow: the first point at or below the low load after the fifth unloading.
+    ASSERT_LT(firstLow, served.size());
     int lows = 0;
-    bool above = true;
-    for (size_t i = firstLow; i < cycles.size(); ++i) {
-        if (above && cycles[i].LoadValue <= 15000) {
+    bool above = false;
+    for (size_t i = firstLow; i < served.size(); ++i) {
+        if (above && served[i].load - zero <= low) {
             above = false;
             if (++lows == 5) {
                 lastLow = i;
                 break;
             }
-        } else if (cycles[i].LoadValue > 100000) {
+        } else if (served[i].load - zero >= 160) {
             above = true;
         }
     }
     EXPECT_EQ(lows, 5);
-    // Within a sample's travel around the low load (samples come further apart on a
-    // loaded machine).
-    EXPECT_NEAR(residual.toDouble(), set(cycles[lastLow]) - set(cycles[firstLow]), 0.06) << residual.toStdString();
+    EXPECT_TRUE(RoundsTo(residual, std::fabs(served[lastLow].posi - served[firstLow].posi), 0.01))
+        << residual.toStdString() << " mm, served " << served[firstLow].posi << " and " << served[lastLow].posi;
     EXPECT_GT(residual.toDouble(), xovsim::CoverResidualSet(160000) - 0.03);
     ASSERT_TRUE(bench.WaitIdle(60000)) << "the hold did not end";
     const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
@@ -398,6 +400,8 @@ TEST_F(ModesE2e, Code157HoldStartsFromItsButtonAndStoresTheHighestLoad)
     for (const DataPoint& p : pts)
         top = std::max(top, p.LoadValue);
     EXPECT_NEAR(GridValue(SeriesGrid(), "试件1力值(kN)").toDouble(), top / 1000, 0.01);
+    EXPECT_TRUE(RoundsTo(GridValue(SeriesGrid(), "试件1力值(kN)"), bench.LargestServedLoad(), 0.01))
+        << "served " << bench.LargestServedLoad();
     EXPECT_TRUE(InOrder({W(28, 201), W(28, 603)}) == 2) << Frames().join(' ').toStdString();
 }
 
@@ -427,14 +431,17 @@ TEST_F(ModesE2e, MetalCompressionEndsAtTheMaximumStrainWithItsYield)
                              {sampleID, QString::fromUtf8(name)});
         return q.next() ? q.value(0).toString() : QString();
     };
-    // Upper yield 300 MPa on 78.54 mm²: the highest sample before the plateau, which
-    // lies within a sampling step of the elastic rise below the model's peak.
+    // Upper yield 300 MPa on 78.54 mm² (23.56 kN), a sharp peak: the largest load
+    // served before the load fell to the plateau (by 0.5 kN: far beyond the noise,
+    // within the fall of 1.2 kN), the highest stored point before the plateau.
     Single sampledTop = 0;
     for (const DataPoint& p : pts)
         if (p.ExpdValue < 1.0f)
             sampledTop = std::max(sampledTop, p.LoadValue);
     EXPECT_NEAR(result("上屈服压缩力").toDouble(), sampledTop / 1000, 0.01) << result("上屈服压缩力").toStdString();
-    EXPECT_NEAR(result("上屈服压缩力").toDouble(), 23.56, 1.5);
+    const ServedYield served = ServedTensileMarks(bench.LastServed(), bench.LoadZero(), 0.5);
+    EXPECT_TRUE(RoundsTo(result("上屈服压缩力"), served.upper, 0.01))
+        << result("上屈服压缩力").toStdString() << " kN, served " << served.upper;
     EXPECT_GT(result("最大压缩力").toDouble(), 23.56);
     EXPECT_FALSE(result("压缩弹性模量").isEmpty());
 }
@@ -462,7 +469,8 @@ TEST_F(ModesE2e, Code120CyclesWithItsHoldsThenLoadsToFailure)
     const QStringList line = main->Edit3->text().split('_');
     ASSERT_EQ(line.size(), 4) << main->Edit3->text().toStdString();
     const double L = line[0].toDouble(), maxLoad = line[1].toDouble(), floorKn = line[2].toDouble();
-    EXPECT_NEAR(maxLoad, SimMaxLoad(), 0.05 * SimMaxLoad());
+    EXPECT_TRUE(RoundsTo(line[1], bench.LargestServedLoad() * 1000, 0.01))
+        << maxLoad << " N, served " << QString::number(bench.LargestServedLoad() * 1000, 'f', 3).toStdString() << " N, zero " << bench.LoadZero();
     EXPECT_NEAR(line[3].toDouble(), (1 - RunParams.ValidLoad / 100) * maxLoad, 0.02);
     EXPECT_TRUE(L < floorKn * 1000 || L < line[3].toDouble()) << main->Edit3->text().toStdString();
 }
@@ -540,8 +548,19 @@ TEST_F(ModesE2e, Code156RecordsTheDisplacementAtItsMeasurementLoads)
     ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
     ASSERT_TRUE(bench.WaitIdle(60000));
     EXPECT_EQ(Status(), "2");
-    // Within a few samples' travel: on a loaded machine the samples near a measuring
-    // load come further apart.
-    EXPECT_NEAR(GridValue(SeriesGrid(), "试件1位移值1(mm)").toDouble(), 0.48, 0.05);
-    EXPECT_NEAR(GridValue(SeriesGrid(), "试件1位移值2(mm)").toDouble(), 0.98, 0.05);
+    // The positions served when the load first reached 50 and 100 kN, counted from
+    // the one served when it first reached the position zero's load (WYQX).
+    const std::vector<ServedSample> served = bench.LastServed().samples;
+    auto at = [&](double kN) {
+        for (const ServedSample& x : served)
+            if (x.load - bench.LoadZero() >= kN)
+                return x.posi;
+        return -1.0;
+    };
+    const double from = at(RunParams.WYQX / 1000);
+    for (auto [row, kN] : {std::pair{"试件1位移值1(mm)", 50.0}, std::pair{"试件1位移值2(mm)", 100.0}}) {
+        const QString value = GridValue(SeriesGrid(), QString::fromUtf8(row));
+        EXPECT_TRUE(RoundsTo(value, at(kN) - from, 0.01)) << row << " " << value.toStdString() << ", served "
+                                                         << at(kN) << " from " << from;
+    }
 }

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include "e2e/served_samples.h"
 #include "e2e/steel_bench.h"
 #include "main/core/datapoints.h"
 #include "main/core/state.h"
@@ -34,10 +35,12 @@ TEST_F(RunE2e, SteelBarRunsThroughItsPhasesToTheBreak)
     // The simulator's load carries its measurement noise: yielding (5) is entered
     // once, and only after the load has fallen from the upper yield.
     EXPECT_EQ(phases.phases, (std::vector<int>{1, 2, 3, 4, 5, 6, 0}));
+    const ServedYield served = ServedTensileMarks(bench.LastServed(), bench.LoadZero(), 1);
     if (phases.loads.size() == 7) {
+        // The peak before yielding is the largest load served before the load fell:
+        // the same sample (to float precision).
         const auto [peak, at] = phases.loads[4];
-        const double area = M_PI * 100; // the simulator's 20 mm bar: upper yield 455 MPa
-        EXPECT_NEAR(peak / area, 455, 455 * 0.01) << "the peak before yielding is the upper yield";
+        EXPECT_NEAR(peak / 1000, served.upper, 1e-4) << "the peak before yielding is the upper yield";
         EXPECT_LT(at, peak) << "yielding is entered on the fall from the peak";
     }
     EXPECT_FALSE(run->tm_savedata1.isActive());
@@ -74,9 +77,9 @@ TEST_F(RunE2e, SteelBarRunsThroughItsPhasesToTheBreak)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 2);
         EXPECT_EQ(q.value(1).toInt(), 1);
-        // The list keeps the run's live peak, which carries the simulator's load noise
-        // (±30 N); the result's Fm is read off the curve's smoothed top.
-        EXPECT_NEAR(q.value(2).toDouble(), CurSeries.MaxLoad / 1000, 0.01 + 0.03);
+        // The list keeps the maximum force: the largest load served, rounded.
+        EXPECT_TRUE(RoundsTo(q.value(2).toString(), served.top, 0.01))
+            << q.value(2).toString().toStdString() << " kN, served " << served.top;
         EXPECT_FALSE(q.value(3).toString().isEmpty());
         QSqlQuery g = RunSql(TypeDb.Series, "select status, SaveTotal from seriesInfo where SeriesID = ?",
                              {CurSeries.SeriesID});

@@ -1,10 +1,14 @@
-// Every starter test type run from the main window against xovsim, whose specimen
-// follows the type the program has open: the type chosen in the test chooser, a new
-// group through the new-group dialog, the step-1 rate typed on the control tab, the
-// start button pressed and, for compression and flexural types, the piston-rise
-// prompt answered while the piston closes the gap. Each specimen must reach its end
-// (status 2) with a stored curve. Their strengths are not looked at here. Also the
-// service browser of the exchange's queue database, opened from the status bar.
+// Every starter test type of the ordinary run run from the main window against
+// xovsim, whose specimen follows the type and group the program has open: the type
+// chosen in the test chooser, a new group through the new-group dialog, the step-1
+// rate typed on the control tab, the start button pressed and, for compression and
+// flexural types, the piston-rise prompt answered while the piston closes the gap.
+// Each specimen must be the one its group names, reach its end (status 2) with a
+// stored curve and its stored maximum the largest load it was served; the type's curve
+// start and the machine's break watch lie well below that maximum, and the machine's
+// capacity above it. Their strengths are looked at elsewhere. Also the service
+// browser of the exchange's queue database, opened from the status bar.
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -28,7 +32,11 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
+#include "main/link/regimage.h"
+#include "main/link/regmap.h"
+#include "main/run/run_values.h"
 #include "main/run/test_run.h"
+#include "main/testtypes/run_params.h"
 #include "platform/db.h"
 
 namespace {
@@ -110,11 +118,12 @@ protected:
 TEST_F(StarterTypesE2e, EachStarterTypeRunsFromTheWindowToTheEndOfItsSpecimen)
 {
     const StarterCase cases[] = {
-        {"普通混凝土抗压", 61, "50", "K-61", "cube"},  {"水泥胶砂抗压", 62, "20", "K-62", "mortar"},
-        {"建筑砂浆抗压", 63, "20", "K-63", "mortar"},  {"普通混凝土抗折", 81, "10", "K-81", "beam"},
-        {"水泥胶砂抗折", 82, "10", "K-82", "beam"},    {"钢筋原材试验", 1, "20", "K-1", "steel"},
-        {"混凝土劈裂抗拉", 64, "50", "K-64", "cube"},  {"混凝土圆柱体抗压", 141, "50", "K-141", "cube"},
-        {"混凝土抗压强度标准值", 201, "50", "K-201", "cube"},
+        {"普通混凝土抗压", 61, "50", "K-61", "cube"},       {"水泥胶砂抗压", 62, "20", "K-62", "mortar"},
+        {"建筑砂浆抗压", 63, "5", "K-63", "mortar"},        {"普通混凝土抗折", 81, "10", "K-81", "beam"},
+        {"水泥胶砂抗折", 82, "0.2", "K-82", "centrebeam"},  {"钢筋原材试验", 1, "20", "K-1", "steel"},
+        {"混凝土劈裂抗拉", 64, "20", "K-64", "split"},      {"混凝土圆柱体抗压", 141, "50", "K-141", "cylinder"},
+        {"混凝土抗压强度标准值", 201, "50", "K-201", "cube"}, {"砌墙砖抗压", 67, "20", "K-67", "brick"},
+        {"截面模量抗弯", 93, "5", "K-93", "centrebeam"},
     };
     bench.Run()->SetTimeScale(SteelBench::kScale);
     for (const StarterCase& c : cases) {
@@ -144,15 +153,27 @@ TEST_F(StarterTypesE2e, EachStarterTypeRunsFromTheWindowToTheEndOfItsSpecimen)
 
         QSqlQuery q = RunSql(TypeDb.ExpsList, "select status, MaxLoad from sampleInfo where SampleID = ?", {sampleID});
         ASSERT_TRUE(q.next()) << "no sampleInfo row";
-        EXPECT_EQ(q.value(0).toInt(), 2);
-        // Past the break-watch threshold of the load channel (15 kN), which the end of
-        // a specimen needs.
-        EXPECT_GT(q.value(1).toDouble(), 15.0);
+        EXPECT_EQ(q.value(0).toInt(), 2) << bench.prompt.ShownTexts().join("|").toStdString();
         const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
         EXPECT_GE(pts.size(), 5u);
         const QString status = bench.sim.Command("status");
         EXPECT_TRUE(status.contains(" broken=1 ")) << status.toStdString();
         EXPECT_TRUE(status.contains(QStringLiteral(" specimen=") + c.specimen + " ")) << status.toStdString();
+        const ServedSpecimen served = bench.LastServed();
+        EXPECT_EQ(served.kind, QString::fromUtf8(c.specimen));
+        // The maximum force as stored, in N for bending and in kN otherwise, to the
+        // places of the type's rounding rule.
+        const double top = bench.LargestServedLoad();
+        const bool bending = c.code >= 81 && c.code <= 119;
+        const QString fm = StoredSampleParam(sampleID, "基本参数", "最大力");
+        const int places = fm.contains('.') ? int(fm.size() - fm.indexOf('.') - 1) : 0;
+        EXPECT_TRUE(RoundsTo(fm, bending ? top * 1000 : top, std::pow(10.0, -places)))
+            << "stored " << fm.toStdString() << ", served " << top << " kN";
+        // The thresholds fit the specimen: the curve starts and the break watch arms
+        // in the first half of its rise, and the machine can break it.
+        EXPECT_LT(RunParams.CurveValue, 0.5 * top * 1000);
+        EXPECT_LT(ZeroLockLoad, 0.5 * top * 1000);
+        EXPECT_GT(RegValue(Reg::Capacity), 1.25 * top);
     }
 }
 

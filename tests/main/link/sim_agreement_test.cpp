@@ -101,7 +101,7 @@ TEST_F(ProgramOnSimulator, ControllerPresetFromOtherFilesIsSeenAsDifferent)
     QByteArray setup = ReadAll(StarterFile("setup.ini"));
     setup.replace("[PosiADPoint]\n1=0\n2=100012", "[PosiADPoint]\n1=0\n2=100013");
     QByteArray ctrl = ReadAll(StarterFile("ControlParam.ini"));
-    ctrl.replace("起判值=15", "起判值=16");
+    ctrl.replace("起判值=1\n", "起判值=2\n");
     const QString setupPath = dir.filePath(QStringLiteral("setup.ini"));
     const QString ctrlPath = dir.filePath(QStringLiteral("ControlParam.ini"));
     QFile a(setupPath), b(ctrlPath);

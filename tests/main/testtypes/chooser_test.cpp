@@ -72,7 +72,7 @@ TEST_F(ChooserTest, EveryStarterTypeLoadsItsSettingsWhenChosen)
     int chosen = 0;
     for (int k = 1; k < 4; ++k)
         for (const ChooserButton& b : before[k].buttons) {
-            // The six types of the main families (the others set their own curve start).
+            // The six types of the main families.
             if (!QStringList{"钢筋原材试验", "普通混凝土抗压", "水泥胶砂抗压", "建筑砂浆抗压", "普通混凝土抗折", "水泥胶砂抗折"}
                      .contains(b.caption))
                 continue;
@@ -83,7 +83,9 @@ TEST_F(ChooserTest, EveryStarterTypeLoadsItsSettingsWhenChosen)
             EXPECT_EQ(CurExpType.ExpID, b.expID);
             EXPECT_EQ(host.title, b.caption);
             EXPECT_EQ(host.calls, (QStringList{"forget", "frames", "workbench", "title"}));
-            EXPECT_FLOAT_EQ(RunParams.CurveValue, 4000) << b.caption.toStdString();
+            // The machine's start load, except for the mortar prism in bending, which
+            // breaks near 3 kN and sets its own curve start below that.
+            EXPECT_FLOAT_EQ(RunParams.CurveValue, b.caption == "水泥胶砂抗折" ? 200 : 4000) << b.caption.toStdString();
             EXPECT_EQ(ChartAxisList.size(), 40) << b.caption.toStdString();
             EXPECT_EQ(RecentExpTypes.first().section('=', 0, 0), b.expID);
             for (const Expect& e : expected)

@@ -1,0 +1,59 @@
+// A working day through the remote-control record: steel bars run back to back as a
+// controlling program runs them. It presets the control steps and the cross-section
+// once, then for every bar writes start (10), waits for the word's reset and the
+// bar's result text, and returns the piston (4) for the next bar, as a machine whose
+// stroke is 300 mm needs between bars that stretch 32 mm each. The program runs in
+// this process on a fresh installation against xovsim holding a steel bar; each start
+// puts in a fresh one. Per bar it notes the resident memory of this process and the
+// display ticks as the record shows them: the intervals between changes of its live
+// load, which carries the load channel's noise and so changes at every tick.
+#pragma once
+
+#include <vector>
+#include <QString>
+
+#include "e2e/steel_bench.h"
+
+struct SoakPace {
+    double scale = 20;      // model seconds per second, xovsim and the program
+    float stepForce = 10;   // kN/s, step 1
+    float stepYield = 30;   // mm/min, step 2
+    float stepHarden = 120; // mm/min, step 3
+};
+
+struct SoakSpecimen {
+    int n = 0;
+    QString result;         // the record's result text
+    float fm = 0;           // the record's maximum force, kN
+    double served = 0;      // the largest load the bar was served, kN as the program reads it
+    double seconds = 0;     // wall time from the start command to the result
+    double rssMB = 0;       // resident memory after the bar
+    double sqliteMB = 0;    // of which SQLite holds (page caches of the growing databases)
+    double tickMeanMs = 0;  // intervals between live updates of the record while the bar ran
+    double tickMaxMs = 0;
+};
+
+struct SoakOutcome {
+    std::vector<SoakSpecimen> specimens;
+    QString stall; // what stood still, empty when every bar came through
+};
+
+class RemoteSoak {
+public:
+    // The bench in remote-control mode with a group of `count` specimens at `pace`.
+    bool Start(int count, const SoakPace& pace, QString& error);
+    // Runs the bars; stops at the first that does not come through.
+    SoakOutcome Run(int count);
+    // The specimens of the group the program stored as ended (status 2).
+    int StoredResults() const;
+    // A result ("基本参数") the program stored for specimen `n` of the group.
+    QString StoredResult(int n, const QString& name) const;
+
+    SteelBench bench;
+
+private:
+    SoakPace pace_;
+};
+
+// Memory SQLite holds in this process, MB.
+double SqliteMB();

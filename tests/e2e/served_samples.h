@@ -1,0 +1,51 @@
+// What xovsim served, read from its frame log: the samples of the load, position and
+// extensometer that each read reply carried ("SAMPLE t= load= posi= extn="), grouped
+// by the specimen that was in the machine ("EVENT specimen KIND in"). End-to-end
+// tests compare what the program stored with these, not with the specimen model: on a
+// loaded machine the program is served fewer samples and a brittle peak may fall
+// between two of them.
+#pragma once
+
+#include <vector>
+#include <QString>
+
+struct ServedSample {
+    double t = 0;    // model time, s
+    double load = 0; // kN
+    double posi = 0; // mm
+    double extn = 0; // mm
+};
+
+struct ServedSpecimen {
+    QString kind;
+    std::vector<ServedSample> samples;
+    // The largest load served while the specimen was in (kN); 0 without samples.
+    double LargestLoad() const;
+};
+
+// The marks of a tensile curve as served, loads in kN less `zero` (the program's load
+// zero): the largest load, the largest before the load first fell by `fall` (the
+// upper yield) and the lowest after that fall until the load rose past that peak
+// again (the lower yield). `found` when the load fell and rose again.
+struct ServedYield {
+    double top = 0, upper = 0, lower = 0;
+    bool found = false;
+};
+ServedYield ServedTensileMarks(const ServedSpecimen& specimen, double zero, double fall);
+
+// The specimens of the log in the order they were put in; samples served before the
+// first one go to a specimen of kind "". Read from byte `from` on (a line start);
+// `end`, when given, gets the size read up to.
+std::vector<ServedSpecimen> ReadServedSpecimens(const QString& simLog, qint64 from = 0, qint64* end = nullptr);
+
+// Whether the number `stored` is `value` rounded half up to a multiple of `step`
+// (0.01, 0.1, 1, 5, ...). The program computes in single precision: where a value
+// within a few parts in ten million of `value` rounds otherwise (near a half step,
+// or with a step finer than that precision), that rounding is accepted too. A result
+// the program reads off a noisy curve may stand up to the noise band `band` from the
+// sample (GB/T 228.1 lets a smoothed peak move within the noise): the rounding of
+// any value within `band` of `value` is accepted then. Nothing else is let through.
+bool RoundsTo(const QString& stored, double value, double step, double band = 0);
+
+// The load noise of xovsim's measured load (kN), its default: ±30 N.
+inline constexpr double kServedLoadNoise = 0.03;
