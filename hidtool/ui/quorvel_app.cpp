@@ -1,24 +1,26 @@
 #include "hidtool/ui/quorvel_app.h"
 
-#include "hidtool/fake/fake_bootloader.h"
+#include <QApplication>
 
-QuorvelStart ParseQuorvelArgs(const QStringList& args)
+#include "hidtool/ui/devreader.h"
+#include "main/core/prompt.h"
+#include "main/core/ui/font_fallback.h"
+#include "main/core/ui/prompt_widgets.h"
+
+std::unique_ptr<QuorvelTool> CreateQuorvelTool(double timeScale)
 {
-    QuorvelStart s;
-    s.fakeDevice = args.contains(QStringLiteral("--fake-device"));
-    return s;
+    return std::make_unique<QuorvelTool>(CreateSystemHidBackend(), &ReadUsbStrings, timeScale);
 }
 
-std::unique_ptr<QuorvelTool> CreateQuorvelTool(const QuorvelStart& start)
+int RunQuorvelWindow(QuorvelTool& tool)
 {
-    if (!start.fakeDevice)
-        return std::make_unique<QuorvelTool>(CreateSystemHidBackend(), &ReadUsbStrings, start.timeScale);
-    auto stack = std::make_unique<FakeHidStack>();
-    FakeHidStack* s = stack.get();
-    FakeBootloader* boot = s->plug(FakeHidStack::BootloaderInfo(), false);
-    boot->strings.available = true;
-    boot->strings.languages = {0x0409};
-    boot->strings.strings = {{1, QStringLiteral("HalvikXovan")}, {3, QStringLiteral("XOV boot loader")}};
-    return std::make_unique<QuorvelTool>(std::move(stack),
-                                         [s](const HidDeviceInfo& i) { return s->strings(i); }, start.timeScale);
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    InstallFontFallback();
+    WidgetPrompt prompt;
+    PromptScope scope(&prompt);
+    TMainForm window(tool);
+    prompt.SetMainWindow(&window);
+    tool.timers().start();
+    window.show();
+    return QApplication::exec();
 }

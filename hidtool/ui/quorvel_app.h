@@ -1,18 +1,13 @@
-// How the tool is put together: the HID stack of this machine (or the simulated boot
-// loader with --fake-device), the string reader that goes with it, the timers.
+// How the tool is put together: the HID stack of this machine with the string reader
+// that goes with it, and the program's run with its window.
 #pragma once
 
 #include <memory>
-#include <QStringList>
 
 #include "hidtool/quorvel_tool.h"
 
-struct QuorvelStart {
-    // The simulated boot loader instead of the machine's HID devices, to try the
-    // tool without a controller.
-    bool fakeDevice = false;
-    double timeScale = 1.0;
-};
-
-QuorvelStart ParseQuorvelArgs(const QStringList& args);
-std::unique_ptr<QuorvelTool> CreateQuorvelTool(const QuorvelStart& start);
+std::unique_ptr<QuorvelTool> CreateQuorvelTool(double timeScale = 1.0);
+// Shows the tool's main window over `tool` and runs the event loop (QApplication made
+// by the caller). Shared by the tool and the development program over the simulated
+// boot loader.
+int RunQuorvelWindow(QuorvelTool& tool);

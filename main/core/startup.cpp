@@ -179,7 +179,7 @@ void PresetRemoteRecord(void* record)
 
 QString RemoteRecordName()
 {
-    const QString own = qEnvironmentVariable("KALMORA_REMOTE_RECORD").trimmed();
+    const QString own = qEnvironmentVariable(remote::NameVariable).trimmed();
     return own.isEmpty() ? QString::fromLatin1(kRemoteRecordName) : own;
 }
 

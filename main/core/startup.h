@@ -10,6 +10,7 @@
 #include <QList>
 #include <QStringList>
 #include "main/core/hook.h"
+#include "main/core/remote_record_layout.h"
 
 class TDM_xov;
 namespace plat { class SharedMemory; }
@@ -55,12 +56,12 @@ bool AnotherInstanceRuns();
 inline const char* kSecondInstanceText = "已经运行一个相同程序";
 
 // The remote-control record: named shared memory created owner-only and preset.
-inline constexpr const char* kRemoteRecordName = "Xov_AutoUMC_Map_record";
+inline constexpr const char* kRemoteRecordName = remote::DefaultName;
 // The name the record is created under: kRemoteRecordName, or the environment
 // variable KALMORA_REMOTE_RECORD when it is set, so that installations (and their
 // tests) can run side by side on one computer, as KALMORA_HOME allows for the folder.
 QString RemoteRecordName();
-inline constexpr int kRemoteRecordSize = 2980;
+inline constexpr int kRemoteRecordSize = remote::RecordSize;
 // Creates and presets the record; on failure tells the operator (plain box
 // "不能成功创建通讯！", caption "创建不成功！") and returns null.
 std::unique_ptr<plat::SharedMemory> CreateRemoteRecord();

@@ -146,6 +146,19 @@ void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
     ServeQuit(rec, h);
 }
 
+// A value the other program keeps writing would otherwise fill the log ten times a
+// second; each kind is told once per process.
+enum RefusedKind { RefusedMode, RefusedSpeed, RefusedArea, RefusedKinds };
+bool refusedTold[RefusedKinds] = {};
+
+void Refused(RefusedKind kind, const char* what, double value)
+{
+    if (refusedTold[kind])
+        return;
+    refusedTold[kind] = true;
+    qWarning("remote-control record: %s %g ignored (out of range)", what, value);
+}
+
 void WriteLiveValues(RemoteRecord& rec, Single L, Single P, Single E1)
 {
     rec.SetFloat(remote::Load, L / 1000);
@@ -174,6 +187,10 @@ void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const R
     WorkbenchModel& wb = Workbench();
     for (int i = 0; i < 3; ++i) {
         const int mode = rec.Int(remote::StepMode + 4 * i);
+        if (!remote::ValidMode(mode)) {
+            Refused(RefusedMode, "control mode", mode);
+            continue;
+        }
         if (wb.steps[i].mode != mode) {
             wb.steps[i].mode = mode;
             wb.SetCtrlStepDefaults(i, CurExpType.TypeSign1);
@@ -182,11 +199,17 @@ void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const R
     // After a mode change the record's speed overwrites the mode's default at once.
     for (int i = 0; i < 3; ++i) {
         const float speed = rec.Float(remote::StepSpeed + 4 * i);
+        if (!remote::ValidSpeed(speed)) {
+            Refused(RefusedSpeed, "control speed", speed);
+            continue;
+        }
         if (Single(plat::StrToFloatDef(wb.steps[i].rate.trimmed(), 0)) != speed)
             wb.steps[i].rate = QString::asprintf("%.5f", double(speed));
     }
     const float area = rec.Float(remote::Area);
-    if (area != CurSeries.area)
+    if (!remote::ValidArea(area))
+        Refused(RefusedArea, "cross-section", area);
+    else if (area != CurSeries.area)
         CurSeries.area = area;
 }
 

@@ -12,31 +12,9 @@
 #include <QString>
 
 #include "main/core/records.h"
+#include "main/core/remote_record_layout.h"
 #include "main/core/hook.h"
 
-namespace remote {
-inline constexpr int Command = 0;      // int32
-inline constexpr int Load = 20;        // float32, kN
-inline constexpr int Position = 24;    // float32, mm
-inline constexpr int Extension = 28;   // float32, mm
-inline constexpr int StepMode = 32;    // int32 x 3
-inline constexpr int StepSpeed = 44;   // float32 x 3
-inline constexpr int Area = 56;        // float32, mm²
-inline constexpr int Fm = 64;          // float32, kN
-inline constexpr int FeH = 332;
-inline constexpr int FeL = 336;
-inline constexpr int ReH = 340;        // MPa
-inline constexpr int ReL = 344;
-inline constexpr int ResultText = 676; // length byte, then up to 255 bytes
-inline constexpr int ResultTextMax = 255;
-inline constexpr int RecordSize = 2980;
-
-// Command codes of the word at offset 0.
-enum Code : int32_t {
-    CylinderUp = 1, CylinderDown = 2, CylinderPause = 3, CylinderReturn = 4,
-    ZeroAll = 8, Stop = 9, Start = 10, SimulatedEnd = 11, Quit = 40,
-};
-} // namespace remote
 
 // A view on the mapped bytes; the mapping itself belongs to whoever created it.
 class RemoteRecord {
@@ -80,7 +58,9 @@ struct RemoteCommandHooks {
 // cross-section into the workbench and the current group. A word outside the known
 // codes stays as it is. What a command's click says (a refusal: the start without a
 // group, the cylinders offline) shows no box: it goes to the result text as
-// RemoteRefusalJson, and the word is reset all the same.
+// RemoteRefusalJson, and the word is reset all the same. A mode outside 0 to 4, a
+// negative speed, a cross-section of 0 or less, or a value that is not a number is not
+// taken; the first of each is logged.
 void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks);
 // While the display tick is held up (a message box opened inside it runs its own
 // message loop, and the display timer cannot fire again until the tick returns): the

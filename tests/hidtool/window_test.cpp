@@ -14,6 +14,7 @@
 
 #include "e2e/window_driver.h"
 #include "hidtool/fake/fake_bootloader.h"
+#include "hidtool/fake/fake_tool.h"
 #include "hidtool/ui/devreader.h"
 #include "hidtool/ui/quorvel_app.h"
 #include "hidtool_support.h"
@@ -36,9 +37,7 @@ class QuorvelWindow : public testing::Test {
 protected:
     void SetUp() override
     {
-        QuorvelStart start = ParseQuorvelArgs({QStringLiteral("Quorvel"), QStringLiteral("--fake-device")});
-        start.timeScale = 20;
-        tool = CreateQuorvelTool(start);
+        tool = CreateFakeQuorvelTool(20);
         stack = dynamic_cast<FakeHidStack*>(&tool->backend());
         ASSERT_NE(stack, nullptr);
         device = stack->device(FakeHidStack::BootloaderInfo().path);

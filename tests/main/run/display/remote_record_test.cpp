@@ -2,7 +2,9 @@
 // with its order and reset rules, the step and cross-section presets, and the results.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
+#include <QStringList>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -238,6 +240,44 @@ TEST_F(RemoteRecordTest, StepPresetsAndAreaReachTheWorkbenchAndGroup)
     EXPECT_EQ(Workbench().steps[0].rate, QStringLiteral("1"));
     EXPECT_EQ(Workbench().steps[2].rate, QStringLiteral("25")); // equal: left as typed
     EXPECT_FLOAT_EQ(CurSeries.area, 78.5f);
+}
+
+// Values the other program may write that no step or specimen can have: each is left
+// out and the workbench and the group keep what they had; each kind is logged once,
+// not on every tick.
+TEST_F(RemoteRecordTest, OutOfRangePresetsAreIgnoredAndLoggedOnce)
+{
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        logged << m;
+    });
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int mode;
+        float speed, area;
+    };
+    const Case cases[] = {{5, 2, 78.5f}, {-1, 2, 78.5f}, {2, -0.5f, 78.5f}, {2, nan, 78.5f}, {2, inf, 78.5f},
+                          {2, 2, 0}, {2, 2, -3}, {2, 2, nan}, {2, 2, inf}};
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.speed << " " << c.area);
+        rec.SetInt(remote::StepMode + 8, c.mode);
+        rec.SetFloat(remote::StepSpeed + 8, c.speed);
+        rec.SetFloat(remote::Area, c.area);
+        Tick();
+        Tick();
+        const bool speedOk = c.speed == 2, areaOk = c.area == 78.5f;
+        EXPECT_EQ(Workbench().steps[2].mode, StepDisplacement);
+        EXPECT_EQ(Workbench().steps[2].rate, speedOk ? QStringLiteral("2.00000") : QStringLiteral("25"));
+        EXPECT_FLOAT_EQ(CurSeries.area, areaOk ? 78.5f : 1.0f);
+    }
+    qInstallMessageHandler(previous);
+    // One line for each kind, however many ticks and cases met it.
+    EXPECT_EQ(logged.filter(QStringLiteral("control mode")).size(), 1) << logged.join('|').toStdString();
+    EXPECT_EQ(logged.filter(QStringLiteral("control speed")).size(), 1) << logged.join('|').toStdString();
+    EXPECT_EQ(logged.filter(QStringLiteral("cross-section")).size(), 1) << logged.join('|').toStdString();
 }
 
 TEST_F(RemoteRecordTest, LongTextIsCutAt255Bytes)

@@ -1,0 +1,60 @@
+// Layout of the remote-control record, the 2,980 bytes of named shared memory through
+// which another program drives the main program. Both sides build on this header:
+// the main program (main/run/remote_record.h) and the machine-control library
+// umc_dll, which has no Qt, so nothing here needs more than the standard library.
+// Little-endian; int32 and IEEE-754 float32 fields.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace remote {
+inline constexpr int Command = 0;      // int32
+inline constexpr int Load = 20;        // float32, kN
+inline constexpr int Position = 24;    // float32, mm
+inline constexpr int Extension = 28;   // float32, mm
+inline constexpr int StepMode = 32;    // int32 x 3
+inline constexpr int StepSpeed = 44;   // float32 x 3
+inline constexpr int Area = 56;        // float32, mm²
+inline constexpr int Fm = 64;          // float32, kN
+inline constexpr int FeH = 332;
+inline constexpr int FeL = 336;
+inline constexpr int ReH = 340;        // MPa
+inline constexpr int ReL = 344;
+inline constexpr int ResultText = 676; // length byte, then up to 255 bytes
+inline constexpr int ResultTextMax = 255;
+inline constexpr int RecordSize = 2980;
+
+// The record's name, unless the environment variable below gives another one (so
+// that installations and their tests can run side by side on one computer).
+inline constexpr const char* DefaultName = "Xov_AutoUMC_Map_record";
+inline constexpr const char* NameVariable = "KALMORA_REMOTE_RECORD";
+
+// Command codes of the word at offset 0.
+enum Code : int32_t {
+    CylinderUp = 1, CylinderDown = 2, CylinderPause = 3, CylinderReturn = 4,
+    ZeroAll = 8, Stop = 9, Start = 10, SimulatedEnd = 11, Quit = 40,
+};
+
+inline constexpr bool KnownCode(int32_t code)
+{
+    switch (code) {
+    case CylinderUp: case CylinderDown: case CylinderPause: case CylinderReturn:
+    case ZeroAll: case Stop: case Start: case SimulatedEnd: case Quit:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The control modes of a step: 0 stress, 1 force, 2 displacement, 3 extensometer,
+// 4 strain.
+inline constexpr int ModeCount = 5;
+
+// What either side accepts from the other program. The record has no checks of its
+// own, and a stray value (a mode without a list entry, a negative speed, an area of
+// 0 that divides every strength, a NaN) would spread into the run and its results.
+inline bool ValidMode(int32_t mode) { return mode >= 0 && mode < ModeCount; }
+inline bool ValidSpeed(float speed) { return std::isfinite(speed) && speed >= 0; }
+inline bool ValidArea(float area) { return std::isfinite(area) && area > 0; }
+} // namespace remote
