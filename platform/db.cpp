@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <vector>
 
 namespace plat {
 
@@ -36,8 +37,16 @@ QString ConnectionName(const QString& path)
     return kPrefix + FileKey(path) + ThreadSuffix();
 }
 
+std::vector<std::function<void(const QString&)>>& ClosingListeners()
+{
+    static std::vector<std::function<void(const QString&)>> listeners;
+    return listeners;
+}
+
 void Drop(const QString& connection)
 {
+    for (const auto& f : ClosingListeners())
+        f(connection);
     {
         QSqlDatabase db = QSqlDatabase::database(connection, false);
         if (db.isOpen())
@@ -132,6 +141,11 @@ bool CreateOwnerOnlyDatabaseFile(const QString& path, QString* error)
         return Fail(error, QStringLiteral("无法创建数据库 %1：%2").arg(path, why));
     }
     return true;
+}
+
+void OnConnectionClosing(std::function<void(const QString& connectionName)> f)
+{
+    ClosingListeners().push_back(std::move(f));
 }
 
 void CloseDatabase(const QString& path)

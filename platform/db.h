@@ -5,6 +5,7 @@
 // file and thread, reused while it is open.
 #pragma once
 
+#include <functional>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -21,5 +22,9 @@ bool CreateOwnerOnlyDatabaseFile(const QString& path, QString* error = nullptr);
 // Closes the connection of that file, if open (before the file is copied, replaced or removed).
 void CloseDatabase(const QString& path);
 void CloseAllDatabases();
+// Runs `f` with the name of each connection just before it is closed here: a user
+// of the connection's own database handle (statements prepared on it) lets go of it
+// then, or the handle could not be closed.
+void OnConnectionClosing(std::function<void(const QString& connectionName)> f);
 
 } // namespace plat

@@ -138,7 +138,7 @@ KalmoraApp::~KalmoraApp()
 bool KalmoraApp::Start()
 {
     started_ = true;
-    StartupTrace.clear();
+    ClearStartupTrace();
     InstallFontFallback();
     InstallQtTranslations();
     if (opt_.installPrompt) {

@@ -2,33 +2,70 @@
 #include "main/core/datapoints.h"
 
 #include <algorithm>
-#include <memory>
+#include <cerrno>
 #include <sqlite3.h>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlDriver>
 #include <QtDebug>
 
 #include "main/core/app_error.h"
 #include "main/core/type_databases.h"
+#include "platform/db.h"
 #include "platform/system.h"
 
 namespace {
 
 // Inside a batch a transaction is committed after this many points or this much
-// time, whichever comes first.
+// time, whichever comes first. The clock is looked at every few points only.
 constexpr int kBatchPoints = 500;
 constexpr uint64_t kBatchMs = 200;
+constexpr int kClockEvery = 16;
 
+// The database library's own handle of a Qt connection (the driver and the program
+// use the same libsqlite3).
+sqlite3* HandleOf(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(v.constData());
+}
+
+bool NoRoom(int rc, sqlite3* h)
+{
+    const int sysErr = h ? sqlite3_system_errno(h) : 0;
+    return (rc & 0xFF) == SQLITE_FULL || sysErr == ENOSPC || sysErr == EDQUOT || sysErr == EFBIG;
+}
+
+// The points are bound and stepped straight on the connection's handle: a value
+// bound through the Qt layer passes through a variant each time, which costs more
+// than the insert itself.
 struct PointWriter {
     QString path;
-    QSqlDatabase db;
-    std::unique_ptr<QSqlQuery> insert;
+    QSqlDatabase db; // keeps the connection, and so the handle, alive
+    sqlite3* handle = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    QString boundSample;
+    QByteArray boundSampleUtf8;
     int batchDepth = 0;
     bool txOpen = false;
     int pending = 0;
     uint64_t txStart = 0;
+
+    [[noreturn]] void Fail(int rc, const QString& doing)
+    {
+        const bool full = NoRoom(rc, handle);
+        const QString why = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+        throw PointStoreError(QStringLiteral("%1：%2").arg(doing, why), full);
+    }
+
+    void Exec(const char* sql, const QString& doing)
+    {
+        const int rc = sqlite3_exec(handle, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            Fail(rc, doing);
+    }
 
     void CommitOpen()
     {
@@ -36,10 +73,14 @@ struct PointWriter {
             return;
         txOpen = false;
         pending = 0;
-        if (!db.commit()) {
-            const QString why = db.lastError().text();
-            db.rollback();
-            throw AppError(why);
+        const int rc = sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            // Not committed: the points of this transaction are not kept.
+            const bool full = NoRoom(rc, handle);
+            const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
+            if (!sqlite3_get_autocommit(handle))
+                sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw PointStoreError(QStringLiteral("曲线数据提交失败：") + why, full);
         }
     }
 
@@ -47,8 +88,7 @@ struct PointWriter {
     {
         if (txOpen)
             return;
-        if (!db.transaction())
-            throw AppError(db.lastError().text());
+        Exec("BEGIN", QStringLiteral("曲线数据事务无法开始"));
         txOpen = true;
         pending = 0;
         txStart = plat::TickMs();
@@ -56,10 +96,19 @@ struct PointWriter {
 
     void Release()
     {
-        if (txOpen && db.isOpen())
-            CommitOpen();
+        if (txOpen && handle && db.isOpen()) {
+            try {
+                CommitOpen();
+            } catch (const AppError& e) {
+                qWarning() << "curve points not committed:" << e.text();
+            }
+        }
         txOpen = false;
-        insert.reset();
+        if (insert)
+            sqlite3_finalize(insert);
+        insert = nullptr;
+        handle = nullptr;
+        boundSample.clear();
         db = QSqlDatabase();
         path.clear();
     }
@@ -72,28 +121,64 @@ struct PointWriter {
             return;
         Release();
         db = OpenDb(TypeDb.Series);
-        insert = std::make_unique<QSqlQuery>(db);
-        if (!insert->prepare(QStringLiteral(
-                "insert into DataList(SampleID, DataNo, TickCount, PosiValue, LoadValue, ExtnValue, ExpdValue, "
-                "ExpdValue1, ExpdValue2, PressValue, PressValue1, PressValue2) "
-                "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"))) {
-            const QString why = insert->lastError().text();
-            insert.reset();
-            throw AppError(why);
+        handle = HandleOf(db);
+        if (!handle)
+            throw AppError(QStringLiteral("曲线数据库无法写入：") + TypeDb.Series);
+        const int rc = sqlite3_prepare_v3(
+            handle,
+            "insert into DataList(SampleID, DataNo, TickCount, PosiValue, LoadValue, ExtnValue, ExpdValue, "
+            "ExpdValue1, ExpdValue2, PressValue, PressValue1, PressValue2) "
+            "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            -1, SQLITE_PREPARE_PERSISTENT, &insert, nullptr);
+        if (rc != SQLITE_OK) {
+            insert = nullptr;
+            Fail(rc, QStringLiteral("曲线数据无法写入"));
         }
         path = TypeDb.Series;
         if (batchDepth > 0)
             Begin();
     }
+
+    void Store(const QString& SampleID, int DataNo, const Single (&values)[10])
+    {
+        if (SampleID != boundSample) {
+            boundSample = SampleID;
+            boundSampleUtf8 = SampleID.trimmed().toUtf8();
+            // Bindings stay until they are replaced: the run's id is bound once.
+            sqlite3_bind_text(insert, 1, boundSampleUtf8.constData(), int(boundSampleUtf8.size()), SQLITE_STATIC);
+        }
+        sqlite3_bind_int(insert, 2, DataNo);
+        for (int i = 0; i < 10; ++i)
+            sqlite3_bind_double(insert, 3 + i, static_cast<double>(values[i]));
+        const int rc = sqlite3_step(insert);
+        sqlite3_reset(insert);
+        if (rc != SQLITE_DONE)
+            Fail(rc, QStringLiteral("曲线数据无法写入"));
+        if (txOpen && (++pending >= kBatchPoints || (pending % kClockEvery == 0 && plat::TickMs() - txStart >= kBatchMs))) {
+            CommitOpen();
+            Begin();
+        }
+    }
 };
 
 PointWriter& Writer()
 {
-    static PointWriter w;
+    static PointWriter& w = [] () -> PointWriter& {
+        static PointWriter writer;
+        // The statement goes before its connection: a handle with a statement left on
+        // it would stay open behind the closed connection.
+        plat::OnConnectionClosing([](const QString& name) {
+            if (writer.db.isValid() && writer.db.connectionName() == name)
+                writer.Release();
+        });
+        return writer;
+    }();
     return w;
 }
 
 } // namespace
+
+PointStoreError::PointStoreError(const QString& text, bool diskFull) : AppError(text), diskFull_(diskFull) {}
 
 void InsertDataPoint(const QString& SampleID, int DataNo, Single TickCount, Single PosiValue, Single LoadValue,
                      Single ExtnValue, Single ExpdValue, Single ExpdValue1, Single ExpdValue2, Single PressValue,
@@ -101,19 +186,9 @@ void InsertDataPoint(const QString& SampleID, int DataNo, Single TickCount, Sing
 {
     PointWriter& w = Writer();
     w.Ensure();
-    QSqlQuery& q = *w.insert;
-    q.bindValue(0, SampleID.trimmed());
-    q.bindValue(1, DataNo);
-    const Single values[] = {TickCount, PosiValue,  LoadValue,  ExtnValue,   ExpdValue,
-                             ExpdValue1, ExpdValue2, PressValue, PressValue1, PressValue2};
-    for (int i = 0; i < 10; ++i)
-        q.bindValue(2 + i, static_cast<double>(values[i]));
-    if (!q.exec())
-        throw AppError(q.lastError().text());
-    if (w.txOpen && (++w.pending >= kBatchPoints || plat::TickMs() - w.txStart >= kBatchMs)) {
-        w.CommitOpen();
-        w.Begin();
-    }
+    const Single values[10] = {TickCount, PosiValue,  LoadValue,  ExtnValue,   ExpdValue,
+                               ExpdValue1, ExpdValue2, PressValue, PressValue1, PressValue2};
+    w.Store(SampleID, DataNo, values);
 }
 
 DataPointBatch::DataPointBatch()

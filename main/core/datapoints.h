@@ -11,9 +11,22 @@
 #include <QString>
 #include <vector>
 
+#include "main/core/app_error.h"
 #include "main/core/records.h"
 
-// Inserts one point. AppError when the group database cannot be written.
+// A curve point that could not be stored (or a batch of them not committed).
+// DiskFull: the file system had no room left, or the file could grow no further.
+class PointStoreError : public AppError {
+public:
+    PointStoreError(const QString& text, bool diskFull);
+    bool DiskFull() const { return diskFull_; }
+
+private:
+    bool diskFull_;
+};
+
+// Inserts one point. PointStoreError when the group database cannot be written,
+// AppError when it cannot be opened.
 void InsertDataPoint(const QString& SampleID, int DataNo, Single TickCount, Single PosiValue, Single LoadValue,
                      Single ExtnValue, Single ExpdValue, Single ExpdValue1, Single ExpdValue2, Single PressValue,
                      Single PressValue1, Single PressValue2);

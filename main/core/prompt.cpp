@@ -11,8 +11,32 @@ void PromptService::SetEnding(bool ending)
         CloseOpenBox();
 }
 
+namespace {
+PromptCapture* g_capture = nullptr;
+}
+
+PromptCapture::PromptCapture() : outer_(g_capture)
+{
+    g_capture = this;
+}
+
+PromptCapture::~PromptCapture()
+{
+    g_capture = outer_;
+}
+
+PromptCapture* PromptCapture::Active()
+{
+    return g_capture;
+}
+
 int PromptService::SetTitleStr(const QString& caption, const QString& text, int kind)
 {
+    if (g_capture) {
+        qWarning("%s: %s", qUtf8Printable(caption.trimmed()), qUtf8Printable(text.trimmed()));
+        g_capture->texts_ << text.trimmed();
+        return kind == 2 ? 7 : -1;
+    }
     if (ending_) {
         qWarning("not shown while the program ends: %s: %s", qUtf8Printable(caption.trimmed()),
                  qUtf8Printable(text.trimmed()));

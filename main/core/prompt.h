@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <QString>
+#include <QStringList>
 
 class PromptService {
 public:
@@ -66,6 +67,26 @@ private:
 // question with Cancel / no and writes the message to the warning log.
 PromptService* Prompt();
 void SetPromptService(PromptService* service); // nullptr restores the fallback
+
+// While one lives, the messages and questions of SetTitleStr are kept instead of shown
+// (the remote-control record serves a command: nobody is at the screen, and what
+// the program said goes to the other program): a message returns -1, a question is
+// declined (7). Captures nest; the innermost one keeps the texts.
+class PromptCapture {
+public:
+    PromptCapture();
+    ~PromptCapture();
+    PromptCapture(const PromptCapture&) = delete;
+    PromptCapture& operator=(const PromptCapture&) = delete;
+    const QStringList& Texts() const { return texts_; }
+    // Whether a capture is on now, and the innermost one.
+    static PromptCapture* Active();
+
+private:
+    friend class PromptService;
+    QStringList texts_;
+    PromptCapture* outer_;
+};
 
 // Installs a service for the lifetime of the scope and restores the previous one.
 class PromptScope {

@@ -1,5 +1,7 @@
 #include "main/core/startup.h"
 
+#include <QElapsedTimer>
+
 #include "main/core/report_program.h"
 #include "main/core/setup_files.h"
 
@@ -21,10 +23,29 @@
 #include "platform/shm.h"
 
 QStringList StartupTrace;
+QList<qint64> StartupTraceMs;
+
+namespace {
+QElapsedTimer& StartupClock()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+} // namespace
 
 void StartupStep(const QString& name)
 {
+    if (StartupTrace.isEmpty() || !StartupClock().isValid())
+        StartupClock().start();
     StartupTrace << name;
+    StartupTraceMs << StartupClock().elapsed();
+}
+
+void ClearStartupTrace()
+{
+    StartupTrace.clear();
+    StartupTraceMs.clear();
+    StartupClock().invalidate();
 }
 
 namespace {

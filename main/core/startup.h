@@ -7,15 +7,20 @@
 #include <functional>
 #include <memory>
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include "main/core/hook.h"
 
 class TDM_xov;
 namespace plat { class SharedMemory; }
 
-// Names of the start-up steps in the order they ran (data module, windows, first show).
+// Names of the start-up steps in the order they ran (data module, windows, first show),
+// and for each the milliseconds since the first step of this start (where the time
+// of a start goes). ClearStartupTrace begins a new start.
 extern QStringList StartupTrace;
+extern QList<qint64> StartupTraceMs;
 void StartupStep(const QString& name);
+void ClearStartupTrace();
 
 // What the data module's creation needs of other subsystems. An empty entry is
 // skipped; the core's own routines are the defaults.

@@ -44,6 +44,15 @@ ControllerLink::ControllerLink(std::unique_ptr<HidBackend> hid, QObject* parent)
     connect(&tmSocket_, &QTimer::timeout, this, &ControllerLink::TM_socketTimer);
     tmAfter_.setInterval(7000);
     connect(&tmAfter_, &QTimer::timeout, this, &ControllerLink::TM_afterTimer);
+    wireClock_.start();
+    lineGap_.setSingleShot(true);
+    lineGap_.setTimerType(Qt::PreciseTimer);
+    // The ticks keep their pace: a tick run early here and the next regular one send
+    // nothing more than one frame per answer.
+    connect(&lineGap_, &QTimer::timeout, this, [this] {
+        if (tmCom1_.isActive())
+            Tm_com1Timer();
+    });
 
     auto onData = [this](ControllerTransport* t) {
         if (t == transport())
@@ -160,6 +169,7 @@ bool ControllerLink::OpenComPort(const QString& portText, int interval, bool kee
     if (ok) {
         LinkRuntime.NoReplyTicks = 0;
         assembler_.clear(); // bytes of the old connection belong to no reply of the new one
+        forgetOutstanding();
     }
     startScheduler(ms > 0 ? ms : interval);
     return ok;
@@ -168,6 +178,7 @@ bool ControllerLink::OpenComPort(const QString& portText, int interval, bool kee
 bool ControllerLink::CloseComPort()
 {
     tmCom1_.stop();
+    lineGap_.stop();
     serial_->close();
     return true;
 }
@@ -178,6 +189,7 @@ void ControllerLink::InitialLanLink()
     tcp_->setEndpoint(LinkStatus.EQIP, quint16(plat::StrToIntDef(LinkStatus.EQPort, 0)));
     tcp_->open();
     assembler_.clear();
+    forgetOutstanding();
     LinkRuntime.NoReplyTicks = 0;
     startScheduler(LinkTickMs());
 }
@@ -210,6 +222,7 @@ bool ControllerLink::OpenHidLink()
     hidChangeRouted_ = true;
     LinkStatus.iRWFlag = 1;
     assembler_.clear();
+    forgetOutstanding();
     ReadCtrlBiaoDing();
     hidLinkOpen_ = true;
     startScheduler(LinkTickMs());
@@ -250,6 +263,7 @@ bool ControllerLink::SwitchToUsb()
 void ControllerLink::CloseAll()
 {
     tmCom1_.stop();
+    lineGap_.stop();
     tmSocket_.stop();
     tmAfter_.stop();
     serial_->close();
@@ -271,8 +285,27 @@ bool ControllerLink::QueueReadBack()
 
 void ControllerLink::Tm_com1Timer()
 {
-    if (transport())
+    if (transport() && !holdForLineGap())
         scheduler_.tick(*this);
+}
+
+bool ControllerLink::holdForLineGap()
+{
+    if (transport()->kind() != ControllerTransport::Kind::Serial)
+        return false;
+    const qint64 left = lastRxUs_ + LinkScheduler::FrameGapUs(serial_->baudRate()) - nowUs();
+    if (left <= 0)
+        return false;
+    if (!lineGap_.isActive())
+        lineGap_.start(int((left + 999) / 1000));
+    return true;
+}
+
+void ControllerLink::forgetOutstanding()
+{
+    LinkRuntime.AwaitedReplies = 0;
+    LinkRuntime.TicksSinceSend = FLinkRuntime::NothingOnTheWay;
+    lineGap_.stop();
 }
 
 ControllerTransport::Policy ControllerLink::policy() const
@@ -413,6 +446,10 @@ void ControllerLink::ReceiveChunk(const QByteArray& chunk)
     if (!t || chunk.isEmpty())
         return;
     FLinkRuntime& rt = LinkRuntime;
+    const bool serial = t->kind() == ControllerTransport::Kind::Serial;
+    if (serial)
+        lastRxUs_ = nowUs();
+    answered_ = false;
     if (t->kind() == ControllerTransport::Kind::Tcp && tmSocket_.isActive())
         tmSocket_.stop(); // the controller speaks again: no reconnect
     if (t->kind() != ControllerTransport::Kind::UsbHid)
@@ -431,6 +468,12 @@ void ControllerLink::ReceiveChunk(const QByteArray& chunk)
         if (taken == 0 && assembler_.freeSpace() == 0)
             assembler_.clear(); // cannot happen with the parse rules; never spin
     }
+    // An exchange that outlasted a tick (a tick has come since the send tick): the
+    // next frame goes out as soon as the line has been quiet for the frame gap, not
+    // up to a whole tick later. A slow line with a short tick is then kept busy,
+    // never crossed.
+    if (serial && answered_ && rt.ReplyDone && rt.TicksSinceSend >= 2 && tmCom1_.isActive() && !lineGap_.isActive())
+        lineGap_.start(int((LinkScheduler::FrameGapUs(serial_->baudRate()) + 999) / 1000));
 }
 
 void ControllerLink::parseBuffered(const QByteArray& chunk)
@@ -497,10 +540,9 @@ void ControllerLink::onReadReply(const QByteArray& reply, int remaining)
 
 void ControllerLink::onGoodReply()
 {
-    FLinkRuntime& rt = LinkRuntime;
     setLabel(OnlineText);
-    rt.NoReplyTicks = 0;
-    rt.ReplyDone = true;
+    if (scheduler_.AnswerArrived())
+        answered_ = true;
     Hid99Count = 0;
     ++goodReplies_;
     // A good reply at a rate other than the one in setup.ini: that rate is the

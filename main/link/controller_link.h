@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -147,6 +148,11 @@ private:
     void onRefused(const QByteArray& chunk);
     void removeUsbHeadIfDone();
     void startScheduler(int interval);
+    // Serial: true (and the tick comes again when it has passed) while the line is
+    // within the silence that ends the frame last heard.
+    bool holdForLineGap();
+    void forgetOutstanding();
+    qint64 nowUs() const { return wireClock_.nsecsElapsed() / 1000; }
 
     std::unique_ptr<HidBackend> hidBackend_;
     std::unique_ptr<SerialTransport> serial_;
@@ -155,6 +161,11 @@ private:
     QTimer tmCom1_;
     QTimer tmSocket_;
     QTimer tmAfter_;
+    // Runs the tick once the line is quiet after a reply (serial).
+    QTimer lineGap_;
+    QElapsedTimer wireClock_;
+    qint64 lastRxUs_ = -1000000;
+    bool answered_ = false; // the last awaited answer came in the chunk being parsed
     Timings timings_;
     LinkScheduler scheduler_;
     ReplyAssembler assembler_;

@@ -4,15 +4,50 @@
 
 #include "main/link/protocol.h"
 
+namespace {
+
+void CountTick(int& ticks)
+{
+    if (ticks < FLinkRuntime::NothingOnTheWay)
+        ++ticks;
+}
+
+} // namespace
+
+qint64 LinkScheduler::FrameGapUs(int baud)
+{
+    return baud > 0 ? (35LL * 1000000 + baud - 1) / baud : 0;
+}
+
+qint64 LinkScheduler::AnswerWindowMs(int baud, const QString& frame)
+{
+    if (baud <= 0)
+        return 0;
+    const std::optional<QByteArray> bytes = FrameTextToBytes(frame);
+    const qint64 wireBytes = (bytes ? bytes->size() : 0) + ExpectedReplyLength(frame);
+    const qint64 wireUs = (wireBytes * 10 * 1000000 + baud - 1) / baud + 2 * FrameGapUs(baud);
+    return (wireUs + 999) / 1000 + TurnaroundMs + LateReplyMarginMs;
+}
+
 int LinkScheduler::RepeatTicks(const ControllerTransport::Policy& p, const QString& frame, int tickMs)
 {
     if (p.repeatEveryTicks <= 0 || p.baudRate <= 0 || tickMs <= 0)
         return p.repeatEveryTicks;
-    const std::optional<QByteArray> bytes = FrameTextToBytes(frame);
-    const qint64 wireBytes = (bytes ? bytes->size() : 0) + ExpectedReplyLength(frame);
-    const qint64 wireMs = (wireBytes * 10 * 1000 + p.baudRate - 1) / p.baudRate;
-    const qint64 ticks = (wireMs + tickMs - 1) / tickMs;
+    const qint64 ticks = (AnswerWindowMs(p.baudRate, frame) + tickMs - 1) / tickMs;
     return int(std::max<qint64>(p.repeatEveryTicks, ticks));
+}
+
+bool LinkScheduler::AnswerArrived()
+{
+    rt_.NoReplyTicks = 0;
+    rt_.ReplyDone = true;
+    return rt_.AwaitedReplies > 0 && --rt_.AwaitedReplies == 0;
+}
+
+void LinkScheduler::send(Wire& wire, const QString& frame)
+{
+    wire.sendFrame(frame);
+    rt_.TicksSinceSend = 0;
 }
 
 void LinkScheduler::tick(Wire& wire)
@@ -21,31 +56,44 @@ void LinkScheduler::tick(Wire& wire)
         return;
     const ControllerTransport::Policy p = wire.policy();
     if (rt_.NoReplyTicks > OfflineAfterTicks) {
+        // The wire is recovered (reopened, reconnected): nothing sent before is
+        // still coming, and the next tick repeats the frame at once.
+        rt_.AwaitedReplies = 0;
+        rt_.TicksSinceSend = FLinkRuntime::NothingOnTheWay;
         wire.timedOut();
+        return;
+    }
+    const QString& last = rt_.LastFrame.isEmpty() && p.pollWhenNothingSent ? p.statusPoll : rt_.LastFrame;
+    const int every = RepeatTicks(p, last, wire.tickMs());
+    if (rt_.ReplyDone && rt_.AwaitedReplies > 0 && rt_.TicksSinceSend < every) {
+        // A late reply came after its frame was sent again: the answer to the repeat
+        // is still due, and a frame now would cross it.
+        ++rt_.NoReplyTicks;
+        CountTick(rt_.TicksSinceSend);
         return;
     }
     if (rt_.ReplyDone) {
         // Manual mode is entered only once the queued commands have gone out.
         if (rt_.ManualMode == 2 && queue_.isEmpty())
             rt_.ManualMode = 1;
+        rt_.AwaitedReplies = 1;
         if (!queue_.isEmpty() && rt_.ManualMode != 1) {
             const QString head = queue_.first().trimmed();
             if (p.headLeavesOnReply)
                 rt_.HidQueueHeadOut = true; // removed when its reply arrives
             else
                 queue_.removeFirst();
-            wire.sendFrame(head);
+            send(wire, head);
         } else {
             if (p.headLeavesOnReply)
                 rt_.HidQueueHeadOut = false;
-            wire.sendFrame(p.statusPoll);
+            send(wire, p.statusPoll);
         }
-    } else {
-        const QString& again = rt_.LastFrame.isEmpty() && p.pollWhenNothingSent ? p.statusPoll : rt_.LastFrame;
-        const int every = RepeatTicks(p, again, wire.tickMs());
-        if (every > 0 && rt_.NoReplyTicks % every == 0 && !again.isEmpty())
-            wire.sendFrame(again);
+    } else if (every > 0 && !last.isEmpty() && rt_.TicksSinceSend >= every) {
+        ++rt_.AwaitedReplies;
+        send(wire, last);
     }
     rt_.ReplyDone = false;
     ++rt_.NoReplyTicks;
+    CountTick(rt_.TicksSinceSend);
 }

@@ -1,7 +1,14 @@
 // The link scheduler's tick (Tm_com1): one frame per reply. Once the last reply is
 // complete it sends the head of CommandQueue, or the status poll when the queue is
-// empty or manual mode holds it; otherwise it repeats the last frame now and then;
-// after more than 50 ticks without a good reply it hands over to the wire's recovery.
+// empty or manual mode holds it; otherwise it repeats the last frame once its answer
+// window has passed; after more than 50 ticks without a good reply it hands over to
+// the wire's recovery.
+//
+// On a serial line (RS-485: one pair for both directions) a frame sent while the
+// controller still answers collides with that answer. So an unanswered frame is
+// repeated only after the frame, its answer, the controller's turnaround and a margin
+// for a late reply; and when a repeat did cross a late reply, the controller answers
+// the repeat as well: the next frame waits for that answer or its window.
 #pragma once
 
 #include <QStringList>
@@ -27,17 +34,33 @@ public:
     };
 
     static constexpr int OfflineAfterTicks = 50;
+    // What a controller may take between the end of a frame and the start of its
+    // answer, beyond the 3.5 characters of silence that end the frame.
+    static constexpr int TurnaroundMs = 20;
+    // A reply held up by a busy computer (ours, or the controller's) by tens of
+    // milliseconds is still waited for.
+    static constexpr int LateReplyMarginMs = 80;
 
     LinkScheduler(FLinkRuntime& rt, QStringList& queue) : rt_(rt), queue_(queue) {}
     void tick(Wire& wire);
+    // The receive path took a good reply (read answer or write echo). True when it was
+    // the last answer awaited: the line is free for the next frame.
+    bool AnswerArrived();
 
-    // Ticks between two sends of an unanswered frame: the policy's count, but never
-    // less than the time the frame and its reply take on a wire of `baud` (10 bits a
-    // byte). A repeat sent sooner crosses the reply still on its way, and the
-    // controller then answers twice.
+    // Ticks between two sends of an unanswered frame, and the ticks a repeat's answer
+    // is waited for: the policy's count, and on a wire of `baud` never less than the
+    // frame's answer window (AnswerWindowMs).
     static int RepeatTicks(const ControllerTransport::Policy& p, const QString& frame, int tickMs);
+    // The frame and its reply on a line of `baud` (10 bits a byte), the silence of 3.5
+    // characters after each, the turnaround and the margin for a late reply.
+    static qint64 AnswerWindowMs(int baud, const QString& frame);
+    // The silence that ends an RTU frame: 3.5 characters, in microseconds. No frame
+    // starts sooner after the last byte heard.
+    static qint64 FrameGapUs(int baud);
 
 private:
+    void send(Wire& wire, const QString& frame);
+
     FLinkRuntime& rt_;
     QStringList& queue_;
 };

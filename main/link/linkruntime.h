@@ -18,6 +18,15 @@ struct FLinkRuntime {
     quint64 LastSendTick = 0;
     bool ReplyDone = true;         // a good reply arrived since the last send
     int NoReplyTicks = 0;
+    // Scheduler ticks since the last frame went out; an unanswered frame is sent
+    // again once its answer window has passed. Large at start and after a reopen:
+    // nothing sent is still on its way.
+    static constexpr int NothingOnTheWay = 1 << 20;
+    int TicksSinceSend = NothingOnTheWay;
+    // Sends of the current frame (the first and its repeats) whose answers have not
+    // come yet. A repeat that crossed a late reply is answered too, and until that
+    // answer is in or its window has passed the line is the controller's.
+    int AwaitedReplies = 0;
     int CalibWait = 1;             // 2 while the post-connect read-back is outstanding
     int ManualMode = 0;            // 0 automatic, 2 manual requested, 1 manual
     bool HidQueueHeadOut = false;

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "main/core/prompt.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
 #include "platform/codec.h"
@@ -62,6 +63,23 @@ void Call(const std::function<void()>& f)
         f();
 }
 
+// What the program said while serving a command (a refusal), told to the other
+// program in the result text; nothing when it said nothing.
+void TellRefusal(RemoteRecord& rec, const PromptCapture& said)
+{
+    if (!said.Texts().isEmpty())
+        rec.SetResultBytes(plat::EncodeGbk(RemoteRefusalJson(said.Texts().join(QStringLiteral("；")))));
+}
+
+// A click whose messages and questions go to the other program, not to a box that
+// nobody at the screen would answer.
+void CallTelling(RemoteRecord& rec, const std::function<void()>& f)
+{
+    PromptCapture said;
+    Call(f);
+    TellRefusal(rec, said);
+}
+
 // Stop and quit, the two commands also served while the display tick is held up;
 // true when the word held it.
 bool ServeStop(RemoteRecord& rec, const RemoteCommandHooks& h)
@@ -69,7 +87,7 @@ bool ServeStop(RemoteRecord& rec, const RemoteCommandHooks& h)
     if (rec.Int(remote::Command) != remote::Stop)
         return false;
     rec.SetInt(remote::Command, 0);
-    Call(h.Stop);
+    CallTelling(rec, h.Stop);
     return true;
 }
 
@@ -83,18 +101,24 @@ bool ServeQuit(RemoteRecord& rec, const RemoteCommandHooks& h)
 }
 
 // Tests the word in the fixed order, reading it again before each test; the first
-// code found is served and resets the word, so one command runs per tick.
+// code found is served and resets the word, so one command runs per tick. A command
+// whose click refuses is reset all the same, and the refusal is in the result text
+// by then (start and the cylinders: before the reset).
 void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
 {
     using namespace remote;
     if (rec.Int(Command) == Start) {
+        rec.SetResultBytes({});
         if (RunState == 0) {
             RunState = 1;
-            if (!(h.Start && h.Start()))
+            PromptCapture said;
+            if (!(h.Start && h.Start())) {
                 RunState = 0;
+                rec.SetResultBytes(plat::EncodeGbk(RemoteRefusalJson(
+                    said.Texts().isEmpty() ? QStringLiteral("试验未能开始") : said.Texts().join(QStringLiteral("；")))));
+            }
         }
         rec.SetInt(Command, 0);
-        rec.SetResultBytes({});
         return;
     }
     if (ServeStop(rec, h))
@@ -105,19 +129,19 @@ void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
     for (const auto& [code, hook] : cylinder) {
         if (rec.Int(Command) == code) {
             if (RunState == 0)
-                Call(*hook);
+                CallTelling(rec, *hook);
             rec.SetInt(Command, 0);
             return;
         }
     }
     if (rec.Int(Command) == SimulatedEnd) {
         rec.SetInt(Command, 0);
-        Call(h.SimulatedEnd);
+        CallTelling(rec, h.SimulatedEnd);
         return;
     }
     if (rec.Int(Command) == ZeroAll) {
         rec.SetInt(Command, 0);
-        Call(h.ZeroAll);
+        CallTelling(rec, h.ZeroAll);
         return;
     }
     ServeQuit(rec, h);
@@ -201,6 +225,21 @@ QString RemoteResultJson(const RemoteResults& r, float area)
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
+QString RemoteRefusalJson(const QString& text)
+{
+    // Whole JSON in 255 bytes: the message is shortened, never the object cut.
+    QString message = text.trimmed();
+    for (;;) {
+        QJsonObject o;
+        o.insert(QStringLiteral("results"), QStringLiteral("失败"));
+        o.insert(QStringLiteral("message"), message);
+        const QString json = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+        if (plat::EncodeGbk(json).size() <= remote::ResultTextMax || message.isEmpty())
+            return json;
+        message.chop(1);
+    }
+}
+
 void WriteRemoteResults(RemoteRecord& rec, const RemoteResults& r)
 {
     if (!rec.valid())
@@ -220,6 +259,14 @@ void WriteRemoteResults(RemoteRecord& rec, const RemoteResults& r)
             rec.SetFloat(remote::ReL, float(f * 1000 / area));
     }
     rec.SetResultBytes(plat::EncodeGbk(RemoteResultJson(r, area)));
+}
+
+bool TellRemote(const QString& text)
+{
+    if (!ActiveRemoteRecord)
+        return false;
+    RemoteRecord(ActiveRemoteRecord).SetResultBytes(plat::EncodeGbk(RemoteRefusalJson(text)));
+    return true;
 }
 
 bool PublishRemoteResults(const RemoteResults& results)

@@ -78,7 +78,9 @@ struct RemoteCommandHooks {
 // One display tick: the live values (load L in N before the dead band, position P and
 // extension E1 in mm), at most one command, then the step presets and the
 // cross-section into the workbench and the current group. A word outside the known
-// codes stays as it is.
+// codes stays as it is. What a command's click says (a refusal: the start without a
+// group, the cylinders offline) shows no box: it goes to the result text as
+// RemoteRefusalJson, and the word is reset all the same.
 void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks);
 // While the display tick is held up (a message box opened inside it runs its own
 // message loop, and the display timer cannot fire again until the tick returns): the
@@ -102,9 +104,16 @@ struct RemoteResults {
 void WriteRemoteResults(RemoteRecord& rec, const RemoteResults& results);
 // The JSON text alone (for the record and for tests).
 QString RemoteResultJson(const RemoteResults& results, float area);
+// The result text of a command the program refused: {"results": "失败", "message":
+// what it said}, the message shortened so that the whole text fits the record.
+QString RemoteRefusalJson(const QString& text);
 
 // The record of the running program: set by the remote-control start-up, null
 // otherwise. The end of a specimen publishes its results through it.
 extern void* ActiveRemoteRecord;
 // WriteRemoteResults into ActiveRemoteRecord; false (nothing written) without one.
 bool PublishRemoteResults(const RemoteResults& results);
+// What the program has to say when nobody is at the screen (a specimen it had to
+// stop), into the result text of ActiveRemoteRecord as RemoteRefusalJson; false
+// without a record.
+bool TellRemote(const QString& text);

@@ -14,8 +14,15 @@
 
 void StoringRunSink::StorePoint(const RunPoint& p)
 {
-    InsertDataPoint(CurSeries.SampleID, p.DataNo, p.TickCount, p.PosiValue, p.LoadValue, p.ExtnValue, p.ExpdValue, 0,
-                    0, p.PressValue, 0, 0);
+    try {
+        InsertDataPoint(CurSeries.SampleID, p.DataNo, p.TickCount, p.PosiValue, p.LoadValue, p.ExtnValue, p.ExpdValue,
+                        0, 0, p.PressValue, 0, 0);
+    } catch (const PointStoreError&) {
+        throw;
+    } catch (const AppError& e) {
+        // The group database could not even be opened: the point is not stored all the same.
+        throw PointStoreError(e.text(), false);
+    }
 }
 
 void StoringRunSink::ChartPoint(int n, double x, double y)

@@ -14,7 +14,7 @@ struct RunPoint {
 class RunSink {
 public:
     virtual ~RunSink() = default;
-    // One DataList row of the current specimen; AppError when it cannot be stored.
+    // One DataList row of the current specimen; PointStoreError when it cannot be stored.
     virtual void StorePoint(const RunPoint& p) = 0;
     virtual void PhaseChanged(int runState) = 0;
     // A point of workbench chart n (1 to 4).

@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 
 #include "main/core/app_error.h"
+#include "main/core/datapoints.h"
 #include "main/core/dm_xov.h"
 #include "main/core/exptype.h"
 #include "main/core/params.h"
@@ -21,6 +22,7 @@
 #include "main/link/regmap.h"
 #include "main/run/extensometer.h"
 #include "main/run/live_display.h"
+#include "main/run/remote_record.h"
 #include "main/run/run_values.h"
 #include "main/run/start_rules.h"
 #include "main/testtypes/run_params.h"
@@ -119,8 +121,11 @@ TestRun::TestRun(QObject* parent)
     connect(&tm_savedata1, &QTimer::timeout, this, [this] {
         try {
             tm_savedata1Timer();
+        } catch (const PointStoreError& e) {
+            StoreFailed(e);
         } catch (const AppError& e) {
-            // A stored point that failed stays unprocessed; the next tick tries again.
+            // Anything else the sample ran into: it stays unprocessed, and the next
+            // tick takes the newest sample.
             qWarning("sampling: %s", qPrintable(e.text()));
         }
     });
@@ -640,6 +645,55 @@ void TestRun::tm_savedata1Timer()
         Buttons.simEnd = false;
         SetExpBtn(false);
     }
+}
+
+// ---------------------------------------------------------------- a point that cannot be stored
+
+void TestRun::StoreFailed(const PointStoreError& e)
+{
+    // The first point that cannot be stored ends the specimen: a run that went on
+    // would pull the specimen with nothing kept of it, and its end would claim a
+    // result from a curve that is not there. The machine stops under the control that
+    // is running (the stop command needs the phase before it is cleared).
+    qWarning("sampling: %s", qPrintable(e.text()));
+    tm_savedata1.stop();
+    TM_QMZ.stop();
+    SendStopCommand();
+    RunVals.OperatorEnded = true;
+    StopProgrammeSteps();
+    ReleaseButtons();
+    if (Hooks.StopPosiProt)
+        Hooks.StopPosiProt();
+    RunState = 0;
+    sink_->PhaseChanged(RunState);
+    Highlight(0);
+    Buttons.simEnd = false;
+    SetExpBtn(false);
+    CurSeries.WYQXZ_PosiV = -1;
+
+    QString kept;
+    try {
+        QSqlQuery q = RunSql(TypeDb.Series, QStringLiteral("select count(*) from DataList where SampleID = ?"),
+                             {CurSeries.SampleID});
+        kept = q.next() ? q.value(0).toString() : QStringLiteral("0");
+    } catch (const AppError&) {
+        kept = QStringLiteral("（数目无法读取）");
+    }
+    const QString what = QStringLiteral("已保存：试验组 %1 试件 %2 的 %3 个曲线点；该试件未完成，没有试验结果。")
+                             .arg(CurSeries.SeriesName.trimmed())
+                             .arg(CurSeries.SampleIndex)
+                             .arg(kept);
+    const QString text = e.DiskFull()
+        ? QStringLiteral("磁盘空间已满，试验数据无法继续保存，试验已停止。\n") + what
+            + QStringLiteral("\n请清理磁盘空间后重新进行该试件的试验。")
+        : QStringLiteral("试验数据无法保存（%1），试验已停止。\n").arg(e.text()) + what;
+    RunVals.StatusNote = e.DiskFull() ? QStringLiteral("磁盘空间已满，试验已停止") : QStringLiteral("试验数据无法保存，试验已停止");
+    if (Hooks.FunctionLog)
+        Hooks.FunctionLog(RunVals.StatusNote);
+    emit statusNoteChanged();
+    // In remote-control mode nobody is at the screen: the other program is told.
+    if (!(RemoteControl() && TellRemote(text)))
+        Prompt()->SetTitleStr(kCaption, text, 1);
 }
 
 // ---------------------------------------------------------------- stop

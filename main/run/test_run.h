@@ -134,6 +134,10 @@ signals:
     void statusNoteChanged();
 
 private:
+    // A point could not be stored: the specimen stops (stop command, sampling off, no
+    // end of specimen), and the operator is told that the disk is full or what failed,
+    // and what was kept.
+    void StoreFailed(const class PointStoreError& e);
     void CylinderClick(int code);
     void StopProgrammeSteps();
     bool StartChecks(int& specimenNo);

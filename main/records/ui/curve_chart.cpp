@@ -128,15 +128,46 @@ void CurveChart::ThinFrom(const LiveChart& c)
             if (c.y[i] > c.y[hi])
                 hi = i;
         }
-        const size_t first = std::min(lo, hi), second = std::max(lo, hi);
-        dispX_.push_back(c.x[first]);
-        dispY_.push_back(c.y[first]);
-        if (second != first) {
-            dispX_.push_back(c.x[second]);
-            dispY_.push_back(c.y[second]);
-        }
+        shownIdx_.push_back(static_cast<uint32_t>(std::min(lo, hi)));
+        if (lo != hi)
+            shownIdx_.push_back(static_cast<uint32_t>(std::max(lo, hi)));
+        bucketPoints_.push_back(lo != hi ? 2 : 1);
         consumed_ += b;
     }
+}
+
+void CurveChart::DoubleBuckets(const LiveChart& c)
+{
+    // A bucket's lowest and highest point are the lowest and highest of its two
+    // halves, which are shown already: the curve itself is not read again, so the
+    // work per doubling is that of the points on screen, not of the whole curve.
+    std::vector<uint32_t> idx;
+    std::vector<uint8_t> points;
+    idx.reserve(shownIdx_.size() / 2 + 2);
+    points.reserve(bucketPoints_.size() / 2 + 1);
+    size_t at = 0;
+    for (size_t k = 0; k + 1 < bucketPoints_.size(); k += 2) {
+        const size_t count = size_t(bucketPoints_[k]) + bucketPoints_[k + 1];
+        size_t lo = at, hi = at;
+        for (size_t j = at; j < at + count; ++j) {
+            if (c.y[shownIdx_[j]] < c.y[shownIdx_[lo]])
+                lo = j;
+            if (c.y[shownIdx_[j]] > c.y[shownIdx_[hi]])
+                hi = j;
+        }
+        idx.push_back(shownIdx_[std::min(lo, hi)]);
+        if (lo != hi)
+            idx.push_back(shownIdx_[std::max(lo, hi)]);
+        points.push_back(lo != hi ? 2 : 1);
+        at += count;
+    }
+    // An odd last bucket is half a bucket of the new length: its points are drawn as
+    // they are until the bucket is whole.
+    if (bucketPoints_.size() % 2)
+        consumed_ -= static_cast<size_t>(bucket_);
+    shownIdx_.swap(idx);
+    bucketPoints_.swap(points);
+    bucket_ *= 2;
 }
 
 void CurveChart::ShowChart(const LiveChart& c)
@@ -146,24 +177,28 @@ void CurveChart::ShowChart(const LiveChart& c)
     shownRevision_ = c.revision;
     const size_t n = c.x.size();
     if (n < shownCount_) { // cleared: start over unthinned
-        bucket_ = 1;
-        consumed_ = 0;
-        dispX_.clear();
-        dispY_.clear();
+        Restart();
+        shownRevision_ = c.revision;
     }
+    // A long curve shown for the first time is bucketed at once with the length the
+    // doublings would reach, in one pass over it.
+    if (consumed_ == 0 && shownIdx_.empty() && n > static_cast<size_t>(kChartDisplayPoints))
+        while (2 * (n / static_cast<size_t>(bucket_)) > static_cast<size_t>(kChartDisplayPoints))
+            bucket_ *= 2;
     ThinFrom(c);
-    // Too many points on screen: buckets twice as long, rebuilt once; doubling keeps the
-    // work per added point constant however long the curve gets.
-    while (dispX_.size() > static_cast<size_t>(kChartDisplayPoints)) {
-        bucket_ *= 2;
-        consumed_ = 0;
-        dispX_.clear();
-        dispY_.clear();
-        ThinFrom(c);
-    }
+    // Too many points on screen: buckets twice as long; doubling keeps the work per
+    // added point constant however long the curve gets.
+    while (shownIdx_.size() > static_cast<size_t>(kChartDisplayPoints))
+        DoubleBuckets(c);
     // The points of the unfinished bucket are drawn as they are: the newest point is
     // the one the operator watches.
-    QVector<double> xs(dispX_.begin(), dispX_.end()), ys(dispY_.begin(), dispY_.end());
+    QVector<double> xs, ys;
+    xs.reserve(qsizetype(shownIdx_.size() + n - consumed_));
+    ys.reserve(xs.capacity());
+    for (uint32_t i : shownIdx_) {
+        xs.push_back(c.x[i]);
+        ys.push_back(c.y[i]);
+    }
     for (size_t i = consumed_; i < n; ++i) {
         xs.push_back(c.x[i]);
         ys.push_back(c.y[i]);
@@ -268,8 +303,8 @@ void CurveChart::Restart()
     shownCount_ = 0;
     bucket_ = 1;
     consumed_ = 0;
-    dispX_.clear();
-    dispY_.clear();
+    shownIdx_.clear();
+    bucketPoints_.clear();
 }
 
 void CurveChart::paintEvent(QPaintEvent* e)

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QLine>
 #include <QTimer>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -83,11 +84,14 @@ private:
     quint64 shownRevision_ = ~quint64(0);
     size_t shownCount_ = 0;
     // Display thinning: buckets of `bucket_` model points, the first `consumed_` of
-    // which are in dispX_/dispY_ as each bucket's lowest and highest point.
+    // which stand on screen as each bucket's lowest and highest point (their model
+    // indexes in shownIdx_, one or two for each bucket in bucketPoints_).
     void ThinFrom(const LiveChart& c);
+    void DoubleBuckets(const LiveChart& c);
     int bucket_ = 1;
     size_t consumed_ = 0;
-    std::vector<double> dispX_, dispY_;
+    std::vector<uint32_t> shownIdx_;
+    std::vector<uint8_t> bucketPoints_;
     std::vector<QCPAbstractItem*> labels_;
     std::vector<int> pickLines_;
     std::optional<QLine> cursorLine_;

@@ -1,11 +1,18 @@
 // Workbench charts: appending 100,000 points to each of the four charts as the sampling
 // does, and one full redraw of a 100,000-point curve offscreen (goal: at most 50 ms on
 // a 2-core machine).
+//
+// Then the full redraw against a bare QCustomPlot with the same pens and the same
+// 100,000 points (its own adaptive sampling), five rounds each, alternating, quiet and
+// with every processor loaded (goal: at most 1.2 times the bare chart, at most 50 ms).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <QApplication>
 
+#include "bench/anchor_bench.h"
 #include "main/core/workbench_model.h"
 #include "main/records/ui/curve_chart.h"
 
@@ -59,6 +66,80 @@ void BM_FullRedraw100k(benchmark::State& state)
 }
 BENCHMARK(BM_FullRedraw100k)->Unit(benchmark::kMillisecond);
 
+// ---------------------------------------------------------------- against a bare chart
+
+double Ms(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+void FillCurve()
+{
+    WorkbenchModel& m = Workbench();
+    m.ClearChart(1);
+    m.SetChartMaxima(1, 1000, 1200);
+    for (int i = 0; i < kPoints; ++i)
+        m.AddChartPoint(1, i * 0.01, 500 * std::sin(i / 3000.0) + (i % 13));
+}
+
+// A fresh chart shows the whole curve and draws it into its buffer (median of 5).
+double ProductRedrawMs()
+{
+    std::vector<double> t;
+    for (int r = 0; r < 5; ++r) {
+        CurveChart chart;
+        chart.resize(800, 500);
+        const auto t0 = std::chrono::steady_clock::now();
+        chart.ShowChart(Workbench().Chart(1));
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        t.push_back(Ms(t0));
+    }
+    return bench::Median(t);
+}
+
+// QCustomPlot as it comes, with the chart layer's pens, series and axes: the red
+// curve with adaptive sampling, the empty marks and auxiliary series, no antialiasing.
+double AnchorRedrawMs()
+{
+    const LiveChart& c = Workbench().Chart(1);
+    const QVector<double> xs(c.x.begin(), c.x.end()), ys(c.y.begin(), c.y.end());
+    std::vector<double> t;
+    for (int r = 0; r < 5; ++r) {
+        QCustomPlot plot;
+        plot.resize(800, 500);
+        QCPGraph* curve = plot.addGraph();
+        curve->setPen(QPen(Qt::red));
+        curve->setAdaptiveSampling(true);
+        QCPGraph* marks = plot.addGraph();
+        marks->setLineStyle(QCPGraph::lsNone);
+        marks->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, Qt::black, Qt::black, 3));
+        QPen dash(Qt::blue);
+        dash.setStyle(Qt::DashDotLine);
+        plot.addGraph()->setPen(dash);
+        plot.legend->setVisible(false);
+        plot.setNotAntialiasedElements(QCP::aeAll);
+        plot.xAxis->setRange(0, 1000);
+        plot.yAxis->setRange(0, 1200);
+        const auto t0 = std::chrono::steady_clock::now();
+        curve->setData(xs, ys, true);
+        plot.replot(QCustomPlot::rpImmediateRefresh);
+        t.push_back(Ms(t0));
+    }
+    return bench::Median(t);
+}
+
+void CompareWithBareChart(bool loaded)
+{
+    std::unique_ptr<bench::CpuLoad> load;
+    if (loaded)
+        load = std::make_unique<bench::CpuLoad>();
+    // The first charts of a process draw slowly (fonts, caches): one round of each first.
+    ProductRedrawMs();
+    AnchorRedrawMs();
+    bench::Print(std::string("100,000-point redraw") + (loaded ? ", loaded" : ", quiet"), "ms",
+                 bench::Alternate(5, ProductRedrawMs, AnchorRedrawMs), "<= 1.2, <= 50 ms");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,5 +149,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    FillCurve();
+    CompareWithBareChart(false);
+    CompareWithBareChart(true);
     return 0;
 }

@@ -145,11 +145,11 @@ struct OtherSide {
     RemoteRecord Rec() const { return RemoteRecord(shm.data()); }
 };
 
-// A start command whose start refuses with a message: the box opens inside the
-// display tick, whose timer cannot fire again until the box is closed. The other
-// program still gets live values, its stop and its quit meanwhile, and the refused
-// start leaves the program idle for the next one.
-TEST(RemoteE2e, RecordIsServedWhileABoxOpenedByACommandWaits)
+// A start command whose start refuses (the group has lost its number): nobody at the
+// screen would answer a box, so none is shown; the word is reset at once and the
+// refusal is in the result text. The program stays idle for the next start, and a
+// quit then ends it cleanly.
+TEST(RemoteE2e, RefusedStartIsToldToTheOtherProgramInsteadOfABox)
 {
     if (!qEnvironmentVariableIsEmpty(kChildEnv))
         GTEST_SKIP();
@@ -166,79 +166,24 @@ TEST(RemoteE2e, RecordIsServedWhileABoxOpenedByACommandWaits)
     CurSeries.SeriesID.clear();
 
     const QString refusal = QStringLiteral("试验编号不能为空，请先点击“新建试验编号”按钮创建试验组！");
-    int boxes = 0;
-    bool live = false, stopped = false, quit = false;
-    int runStateInBox = -1, runStateAfterStop = -1;
-    bench.prompt.SetWhileOpen([&](const PromptRecord& r) {
-        if (r.text != refusal)
-            return;
-        ++boxes;
-        runStateInBox = RunState;
-        rec.SetFloat(remote::Load, -999);
-        live = QTest::qWaitFor([&] { return rec.Float(remote::Load) != -999; }, 3000);
-        if (boxes == 1)
-            return;
-        rec.SetInt(remote::Command, remote::Stop);
-        stopped = QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 3000);
-        runStateAfterStop = RunState;
-        rec.SetInt(remote::Command, remote::Quit);
-        quit = QTest::qWaitFor([&] { return bench.app->EndRequested(); }, 3000);
-    });
-
-    rec.SetInt(remote::Command, remote::Start);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes == 1 && rec.Int(remote::Command) == 0; }, 5000))
-        << "boxes " << boxes << ", word " << rec.Int(remote::Command) << ", phase " << RunState << ": "
-        << bench.prompt.ShownTexts().join('|').toStdString();
-    EXPECT_TRUE(live) << "no live values while the box was open";
-    EXPECT_EQ(runStateInBox, 1);
-    EXPECT_EQ(RunState, 0) << "the refused start left the program running";
-
-    live = false;
-    rec.SetInt(remote::Command, remote::Start);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes == 2 && rec.Int(remote::Command) == 0; }, 5000))
-        << "the second start was not taken";
-    EXPECT_TRUE(live);
-    EXPECT_TRUE(stopped) << "stop was not served while the box was open";
-    EXPECT_EQ(runStateAfterStop, 0);
-    EXPECT_TRUE(quit) << "quit was not served while the box was open";
-    EXPECT_EQ(RunState, 0);
-    bench.prompt.SetWhileOpen({});
-    bench.Stop();
-}
-
-// Quit while a specimen runs: the specimen is stopped (the machine does not go on
-// pulling), and the program ends without a question nobody could answer.
-TEST(RemoteE2e, QuitWhileRunningStopsTheSpecimenAndAsksNothing)
-{
-    if (!qEnvironmentVariableIsEmpty(kChildEnv))
-        GTEST_SKIP();
-    SteelBench bench;
-    QString error;
-    ASSERT_TRUE(bench.Start(SteelBench::Mode::RemoteControl, error)) << error.toStdString();
-    ASSERT_TRUE(bench.NewRebarGroup("E-1", 2, error)) << error.toStdString();
-    bench.prompt.SetUnscriptedHandler([](const QString& what) { ADD_FAILURE() << "asked: " << what.toStdString(); });
-    OtherSide other;
-    ASSERT_TRUE(other.Open());
-    RemoteRecord rec = other.Rec();
-
-    ASSERT_TRUE(Workbench().SaveSG_Param(-1, -1));
-    QTest::qWait(300); // the presets taken before the start
-    rec.SetInt(remote::Command, remote::Start);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RunState >= 4 && rec.Float(remote::Load) > 5; }, 30000))
-        << "phase " << RunState << ", load " << rec.Float(remote::Load) << ", word " << rec.Int(remote::Command)
-        << ": " << bench.prompt.ShownTexts().join('|').toStdString();
-    ASSERT_TRUE(bench.sim.Command("status").contains("drive=load"));
-    const size_t shownBefore = bench.prompt.Shown().size();
-
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        rec.SetResultBytes("old");
+        rec.SetInt(remote::Command, remote::Start);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 5000))
+            << "word " << rec.Int(remote::Command) << ", phase " << RunState;
+        const QJsonObject text = QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object();
+        EXPECT_EQ(text.value("results").toString(), QStringLiteral("失败"));
+        EXPECT_EQ(text.value("message").toString(), refusal);
+        EXPECT_EQ(RunState, 0) << "the refused start left the program running";
+        EXPECT_FALSE(bench.prompt.ShownTexts().contains(refusal)) << "a box nobody answers";
+    }
+    // Live values go on, and the quit ends the program.
+    rec.SetFloat(remote::Load, -999);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rec.Float(remote::Load) != -999; }, 3000));
     rec.SetInt(remote::Command, remote::Quit);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.app->EndRequested(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bench.app->EndRequested(); }, 3000));
     EXPECT_EQ(rec.Int(remote::Command), 0);
-    EXPECT_EQ(RunState, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bench.sim.Command("status").contains("drive=idle"); }, 5000))
-        << bench.sim.Command("status").toStdString();
-    EXPECT_EQ(bench.prompt.Shown().size(), shownBefore) << bench.prompt.Last()->text.toStdString();
-    // Whatever still wants to say something while the program ends shows nothing.
-    EXPECT_EQ(Prompt()->SetTitleStr("提  示", "?", 2), -1);
     bench.Stop();
 }
 

@@ -113,6 +113,41 @@ TEST_F(ChartRender, MarksAndLongCurvesThinOnlyOnScreen)
     EXPECT_EQ(chart.itemCount(), 1);
 }
 
+// A long curve that grows while it is shown gets buckets twice as long now and then,
+// made from the points on screen: it must show exactly what a chart that draws the
+// whole curve at once shows (each bucket's first lowest and first highest point, in
+// order, ties included), keep its spikes and end at the newest point.
+TEST_F(ChartRender, GrowingCurveShowsWhatTheWholeCurveShows)
+{
+    WorkbenchModel& m = Workbench();
+    m.SetChartMaxima(3, 2000, 1000);
+    CurveChart growing;
+    growing.resize(400, 250);
+    int added = 0;
+    for (int chunk : {1, 7, 300, 2500, 999, 12345, 40000, 43848}) {
+        for (int i = 0; i < chunk; ++i, ++added)
+            m.AddChartPoint(3, added / 50.0, (added * 7919) % 13 + (added == 77777 ? 900 : 0) - (added == 31313 ? 500 : 0));
+        growing.ShowChart(m.Chart(3));
+    }
+    ASSERT_EQ(added, 100000);
+    CurveChart whole;
+    whole.resize(400, 250);
+    whole.ShowChart(m.Chart(3));
+    auto points = [](CurveChart& c) {
+        std::vector<std::pair<double, double>> p;
+        for (auto it = c.graph(0)->data()->constBegin(); it != c.graph(0)->data()->constEnd(); ++it)
+            p.emplace_back(it->key, it->value);
+        return p;
+    };
+    const auto a = points(growing), b = points(whole);
+    EXPECT_LE(a.size(), size_t(kChartDisplayPoints) + 64);
+    EXPECT_EQ(a, b);
+    auto has = [&](double y) { return std::any_of(a.begin(), a.end(), [y](const auto& p) { return p.second == y; }); };
+    EXPECT_TRUE(has(77777 * 7919 % 13 + 900));
+    EXPECT_TRUE(has(31313 * 7919 % 13 - 500));
+    EXPECT_EQ(a.back().first, 99999 / 50.0);
+}
+
 TEST_F(ChartRender, PageShowsTheGroupAndTheTypeAxes)
 {
     OpenType(kConcreteID);

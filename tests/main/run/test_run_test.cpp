@@ -3,7 +3,9 @@
 #include "support/starter_home.h"
 
 #include <QApplication>
+#include <QTest>
 
+#include "main/core/datapoints.h"
 #include "main/core/exptype.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/state.h"
@@ -249,6 +251,64 @@ TEST_F(TestRunTest, ForcedNextPhaseResendsTheStep)
 } // namespace
 
 // Breaks the initial-load check: a software zero far below the present load.
+// A point that cannot be stored (the disk is full, or the group database fails
+// otherwise): the specimen stops at the first one, with the stop command of the
+// running step; the operator is told once what happened and what was kept; sampling
+// ends and no end of specimen (no result) follows.
+class StoreFailure : public TestRunTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoreFailure, FirstPointThatCannotBeStoredStopsTheSpecimen)
+{
+    struct FailingSink : StoringRunSink {
+        bool diskFull = true;
+        int tries = 0;
+        void StorePoint(const RunPoint&) override
+        {
+            ++tries;
+            throw PointStoreError(QStringLiteral("database or disk is full"), diskFull);
+        }
+    };
+    struct CountingEnd : EndOfSpecimen {
+        int calls = 0;
+        void FinishSample() override { ++calls; }
+    };
+    const bool diskFull = GetParam();
+    FailingSink sink;
+    sink.diskFull = diskFull;
+    CountingEnd end;
+    run->SetSink(&sink);
+    run->SetEnd(&end);
+    prompt_.ClearShown();
+    run->Btn_start1Click();
+    ASSERT_EQ(RunState, 1);
+    CommandQueue.clear();
+    LoadDiffValue = -20000; // 20 kN: the first point is due
+    NewDataFlag = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RunState == 0; }, 3000));
+    QTest::qWait(250); // no further sample is tried
+    EXPECT_EQ(sink.tries, 1);
+    EXPECT_FALSE(run->tm_savedata1.isActive());
+    EXPECT_EQ(end.calls, 0) << "no result is claimed";
+    EXPECT_EQ(CommandQueue, QStringList({W(28, 121)})) << "the force step stops with 121";
+    EXPECT_TRUE(run->Buttons.start1);
+    ASSERT_EQ(prompt_.Shown().size(), 1u);
+    const QString text = prompt_.Last()->text;
+    EXPECT_TRUE(text.startsWith(diskFull ? QStringLiteral("磁盘空间已满") : QStringLiteral("试验数据无法保存（database or disk is full）")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("已保存：试验组 G-1 试件 1 的 0 个曲线点；该试件未完成，没有试验结果。")))
+        << text.toStdString();
+    // What was kept stays: the specimen's record, unfinished.
+    EXPECT_EQ(Count(TypeDb.ExpsList, "select count(*) from sampleInfo where SampleID = ? and status = 1",
+                    {CurSeries.SampleID}),
+              1);
+    run->SetSink(nullptr);
+    run->SetEnd(nullptr);
+    LoadDiffValue = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, StoreFailure, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "disk_full" : "other_fault"; });
+
 void LinkValueOverride()
 {
     LoadDiffValue = -20000;

@@ -14,14 +14,10 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
-#include "main/core/startup_settings.h"
 #include "main/core/state.h"
 #include "main/link/controller_link.h"
-#include "main/link/link_settings.h"
 #include "main/link/linkruntime.h"
 #include "main/link/regmap.h"
-#include "main/link/reply_apply.h"
-#include "platform/ini.h"
 #include "sim_process.h"
 
 namespace {
@@ -52,16 +48,10 @@ Run RunLink(int ms, double seconds)
     if (!sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--home"), home.path(),
                     QStringLiteral("--specimen"), QStringLiteral("none")}))
         return r;
-    ResetProgramState();
-    ResetLinkState();
-    ResetReceiveState();
-    FillPathInfo(home.path());
-    plat::IniFile ini(LinkSettingsFile());
-    ini.writeString(QStringLiteral("LinkSet"), QStringLiteral("LinkType"), QStringLiteral("2"));
-    ini.writeString(QStringLiteral("LinkSet"), QStringLiteral("EQIP"), QStringLiteral("127.0.0.1"));
-    ini.writeString(QStringLiteral("LinkSet"), QStringLiteral("EQPort"), QString::number(sim.TcpPort()));
-    ini.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QString::number(ms));
-    UpDateLinkParam();
+    UseLinkSettings(home.path(), {{QStringLiteral("LinkType"), QStringLiteral("2")},
+                                  {QStringLiteral("EQIP"), QStringLiteral("127.0.0.1")},
+                                  {QStringLiteral("EQPort"), QString::number(sim.TcpPort())},
+                                  {QStringLiteral("ms"), QString::number(ms)}});
 
     ControllerLink link;
     int polls = 0;

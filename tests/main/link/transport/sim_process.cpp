@@ -4,6 +4,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include "main/core/startup_settings.h"
+#include "main/core/state.h"
+#include "main/link/link_settings.h"
+#include "main/link/linkruntime.h"
+#include "main/link/reply_apply.h"
+#include "platform/ini.h"
+
 SimProcess::~SimProcess()
 {
     Stop();
@@ -82,4 +89,16 @@ bool CopyStarterSettings(const QString& starterHome, const QString& home)
         QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
     }
     return true;
+}
+
+void UseLinkSettings(const QString& home, const std::map<QString, QString>& linkSet)
+{
+    ResetProgramState();
+    ResetLinkState();
+    ResetReceiveState();
+    FillPathInfo(home);
+    plat::IniFile ini(LinkSettingsFile());
+    for (const auto& [key, value] : linkSet)
+        ini.writeString(QStringLiteral("LinkSet"), key, value);
+    UpDateLinkParam();
 }

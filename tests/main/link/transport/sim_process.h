@@ -2,6 +2,8 @@
 // addresses read from what it prints, and fault commands sent on its standard input.
 #pragma once
 
+#include <map>
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -31,3 +33,6 @@ private:
 // Copies the starter installation's SystemSet files the link and the simulator read
 // (calibration points and controller parameters) into `home`/SystemSet.
 bool CopyStarterSettings(const QString& starterHome, const QString& home);
+// A fresh link on the installation `home`: the program-wide and link state reset, the
+// installation's paths, [LinkSet] of its setup.ini written with `linkSet` and read.
+void UseLinkSettings(const QString& home, const std::map<QString, QString>& linkSet);

@@ -174,11 +174,12 @@ TEST_F(SimLink, SerialOverAPseudoTerminalAlternatesTheRateAndWritesItBack)
 
     // Silent: offline after 51 ticks, the port reopens at the other rate; the
     // controller answers there and that rate is written back.
-    // The poll and its reply take 77 ms at 9600 baud: with the 10 ms tick the
-    // unanswered poll is repeated every 8th tick there (7 sends before offline), every
-    // 6th at 19200 (9 sends).
+    // The poll and its reply hold the line 83 ms at 9600 baud, 42 ms at 19200, and a
+    // repeat waits 100 ms more for a late reply: with the 10 ms tick the unanswered
+    // poll is repeated every 19th tick at 9600 (3 sends before offline), every 15th at
+    // 19200 (4 sends).
     int round = 1;
-    for (auto [rate, sends] : {std::pair{19200, 7}, std::pair{9600, 9}}) {
+    for (auto [rate, sends] : {std::pair{19200, 3}, std::pair{9600, 4}}) {
         ++round;
         ASSERT_TRUE(sim.Command(QStringLiteral("silence 600000")).startsWith(QLatin1String("ok")));
         ASSERT_TRUE(WaitFor([&] { return link->LinkLabel() == ControllerLink::OfflineText; }));

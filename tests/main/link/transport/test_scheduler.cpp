@@ -209,23 +209,27 @@ TEST_P(RepeatInterval, IsNeverShorterThanTheFrameAndItsReplyOnTheWire)
     EXPECT_EQ(LinkScheduler::RepeatTicks(p, c.frame, c.tickMs), c.ticks);
 }
 
-// The status poll (8 bytes) asks for 30 registers (65 bytes): 730 bits, 76.1 ms at
-// 9600 baud. A float write (13 bytes) is answered by an 8-byte echo: 21.9 ms.
+// The status poll (8 bytes) asks for 30 registers (65 bytes): 730 bits, 76.0 ms at
+// 9600 baud, 83.3 ms with the 3.5-character silence after each frame; with 100 ms for
+// the turnaround and a late reply its window is 184 ms. A float write (13 bytes) and
+// its 8-byte echo: 21.9 + 7.3 + 100 ms.
 INSTANTIATE_TEST_SUITE_P(
     Cases, RepeatInterval,
-    ::testing::Values(RepeatCase{"poll_9600_10ms", 9600, 10, Poll, 8},
-                      RepeatCase{"poll_9600_5ms", 9600, 5, Poll, 16},
+    ::testing::Values(RepeatCase{"poll_9600_10ms", 9600, 10, Poll, 19},
+                      RepeatCase{"poll_9600_5ms", 9600, 5, Poll, 37},
                       RepeatCase{"poll_9600_100ms", 9600, 100, Poll, 6},
-                      RepeatCase{"poll_19200_10ms", 19200, 10, Poll, 6},
-                      RepeatCase{"poll_19200_5ms", 19200, 5, Poll, 8},
-                      RepeatCase{"write_9600_2ms", 9600, 2, BuildWriteFloatFrame(28, 603), 11},
+                      RepeatCase{"poll_19200_10ms", 19200, 10, Poll, 15},
+                      RepeatCase{"poll_19200_5ms", 19200, 5, Poll, 29},
+                      RepeatCase{"write_9600_2ms", 9600, 2, BuildWriteFloatFrame(28, 603), 65},
                       RepeatCase{"tcp_10ms", 0, 10, Poll, 6}),
     [](const ::testing::TestParamInfo<RepeatCase>& i) { return i.param.name; });
 
-// A controller on a serial line: each request it receives is answered once the
-// request and its reply have crossed the wire (10 bits a byte); requests that come
-// while it is still answering are answered after that. The scheduler's own state
-// takes the replies as the receive path does.
+// A controller on a serial line: a request crosses the line (10 bits a byte) and the
+// silence of 3.5 characters that ends it, the controller turns round, and its answer
+// crosses the line with its own silence. One answer can be made late. Requests that
+// come while the line is busy are answered after it (on a real line they would
+// collide: that is what `crossed` counts). The answers go through the scheduler as
+// the receive path hands them over.
 class LineWire : public LinkScheduler::Wire {
 public:
     LineWire(FLinkRuntime& rt, int baud, int tickMs) : rt_(rt), tickMs_(tickMs) { policy_.baudRate = baud; }
@@ -236,23 +240,25 @@ public:
     void timedOut() override { ++timeOuts; }
     void sendFrame(const QString& text) override
     {
-        ++requests;
         if (now < busyUntil)
-            ++crossed; // sent while the answer to an earlier one is still on the wire
+            ++crossed;
         rt_.LastFrame = text;
-        const double bytes = double(FrameTextToBytes(text)->size() + ExpectedReplyLength(text));
-        busyUntil = std::max(now, busyUntil) + bytes * 10 * 1000 / policy_.baudRate;
+        const double charMs = 10 * 1000.0 / policy_.baudRate;
+        const double request = FrameTextToBytes(text)->size() * charMs + 3.5 * charMs;
+        const double answer = ExpectedReplyLength(text) * charMs + 3.5 * charMs;
+        const double late = requests == lateAnswer ? lateMs : 0;
+        busyUntil = std::max(now, busyUntil) + request + turnaroundMs + late + answer;
         pending.push_back(busyUntil);
+        ++requests;
     }
-    // Replies that have arrived by `t` are taken, then the tick runs.
+    // Answers that have arrived by each tick are taken, then the tick runs.
     void RunUntil(LinkScheduler& s, double endMs)
     {
         for (now = 0; now < endMs; now += tickMs_) {
             while (!pending.empty() && pending.front() <= now) {
                 pending.erase(pending.begin());
                 ++replies;
-                rt_.ReplyDone = true;
-                rt_.NoReplyTicks = 0;
+                s.AnswerArrived();
             }
             s.tick(*this);
         }
@@ -260,6 +266,9 @@ public:
 
     int requests = 0, replies = 0, crossed = 0, timeOuts = 0;
     double now = 0, busyUntil = 0;
+    double turnaroundMs = 2;
+    int lateAnswer = -1; // the request whose answer comes `lateMs` late
+    double lateMs = 0;
     std::vector<double> pending;
 
 private:
@@ -268,22 +277,52 @@ private:
     int tickMs_;
 };
 
-TEST(LineScheduler, SlowLineWithAShortTickAsksNoFasterThanItIsAnswered)
+struct LateCase {
+    std::string name;
+    int baud, tickMs;
+    double lateMs;  // the 20th answer comes this late
+    int crossings;  // requests sent over an answer on its way
+};
+
+void PrintTo(const LateCase& c, std::ostream* os)
 {
-    for (auto [baud, tick] : {std::pair{9600, 10}, std::pair{9600, 5}, std::pair{19200, 10}, std::pair{9600, 100}}) {
-        SCOPED_TRACE(testing::Message() << baud << " baud, " << tick << " ms");
-        FLinkRuntime rt;
-        QStringList queue;
-        LinkScheduler scheduler(rt, queue);
-        LineWire wire(rt, baud, tick);
-        wire.RunUntil(scheduler, 10000);
-        EXPECT_EQ(wire.crossed, 0);
-        EXPECT_EQ(wire.timeOuts, 0);
-        EXPECT_LE(wire.requests - wire.replies, 1); // only the last one may still be on its way
-        // The line is kept busy: at most a tick lost per exchange.
-        const double exchangeMs = (8 + 65) * 10 * 1000.0 / baud;
-        EXPECT_GE(wire.replies, int(10000 / (exchangeMs + tick)));
-    }
+    *os << c.name;
 }
+
+class LineScheduler : public ::testing::TestWithParam<LateCase> {};
+
+// An answer late by tens of milliseconds is waited for. One later than the frame's
+// window is crossed by each repeat sent before it comes: the controller answers them
+// all, and the next frame waits for their answers instead of crossing them in its
+// turn, so no pile-up follows. Throughout, the line is kept busy: at most a tick lost per exchange.
+TEST_P(LineScheduler, LateAnswerIsWaitedForAndNeverStartsAPileUp)
+{
+    const LateCase& c = GetParam();
+    FLinkRuntime rt;
+    QStringList queue;
+    LinkScheduler scheduler(rt, queue);
+    LineWire wire(rt, c.baud, c.tickMs);
+    wire.lateAnswer = 20;
+    wire.lateMs = c.lateMs;
+    wire.RunUntil(scheduler, 10000);
+    EXPECT_EQ(wire.crossed, c.crossings);
+    EXPECT_EQ(wire.timeOuts, 0);
+    EXPECT_LE(wire.requests - wire.replies, 1); // only the last one may still be on its way
+    const double exchangeMs = (8 + 65 + 7) * 10 * 1000.0 / c.baud + wire.turnaroundMs;
+    EXPECT_GE(wire.replies, int((10000 - 2 * (c.lateMs + 200)) / (exchangeMs + c.tickMs)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineScheduler,
+    ::testing::Values(LateCase{"all_in_time_9600_10ms", 9600, 10, 0, 0},
+                      LateCase{"all_in_time_9600_5ms", 9600, 5, 0, 0},
+                      LateCase{"all_in_time_19200_10ms", 19200, 10, 0, 0},
+                      LateCase{"all_in_time_9600_100ms", 9600, 100, 0, 0},
+                      LateCase{"late_by_60ms_9600_10ms", 9600, 10, 60, 0},
+                      LateCase{"late_by_90ms_19200_10ms", 19200, 10, 90, 0},
+                      LateCase{"late_by_150ms_9600_10ms", 9600, 10, 150, 1},
+                      LateCase{"late_by_300ms_19200_10ms", 19200, 10, 300, 2},
+                      LateCase{"late_by_300ms_9600_100ms", 9600, 100, 300, 0}),
+    [](const ::testing::TestParamInfo<LateCase>& i) { return i.param.name; });
 
 } // namespace

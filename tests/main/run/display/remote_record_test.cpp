@@ -4,6 +4,11 @@
 
 #include <vector>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "main/core/prompt.h"
+#include "main/core/scripted_prompt.h"
 #include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
@@ -132,6 +137,64 @@ TEST_F(RemoteRecordTest, RefusedStartLeavesTheRunStateIdle)
     Tick();
     EXPECT_EQ(starts, 2);
     EXPECT_EQ(RunState, 1);
+}
+
+// Nobody at the screen answers a box in remote-control mode: what a command's click
+// says goes to the result text (the refusal as JSON, the word reset), and a question
+// it asks is declined. A click that says nothing leaves the text as it was.
+TEST_F(RemoteRecordTest, RefusalGoesToTheResultTextInsteadOfABox)
+{
+    const QString noGroup = QStringLiteral("试验编号不能为空，请先点击“新建试验编号”按钮创建试验组！");
+    const QString offline = QStringLiteral("当前软件与控制器连接异常，油缸无法正常上升！");
+    struct Case {
+        int code;
+        std::function<bool()> click; // says something (or not) and tells whether it went ahead
+        QString message;             // "" : the result text stays "kept"
+    } cases[] = {
+        {remote::Start, [&] { return Prompt()->SetTitleStr("提  示", noGroup, 1) != -1; }, noGroup},
+        {remote::Start, [] { return false; }, QStringLiteral("试验未能开始")},
+        {remote::Start, [] { return Prompt()->SetTitleStr("提  示", "是否继续？", 2) == 6; }, QStringLiteral("是否继续？")},
+        {remote::CylinderUp, [&] { return Prompt()->SetTitleStr("提  示", offline, 1) != -1; }, offline},
+        {remote::ZeroAll, [] { return true; }, QString()},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ScriptedPrompt prompt; // a box would be recorded here (and a question abort)
+        PromptScope scope(&prompt);
+        hooks.Start = c.click;
+        hooks.CylinderUp = [&] { c.click(); };
+        hooks.ZeroAll = [&] { c.click(); };
+        rec.SetResultBytes("kept");
+        rec.SetInt(remote::Command, c.code);
+        Tick();
+        SCOPED_TRACE(c.message.toStdString());
+        EXPECT_TRUE(prompt.Shown().empty()) << prompt.ShownTexts().join('|').toStdString();
+        EXPECT_EQ(rec.Int(remote::Command), 0);
+        EXPECT_EQ(RunState, 0);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(rec.ResultBytes(), QByteArray("kept"));
+            continue;
+        }
+        const QJsonObject o = QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object();
+        EXPECT_EQ(o.value("results").toString(), QStringLiteral("失败"));
+        EXPECT_EQ(o.value("message").toString(), c.message);
+    }
+    // Outside a command the boxes are shown again.
+    ScriptedPrompt prompt;
+    PromptScope scope(&prompt);
+    Prompt()->SetTitleStr("提  示", noGroup, 1);
+    EXPECT_EQ(prompt.ShownTexts(), QStringList{noGroup});
+}
+
+TEST_F(RemoteRecordTest, LongRefusalIsShortenedToWholeJson)
+{
+    const QString json = RemoteRefusalJson(QString(300, QChar(0x6D4B)));
+    const QByteArray gbk = plat::EncodeGbk(json);
+    EXPECT_LE(gbk.size(), remote::ResultTextMax);
+    EXPECT_GT(gbk.size(), remote::ResultTextMax - 3);
+    const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
+    EXPECT_EQ(o.value("results").toString(), QStringLiteral("失败"));
+    EXPECT_TRUE(o.value("message").toString().startsWith(QString(50, QChar(0x6D4B))));
 }
 
 // While the display tick is held up only the live values, stop and quit are served;
