@@ -122,6 +122,12 @@ bool SteelBench::WaitIdle(int timeoutMs)
     return QTest::qWaitFor([] { return RunState == 0; }, timeoutMs);
 }
 
+bool SteelBench::WaitMachineAtRest(int timeoutMs)
+{
+    return QTest::qWaitFor([this] { return sim.Command(QStringLiteral("status")).contains(QLatin1String(" drive=idle ")); },
+                           timeoutMs);
+}
+
 QStringList SteelBench::ReceivedFrames() const
 {
     QFile f(simLog);

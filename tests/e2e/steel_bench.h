@@ -83,6 +83,11 @@ public:
     bool StartSpecimen(QString& error);
     // Waits until no run is going any more.
     bool WaitIdle(int timeoutMs);
+    // Waits until the simulator's crosshead stands still: the stop the program sends
+    // at the end of a specimen has reached the controller. The run is over for the
+    // program (WaitIdle) before that command has left its queue; a bar clamped while
+    // the crosshead still moves is loaded at once, as it would be on a real machine.
+    bool WaitMachineAtRest(int timeoutMs);
     // The frames the simulator has received so far, compacted, in order.
     QStringList ReceivedFrames() const;
     // The specimen in the machine now (the last one put in) with the samples it was

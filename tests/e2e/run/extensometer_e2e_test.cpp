@@ -136,7 +136,9 @@ TEST(ExtensometerE2e, SteelBarMountsTheExtensometerAndTakesItOffAtTickOutOrAfter
     // ---- type 3: on through the maximum, off after the load has fallen; the machine
     // waits on the crack command, then the third step goes on to the break.
     SetExtensometerKind(3, 1);
-    ASSERT_TRUE(bench.sim.Command("specimen steel").startsWith("ok")); // a new bar in the grips
+    // The broken bar comes out and a new one goes in once the crosshead has stopped.
+    ASSERT_TRUE(bench.WaitMachineAtRest(10000)) << bench.sim.Command("status").toStdString();
+    ASSERT_TRUE(bench.sim.Command("specimen steel").startsWith("ok"));
     const int framesBefore = bench.ReceivedFrames().size();
     ASSERT_TRUE(RunSpecimen(bench, 2, sampleID));
     const QStringList shown3 = bench.prompt.ShownTexts();
@@ -154,7 +156,8 @@ TEST(ExtensometerE2e, SteelBarMountsTheExtensometerAndTakesItOffAtTickOutOrAfter
         EXPECT_LT(size_t(CurSeries.maxIndex), removal);
         ExpectExtensionContinues(pts, removal);
     }
-    QTest::qWait(300);
+    // The stop after the break is the last frame looked for.
+    ASSERT_TRUE(bench.WaitMachineAtRest(10000)) << bench.sim.Command("status").toStdString();
     const QStringList frames = bench.ReceivedFrames().mid(framesBefore);
     auto W = [](int reg, Single v) { return CompactFrameText(BuildWriteFloatFrame(quint16(reg), v)); };
     const QStringList expected = {W(686, 1), W(686, 0), W(28, 264), W(686, 0), W(28, 204), W(28, 603)};
