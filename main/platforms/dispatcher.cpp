@@ -12,6 +12,7 @@
 #include "main/platforms/platform_programs.h"
 #include "main/platforms/remote_results.h"
 #include "main/platforms/upload_settings.h"
+#include "main/run/remote_record.h"
 #include "main/run/run_values.h"
 #include "platform/ini.h"
 
@@ -253,7 +254,10 @@ bool UploadAtSpecimenEnd(const SpecimenEndHooks& hooks)
     } catch (const AppError& e) {
         if (hooks.HideWait)
             hooks.HideWait();
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("上传异常。\r") + e.text(), 1);
+        // In remote-control mode nobody is at the screen: the other program is told.
+        const QString text = QStringLiteral("上传异常。\r") + e.text();
+        if (!TellRemote(text))
+            Prompt()->SetTitleStr(kCaption, text, 1);
     }
     return true;
 }

@@ -21,21 +21,23 @@ float Number(const QString& text)
     return float(*v);
 }
 
-// One force with its strength: when the force text is not empty, the strength over the
-// cross-section at `strengthAt` (if any) and its rounded text under `strengthKey`; then
-// the force text under `forceKey` and its value at `forceAt`.
+// One force with its strength: the strength over the cross-section at `strengthAt` (if
+// any) and its rounded text under `strengthKey`, the force text under `forceKey` and its
+// value at `forceAt`. A force the run stored empty (a bar without a lower yield, say) is
+// left out: its fields stay 0 and the other results still reach the other program.
 void Put(RemoteRecord& rec, QJsonObject& o, const RemoteForces& f, const QString& text, float area,
          const char* forceKey, int forceAt, const char* strengthKey, int strengthAt, const QString& strengthName)
 {
-    if (!text.isEmpty()) {
-        const float strength = Number(text) * 1000 / area;
-        if (strengthAt >= 0)
-            rec.SetFloat(strengthAt, strength);
-        const QString stored = plat::SingleToStr(strength);
-        o.insert(QLatin1String(strengthKey), f.Round ? f.Round(strengthName, stored) : stored);
-    }
+    if (text.isEmpty())
+        return;
+    const float force = Number(text);
+    const float strength = force * 1000 / area;
+    if (strengthAt >= 0)
+        rec.SetFloat(strengthAt, strength);
+    const QString stored = plat::SingleToStr(strength);
+    o.insert(QLatin1String(strengthKey), f.Round ? f.Round(strengthName, stored) : stored);
     o.insert(QLatin1String(forceKey), text);
-    rec.SetFloat(forceAt, Number(text));
+    rec.SetFloat(forceAt, force);
 }
 
 } // namespace

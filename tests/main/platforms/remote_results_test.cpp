@@ -105,9 +105,26 @@ TEST_F(RemoteResultsTest, ABadAreaOrForceWritesNoJsonAndLeavesNoOldResult)
     AddSpecimen(1, {"下屈服力=断", "最大力=45"});
     EXPECT_THROW(UploadResults(), AppError);
     EXPECT_EQ(bytes[676], 0);
-    AddSpecimen(1, {"下屈服力=", "最大力=45"});
-    EXPECT_THROW(UploadResults(), AppError) << "an empty force cannot be converted";
-    EXPECT_EQ(bytes[676], 0);
+}
+
+// A force the run stored empty (no lower yield found) is left out of the text and its
+// fields stay 0; the specimen's other results still reach the other program.
+TEST_F(RemoteResultsTest, AnEmptyForceIsLeftOutAndTheOthersArePassedOn)
+{
+    RemoteRecord rec(bytes.data());
+    rec.SetFloat(remote::Area, 100);
+    AddSpecimen(1, {"下屈服力=", "上屈服力=32", "最大力=45"});
+    UploadResults();
+    const QJsonObject o = Json();
+    EXPECT_FALSE(o.contains("FeL"));
+    EXPECT_FALSE(o.contains("ReL"));
+    EXPECT_EQ(o.value("FeH").toString(), "32");
+    EXPECT_EQ(o.value("ReH").toString().toDouble(), 320); // 32 kN × 1000 / 100 mm²
+    EXPECT_EQ(o.value("Fm").toString(), "45");
+    EXPECT_EQ(o.value("results").toString(), "成功");
+    EXPECT_FLOAT_EQ(F(336), 0); // FeL
+    EXPECT_FLOAT_EQ(F(344), 0); // ReL
+    EXPECT_FLOAT_EQ(F(340), 320);
 }
 
 TEST_F(RemoteResultsTest, NothingWithoutARecord)
@@ -131,6 +148,25 @@ TEST_F(RemoteResultsTest, LongTextsAreCutAt255Bytes)
     WriteRemoteResults(rec, f);
     EXPECT_EQ(bytes[676], 255);
     EXPECT_EQ(bytes[676 + 256], 0);
+}
+
+} // namespace
+
+namespace {
+
+// At the end of a specimen in remote-control mode nobody is at the screen: a result
+// that cannot be written is told to the other program in the record, not in a box.
+TEST_F(RemoteResultsTest, AFailedResultAtTheSpecimensEndIsToldToTheOtherProgram)
+{
+    RemoteRecord rec(bytes.data());
+    rec.SetFloat(remote::Area, 100);
+    AddSpecimen(1, {"下屈服力=断", "最大力=45"});
+    const size_t boxes = prompt_.Shown().size();
+    EXPECT_TRUE(UploadAtSpecimenEnd({}));
+    EXPECT_EQ(prompt_.Shown().size(), boxes) << "no box for nobody";
+    const QJsonObject o = Json();
+    EXPECT_EQ(o.value("results").toString(), "失败");
+    EXPECT_TRUE(o.value("message").toString().contains("断")) << plat::DecodeGbk(rec.ResultBytes()).toStdString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "main/core/admin/installation.h"
 #include "main/core/state.h"
 #include "main/platforms/platform_home.h"
 #include "main/platforms/ui/ut_ulparam.h"
@@ -187,7 +188,9 @@ TEST_F(ULParamTest, OnlyAnAdministratorOrTheAccessCodeOpensIt)
     CurUser = {"admin", 9};
     OpenULParamDialog(nullptr, effects);
     EXPECT_EQ(opened, 1);
-    // Before a login (the login window's button): the system-settings access code.
+    // Before a login (the login window's button): the installation's system-settings
+    // access code.
+    SetServiceCode(Root(), "AccessCode", "315");
     CurUser = {};
     prompt_.AnswerQuery(true, "000");
     OpenULParamDialog(nullptr, effects);
