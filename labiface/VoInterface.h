@@ -42,7 +42,7 @@ enum {
 typedef struct SampleListRecord {
     char XMBH[20]; /* sample number */
     char QDDJ[20]; /* strength grade */
-    char GGXH[30]; /* specification */
+    char GGXH[30]; /* size and model */
     char WTRQ[14]; /* entrust date */
     int32_t YPSL;  /* number of specimens */
 } SampleListRecord;

@@ -1,5 +1,5 @@
 // Report lengths as a device's capabilities give them (report id byte included), from
-// descriptors written by the HID specification's rules, and the sysfs walk from a
+// descriptors laid out as USB HID devices give them, and the sysfs walk from a
 // hidraw node to its descriptor and USB address.
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 // (the shape of the controller's and its boot loader's interface).
 const QByteArray Vendor64 = QByteArray::fromHex(
     "0600FF0901A101" "150026FF00" "75089540" "0901" "8102" "9540" "0901" "9102" "C0");
-// The boot mouse of the HID specification (Appendix E.10): 3 buttons, 5 bits of
+// The standard boot-protocol mouse: 3 buttons, 5 bits of
 // padding, X and Y: a 3-byte input report.
 const QByteArray BootMouse = QByteArray::fromHex(
     "05010902A1010901A100" "050919012903150025019503750181029501750581" "01"
