@@ -8,6 +8,7 @@
 #include "main/core/state.h"
 #include "main/platforms/exchange_status.h"
 #include "main/platforms/platform_db.h"
+#include "main/platforms/platform_row.h"
 #include "main/platforms/probes.h"
 #include "main/platforms/upload_tables.h"
 #include "platform/db.h"
@@ -295,6 +296,26 @@ TEST_F(MariaDbTest, ProbesAndLinksReachTheServerThroughOdbc)
     ASSERT_TRUE(q.exec());
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "G-1");
+}
+
+TEST_F(MariaDbTest, TheRowWriterAppendsAndEditsOnTheServer)
+{
+    WriteUdl(UploadLinkPath(), Link(kPassword));
+    QString error;
+    QSqlDatabase db = OpenPlatformDb(UploadLinkPath(), "row_writer_odbc", &error);
+    ASSERT_TRUE(db.isOpen()) << error.toStdString();
+    ASSERT_TRUE(server_->Exec({"create table lab.W_Rows (ID int auto_increment primary key, `试验编号` varchar(40), F_SJ varchar(20))"}));
+    const QString hostile = "G'1 or 1=1 --";
+    PlatformRow row;
+    row.Set("试验编号", hostile);
+    row.Set("F_SJ", "12346");
+    EXPECT_FALSE(UpsertRow(db, "W_Rows", row, {{"试验编号", hostile}}));
+    row.Set("F_SJ", "1");
+    EXPECT_TRUE(UpsertRow(db, "W_Rows", row, {{"试验编号", hostile}}));
+    EXPECT_EQ(CountRows(db, "W_Rows", {{"试验编号", hostile}}), 1);
+    EXPECT_EQ(CountRows(db, "W_Rows", {{"F_SJ", "1"}}), 1);
+    db = QSqlDatabase();
+    ClosePlatformDb("row_writer_odbc");
 }
 
 TEST_F(MariaDbTest, AWrongPasswordOrAnUnreachableServerIsToldWithoutThePassword)
