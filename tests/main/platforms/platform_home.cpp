@@ -65,7 +65,12 @@ QString PlatformHome::StubProgram(const QString& rel, const QString& body)
 
 void PlatformHome::MakeRebarGroup(const QString& seriesName, int count)
 {
-    OpenType(kRebarID);
+    MakeGroup(kRebarID, seriesName, count);
+}
+
+void PlatformHome::MakeGroup(const char* expID, const QString& seriesName, int count)
+{
+    OpenType(expID);
     CurSeries.SeriesID = plat::NewGuid();
     CurSeries.SeriesName = seriesName;
     CurSeries.SampleCount = count;
@@ -96,4 +101,24 @@ void PlatformHome::AddGroupParam(const QString& name, const QString& value)
 {
     RunSql(CurGroupDbPath(), "insert into SeriesParam (SeriesID, pName, pValue) values (?, ?, ?)",
            {CurSeries.SeriesID, name, value});
+}
+
+void PlatformHome::AddCurve(const QString& sampleID, const std::vector<Point>& points)
+{
+    QSqlDatabase db = OpenDb(CurGroupDbPath());
+    DbTransaction tx(db);
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.prepare("insert into DataList (SampleID, DataNo, TickCount, PosiValue, LoadValue, ExtnValue) "
+                          "values (?, ?, ?, ?, ?, ?)"));
+    int no = 0;
+    for (const Point& p : points) {
+        q.addBindValue(sampleID);
+        q.addBindValue(++no);
+        q.addBindValue(p.t);
+        q.addBindValue(p.posi);
+        q.addBindValue(p.load);
+        q.addBindValue(p.extn);
+        ASSERT_TRUE(q.exec());
+    }
+    tx.Commit();
 }

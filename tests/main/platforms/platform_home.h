@@ -4,6 +4,8 @@
 // rebar type with stored specimen and group parameters.
 #pragma once
 
+#include <vector>
+
 #include <QFile>
 #include <QSet>
 #include <QStringList>
@@ -29,6 +31,16 @@ protected:
     // A group of the rebar type with `count` specimens; specimen parameters and group
     // parameters as given ("name=value", a value may be empty).
     void MakeRebarGroup(const QString& seriesName, int count);
+    // The same for any starter type (kRebarID, kConcreteID, kMortarID, kBeamID, ...).
+    void MakeGroup(const char* expID, const QString& seriesName, int count);
     QString AddSpecimen(int number, const QStringList& params);
     void AddGroupParam(const QString& name, const QString& value);
+    // Curve points of a specimen of the current group, DataNo from 1 in the given order.
+    struct Point {
+        double t;    // s
+        double load; // kN
+        double posi = 0; // mm
+        double extn = 0; // mm
+    };
+    void AddCurve(const QString& sampleID, const std::vector<Point>& points);
 };
