@@ -77,6 +77,7 @@
 #include "main/testtypes/ui/ut_relerep.h"
 #include "main/testtypes/ui/ts_testmag.h"
 #include "main/platforms/dispatcher.h"
+#include "main/platforms/exporters_nbjq.h"
 #include "main/platforms/lookups.h"
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_routines.h"
@@ -272,6 +273,8 @@ void KalmoraApp::WirePlatforms()
     Neighbours.GetQNRSTableName = [](const QString& expName) { return GetQNRSTableName(expName); };
     timers_->Hooks.UploadPendingTests = [] { UploadPendingTests(); };
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
+    Dispatch.ShowServerPanel = [w](const QString& text) { w->Pnl_server->setText(text); };
+    RegisterNbjqExporters();
 }
 
 void KalmoraApp::WirePlatformRun()

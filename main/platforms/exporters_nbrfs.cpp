@@ -1,0 +1,132 @@
+// NBRFS: one row of the intermediate database's TestData per export, every value a
+// text; the platform's own software reads the rows of a group once they are marked
+// "已完成".
+#include <array>
+
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/platforms/exporters_nbjq.h"
+#include "main/platforms/lookups.h"
+#include "main/platforms/specimen_export.h"
+#include "main/platforms/upload_settings.h"
+#include "main/run/live_display.h"
+#include "platform/numtext.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("TestData");
+const char* const kConnection = "export.nbrfs";
+
+constexpr ValueSource P = ValueSource::SampleParam;
+constexpr ValueSource G = ValueSource::SeriesParam;
+constexpr ValueSource R = ValueSource::Run;
+constexpr ValueSource F = ValueSource::Fixed;
+constexpr EmptyRule Keep = EmptyRule::AsIs;
+
+constexpr std::array kTensileColumns{
+    ColumnSpec{"试验编号", R, "SeriesName", Keep},
+    ColumnSpec{"试件序号", R, "SampleIndex", Keep},
+    ColumnSpec{"试件数量", R, "SampleCount", Keep},
+    ColumnSpec{"试验状态", F, ""},
+    ColumnSpec{"检测参数", F, "抗拉强度"},
+    ColumnSpec{"试验开始时间", R, "BeginTime", Keep},
+    ColumnSpec{"试验持续时间s", R, "Duration", Keep},
+    ColumnSpec{"试验最大速率", R, "MaxRate", Keep},
+    ColumnSpec{"设备量程", R, "Capacity", Keep},
+    ColumnSpec{"力值单位", F, "kN"},
+    ColumnSpec{"最大力", R, "MaxLoad", Keep},
+    ColumnSpec{"屈服点", P, "下屈服力", Keep},
+    ColumnSpec{"曲线", R, "Curve", Keep},
+};
+
+// Compression and flexure: the age as well; the kind is set per exporter.
+constexpr std::array kCompressColumns{
+    ColumnSpec{"试验编号", R, "SeriesName", Keep},
+    ColumnSpec{"龄期", G, "试件龄期(天)", Keep},
+    ColumnSpec{"试件序号", R, "SampleIndex", Keep},
+    ColumnSpec{"试件数量", R, "SampleCount", Keep},
+    ColumnSpec{"试验状态", F, ""},
+    ColumnSpec{"检测参数", R, "Kind", Keep},
+    ColumnSpec{"试验开始时间", R, "BeginTime", Keep},
+    ColumnSpec{"试验持续时间s", R, "Duration", Keep},
+    ColumnSpec{"试验最大速率", R, "MaxRate", Keep},
+    ColumnSpec{"设备量程", R, "Capacity", Keep},
+    ColumnSpec{"力值单位", F, "kN"},
+    ColumnSpec{"最大力", R, "MaxLoad", Keep},
+    ColumnSpec{"屈服点", F, ""},
+    ColumnSpec{"曲线", R, "Curve", Keep},
+};
+
+enum class Kind { Tensile, Compress, Flexure };
+
+QString CurveText(const std::vector<StoredPoint>& points, double maxLoadN, double duration)
+{
+    QString text = Fixed2(maxLoadN / 1000) + u',' + Fixed2(duration) + u';';
+    for (const StoredPoint& p : points)
+        text += Fixed2(p.tick) + u',' + Fixed2(p.load / 1000) + u';';
+    return text;
+}
+
+void Export(const UploadRequest& r, Kind kind)
+{
+    if (!UploadSet.UploadDbReady) {
+        RecordDbNotReady(r.record.SeriesName, r.sampleIndex);
+        return;
+    }
+    const std::vector<StoredPoint> curve = ReadStoredCurve(r.sampleID);
+    const double duration = LastStoredTime(curve);
+    QHash<QString, QString> run;
+    run[QStringLiteral("SeriesName")] = r.record.SeriesName;
+    run[QStringLiteral("SampleIndex")] = QString::number(r.sampleIndex);
+    run[QStringLiteral("SampleCount")] = QString::number(r.record.sCount);
+    run[QStringLiteral("Kind")] = kind == Kind::Compress ? QStringLiteral("抗压强度") : QStringLiteral("抗折强度");
+    run[QStringLiteral("BeginTime")] = DbDateText(r.testBegin);
+    run[QStringLiteral("Duration")] = plat::FormatFixed(duration, 0);
+    run[QStringLiteral("MaxRate")] = Fixed2(PeakLoadRate);
+    // The machine's capacity in kN, the force unit of the row (a machine of 30 t is a
+    // 300 kN machine).
+    run[QStringLiteral("Capacity")] = QString::number(MachineCapacityT * 10);
+    run[QStringLiteral("MaxLoad")] = Fixed2(CurSeries.MaxLoad / 1000);
+    run[QStringLiteral("Curve")] = CurveText(curve, CurSeries.MaxLoad, duration);
+
+    PlatformRow row;
+    const ParamReader read = ExportReader(r.sampleID, run);
+    if (kind == Kind::Tensile)
+        FillColumns(row, kTensileColumns, read);
+    else
+        FillColumns(row, kCompressColumns, read);
+
+    ExportDb out(UploadSet.Datapath, QString::fromLatin1(kConnection));
+    InsertRow(out.db(), kTable, row);
+    if (r.sampleIndex < r.record.sCount)
+        return;
+    // The last specimen marks every row of the group number (of its age) finished.
+    RowKey group{{QStringLiteral("试验编号"), r.record.SeriesName}};
+    if (kind != Kind::Tensile)
+        group.emplace_back(QStringLiteral("龄期"), row.Value(QStringLiteral("龄期")));
+    PlatformRow done;
+    done.Set(QStringLiteral("试验状态"), QStringLiteral("已完成"));
+    UpdateRows(out.db(), kTable, done, group);
+}
+
+} // namespace
+
+QString BuildNBRFSCurveText(const QString& sampleID, double maxLoadN, double duration)
+{
+    return CurveText(ReadStoredCurve(sampleID), maxLoadN, duration);
+}
+
+void UploadNBRFSTensile(const UploadRequest& request)
+{
+    Export(request, Kind::Tensile);
+}
+
+void UploadNBRFSCompress(const UploadRequest& request)
+{
+    Export(request, Kind::Compress);
+}
+
+void UploadNBRFSFlexure(const UploadRequest& request)
+{
+    Export(request, Kind::Flexure);
+}

@@ -1,0 +1,56 @@
+// What the row exporters share besides the row writer: the specimen's stored curve,
+// a reader for their column lists (specimen and group parameters, and the values of
+// the run they name by key), a connection to a platform database held for one export,
+// and the record of a queue that was not ready.
+#pragma once
+
+#include <vector>
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+
+#include "main/platforms/platform_row.h"
+
+// A stored curve point of a specimen: time in s, load in N.
+struct StoredPoint {
+    double tick = 0;
+    double load = 0;
+};
+// The specimen's points in the current group's database, in DataNo order.
+std::vector<StoredPoint> ReadStoredCurve(const QString& sampleID);
+// The time of the last stored point (the test's duration as the platforms read it); 0
+// without points.
+double LastStoredTime(const std::vector<StoredPoint>& points);
+// The 0-based index of the first point of highest load; -1 without points.
+int HighestLoadIndex(const std::vector<StoredPoint>& points);
+
+// "%.2f" as the number-text module writes it.
+QString Fixed2(double value);
+
+// Reads a column's value: a parameter of the specimen `sampleID` ("0" when it has no
+// such row), a parameter of the current group ("" when none), or the value `run`
+// holds under the column's key (a key it lacks is an error of the column list).
+ParamReader ExportReader(const QString& sampleID, const QHash<QString, QString>& run);
+
+// A platform database opened for one export under its own connection name and closed
+// when the export is done. AppError with the reason when it cannot be opened.
+class ExportDb {
+public:
+    ExportDb(const QString& source, const QString& name);
+    ~ExportDb();
+    ExportDb(const ExportDb&) = delete;
+    ExportDb& operator=(const ExportDb&) = delete;
+    const QSqlDatabase& db() const { return db_; }
+
+private:
+    QString name_;
+    QSqlDatabase db_;
+};
+
+// The queue or platform database of an export was not ready (its start-up probe
+// failed): nothing is written; Link_Flag 3 and [RunInfo] say which specimen waits.
+void RecordDbNotReady(const QString& seriesName, int sampleIndex);
+
+// The caption of the main window's server panel, where the program shows it.
+void ShowServerPanel(const QString& text);
