@@ -1,7 +1,7 @@
 // NBRFS: one row of the intermediate database's TestData per export, every value a
 // text; the platform's own software reads the rows of a group once they are marked
 // "已完成".
-#include <array>
+#include <vector>
 
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
@@ -21,40 +21,24 @@ constexpr ValueSource P = ValueSource::SampleParam;
 constexpr ValueSource G = ValueSource::SeriesParam;
 constexpr ValueSource R = ValueSource::Run;
 constexpr ValueSource F = ValueSource::Fixed;
-constexpr EmptyRule Keep = EmptyRule::AsIs;
 
-constexpr std::array kTensileColumns{
-    ColumnSpec{"试验编号", R, "SeriesName", Keep},
-    ColumnSpec{"试件序号", R, "SampleIndex", Keep},
-    ColumnSpec{"试件数量", R, "SampleCount", Keep},
-    ColumnSpec{"试验状态", F, ""},
-    ColumnSpec{"检测参数", F, "抗拉强度"},
-    ColumnSpec{"试验开始时间", R, "BeginTime", Keep},
-    ColumnSpec{"试验持续时间s", R, "Duration", Keep},
-    ColumnSpec{"试验最大速率", R, "MaxRate", Keep},
-    ColumnSpec{"设备量程", R, "Capacity", Keep},
-    ColumnSpec{"力值单位", F, "kN"},
-    ColumnSpec{"最大力", R, "MaxLoad", Keep},
-    ColumnSpec{"屈服点", P, "下屈服力", Keep},
-    ColumnSpec{"曲线", R, "Curve", Keep},
-};
-
-// Compression and flexure: the age as well; the kind is set per exporter.
-constexpr std::array kCompressColumns{
-    ColumnSpec{"试验编号", R, "SeriesName", Keep},
-    ColumnSpec{"龄期", G, "试件龄期(天)", Keep},
-    ColumnSpec{"试件序号", R, "SampleIndex", Keep},
-    ColumnSpec{"试件数量", R, "SampleCount", Keep},
-    ColumnSpec{"试验状态", F, ""},
-    ColumnSpec{"检测参数", R, "Kind", Keep},
-    ColumnSpec{"试验开始时间", R, "BeginTime", Keep},
-    ColumnSpec{"试验持续时间s", R, "Duration", Keep},
-    ColumnSpec{"试验最大速率", R, "MaxRate", Keep},
-    ColumnSpec{"设备量程", R, "Capacity", Keep},
-    ColumnSpec{"力值单位", F, "kN"},
-    ColumnSpec{"最大力", R, "MaxLoad", Keep},
-    ColumnSpec{"屈服点", F, ""},
-    ColumnSpec{"曲线", R, "Curve", Keep},
+// The table's columns in their order, with the value of the tensile row and of the
+// compression and flexural row (nullptr: not written).
+constexpr LayoutColumn kColumns[] = {
+    {"试验编号", R, "SeriesName", R, "SeriesName"},
+    {"龄期", F, nullptr, G, "试件龄期(天)"},
+    {"试件序号", R, "SampleIndex", R, "SampleIndex"},
+    {"试件数量", R, "SampleCount", R, "SampleCount"},
+    {"试验状态", F, "", F, ""},
+    {"检测参数", R, "Kind", R, "Kind"},
+    {"试验开始时间", R, "BeginTime", R, "BeginTime"},
+    {"试验持续时间s", R, "Duration", R, "Duration"},
+    {"试验最大速率", R, "MaxRate", R, "MaxRate"},
+    {"设备量程", R, "Capacity", R, "Capacity"},
+    {"力值单位", F, "kN", F, "kN"},
+    {"最大力", R, "MaxLoad", R, "MaxLoad"},
+    {"屈服点", P, "下屈服力", F, ""},
+    {"曲线", R, "Curve", R, "Curve"},
 };
 
 enum class Kind { Tensile, Compress, Flexure };
@@ -79,7 +63,9 @@ void Export(const UploadRequest& r, Kind kind)
     run[QStringLiteral("SeriesName")] = r.record.SeriesName;
     run[QStringLiteral("SampleIndex")] = QString::number(r.sampleIndex);
     run[QStringLiteral("SampleCount")] = QString::number(r.record.sCount);
-    run[QStringLiteral("Kind")] = kind == Kind::Compress ? QStringLiteral("抗压强度") : QStringLiteral("抗折强度");
+    run[QStringLiteral("Kind")] = kind == Kind::Tensile    ? QStringLiteral("抗拉强度")
+                                  : kind == Kind::Compress ? QStringLiteral("抗压强度")
+                                                           : QStringLiteral("抗折强度");
     run[QStringLiteral("BeginTime")] = DbDateText(r.testBegin);
     run[QStringLiteral("Duration")] = plat::FormatFixed(duration, 0);
     run[QStringLiteral("MaxRate")] = Fixed2(PeakLoadRate);
@@ -90,11 +76,7 @@ void Export(const UploadRequest& r, Kind kind)
     run[QStringLiteral("Curve")] = CurveText(curve, CurSeries.MaxLoad, duration);
 
     PlatformRow row;
-    const ParamReader read = ExportReader(r.sampleID, run);
-    if (kind == Kind::Tensile)
-        FillColumns(row, kTensileColumns, read);
-    else
-        FillColumns(row, kCompressColumns, read);
+    FillColumns(row, LayoutColumns(kColumns, kind == Kind::Tensile), ExportReader(r.sampleID, run));
 
     ExportDb out(UploadSet.Datapath, QString::fromLatin1(kConnection));
     InsertRow(out.db(), kTable, row);

@@ -1,7 +1,7 @@
 // Platform 3: one row of the queue table Normal per specimen, keyed by the group's GUID
 // and the specimen number; the outside uploader sends the rows of a group once they
 // carry End_Flag "Yes".
-#include <array>
+#include <vector>
 
 #include "main/core/app_error.h"
 #include "main/core/state.h"
@@ -25,96 +25,57 @@ constexpr ValueSource P = ValueSource::SampleParam;
 constexpr ValueSource G = ValueSource::SeriesParam;
 constexpr ValueSource R = ValueSource::Run;
 constexpr ValueSource F = ValueSource::Fixed;
-constexpr EmptyRule Keep = EmptyRule::AsIs; // the platform takes an empty value as it is
 
-// The tensile row, in the platform's column order.
-constexpr std::array kTensileColumns{
-    ColumnSpec{"SYSBH", R, "ClientID", Keep},
-    ColumnSpec{"SBBH", R, "SBBH", Keep},
-    ColumnSpec{"TestNo", R, "SeriesName", Keep},
-    ColumnSpec{"CurOrder", R, "SampleIndex", Keep},
-    ColumnSpec{"TestTypeCode", R, "TypeSign1", Keep},
-    ColumnSpec{"SampleCount", R, "SampleCount", Keep},
-    ColumnSpec{"Shape", R, "Shape", Keep},
-    ColumnSpec{"Diameter", P, "直径", Keep},
-    ColumnSpec{"Width", P, "宽度", Keep},
-    ColumnSpec{"Thickness", P, "厚度", Keep},
-    ColumnSpec{"Height", P, "高度", Keep},
-    ColumnSpec{"OutDia", P, "管外径", Keep},
-    ColumnSpec{"Wallthk", P, "管壁厚度", Keep},
-    ColumnSpec{"Area", R, "Area", Keep},
-    ColumnSpec{"Gauge", R, "Gauge", Keep},
-    ColumnSpec{"MaxLoad", R, "MaxLoad", Keep},
-    ColumnSpec{"MaxPosi", R, "MaxPosi", Keep},
-    ColumnSpec{"FeH", P, "上屈服力", Keep},
-    ColumnSpec{"FeL", P, "下屈服力", Keep},
-    ColumnSpec{"FpLoad", P, "规定塑性延伸力", Keep},
-    ColumnSpec{"FtLoad", P, "规定总延伸力", Keep},
-    ColumnSpec{"FinalLength", P, "断后标距", Keep},
-    ColumnSpec{"FinalDia", P, "断后直径", Keep},
-    ColumnSpec{"Elasticty", P, "弹性模量", Keep},
-    ColumnSpec{"Duration", R, "Duration", Keep},
-    ColumnSpec{"TestBTime", R, "TestBTime", Keep},
-    ColumnSpec{"TestETime", R, "TestETime", Keep},
-    ColumnSpec{"KYQD", P, "抗拉强度", Keep},
-    ColumnSpec{"Read_Flag", F, "No"},
-    ColumnSpec{"OutIndex", R, "OutIndex", Keep},
-    ColumnSpec{"TestPoint", R, "TestPoint", Keep},
-    ColumnSpec{"Operator", R, "Operator", Keep},
-    ColumnSpec{"PH", G, "牌号", Keep},
-    ColumnSpec{"GCBW", G, "工程部位", Keep},
-    ColumnSpec{"GCMC", G, "工程名称", Keep},
-    ColumnSpec{"PeL", P, "下屈服强度", Keep},
-    ColumnSpec{"PeH", P, "上屈服强度", Keep},
-    ColumnSpec{"TestGuid", R, "SeriesID", Keep},
-};
-
-// The compression and flexural row. The thickness is read from the group parameter
-// with the doubled character, the name the platform's groups carry.
-constexpr std::array kCompressColumns{
-    ColumnSpec{"SYSBH", R, "ClientID", Keep},
-    ColumnSpec{"SBBH", R, "SBBH", Keep},
-    ColumnSpec{"TestNo", R, "SeriesName", Keep},
-    ColumnSpec{"CurOrder", R, "SampleIndex", Keep},
-    ColumnSpec{"TestTypeCode", R, "TypeSign1", Keep},
-    ColumnSpec{"SampleCount", R, "SampleCount", Keep},
-    ColumnSpec{"Shape", F, ""},
-    ColumnSpec{"Diameter", F, ""},
-    ColumnSpec{"Width", G, "试件宽度(mm)", Keep},
-    ColumnSpec{"Thickness", G, "试件厚度度(mm)", Keep},
-    ColumnSpec{"Height", G, "试件高度(mm)", Keep},
-    ColumnSpec{"OutDia", F, ""},
-    ColumnSpec{"Wallthk", F, ""},
-    ColumnSpec{"Area", R, "Area", Keep},
-    ColumnSpec{"Gauge", F, ""},
-    ColumnSpec{"MaxLoad", R, "MaxLoad", Keep},
-    ColumnSpec{"MaxPosi", F, ""},
-    ColumnSpec{"FeH", F, ""},
-    ColumnSpec{"FeL", F, ""},
-    ColumnSpec{"FpLoad", F, ""},
-    ColumnSpec{"FtLoad", F, ""},
-    ColumnSpec{"FinalLength", F, ""},
-    ColumnSpec{"FinalDia", F, ""},
-    ColumnSpec{"Elasticty", F, ""},
-    ColumnSpec{"Duration", R, "Duration", Keep},
-    ColumnSpec{"TestBTime", R, "TestBTime", Keep},
-    ColumnSpec{"TestETime", R, "TestETime", Keep},
-    ColumnSpec{"SJPZ", G, "试件品种", Keep},
-    ColumnSpec{"SJGG", G, "试件规格(mm)", Keep},
-    ColumnSpec{"LQ", G, "试件龄期(天)", Keep},
-    ColumnSpec{"QDDJ", G, "强度等级", Keep},
-    ColumnSpec{"BC", G, "试件边长(mm)", Keep},
-    ColumnSpec{"KJ", G, "跨距", Keep},
-    ColumnSpec{"XZXS", G, "修正系数", Keep},
-    ColumnSpec{"KYQD", R, "GroupStrength", Keep},
-    ColumnSpec{"Read_Flag", F, "No"},
-    ColumnSpec{"OutIndex", R, "OutIndex", Keep},
-    ColumnSpec{"TestPoint", R, "TestPoint", Keep},
-    ColumnSpec{"Operator", R, "Operator", Keep},
-    ColumnSpec{"PH", G, "牌号", Keep},
-    ColumnSpec{"GCBW", G, "工程部位", Keep},
-    ColumnSpec{"GCMC", G, "工程名称", Keep},
-    ColumnSpec{"TestGuid", R, "SeriesID", Keep},
+// The platform's columns in their order, each with its value in the tensile row and
+// in the compression and flexural row (nullptr: the row does not write the column).
+// The compression row reads the thickness from the group parameter with the doubled
+// character, the name the platform's groups carry.
+constexpr LayoutColumn kColumns[] = {
+    {"SYSBH", R, "ClientID", R, "ClientID"},
+    {"SBBH", R, "SBBH", R, "SBBH"},
+    {"TestNo", R, "SeriesName", R, "SeriesName"},
+    {"CurOrder", R, "SampleIndex", R, "SampleIndex"},
+    {"TestTypeCode", R, "TypeSign1", R, "TypeSign1"},
+    {"SampleCount", R, "SampleCount", R, "SampleCount"},
+    {"Shape", R, "Shape", F, ""},
+    {"Diameter", P, "直径", F, ""},
+    {"Width", P, "宽度", G, "试件宽度(mm)"},
+    {"Thickness", P, "厚度", G, "试件厚度度(mm)"},
+    {"Height", P, "高度", G, "试件高度(mm)"},
+    {"OutDia", P, "管外径", F, ""},
+    {"Wallthk", P, "管壁厚度", F, ""},
+    {"Area", R, "Area", R, "Area"},
+    {"Gauge", R, "Gauge", F, ""},
+    {"MaxLoad", R, "MaxLoad", R, "MaxLoad"},
+    {"MaxPosi", R, "MaxPosi", F, ""},
+    {"FeH", P, "上屈服力", F, ""},
+    {"FeL", P, "下屈服力", F, ""},
+    {"FpLoad", P, "规定塑性延伸力", F, ""},
+    {"FtLoad", P, "规定总延伸力", F, ""},
+    {"FinalLength", P, "断后标距", F, ""},
+    {"FinalDia", P, "断后直径", F, ""},
+    {"Elasticty", P, "弹性模量", F, ""},
+    {"Duration", R, "Duration", R, "Duration"},
+    {"TestBTime", R, "TestBTime", R, "TestBTime"},
+    {"TestETime", R, "TestETime", R, "TestETime"},
+    {"SJPZ", F, nullptr, G, "试件品种"},
+    {"SJGG", F, nullptr, G, "试件规格(mm)"},
+    {"LQ", F, nullptr, G, "试件龄期(天)"},
+    {"QDDJ", F, nullptr, G, "强度等级"},
+    {"BC", F, nullptr, G, "试件边长(mm)"},
+    {"KJ", F, nullptr, G, "跨距"},
+    {"XZXS", F, nullptr, G, "修正系数"},
+    {"KYQD", P, "抗拉强度", R, "GroupStrength"},
+    {"Read_Flag", F, "No", F, "No"},
+    {"OutIndex", R, "OutIndex", R, "OutIndex"},
+    {"TestPoint", R, "TestPoint", R, "TestPoint"},
+    {"Operator", R, "Operator", R, "Operator"},
+    {"PH", G, "牌号", G, "牌号"},
+    {"GCBW", G, "工程部位", G, "工程部位"},
+    {"GCMC", G, "工程名称", G, "工程名称"},
+    {"PeL", P, "下屈服强度", F, nullptr},
+    {"PeH", P, "上屈服强度", F, nullptr},
+    {"TestGuid", R, "SeriesID", R, "SeriesID"},
 };
 
 // The specimen's strength among the group results ("试件" + number + "强度(MPa)"),
@@ -165,10 +126,7 @@ void WriteRow(const UploadRequest& r, bool tensile)
     run[QStringLiteral("SeriesID")] = seriesID;
 
     PlatformRow row;
-    if (tensile)
-        FillColumns(row, kTensileColumns, ExportReader(r.sampleID, run));
-    else
-        FillColumns(row, kCompressColumns, ExportReader(r.sampleID, run));
+    FillColumns(row, LayoutColumns(kColumns, tensile), ExportReader(r.sampleID, run));
     row.Set(QStringLiteral("TestTypeCode"), CurExpType.TypeSign1);
     row.Set(QStringLiteral("OutIndex"), outIndex);
     UpsertRow(out.db(), kTable, row, key);

@@ -35,6 +35,17 @@ int HighestLoadIndex(const std::vector<StoredPoint>& points)
     return best;
 }
 
+std::vector<ColumnSpec> LayoutColumns(std::span<const LayoutColumn> columns, bool tensile)
+{
+    std::vector<ColumnSpec> out;
+    for (const LayoutColumn& c : columns) {
+        const char* param = tensile ? c.tensile : c.compress;
+        if (param)
+            out.push_back({c.column, tensile ? c.tensileSource : c.compressSource, param, EmptyRule::AsIs});
+    }
+    return out;
+}
+
 QString Fixed2(double value)
 {
     return plat::FormatFixed(value, 2);

@@ -4,6 +4,7 @@
 // and the record of a queue that was not ready.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include <QHash>
@@ -24,6 +25,18 @@ std::vector<StoredPoint> ReadStoredCurve(const QString& sampleID);
 double LastStoredTime(const std::vector<StoredPoint>& points);
 // The 0-based index of the first point of highest load; -1 without points.
 int HighestLoadIndex(const std::vector<StoredPoint>& points);
+
+// A column of a table that a platform fills in two layouts (tensile, and compression
+// and flexure): its value in each (a null `param`: that layout does not write it).
+struct LayoutColumn {
+    const char* column;
+    ValueSource tensileSource;
+    const char* tensile;
+    ValueSource compressSource;
+    const char* compress;
+};
+// The column list of one layout, in the table's order, every empty value kept empty.
+std::vector<ColumnSpec> LayoutColumns(std::span<const LayoutColumn> columns, bool tensile);
 
 // "%.2f" as the number-text module writes it.
 QString Fixed2(double value);

@@ -49,7 +49,8 @@ TEST_F(S3ExportTest, TensileGroupOfThree)
         EXPECT_EQ(RunInfo("Upload_Status"), group + "成功导出");
         EXPECT_EQ(panel, group + "成功导出");
     }
-    const Row& first = GroupRows()[1];
+    const std::vector<Row> rows = GroupRows();
+    const Row& first = rows[1];
     const std::pair<const char*, const char*> expected[] = {
         {"SYSBH", "LAB-1"}, {"SBBH", "DEV-7"}, {"CurOrder", "1"}, {"TestTypeCode", "1"}, {"SampleCount", "3"},
         {"Shape", "圆形"}, {"Diameter", "16"},
@@ -66,7 +67,7 @@ TEST_F(S3ExportTest, TensileGroupOfThree)
         EXPECT_EQ(first.at(column).toString(), QString::fromUtf8(value)) << column;
     EXPECT_EQ(first.at("TestNo").toString(), group);
     EXPECT_EQ(first.at("TestGuid").toString(), CurSeries.SeriesID);
-    EXPECT_EQ(GroupRows()[0].at("TestNo").toString(), "G-2");
+    EXPECT_EQ(rows[0].at("TestNo").toString(), "G-2");
 }
 
 // A specimen exported again rewrites its row and counts the row it found; a specimen
