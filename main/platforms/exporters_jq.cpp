@@ -65,10 +65,10 @@ PlatformRow BuildRow(const UploadRequest& r)
     PlatformRow row;
     FillColumns(row, kTextColumns, read);
     row.Set(QStringLiteral("curorder"), r.sampleIndex);
-    row.Set(QStringLiteral("testdate"), DbDateText(r.testBegin));
+    row.Set(QStringLiteral("testdate"), QueueTimeText(r.testBegin));
     const QString made = JqMakeDate.trimmed();
     if (!made.isEmpty())
-        row.Set(QStringLiteral("zjdate"), DbDateText(ParseMakeDate(made)));
+        row.Set(QStringLiteral("zjdate"), QueueTimeText(ParseMakeDate(made)));
     for (const ColumnSpec& c : kNumberColumns) {
         const QString column = QString::fromUtf8(c.column);
         const QString text = read(c.source, QString::fromUtf8(c.param)).trimmed();
@@ -76,10 +76,7 @@ PlatformRow BuildRow(const UploadRequest& r)
             row.Set(column, 0);
             continue;
         }
-        const std::optional<double> v = plat::ParseReal(text);
-        if (!v)
-            throw AppError(plat::InvalidFloatText(text));
-        row.Set(column, Fixed2(*v));
+        row.Set(column, Fixed2(ParamNumber(text)));
     }
     // One byte per character: the text holds digits, points and semicolons only.
     row.Set(QStringLiteral("curve"), BuildJQCurveText(r.sampleID).toLatin1());
@@ -90,7 +87,7 @@ PlatformRow BuildRow(const UploadRequest& r)
 
 QString BuildJQCurveText(const QString& sampleID)
 {
-    const std::vector<StoredPoint> points = ReadStoredCurve(sampleID);
+    const std::vector<StoredPoint> points = ReadSpecimenCurve(sampleID);
     if (points.empty())
         return QString();
     // The step in single precision, as the platform's readers count the values.

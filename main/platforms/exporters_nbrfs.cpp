@@ -5,6 +5,7 @@
 
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/platforms/exchange_status.h"
 #include "main/platforms/exporters_nbjq.h"
 #include "main/platforms/lookups.h"
 #include "main/platforms/specimen_export.h"
@@ -43,6 +44,19 @@ constexpr LayoutColumn kColumns[] = {
 
 enum class Kind { Tensile, Compress, Flexure };
 
+// The intermediate database did not open at start-up: the row is not written, and the
+// platform's software and the service technician learn which specimen is missing.
+void ReportMiddleDbNotReady(const UploadRequest& r)
+{
+    WriteLinkFlag(QString::fromLatin1(linkflag::DbFailed));
+    const QString text = QStringLiteral("中间库data.mdb未连接，试验编号%1第%2个试件的结果未写入中间库。")
+                             .arg(r.record.SeriesName.trimmed())
+                             .arg(r.sampleIndex);
+    WriteRunInfo(QStringLiteral("Upload_Status"), text);
+    WriteRunInfo(QStringLiteral("Upload_Code"), QStringLiteral("-1"));
+    WriteRunInfo(QStringLiteral("ErrorMessage"), text);
+}
+
 QString CurveText(const std::vector<StoredPoint>& points, double maxLoadN, double duration)
 {
     QString text = Fixed2(maxLoadN / 1000) + u',' + Fixed2(duration) + u';';
@@ -54,10 +68,10 @@ QString CurveText(const std::vector<StoredPoint>& points, double maxLoadN, doubl
 void Export(const UploadRequest& r, Kind kind)
 {
     if (!UploadSet.UploadDbReady) {
-        RecordDbNotReady(r.record.SeriesName, r.sampleIndex);
+        ReportMiddleDbNotReady(r);
         return;
     }
-    const std::vector<StoredPoint> curve = ReadStoredCurve(r.sampleID);
+    const std::vector<StoredPoint> curve = ReadSpecimenCurve(r.sampleID);
     const double duration = LastStoredTime(curve);
     QHash<QString, QString> run;
     run[QStringLiteral("SeriesName")] = r.record.SeriesName;
@@ -66,7 +80,7 @@ void Export(const UploadRequest& r, Kind kind)
     run[QStringLiteral("Kind")] = kind == Kind::Tensile    ? QStringLiteral("抗拉强度")
                                   : kind == Kind::Compress ? QStringLiteral("抗压强度")
                                                            : QStringLiteral("抗折强度");
-    run[QStringLiteral("BeginTime")] = DbDateText(r.testBegin);
+    run[QStringLiteral("BeginTime")] = QueueTimeText(r.testBegin);
     run[QStringLiteral("Duration")] = plat::FormatFixed(duration, 0);
     run[QStringLiteral("MaxRate")] = Fixed2(PeakLoadRate);
     // The machine's capacity in kN, the force unit of the row (a machine of 30 t is a
@@ -95,7 +109,7 @@ void Export(const UploadRequest& r, Kind kind)
 
 QString BuildNBRFSCurveText(const QString& sampleID, double maxLoadN, double duration)
 {
-    return CurveText(ReadStoredCurve(sampleID), maxLoadN, duration);
+    return CurveText(ReadSpecimenCurve(sampleID), maxLoadN, duration);
 }
 
 void UploadNBRFSTensile(const UploadRequest& request)

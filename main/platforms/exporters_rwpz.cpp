@@ -113,16 +113,14 @@ QVariant NumberValue(const QString& text, Kind kind)
 {
     if (text.isEmpty())
         return 0;
-    const std::optional<double> v = plat::ParseReal(text);
-    if (!v)
-        throw AppError(plat::InvalidFloatText(text));
+    const double v = ParamNumber(text);
     switch (kind) {
     case Kind::Whole:
-        return qlonglong(std::trunc(*v));
+        return qlonglong(std::trunc(v));
     case Kind::Integer:
-        return qlonglong(*v);
+        return qlonglong(v);
     default:
-        return *v;
+        return v;
     }
 }
 
@@ -140,7 +138,7 @@ PlatformRow BuildRow(const UploadRequest& r)
     const double seconds = r.testBegin.isValid() ? r.testBegin.msecsTo(DbNow()) / 1000.0 : 0.0;
     run[QStringLiteral("Duration")] = plat::FloatToStr(seconds);
     run[QStringLiteral("MaxSpeed")] = plat::FloatToStr(double(PeakLoadRate));
-    run[QStringLiteral("TestTime")] = DbDateText(r.testBegin);
+    run[QStringLiteral("TestTime")] = QueueTimeText(r.testBegin);
 
     // Every value is read and converted before anything is written: a parameter that
     // is no number where one is needed leaves no row.

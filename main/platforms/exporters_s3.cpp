@@ -18,8 +18,7 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("Normal");
-const char* const kConnection = "export.s3";
+const QString kTable = QString::fromLatin1(kNormalTable);
 
 constexpr ValueSource P = ValueSource::SampleParam;
 constexpr ValueSource G = ValueSource::SeriesParam;
@@ -97,11 +96,11 @@ QString CurveText(const std::vector<StoredPoint>& points, const QString& start)
 
 void WriteRow(const UploadRequest& r, bool tensile)
 {
-    ExportDb out(UploadQueueDbPath(), QString::fromLatin1(kConnection));
+    const QSqlDatabase out = OpenUploadQueue();
     const QString seriesID = r.record.SeriesID.trimmed();
     const RowKey key{{QStringLiteral("TestGuid"), seriesID}, {QStringLiteral("CurOrder"), QString::number(r.sampleIndex)}};
-    const int outIndex = CountRows(out.db(), kTable, key) + 1;
-    const std::vector<StoredPoint> curve = ReadStoredCurve(r.sampleID);
+    const int outIndex = CountRows(out, kTable, key) + 1;
+    const std::vector<StoredPoint> curve = ReadSpecimenCurve(r.sampleID);
 
     QHash<QString, QString> run;
     run[QStringLiteral("ClientID")] = UploadSet.ClientID;
@@ -117,8 +116,8 @@ void WriteRow(const UploadRequest& r, bool tensile)
     run[QStringLiteral("MaxLoad")] = Fixed2(CurSeries.MaxLoad);
     run[QStringLiteral("MaxPosi")] = Fixed2(CurSeries.MaxPosi);
     run[QStringLiteral("Duration")] = plat::FormatFixed(LastStoredTime(curve), 0);
-    run[QStringLiteral("TestBTime")] = DbDateText(r.testBegin);
-    run[QStringLiteral("TestETime")] = DbDateText(r.testEnd);
+    run[QStringLiteral("TestBTime")] = QueueTimeText(r.testBegin);
+    run[QStringLiteral("TestETime")] = QueueTimeText(r.testEnd);
     run[QStringLiteral("GroupStrength")] = GroupStrength(r.sampleIndex);
     run[QStringLiteral("OutIndex")] = QString::number(outIndex);
     run[QStringLiteral("TestPoint")] = CurveText(curve, tensile ? QStringLiteral("0,0") : QString());
@@ -129,7 +128,7 @@ void WriteRow(const UploadRequest& r, bool tensile)
     FillColumns(row, LayoutColumns(kColumns, tensile), ExportReader(r.sampleID, run));
     row.Set(QStringLiteral("TestTypeCode"), CurExpType.TypeSign1);
     row.Set(QStringLiteral("OutIndex"), outIndex);
-    UpsertRow(out.db(), kTable, row, key);
+    UpsertRow(out, kTable, row, key);
 
     // Only the specimen whose number is the group's count completes the group.
     if (r.sampleIndex != r.record.sCount)
@@ -140,13 +139,13 @@ void WriteRow(const UploadRequest& r, bool tensile)
         release.SetText(QStringLiteral("YXLZ"), GetSeriesParamValue(QStringLiteral("有效力值(kN)")));
         release.SetText(QStringLiteral("YXQD"), GetSeriesParamValue(QStringLiteral("有效强度(MPa)")));
     }
-    UpdateRows(out.db(), kTable, release, RowKey{{QStringLiteral("TestGuid"), seriesID}});
+    UpdateRows(out, kTable, release, RowKey{{QStringLiteral("TestGuid"), seriesID}});
 }
 
 void Export(const UploadRequest& r, bool tensile)
 {
     if (!UploadSet.UploadDbReady) {
-        RecordDbNotReady(r.record.SeriesName, r.sampleIndex);
+        ReportQueueNotReady();
         return;
     }
     try {
@@ -171,7 +170,7 @@ void Export(const UploadRequest& r, bool tensile)
 
 QString BuildS3CurveText(const QString& sampleID, const QString& start)
 {
-    return CurveText(ReadStoredCurve(sampleID), start);
+    return CurveText(ReadSpecimenCurve(sampleID), start);
 }
 
 void UploadS3Tensile(const UploadRequest& request)

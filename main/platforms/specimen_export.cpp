@@ -1,25 +1,9 @@
 #include "main/platforms/specimen_export.h"
 
-#include <QSqlQuery>
-
 #include "main/core/app_error.h"
-#include "main/core/type_databases.h"
 #include "main/platforms/dispatcher.h"
-#include "main/platforms/exchange_status.h"
-#include "main/platforms/lookups.h"
 #include "main/platforms/platform_db.h"
 #include "platform/numtext.h"
-
-std::vector<StoredPoint> ReadStoredCurve(const QString& sampleID)
-{
-    std::vector<StoredPoint> points;
-    QSqlQuery q = RunSql(CurGroupDbPath(),
-                         QStringLiteral("select TickCount, LoadValue from DataList where SampleID = ? order by DataNo"),
-                         {sampleID.trimmed()});
-    while (q.next())
-        points.push_back({q.value(0).toDouble(), q.value(1).toDouble()});
-    return points;
-}
 
 double LastStoredTime(const std::vector<StoredPoint>& points)
 {
@@ -53,22 +37,13 @@ QString Fixed2(double value)
 
 ParamReader ExportReader(const QString& sampleID, const QHash<QString, QString>& run)
 {
-    return [sampleID, run](ValueSource source, const QString& name) -> QString {
-        switch (source) {
-        case ValueSource::SampleParam:
-            return ReadSampleParamValue(sampleID, name);
-        case ValueSource::SeriesParam:
-            return GetSeriesParamValue(name);
-        case ValueSource::Run: {
-            const auto it = run.constFind(name);
-            if (it == run.constEnd())
-                throw AppError(QStringLiteral("导出列的取值“%1”不存在。").arg(name));
-            return *it;
-        }
-        case ValueSource::Fixed:
-            break;
-        }
-        return name;
+    return [params = SpecimenReader(sampleID), run](ValueSource source, const QString& name) -> QString {
+        if (source != ValueSource::Run)
+            return params(source, name);
+        const auto it = run.constFind(name);
+        if (it == run.constEnd())
+            throw AppError(QStringLiteral("导出列的取值“%1”不存在。").arg(name));
+        return *it;
     };
 }
 
@@ -86,15 +61,6 @@ ExportDb::~ExportDb()
 {
     db_ = QSqlDatabase();
     ClosePlatformDb(name_);
-}
-
-void RecordDbNotReady(const QString& seriesName, int sampleIndex)
-{
-    WriteLinkFlag(QString::fromLatin1(linkflag::DbFailed));
-    const QString text = QStringLiteral("数据库未连接，试验编号%1第%2个试件的数据未导出！").arg(seriesName).arg(sampleIndex);
-    WriteRunInfo(QStringLiteral("Upload_Status"), text);
-    WriteRunInfo(QStringLiteral("Upload_Code"), QStringLiteral("-1"));
-    WriteRunInfo(QStringLiteral("ErrorMessage"), text);
 }
 
 void ShowServerPanel(const QString& text)

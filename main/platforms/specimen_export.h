@@ -1,7 +1,7 @@
-// What the row exporters share besides the row writer: the specimen's stored curve,
-// a reader for their column lists (specimen and group parameters, and the values of
-// the run they name by key), a connection to a platform database held for one export,
-// and the record of a queue that was not ready.
+// What the row exporters of platforms 3, 6, 11 and 15 share besides the row writer and
+// the queue's helpers: facts of the specimen's stored curve, a reader for their column
+// lists (specimen and group parameters, and the values of the run they name by key),
+// and a connection to a platform database held for one export.
 #pragma once
 
 #include <span>
@@ -11,15 +11,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "main/platforms/normal_queue.h"
 #include "main/platforms/platform_row.h"
-
-// A stored curve point of a specimen: time in s, load in N.
-struct StoredPoint {
-    double tick = 0;
-    double load = 0;
-};
-// The specimen's points in the current group's database, in DataNo order.
-std::vector<StoredPoint> ReadStoredCurve(const QString& sampleID);
 // The time of the last stored point (the test's duration as the platforms read it); 0
 // without points.
 double LastStoredTime(const std::vector<StoredPoint>& points);
@@ -60,10 +53,6 @@ private:
     QString name_;
     QSqlDatabase db_;
 };
-
-// The queue or platform database of an export was not ready (its start-up probe
-// failed): nothing is written; Link_Flag 3 and [RunInfo] say which specimen waits.
-void RecordDbNotReady(const QString& seriesName, int sampleIndex);
 
 // The caption of the main window's server panel, where the program shows it.
 void ShowServerPanel(const QString& text);

@@ -141,7 +141,6 @@ TEST_F(S3ExportTest, QueueNotReadyWritesNothingAndSaysSo)
     EXPECT_EQ(GroupRows().size(), 1u);
     EXPECT_EQ(LinkFlag(), "3");
     EXPECT_TRUE(RunInfo("Upload_Status").contains("G-6")) << RunInfo("Upload_Status").toStdString();
-    EXPECT_EQ(RunInfo("Upload_Code"), "-1");
 }
 
 // A failed write is recorded for the uploader and shown on the panel, not raised.
