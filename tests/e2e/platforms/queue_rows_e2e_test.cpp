@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "e2e/steel_bench.h"
@@ -28,6 +29,8 @@ TEST(QueueRowsE2e, ASteelBarBecomesAReleasedRowOfNormal)
     ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
     const QString home = bench.Home();
     ASSERT_TRUE(QFile::copy(XOV_HOME_DIR "/shangchuan/Upload.exe", home + "/shangchuan/Upload.exe"));
+    // The uploader the platform start-up runs goes with the test, however it ends.
+    const auto uploader = qScopeGuard([home] { plat::EndProgramsAt(home + "/shangchuan/Upload.exe"); });
     TFrm_main* w = bench.app->MainWindow();
 
     // The platform code is the service technician's (no dialog writes it); the
@@ -101,7 +104,6 @@ TEST(QueueRowsE2e, ASteelBarBecomesAReleasedRowOfNormal)
     EXPECT_EQ(pz.readString("RunInfo", "Upload_Status"), group + "成功导出");
 
     bench.Stop();
-    plat::EndProgramsAt(home + "/shangchuan/Upload.exe");
 }
 
 } // namespace
