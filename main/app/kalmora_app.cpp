@@ -82,6 +82,7 @@
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/upload_settings.h"
 #include "main/platforms/ui/platform_binding.h"
+#include "main/platforms/ui/torvi_platforms.h"
 #include "main/platforms/ui/ut_mdltable.h"
 #include "main/platforms/ui/ut_ulparam.h"
 #include "platform/db.h"
@@ -272,6 +273,11 @@ void KalmoraApp::WirePlatforms()
     Neighbours.GetQNRSTableName = [](const QString& expName) { return GetQNRSTableName(expName); };
     timers_->Hooks.UploadPendingTests = [] { UploadPendingTests(); };
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
+    RegisterTorviPlatforms({[w] {
+                                if (auto* b = w->findChild<QPushButton*>(QStringLiteral("Btn_save_upload")))
+                                    b->setEnabled(true);
+                            },
+                            [w](const QString& text) { w->Pnl_server->setText(text); }});
 }
 
 void KalmoraApp::WirePlatformRun()
