@@ -3,12 +3,15 @@
 // its row, picture and point file, and the missing uploader is told to the operator.
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 
 #include "e2e/steel_bench.h"
+#include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
@@ -64,12 +67,24 @@ TEST(TorviE2e, ASteelBarInAListedGroupGoesIntoTheTransferDatabase)
     ASSERT_TRUE(bench.NewRebarGroup("T-1", 1, error)) << error.toStdString();
     auto* saveUpload = w->findChild<QPushButton*>("Btn_save_upload");
     ASSERT_NE(saveUpload, nullptr);
-    EXPECT_FALSE(saveUpload->isEnabled());
+    saveUpload->setEnabled(false);
+    // After the break the platform's dialog asks for the lengths and the fracture.
+    ModalAnswers answers;
+    answers.Start();
+    bool asked = false;
+    answers.On(QStringLiteral("Frm_DLParam_MHLV"), [&](QWidget* d) {
+        asked = true;
+        auto* gauge = Child<QLineEdit>(d, "Et_DHBJ");
+        gauge->selectAll();
+        QTest::keyClicks(gauge, "124");
+        Child<QPushButton>(d, "Btn_save")->click();
+    });
     ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
     EXPECT_TRUE(saveUpload->isEnabled()) << "the group was found: it may be saved and uploaded by hand";
     EXPECT_EQ(TorviKeynum, "K-15");
     const QString id = CurSeries.SampleID;
     ASSERT_TRUE(bench.WaitIdle(90000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bench.prompt.ShownTexts().contains("上传异常。\r上传数据发生错误，请联系管理员！"); },
                                 5000))
         << bench.prompt.ShownTexts().join(" | ").toStdString();
@@ -95,6 +110,10 @@ TEST(TorviE2e, ASteelBarInAListedGroupGoesIntoTheTransferDatabase)
     ASSERT_GT(maxLoad.toDouble(), 10);
     EXPECT_EQ(col("maxload"), maxLoad);
     EXPECT_EQ(col("fsl"), stored("下屈服力"));
+    EXPECT_EQ(stored("断后标距").toDouble(), 124);
+    EXPECT_EQ(col("size3"), stored("断后标距")) << "typed after the break";
+    EXPECT_EQ(col("brkgl"), stored("断后标距"));
+    EXPECT_EQ(col("size2"), stored("原始标距"));
     EXPECT_EQ(col("testdate"), RunVals.TestStartStamp.toString("yyyy-MM-dd HH:mm:ss"));
     EXPECT_FLOAT_EQ(col("jh_speed").toFloat(), PeakLoadRate);
     EXPECT_GT(col("jh_speed").toDouble(), 0);
