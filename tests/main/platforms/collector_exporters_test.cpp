@@ -358,6 +358,45 @@ TEST_F(QmwfTest, ASpecimenWithoutPointsSendsAnEmptyPictureAfterAnOkBox)
     EXPECT_EQ(prompt_.Last()->text, "曲线图片的Base64字符串为空。");
 }
 
+// A group number with an apostrophe and SQL words reaches each target as it stands;
+// what another group left there stays.
+TEST_F(CollectorTest, AGroupNumberWithQuotesReachesEachTargetAsIs)
+{
+    const QString group = "G'1 or 1=1 --";
+    PzSet().writeString("TestType_MHDK", "钢筋原材试验", "12");
+    MakeRebarGroup("G-0", 1);
+    AddSpecimen(1, {"最大力=500"});
+    ASSERT_EQ(UploadMHDK(), "");
+    const QByteArray before = ResultFile();
+
+    MakeRebarGroup(group, 1);
+    const QString id = AddSpecimen(1, {"原始标距=50", "最大力=560", "抗拉强度=545", "下屈服力=405"});
+    AddCurve(id, {{0, 0}, {1, 560000}});
+    EXPECT_EQ(UploadMHDK(), "");
+    const QByteArray file = ResultFile();
+    EXPECT_TRUE(file.startsWith(before));
+    EXPECT_TRUE(file.mid(before.size()).startsWith("12,tester,G'1 or 1=1 --,1;405,560,"));
+
+    std::vector<RecordingCollector::Call> collected;
+    auto collector = std::make_unique<RecordingCollector>();
+    collector->calls = &collected;
+    SetRqtnCollector(std::move(collector));
+    UploadRQTN({});
+    ASSERT_EQ(collected.size(), 1u);
+    EXPECT_EQ(collected[0].args[0], group);
+
+    std::vector<QStringList> calls;
+    SetQmwfClientMaker([&] {
+        auto c = std::make_unique<RecordingClient>();
+        c->calls = &calls;
+        return c;
+    });
+    EXPECT_EQ(UploadQMWF(), "1");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0][2], group);
+    EXPECT_EQ(calls[0][4], group);
+}
+
 // ---- through the dispatcher, as the program registers them ----
 
 TEST_F(CollectorTest, TheDispatcherReportsTheirFailures)
