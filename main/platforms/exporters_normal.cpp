@@ -61,10 +61,10 @@ QString CurveText(Queue q, const std::vector<StoredPoint>& curve)
 void HeadColumns(PlatformRow& row, Queue q, const QString& order)
 {
     row.SetText(QStringLiteral("SYSBH"), UploadSet.ClientID);
-    row.Set(QStringLiteral("SBBH"), DeviceNumber(q));
+    row.SetText(QStringLiteral("SBBH"), DeviceNumber(q));
     row.SetText(QStringLiteral("TestNo"), CurSeries.SeriesName);
     row.Set(QStringLiteral("CurOrder"), order);
-    row.Set(QStringLiteral("TestTypeCode"), TestTypeText(q));
+    row.SetText(QStringLiteral("TestTypeCode"), TestTypeText(q));
     row.Set(QStringLiteral("SampleCount"), QString::number(CurSeries.SampleCount));
 }
 
@@ -220,7 +220,7 @@ void WriteCompress(Queue q, bool flexure)
     const QString sbbh = DeviceNumber(q);
     const QString type = TestTypeText(q);
     const QString order = QString::number(CurSeries.SampleIndex);
-    const QString age = GetSeriesParamValue(QStringLiteral("试件龄期(天)"));
+    const QString age = QueueText(GetSeriesParamValue(QStringLiteral("试件龄期(天)")));
     const QSqlDatabase db = OpenUploadQueue();
     RowKey key = NormalKey(q != Queue::Wqb, sbbh, CurSeries.SeriesName, type, order);
     RowKey groupKey = NormalKey(q != Queue::Wqb, sbbh, CurSeries.SeriesName, type);

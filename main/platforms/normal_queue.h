@@ -18,6 +18,11 @@ inline constexpr const char* kNormalTable = "Normal";
 // The queue database (AppError when it cannot be opened).
 QSqlDatabase OpenUploadQueue();
 
+// A text as the queue stores it and finds it again: trimmed, and never NULL (an unset
+// laboratory number or a missing group parameter is an empty text; a key "= NULL"
+// would find no row at all).
+QString QueueText(const QString& text);
+
 // A row key of Normal: the laboratory number (left out when `withLab` is false), the
 // device number, the group number, the test code or name and, when not empty, the
 // specimen number, every value trimmed.

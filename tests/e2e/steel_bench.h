@@ -104,6 +104,9 @@ public:
 
     QString Home() const { return dir.path(); }
 
+    // The platform code the exchange is switched on for before the program starts
+    // (ordinary mode; 0 leaves the installation's exchange off).
+    int exchangeServer = 0;
     // When set, the installation is made as an operator makes one: this xovadmin run
     // with "create HOME" (the report program included), not the library call.
     QString installer;

@@ -26,7 +26,7 @@ qint64 OpenHeaderId(const QSqlDatabase& db)
     QSqlQuery q = RunSql(db,
                          QStringLiteral("select Id from Test_Collect_Info where Test_Code = ? and Type_Code = ? and Is_End = 0 "
                                         "order by Id"),
-                         {CurSeries.SeriesName.trimmed(), QString::number(CurExpType.TypeSign1)});
+                         {QueueText(CurSeries.SeriesName), QString::number(CurExpType.TypeSign1)});
     return q.next() ? q.value(0).toLongLong() : -1;
 }
 

@@ -309,6 +309,33 @@ TEST_F(NormalQueueTest, KeyValuesAreData)
     EXPECT_EQ(rows[0].value("End_Flag").toString(), "No");
 }
 
+TEST_F(NormalQueueTest, UnsetNumbersAndAMissingAgeStillFindTheirRows)
+{
+    // A fresh installation has no laboratory or device number, the WQB one neither.
+    UploadSet.ClientID = QString();
+    UploadSet.SBBH = QString();
+    PzSet().writeString("SC_Param", "WQB_HTTP_SBBH", "");
+    const struct {
+        int server;
+        const char* type;
+    } cases[] = {{2, kRebarID}, {16, kRebarID}, {28, kRebarID}, {37, kRebarID}, {16, kConcreteID}, {28, kConcreteID}};
+    for (const auto& c : cases) {
+        RunSql(UploadQueueDbPath(), QStringLiteral("delete from Normal"));
+        ULServer = c.server;
+        MakeGroup(c.type, QStringLiteral("G-0"), 1); // no age for the concrete rows
+        const QString id = AddSpecimen(1, {QStringLiteral("最大力=1")});
+        EndSpecimen(id, 1, 1000, 0, 0);
+        UploadResults();
+        UploadResults();
+        const auto rows = Rows("Normal");
+        ASSERT_EQ(rows.size(), 1u) << c.server << " " << c.type;
+        EXPECT_EQ(rows[0].value("OutIndex").toInt(), 2) << c.server << " " << c.type;
+        EXPECT_EQ(rows[0].value("SYSBH").toString(), "");
+        if (c.server != 2)
+            EXPECT_EQ(rows[0].value("End_Flag").toString(), "Yes") << c.server << " " << c.type;
+    }
+}
+
 TEST_F(NormalQueueTest, WqbTaskStaysWithItsGroup)
 {
     ULServer = 37;
