@@ -84,6 +84,7 @@
 #include "main/platforms/ui/item_dialogs.h"
 #include "main/platforms/ui/normal_exporters.h"
 #include "main/platforms/ui/platform_binding.h"
+#include "main/platforms/ui/torvi_platforms.h"
 #include "main/platforms/ui/ut_mdltable.h"
 #include "main/platforms/ui/ut_ulparam.h"
 #include "platform/db.h"
@@ -276,6 +277,11 @@ void KalmoraApp::WirePlatforms()
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
     RegisterPlatformItemDialogs();
     RegisterNormalExporters();
+    RegisterTorviPlatforms({[w] {
+                                if (auto* b = w->findChild<QPushButton*>(QStringLiteral("Btn_save_upload")))
+                                    b->setEnabled(true);
+                            },
+                            [w](const QString& text) { w->Pnl_server->setText(text); }});
 }
 
 void KalmoraApp::WirePlatformRun()

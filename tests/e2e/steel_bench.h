@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <QString>
@@ -104,9 +105,9 @@ public:
 
     QString Home() const { return dir.path(); }
 
-    // The platform code the exchange is switched on for before the program starts
-    // (ordinary mode; 0 leaves the installation's exchange off).
-    int exchangeServer = 0;
+    // When set, runs on the new installation (its folder given) before the program
+    // starts: the settings the program reads at its start.
+    std::function<void(const QString& home)> beforeProgram;
     // When set, the installation is made as an operator makes one: this xovadmin run
     // with "create HOME" (the report program included), not the library call.
     QString installer;

@@ -37,7 +37,7 @@ std::vector<QueueRow> NormalRows(const QString& home)
 TEST(NormalQueueE2e, ThreeBarsGiveThreeRowsReleasedTogether)
 {
     SteelBench bench;
-    bench.exchangeServer = 16;
+    bench.beforeProgram = [](const QString& home) { SetExchange(home, 1, 16); };
     QString error;
     ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
     ASSERT_EQ(ULServer, 16);
