@@ -43,10 +43,7 @@ TEST_F(LmpvTest, MillisecondsOfTheCurveTime)
 // reaches the caller.
 TEST_F(LmpvTest, NoOpenTaskOrNoLinkRefusesBeforeWriting)
 {
-    ULServer = 8;
-    PlatformTestCodes = PlatformCodesFor(8);
-    MakeLmpvTables();
-    MakeGroupOfThree();
+    PrepareLmpv();
     CurExpType.ExpName = "钢筋原材试验"; // not a name of the platform's list: no code
     SelectSpecimen(1);
     try {
@@ -72,11 +69,7 @@ TEST_F(LmpvTest, NoOpenTaskOrNoLinkRefusesBeforeWriting)
 // open; the operator is told where it stopped.
 TEST_F(LmpvTest, AFailureWhileWritingIsRolledBackAndTold)
 {
-    ULServer = 8;
-    PlatformTestCodes = PlatformCodesFor(8);
-    MakeLmpvTables();
-    MakeGroupOfThree();
-    CurExpType.ExpName = "金属拉伸";
+    PrepareLmpv();
     PlatformExec(UploadLinkPath(), {"drop table W_Wangnj_S"});
     SelectSpecimen(3);
     EXPECT_NO_THROW(UploadResults());
@@ -92,11 +85,7 @@ TEST_F(LmpvTest, AFailureWhileWritingIsRolledBackAndTold)
 // row with the stored date and operator and replaces its curve.
 TEST_F(LmpvTest, ReuploadEditsTheRowsAndReplacesTheirCurves)
 {
-    ULServer = 8;
-    PlatformTestCodes = PlatformCodesFor(8);
-    MakeLmpvTables();
-    MakeGroupOfThree();
-    CurExpType.ExpName = "金属拉伸";
+    PrepareLmpv();
     ExportEach([](int) {});
     ASSERT_EQ(TaskState(), "1");
     const auto before = PlatformRows(UploadLinkPath(), "select F_GUID from W_Wangnj order by F_XH");

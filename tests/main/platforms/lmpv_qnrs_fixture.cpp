@@ -135,13 +135,18 @@ void LmpvQnrsTest::SelectSpecimen(int number)
                                        .toDouble());
 }
 
-void LmpvQnrsTest::CheckLmpvGroup()
+void LmpvQnrsTest::PrepareLmpv()
 {
     ULServer = 8;
     PlatformTestCodes = PlatformCodesFor(8);
     MakeLmpvTables();
     MakeGroupOfThree();
     CurExpType.ExpName = "金属拉伸"; // the platform's name of the lab's tensile type: code JSLS
+}
+
+void LmpvQnrsTest::CheckLmpvGroup()
+{
+    PrepareLmpv();
     CurUser.UserName = "张工";         // a text beyond ASCII reaches the platform as that text
     const QString udl = UploadLinkPath();
     ExportEach([&](int n) {

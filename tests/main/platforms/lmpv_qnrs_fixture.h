@@ -47,6 +47,9 @@ protected:
         }
     }
 
+    // Platform 8, its tables and the group, the type named as the platform lists it.
+    void PrepareLmpv();
+
     // What both databases must show.
     void CheckLmpvGroup();
     void CheckQnrsGroup();
