@@ -82,6 +82,7 @@
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/upload_settings.h"
+#include "main/platforms/ui/exporters_lmpv_qnrs.h"
 #include "main/platforms/ui/item_dialogs.h"
 #include "main/platforms/ui/normal_exporters.h"
 #include "main/platforms/ui/platform_binding.h"
@@ -278,6 +279,7 @@ void KalmoraApp::WirePlatforms()
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
     Dispatch.ShowServerPanel = [w](const QString& text) { w->Pnl_server->setText(text); };
     RegisterNbjqExporters();
+    RegisterLmpvQnrsExporters();
     RegisterPlatformItemDialogs();
     RegisterNormalExporters();
     RegisterTorviPlatforms({[w] {
