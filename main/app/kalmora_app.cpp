@@ -78,6 +78,8 @@
 #include "main/testtypes/ui/ts_testmag.h"
 #include "main/platforms/dispatcher.h"
 #include "main/platforms/lookups.h"
+#include "main/platforms/mhxc_library.h"
+#include "main/platforms/mhxc_upload.h"
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/upload_settings.h"
@@ -271,6 +273,9 @@ void KalmoraApp::WirePlatforms()
     s.UploadSettings = [w, effects] { OpenULParamDialog(w, effects); };
     Neighbours.GetQNRSTableName = [](const QString& expName) { return GetQNRSTableName(expName); };
     timers_->Hooks.UploadPendingTests = [] { UploadPendingTests(); };
+    s.PlatformLogin = [] { return MhxcPlatformLogin(); };
+    Mhxc.SetTitle = [w](const QString& name) { w->LB_Title->setText(name); };
+    RegisterMhxc();
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
 }
 
@@ -670,6 +675,8 @@ void KalmoraApp::Shutdown()
     workbench_ = nullptr;
     Dispatch = {};
     ClearPlatformRoutines();
+    Mhxc = {};
+    UnloadMhxcLibrary();
     Exporters().Clear();
     CloseAllPlatformDbs();
     ResetUploadSettings();
