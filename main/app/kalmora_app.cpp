@@ -83,6 +83,7 @@
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/upload_settings.h"
+#include "main/platforms/ui/normal_exporters.h"
 #include "main/platforms/ui/platform_binding.h"
 #include "main/platforms/ui/ut_mdltable.h"
 #include "main/platforms/ui/ut_ulparam.h"
@@ -277,6 +278,7 @@ void KalmoraApp::WirePlatforms()
     Mhxc.SetTitle = [w](const QString& name) { w->LB_Title->setText(name); };
     RegisterMhxc();
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
+    RegisterNormalExporters();
 }
 
 void KalmoraApp::WirePlatformRun()
