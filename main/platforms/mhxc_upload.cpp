@@ -20,12 +20,12 @@
 #include "main/platforms/exchange_status.h"
 #include "main/platforms/lookups.h"
 #include "main/platforms/mhxc_library.h"
+#include "main/platforms/normal_queue.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/platform_row.h"
 #include "main/platforms/upload_settings.h"
 #include "main/platforms/upload_tables.h"
 #include "main/run/run_values.h"
-#include "platform/db.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
 #include "platform/system.h"
@@ -34,7 +34,7 @@ MhxcHooks Mhxc;
 
 namespace {
 
-const QString kTable = QStringLiteral("Normal");
+const QString kTable = QString::fromLatin1(kNormalTable);
 const QString kErrorKey = QStringLiteral("ErrorMessage_UL[Tulmar上传]");
 const QString kSentStatus = QStringLiteral("试验数据上传成功！");
 const QString kFailedStatus = QStringLiteral("试验数据上传失败！");
@@ -199,10 +199,7 @@ void UploadPendingTestsMhxc()
         WriteRunInfo(kErrorKey, QStringLiteral("AddTestSourceResult is nil"));
         return;
     }
-    QString why;
-    QSqlDatabase db = plat::OpenDatabase(UploadQueueDbPath(), false, &why);
-    if (!db.isOpen())
-        throw AppError(why);
+    QSqlDatabase db = OpenUploadQueue();
     // The pass takes the rows as they are now: each is offered once, in ID order.
     std::vector<QSqlRecord> rows;
     {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <QString>
@@ -107,6 +108,9 @@ public:
     // When set, the installation is made as an operator makes one: this xovadmin run
     // with "create HOME" (the report program included), not the library call.
     QString installer;
+    // When set, runs on the installation before the program starts (platform
+    // settings, files beside the program).
+    std::function<void(const QString& home)> prepare;
     KalmoraApp& App() { return *app; }
     TestRun* Run() const { return app ? app->Run() : nullptr; }
 
