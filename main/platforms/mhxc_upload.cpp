@@ -257,14 +257,9 @@ bool SelectExpTypeByName(const QString& name)
         Prompt()->PlainMessage(QStringLiteral("提示"), QStringLiteral("选择的试验项目无效，请确认！[") + n + u']');
         return false;
     }
-    CurExpType.ExpID = FieldText(q, QStringLiteral("expid"));
-    CurExpType.ExpName = n;
-    CurExpType.ExpType = FieldText(q, QStringLiteral("TypeName"));
-    CurExpType.Desc = FieldText(q, QStringLiteral("expdesc"));
-    CurExpType.IsActive = FieldInt(q, QStringLiteral("IsActive"), 0);
-    CurExpType.Standard = FieldText(q, QStringLiteral("expstand"));
-    CurExpType.DirName = FieldText(q, QStringLiteral("DirName"));
-    CurExpType.DefModule = FieldText(q, QStringLiteral("moduleName"));
+    // The type's record as every opening of a type reads it (its test code included,
+    // so nothing reads the previous type's code until the workbench opens this one).
+    LoadExpTypeRow(FieldText(q, QStringLiteral("expid")));
     if (Mhxc.SetTitle)
         Mhxc.SetTitle(n);
     // The group templates are the new type's: its own databases become current.

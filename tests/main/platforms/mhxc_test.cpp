@@ -486,6 +486,7 @@ TEST_F(MhxcTest, TestTypeChosenByName)
     EXPECT_EQ(CurExpType.ExpName, "钢筋原材试验");
     EXPECT_EQ(CurExpType.ExpType, "拉伸试验");
     EXPECT_EQ(CurExpType.DirName, "钢筋原材试验");
+    EXPECT_EQ(CurExpType.TypeSign1, 1) << "not the concrete type's code";
     EXPECT_EQ(title, "钢筋原材试验");
     // The group templates are the rebar type's.
     const QStringList rebarTemplates = ModuleList;
