@@ -13,6 +13,9 @@
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/dm_timers.h"
+#include "main/core/login.h"
+#include "main/core/scripted_prompt.h"
+#include "main/core/ui/shell_fixture.h"
 #include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
@@ -141,6 +144,48 @@ TEST(MhxcE2e, ThreeBarsAreQueuedSentAndDeleted)
     EXPECT_GT(passes, 0);
     EXPECT_EQ(whileRunning, 0) << "the queue is left alone while a bar runs";
     SetMhxcHostCheck({});
+}
+
+// The platform login's other outcomes at start-up: without the platform's library the
+// program says so and ends; without a network the ordinary login window follows and
+// nothing is uploaded.
+TEST(MhxcE2e, NoLibraryEndsTheProgramNoNetworkAsksForALogin)
+{
+    ShellApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    MakeInstallation(dir.path());
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path()})) << sim.errorText().toStdString();
+    PointLinkAt(dir.path(), sim.TcpPort());
+    SetExchange(dir.path(), 1, 2);
+    qputenv("KALMORA_HOME", dir.path().toUtf8());
+    ScriptedPrompt prompt;
+    PromptScope scope(&prompt);
+    MemoryKeyring keyring;
+    bool network = true;
+    SetMhxcHostCheck([&](const QString&, int) { return network; });
+    {
+        KalmoraApp app(TestAppOptions(dir.path(), &keyring));
+        EXPECT_FALSE(app.Start());
+        ASSERT_NE(prompt.Last(), nullptr);
+        EXPECT_TRUE(prompt.Last()->text.contains("AppUpLoad.so")) << prompt.Last()->text.toStdString();
+    }
+    network = false;
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(FAKE_APPUPLOAD), dir.path() + "/AppUpLoad.so"));
+    {
+        ScriptedLogin login("tester", "111111");
+        KalmoraApp app(TestAppOptions(dir.path(), &keyring));
+        ASSERT_TRUE(app.Start());
+        EXPECT_EQ(login.Attempts(), 1);
+        EXPECT_EQ(CurUser.UserName, "tester");
+        EXPECT_EQ(MhxcLoginState, 2);
+        EXPECT_EQ(MhxcLib(), nullptr);
+        EXPECT_FALSE(app.Timers()->TM_Upload_XC.isActive());
+    }
+    SetMhxcHostCheck({});
+    sim.Stop();
+    qunsetenv("KALMORA_HOME");
 }
 
 } // namespace
