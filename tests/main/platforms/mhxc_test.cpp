@@ -371,6 +371,24 @@ TEST_F(MhxcTest, LoginByReachabilityLibraryAndAnswer)
     EXPECT_EQ(CurUser.Power, 5);
 }
 
+// Texts cross to the library in its code page and come back from it decoded.
+TEST_F(MhxcTest, LibraryTextsInItsCodePage)
+{
+    Script({R"(getGroupSample.reply={"success":true,"data":[{"GSNo":"钢-7","ItemName":"钢筋原材试验"}]})"});
+    ASSERT_TRUE(LoadUpLoadDll());
+    QString reply;
+    ASSERT_TRUE(MhxcLib()->getGroupSample(20315, "Instar,Do", &reply));
+    EXPECT_EQ(reply, R"({"success":true,"data":[{"GSNo":"钢-7","ItemName":"钢筋原材试验"}]})");
+    EXPECT_TRUE(MhxcLib()->testStart("钢-7", 20315, 1));
+    const QByteArray log = LogBytes();
+    EXPECT_TRUE(log.contains("getGroupSample|20315|Instar,Do\n"));
+    // "钢" in GBK is B8 D6.
+    EXPECT_TRUE(log.contains(QByteArray("testStart|\xB8\xD6-7|20315|1\n"))) << log.toStdString();
+    Script({"getGroupSample=0"});
+    EXPECT_FALSE(MhxcLib()->getGroupSample(20315, "Instar,Do", &reply));
+    EXPECT_TRUE(reply.isEmpty());
+}
+
 TEST_F(MhxcTest, MissingLibraryIsToldAsNotAvailableHere)
 {
     QFile::remove(MhxcLibraryPath());
