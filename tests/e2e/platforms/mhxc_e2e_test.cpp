@@ -101,6 +101,9 @@ TEST(MhxcE2e, ThreeBarsAreQueuedSentAndDeleted)
     // The platform's group as its group dialog takes it.
     ASSERT_TRUE(bench.NewRebarGroup("MX-1", 3, error)) << error.toStdString();
     ASSERT_TRUE(MhxcLib()->getGroupSample(20315, "Instar,Do", &MhxcGroupListJson));
+    // Quicker bars than the type's standard rates: the upload is what is tested here.
+    Workbench().steps[0].rate = "10";
+    Workbench().steps[2].rate = "100";
     MhxcChosenGroupNo = CurSeries.SeriesName;
 
     auto* start = Child<QPushButton>(w, "Btn_start1");
