@@ -83,6 +83,7 @@
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/upload_settings.h"
+#include "main/platforms/ui/item_dialogs.h"
 #include "main/platforms/ui/normal_exporters.h"
 #include "main/platforms/ui/platform_binding.h"
 #include "main/platforms/ui/ut_mdltable.h"
@@ -278,6 +279,7 @@ void KalmoraApp::WirePlatforms()
     Mhxc.SetTitle = [w](const QString& name) { w->LB_Title->setText(name); };
     RegisterMhxc();
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
+    RegisterPlatformItemDialogs();
     RegisterNormalExporters();
 }
 
