@@ -77,6 +77,7 @@
 #include "main/testtypes/ui/ut_relerep.h"
 #include "main/testtypes/ui/ts_testmag.h"
 #include "main/platforms/dispatcher.h"
+#include "main/platforms/exporters_nbjq.h"
 #include "main/platforms/lookups.h"
 #include "main/platforms/mhxc_library.h"
 #include "main/platforms/mhxc_upload.h"
@@ -86,6 +87,7 @@
 #include "main/platforms/ui/item_dialogs.h"
 #include "main/platforms/ui/normal_exporters.h"
 #include "main/platforms/ui/platform_binding.h"
+#include "main/platforms/ui/torvi_platforms.h"
 #include "main/platforms/ui/ut_mdltable.h"
 #include "main/platforms/ui/ut_ulparam.h"
 #include "platform/db.h"
@@ -279,8 +281,15 @@ void KalmoraApp::WirePlatforms()
     Mhxc.SetTitle = [w](const QString& name) { w->LB_Title->setText(name); };
     RegisterMhxc();
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
+    Dispatch.ShowServerPanel = [w](const QString& text) { w->Pnl_server->setText(text); };
+    RegisterNbjqExporters();
     RegisterPlatformItemDialogs();
     RegisterNormalExporters();
+    RegisterTorviPlatforms({[w] {
+                                if (auto* b = w->findChild<QPushButton*>(QStringLiteral("Btn_save_upload")))
+                                    b->setEnabled(true);
+                            },
+                            [w](const QString& text) { w->Pnl_server->setText(text); }});
 }
 
 void KalmoraApp::WirePlatformRun()

@@ -27,6 +27,8 @@ enum class ValueSource {
     SampleParam, // a parameter of the specimen ("0" when the specimen has no such row)
     SeriesParam, // a parameter of the group
     Fixed,       // the spec's `param` text itself
+    Run,         // a value of the specimen's run or group record, which the reader
+                 // gives by the key `param`
 };
 
 struct ColumnSpec {

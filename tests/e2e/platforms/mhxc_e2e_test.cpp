@@ -58,7 +58,7 @@ int QueuedRows()
 TEST(MhxcE2e, ThreeBarsAreQueuedSentAndDeleted)
 {
     SteelBench bench;
-    bench.prepare = [](const QString& home) {
+    bench.beforeProgram = [](const QString& home) {
         SetExchange(home, 1, 2);
         QFile::copy(QString::fromUtf8(FAKE_APPUPLOAD), home + "/AppUpLoad.so");
         plat::IniFile pz(home + "/shangchuan/pz_set.ini");

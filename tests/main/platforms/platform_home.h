@@ -38,7 +38,7 @@ protected:
     // Curve points of a specimen of the current group, DataNo from 1 in the given order.
     struct Point {
         double t;    // s
-        double load; // kN
+        double load; // N, as the run stores LoadValue
         double posi = 0; // mm
         double extn = 0; // mm
     };
