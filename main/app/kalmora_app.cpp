@@ -79,6 +79,8 @@
 #include "main/platforms/dispatcher.h"
 #include "main/platforms/exporters_nbjq.h"
 #include "main/platforms/lookups.h"
+#include "main/platforms/mhxc_library.h"
+#include "main/platforms/mhxc_upload.h"
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/upload_settings.h"
@@ -276,6 +278,9 @@ void KalmoraApp::WirePlatforms()
     s.UploadSettings = [w, effects] { OpenULParamDialog(w, effects); };
     Neighbours.GetQNRSTableName = [](const QString& expName) { return GetQNRSTableName(expName); };
     timers_->Hooks.UploadPendingTests = [] { UploadPendingTests(); };
+    s.PlatformLogin = [] { return MhxcPlatformLogin(); };
+    Mhxc.SetTitle = [w](const QString& name) { w->LB_Title->setText(name); };
+    RegisterMhxc();
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
     Dispatch.ShowServerPanel = [w](const QString& text) { w->Pnl_server->setText(text); };
     RegisterNbjqExporters();
@@ -685,6 +690,8 @@ void KalmoraApp::Shutdown()
     workbench_ = nullptr;
     Dispatch = {};
     ClearPlatformRoutines();
+    Mhxc = {};
+    UnloadMhxcLibrary();
     Exporters().Clear();
     CloseAllPlatformDbs();
     ResetUploadSettings();

@@ -72,6 +72,9 @@ struct MainWindowServices {
     Hook<void(const QString& frame)> UIZeroClick{"MainWindowServices.UIZeroClick"};                    // a frame's zero button
     Hook<void()> DisplayTick{"MainWindowServices.DisplayTick"};     // TM_update
     Hook<void()> InitialUploadState{"MainWindowServices.InitialUploadState"};
+    // The login of a platform that logs the station in itself (ULServer 2): 0 failed
+    // (the program ends), 1 logged in (CurUser set), 2 the login window instead.
+    Hook<int()> PlatformLogin{"MainWindowServices.PlatformLogin"};
 
     // Link.
     Hook<void()> UpDateLinkParam{"MainWindowServices.UpDateLinkParam"};
