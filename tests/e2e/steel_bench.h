@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <QString>
@@ -104,6 +105,9 @@ public:
 
     QString Home() const { return dir.path(); }
 
+    // When set, runs on the installation (at `home`, its link pointed at the
+    // simulator) before the program starts: a test's own settings.
+    std::function<void(const QString& home)> beforeProgram;
     // When set, the installation is made as an operator makes one: this xovadmin run
     // with "create HOME" (the report program included), not the library call.
     QString installer;
