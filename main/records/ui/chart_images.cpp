@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -94,14 +95,39 @@ protected:
     QString getTickLabel(double tick, const QLocale&, QChar, int) override { return FormatReadOut(tick); }
 };
 
-// Draws the curve and writes the bitmap, then the JPEG made from that bitmap. An
-// empty text on success, else the reason.
-// Lays the chart out as the picture shows it: the curve, the marks, axes from 0 to
+// A chart as the pictures are drawn: 400 × 250 pixels on white under the title.
+void Prepare(CurveChart& chart)
+{
+    chart.resize(kChartImageWidth, kChartImageHeight);
+    chart.setBackground(Qt::white);
+    chart.plotLayout()->insertRow(0);
+    chart.plotLayout()->addElement(0, 0, new QCPTextElement(&chart, QStringLiteral("试验数据")));
+}
+
+// One chart serves every picture: made once, it keeps its paint buffers (a chart made
+// per picture spends most of its time allocating them). Freed with the application.
+CurveChart& ImageChart()
+{
+    static CurveChart* chart = nullptr;
+    if (!chart) {
+        chart = new CurveChart;
+        Prepare(*chart);
+        qAddPostRoutine([] {
+            delete chart;
+            chart = nullptr;
+        });
+    }
+    return *chart;
+}
+
+// Lays the curve out as the picture shows it: the curve, the marks, axes from 0 to
 // 1.2 × the largest time and value. All values 0 give a value axis from 0 to 0, drawn
 // as one label "0" at the foot of the plot.
 void LayOut(CurveChart& chart, const std::vector<CurvePoint>& pts, Plot plot, LiveChart c)
 {
     double maxY = 0, maxT = 0;
+    c.x.reserve(pts.size());
+    c.y.reserve(pts.size());
     for (const CurvePoint& p : pts) {
         const double y = plot == Plot::Load ? double(float(p.load / 1000)) : double(float(p.posi));
         c.x.push_back(p.tick);
@@ -112,10 +138,7 @@ void LayOut(CurveChart& chart, const std::vector<CurvePoint>& pts, Plot plot, Li
     c.xMax = maxT > 0 ? 1.2 * maxT : 10;
     c.yMax = 1.2 * maxY;
     c.revision = 1;
-    chart.resize(kChartImageWidth, kChartImageHeight);
-    chart.setBackground(Qt::white);
-    chart.plotLayout()->insertRow(0);
-    chart.plotLayout()->addElement(0, 0, new QCPTextElement(&chart, QStringLiteral("试验数据")));
+    chart.Restart();
     chart.SetAxes(plot == Plot::Load ? QStringLiteral("力值(kN)") : QStringLiteral("位移(mm)"), c.yMax,
                   QStringLiteral("时间(s)"), c.xMax);
     chart.ShowChart(c);
@@ -130,7 +153,6 @@ void LayOut(CurveChart& chart, const std::vector<CurvePoint>& pts, Plot plot, Li
         chart.yAxis->setTicker(zero);
         chart.yAxis->setRange(0, 1e-9);
     }
-    chart.replot();
 }
 
 // Draws the curve and writes the bitmap, then the JPEG made from that bitmap. An
@@ -138,7 +160,7 @@ void LayOut(CurveChart& chart, const std::vector<CurvePoint>& pts, Plot plot, Li
 QString DrawImages(const std::vector<CurvePoint>& pts, Plot plot, const LiveChart& c, const QString& bmpPath,
                    const QString& jpegPath)
 {
-    CurveChart chart;
+    CurveChart& chart = ImageChart();
     LayOut(chart, pts, plot, c);
     const QImage image = chart.RenderImage(kChartImageWidth, kChartImageHeight).toImage();
     QImageWriter bmp(bmpPath, "bmp");
@@ -281,6 +303,8 @@ std::unique_ptr<CurveChart> ForceChartImage(const QString& groupDb, const QStrin
     LiveChart c;
     AddMarks(groupDb, id, pts, Plot::Load, c);
     auto chart = std::make_unique<CurveChart>();
+    Prepare(*chart);
     LayOut(*chart, pts, Plot::Load, c);
+    chart->replot(); // the ticks as the picture shows them
     return chart;
 }

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "main/core/dm_xov.h"
 #include "main/core/exptype.h"
 #include "main/core/startup_settings.h"
 #include "main/core/state.h"
@@ -27,6 +28,7 @@ namespace {
 struct Installation {
     QTemporaryDir home;
     QStringList ids;
+    TDM_xov dm;
 
     Installation(int count, int points)
     {
@@ -34,6 +36,7 @@ struct Installation {
         qputenv("KALMORA_HOME", home.path().toUtf8());
         ResetProgramState();
         FillPathInfo(home.path());
+        DM_xov = &dm;
         QDir().mkpath(home.path() + "/shangchuan");
         plat::IniFile pz(PzSetIniPath());
         pz.writeString("SC_Param", "upload", "1");
@@ -78,7 +81,11 @@ struct Installation {
         }
         tx.Commit();
     }
-    ~Installation() { plat::CloseAllDatabases(); }
+    ~Installation()
+    {
+        plat::CloseAllDatabases();
+        DM_xov = nullptr;
+    }
 };
 
 void Export(const QString& id, int n)
