@@ -42,35 +42,35 @@ std::vector<CurvePoint> ReadCurve(const QString& groupDb, const QString& sampleI
     return pts;
 }
 
-// The marks of a tensile specimen: Fm, FeH and FeL at the curve indices its stored
-// results name. The rows are found by the result's name in the catalogue, as the query
-// page's marks list finds them: the unit a row carries is the catalogue's ("kN"), so
-// a match on the unit's kind would find none. An index of 0 or 1, or past the curve,
-// draws no mark.
+// The marks of a tensile specimen, placed as the query page's marks list places them:
+// Fm at the highest point of the curve drawn, FeH and FeL at the curve indices their
+// stored results keep (found by the result's name: the unit a row carries is the
+// catalogue's "kN", so a match on the unit's kind would find none). An index of 0 or
+// 1, or past the curve, draws no mark.
 std::vector<ChartImageMark> ReadMarks(const QString& groupDb, const QString& sampleID,
-                                      const std::vector<CurvePoint>& pts, Plot plot, bool* anyRow = nullptr)
+                                      const std::vector<CurvePoint>& pts, Plot plot)
 {
     std::vector<ChartImageMark> out;
-    if (anyRow)
-        *anyRow = false;
     if (CurExpType.ExpType.trimmed() != QStringLiteral("拉伸试验"))
         return out;
-    const std::pair<const char*, const char*> marks[] = {{"最大力", "Fm"}, {"上屈服力", "FeH"}, {"下屈服力", "FeL"}};
-    for (const auto& [name, label] : marks) {
+    auto y = [plot](const CurvePoint& p) {
+        return plot == Plot::Load ? double(float(p.load / 1000)) : double(float(p.posi));
+    };
+    auto add = [&](int idx, const char* label) {
+        if (idx > 1 && idx < int(pts.size()))
+            out.push_back({QString::fromLatin1(label), pts[size_t(idx)].tick, y(pts[size_t(idx)])});
+    };
+    int top = 0;
+    for (size_t i = 0; i < pts.size(); ++i)
+        if (y(pts[i]) > y(pts[size_t(top)]))
+            top = int(i);
+    add(top, "Fm");
+    for (const auto& [name, label] : {std::pair{"上屈服力", "FeH"}, std::pair{"下屈服力", "FeL"}}) {
         QSqlQuery q = RunSql(groupDb, QStringLiteral("select ParamSubvalue1 from sampleParam where sampleID = ? and "
                                                      "ParamType = '基本参数' and ParamName = ? order by rowid"),
                              {sampleID, QString::fromUtf8(name)});
-        if (!q.next())
-            continue;
-        if (anyRow)
-            *anyRow = true;
-        const QString v = q.value(0).toString().trimmed();
-        const int idx = v.isEmpty() ? 0 : plat::StrToIntDef(v, 0);
-        if (idx <= 1 || idx >= int(pts.size()))
-            continue;
-        const CurvePoint& p = pts[size_t(idx)];
-        out.push_back({QString::fromLatin1(label), p.tick,
-                       plot == Plot::Load ? double(float(p.load / 1000)) : double(float(p.posi))});
+        const QString v = q.next() ? q.value(0).toString().trimmed() : QString();
+        add(v.isEmpty() ? 0 : plat::StrToIntDef(v, 0), label);
     }
     return out;
 }
@@ -78,13 +78,12 @@ std::vector<ChartImageMark> ReadMarks(const QString& groupDb, const QString& sam
 void AddMarks(const QString& groupDb, const QString& sampleID, const std::vector<CurvePoint>& pts, Plot plot,
               LiveChart& c)
 {
-    bool anyRow = false;
-    for (const ChartImageMark& m : ReadMarks(groupDb, sampleID, pts, plot, &anyRow)) {
+    for (const ChartImageMark& m : ReadMarks(groupDb, sampleID, pts, plot)) {
         c.markX.push_back(m.t);
         c.markY.push_back(m.value);
         c.markLabels << m.label;
     }
-    c.marksActive = anyRow;
+    c.marksActive = !c.markX.empty();
 }
 
 // The bottom axis of a 400-pixel picture: ticks at round steps, few enough that their

@@ -3,12 +3,15 @@
 // with the results the run stored, its curve and the picture of it.
 #include <cmath>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 
 #include "e2e/e2e_support.h"
 #include "e2e/steel_bench.h"
+#include "e2e/window_driver.h"
 #include "main/core/datapoints.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
@@ -18,6 +21,16 @@
 #include "platform/system.h"
 
 namespace {
+
+// The curve index a stored result keeps.
+int StoredIndex(const QString& groupDb, const QString& id, const char* name)
+{
+    QSqlQuery q = RunSql(groupDb,
+                         "select ParamSubvalue1 from sampleParam where sampleID = ? and ParamType = '基本参数' and "
+                         "ParamName = ?",
+                         {id, QString::fromUtf8(name)});
+    return q.next() ? q.value(0).toInt() : -1;
+}
 
 TEST(VlqpE2e, ThreeSteelBarsBecomeThreeReleasedQueueRows)
 {
@@ -38,6 +51,18 @@ TEST(VlqpE2e, ThreeSteelBarsBecomeThreeReleasedQueueRows)
     ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
     ASSERT_EQ(ULServer, 1);
     ASSERT_TRUE(bench.NewRebarGroup("V-1", 3, error)) << error.toStdString();
+    // The platform asks for the gauge length after the break: 121, 122, 123 mm over
+    // the 100 mm gauge length.
+    ModalAnswers answers;
+    answers.Start();
+    int asked = 0;
+    answers.On(QStringLiteral("Frm_DLParam"), [&](QWidget* w) {
+        ++asked;
+        auto* gauge = Child<QLineEdit>(w, "Et_DHBJ");
+        gauge->selectAll();
+        QTest::keyClicks(gauge, QString::number(120 + asked));
+        Child<QPushButton>(w, "Btn_save")->click();
+    });
     QStringList ids;
     for (int n = 1; n <= 3; ++n) {
         ASSERT_EQ(Workbench().SelectedSpecimen(), n);
@@ -47,6 +72,7 @@ TEST(VlqpE2e, ThreeSteelBarsBecomeThreeReleasedQueueRows)
         ASSERT_TRUE(bench.WaitIdle(60000)) << "specimen " << n;
         QTest::qWait(50);
     }
+    EXPECT_EQ(asked, 3);
     for (const QString& shown : bench.prompt.ShownTexts().filter("上传异常"))
         ADD_FAILURE() << shown.toStdString();
 
@@ -76,6 +102,8 @@ TEST(VlqpE2e, ThreeSteelBarsBecomeThreeReleasedQueueRows)
         EXPECT_EQ(col("JXQD"), stored(id, "抗拉强度"));
         EXPECT_EQ(col("QFHZ"), stored(id, "下屈服力"));
         EXPECT_EQ(col("QFQD"), stored(id, "下屈服强度"));
+        EXPECT_EQ(col("DHBJ"), stored(id, "断后标距"));
+        EXPECT_EQ(col("DHSCL"), QString("%1.0").arg(20 + n)) << "(12n - 100) / 100";
         EXPECT_GT(col("JXHZ").toDouble(), 100);
         const QByteArray jpeg = q.value("ACSData").toByteArray();
         EXPECT_TRUE(jpeg.startsWith("\xFF\xD8")) << "specimen " << n;
@@ -89,15 +117,20 @@ TEST(VlqpE2e, ThreeSteelBarsBecomeThreeReleasedQueueRows)
         EXPECT_TRUE(pData.endsWith(QString::asprintf("%.2f,%.4f;", double(pts.back().TickCount),
                                                      double(pts.back().LoadValue) / 1000)));
 
-        // The picture marks the maximum force where the run found it, and the yield.
+        // The picture marks the top of the curve and the yield where the run's results
+        // keep it.
         QStringList labels;
         for (const ChartImageMark& m : ChartImageMarks(groupDb, id)) {
             labels << m.label;
             if (m.label == "Fm") {
                 float top = 0;
                 for (const DataPoint& p : pts)
-                    top = std::max(top, float(p.LoadValue / 1000));
+                    top = std::max(top, float(double(p.LoadValue) / 1000));
                 EXPECT_FLOAT_EQ(float(m.value), top) << "specimen " << n;
+            } else {
+                const int idx = StoredIndex(groupDb, id, m.label == "FeH" ? "上屈服力" : "下屈服力");
+                ASSERT_GT(idx, 1);
+                EXPECT_FLOAT_EQ(float(m.t), float(pts[size_t(idx)].TickCount)) << m.label.toStdString();
             }
         }
         EXPECT_EQ(labels, (QStringList{"Fm", "FeH", "FeL"})) << "specimen " << n;

@@ -259,6 +259,16 @@ protected:
         AddGroupParam("有效强度(MPa)", result);
         return ids;
     }
+    // The queue holds `count` rows, all released with the group's result in `column`.
+    void ExpectReleased(size_t count, const char* column, const char* result) const
+    {
+        const std::vector<Row> rows = Rows();
+        ASSERT_EQ(rows.size(), count);
+        for (const Row& r : rows) {
+            EXPECT_EQ(Text(r, "CanUL"), "1");
+            EXPECT_EQ(Text(r, column), QString::fromUtf8(result));
+        }
+    }
 };
 
 TEST_F(VlqpGroupTest, ConcreteRowsAreHeldUntilTheThirdAndAnInvalidGroupIsReleasedWithZero)
@@ -280,12 +290,7 @@ TEST_F(VlqpGroupTest, ConcreteRowsAreHeldUntilTheThirdAndAnInvalidGroupIsRelease
     EXPECT_TRUE(IsJpeg(rows[1]["ACSData"]));
 
     End(ids[2], 3);
-    rows = Rows();
-    ASSERT_EQ(rows.size(), 3u);
-    for (const Row& r : rows) {
-        EXPECT_EQ(Text(r, "CanUL"), "1");
-        EXPECT_EQ(Text(r, "PJKYQD"), "0");
-    }
+    ExpectReleased(3, "PJKYQD", "0");
 }
 
 TEST_F(VlqpGroupTest, AGroupWithoutAgeIsReleasedUnderAgeZero)
@@ -293,11 +298,9 @@ TEST_F(VlqpGroupTest, AGroupWithoutAgeIsReleasedUnderAgeZero)
     const QStringList ids = ConcreteGroup("C-2", "30.4", false);
     for (int n = 1; n <= 3; ++n)
         End(ids[n - 1], n);
-    for (const Row& r : Rows()) {
+    ExpectReleased(3, "PJKYQD", "30.4");
+    for (const Row& r : Rows())
         EXPECT_EQ(Text(r, "LQ"), "0");
-        EXPECT_EQ(Text(r, "CanUL"), "1");
-        EXPECT_EQ(Text(r, "PJKYQD"), "30.4");
-    }
 }
 
 TEST_F(VlqpGroupTest, AGroupResultThatIsNoNumberIsRefusedBeforeTheLastRow)
@@ -371,12 +374,7 @@ TEST_F(VlqpGroupTest, ACompressionReuploadEditsTheRowOfItsSpecimenNumber)
     EXPECT_EQ(Text(rows[0], "pData"), "0.50,200.0000;1.00,400.0000;");
     EXPECT_EQ(Text(rows[1], "pData"), "<null>");
     UploadS1CompressAgain(Record(ids[2], 3, 3));
-    rows = Rows();
-    ASSERT_EQ(rows.size(), 3u);
-    for (const Row& r : rows) {
-        EXPECT_EQ(Text(r, "CanUL"), "1");
-        EXPECT_EQ(Text(r, "PJKYQD"), "30.4");
-    }
+    ExpectReleased(3, "PJKYQD", "30.4");
 }
 
 // ---- flexure ----

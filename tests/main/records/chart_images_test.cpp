@@ -112,22 +112,29 @@ TEST_F(ChartImagesTest, ASpecimenWithoutIdRemovesTheFilesOfTheSpecimenBefore)
         EXPECT_FALSE(QFile::exists(Up(f))) << f;
 }
 
-TEST_F(ChartImagesTest, TheMarksStandAtThePointsTheStoredResultsName)
+TEST_F(ChartImagesTest, TheMarksStandAtTheTopOfTheCurveAndWhereTheYieldIsKept)
 {
-    // Point i: 0.2 × (i + 1) s, 1000 + 10 × i N.
-    const std::vector<ChartImageMark> marks = ChartImageMarks(db_, sample_);
+    // Point i: 0.2 × (i + 1) s, 1000 + 10 × i N. Fm marks the highest point drawn
+    // (the last), whatever index the maximum force keeps; FeH its stored index 10.
+    std::vector<ChartImageMark> marks = ChartImageMarks(db_, sample_);
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0].label, "Fm");
-    EXPECT_DOUBLE_EQ(marks[0].t, 8.2);
-    EXPECT_FLOAT_EQ(float(marks[0].value), 1.4f);
+    EXPECT_DOUBLE_EQ(marks[0].t, 10.0);
+    EXPECT_FLOAT_EQ(float(marks[0].value), 1.49f);
     EXPECT_EQ(marks[1].label, "FeH");
     EXPECT_DOUBLE_EQ(marks[1].t, 2.2);
     EXPECT_FLOAT_EQ(float(marks[1].value), 1.1f);
-    // An index of 1 or past the curve draws nothing; a compression type has no marks.
-    RunSql(db_, "update sampleParam set ParamSubvalue1 = ? where ParamName = '最大力'", {"1"});
-    RunSql(db_, "update sampleParam set ParamSubvalue1 = ? where ParamName = '上屈服力'", {"50"});
-    EXPECT_TRUE(ChartImageMarks(db_, sample_).empty());
-    RunSql(db_, "update sampleParam set ParamSubvalue1 = ? where ParamName = '最大力'", {"40"});
+    // FeL at 30; FeH at 1 draws nothing, as an index past the curve.
+    RunSql(db_, "insert into sampleParam(sampleID, ParamType, ParamName, ParamUnit, ParamSubvalue1) values(?,?,?,?,?)",
+           {sample_, "基本参数", "下屈服力", "kN", "30"});
+    RunSql(db_, "update sampleParam set ParamSubvalue1 = '1' where ParamName = '上屈服力'");
+    marks = ChartImageMarks(db_, sample_);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[1].label, "FeL");
+    EXPECT_DOUBLE_EQ(marks[1].t, 6.2);
+    RunSql(db_, "update sampleParam set ParamSubvalue1 = '50' where ParamName = '下屈服力'");
+    EXPECT_EQ(ChartImageMarks(db_, sample_).size(), 1u);
+    // A compression type has no marks.
     CurExpType.ExpType = "抗压试验";
     EXPECT_TRUE(ChartImageMarks(db_, sample_).empty());
 }
