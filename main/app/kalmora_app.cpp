@@ -82,6 +82,7 @@
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/upload_settings.h"
 #include "main/platforms/ui/exporters_vlqp.h"
+#include "main/platforms/ui/normal_exporters.h"
 #include "main/platforms/ui/platform_binding.h"
 #include "main/platforms/ui/ut_mdltable.h"
 #include "main/platforms/ui/ut_ulparam.h"
@@ -274,6 +275,7 @@ void KalmoraApp::WirePlatforms()
     timers_->Hooks.UploadPendingTests = [] { UploadPendingTests(); };
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
     RegisterVlqpExporters();
+    RegisterNormalExporters();
 }
 
 void KalmoraApp::WirePlatformRun()
