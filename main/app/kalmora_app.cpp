@@ -77,11 +77,13 @@
 #include "main/testtypes/ui/ut_relerep.h"
 #include "main/testtypes/ui/ts_testmag.h"
 #include "main/platforms/dispatcher.h"
+#include "main/platforms/exporters_nbjq.h"
 #include "main/platforms/lookups.h"
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/upload_settings.h"
 #include "main/platforms/ui/exporters_vlqp.h"
+#include "main/platforms/ui/exporters_lmpv_qnrs.h"
 #include "main/platforms/ui/item_dialogs.h"
 #include "main/platforms/ui/normal_exporters.h"
 #include "main/platforms/ui/platform_binding.h"
@@ -277,6 +279,9 @@ void KalmoraApp::WirePlatforms()
     timers_->Hooks.UploadPendingTests = [] { UploadPendingTests(); };
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
     RegisterVlqpExporters();
+    Dispatch.ShowServerPanel = [w](const QString& text) { w->Pnl_server->setText(text); };
+    RegisterNbjqExporters();
+    RegisterLmpvQnrsExporters();
     RegisterPlatformItemDialogs();
     RegisterNormalExporters();
     RegisterTorviPlatforms({[w] {

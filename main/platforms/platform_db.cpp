@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "main/core/app_error.h"
 #include "main/platforms/exchange_status.h"
 #include "platform/db.h"
 #include "platform/ini.h"
@@ -257,6 +258,23 @@ void CloseAllPlatformDbs()
 {
     while (!Links().empty())
         Forget(Links().begin()->first);
+}
+
+PlatformDbScope::PlatformDbScope(const QString& source, const QString& name) : name_(name)
+{
+    QString error;
+    db_ = OpenPlatformDb(source, name_, &error);
+    if (!db_.isOpen()) {
+        db_ = QSqlDatabase();
+        ClosePlatformDb(name_);
+        throw AppError(error);
+    }
+}
+
+PlatformDbScope::~PlatformDbScope()
+{
+    db_ = QSqlDatabase();
+    ClosePlatformDb(name_);
 }
 
 QString KnownTableName(const QSqlDatabase& db, const QString& name)

@@ -39,6 +39,22 @@ QSqlDatabase PlatformDb(const QString& name);
 void ClosePlatformDb(const QString& name);
 void CloseAllPlatformDbs();
 
+// A connection of its own for one piece of work (an export), opened on `source` as
+// `name` and closed when the scope ends. AppError with the reason when it cannot be
+// opened.
+class PlatformDbScope {
+public:
+    PlatformDbScope(const QString& source, const QString& name);
+    ~PlatformDbScope();
+    PlatformDbScope(const PlatformDbScope&) = delete;
+    PlatformDbScope& operator=(const PlatformDbScope&) = delete;
+    const QSqlDatabase& db() const { return db_; }
+
+private:
+    QString name_;
+    QSqlDatabase db_;
+};
+
 // A table name taken from settings or data, as the database spells it when it is one
 // of its tables (compared without regard to case); "" otherwise. Only a name that
 // passed here goes into a statement.
