@@ -84,6 +84,7 @@
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/upload_settings.h"
+#include "main/platforms/ui/exporters_vlqp.h"
 #include "main/platforms/ui/exporters_lmpv_qnrs.h"
 #include "main/platforms/ui/item_dialogs.h"
 #include "main/platforms/ui/normal_exporters.h"
@@ -282,6 +283,7 @@ void KalmoraApp::WirePlatforms()
     Mhxc.SetTitle = [w](const QString& name) { w->LB_Title->setText(name); };
     RegisterMhxc();
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
+    RegisterVlqpExporters();
     Dispatch.ShowServerPanel = [w](const QString& text) { w->Pnl_server->setText(text); };
     RegisterNbjqExporters();
     RegisterLmpvQnrsExporters();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
@@ -41,48 +42,91 @@ std::vector<CurvePoint> ReadCurve(const QString& groupDb, const QString& sampleI
     return pts;
 }
 
-// The marks of a tensile specimen: curve indices of Fm, FeH and FeL, from its basic
-// results whose unit kind is force. With none or more than three such rows, no marks.
+// The marks of a tensile specimen, placed as the query page's marks list places them:
+// Fm at the highest point of the curve drawn, FeH and FeL at the curve indices their
+// stored results keep (found by the result's name: the unit a row carries is the
+// catalogue's "kN", so a match on the unit's kind would find none). An index of 0 or
+// 1, or past the curve, draws no mark.
+std::vector<ChartImageMark> ReadMarks(const QString& groupDb, const QString& sampleID,
+                                      const std::vector<CurvePoint>& pts, Plot plot)
+{
+    std::vector<ChartImageMark> out;
+    if (CurExpType.ExpType.trimmed() != QStringLiteral("拉伸试验"))
+        return out;
+    auto y = [plot](const CurvePoint& p) {
+        return plot == Plot::Load ? double(float(p.load / 1000)) : double(float(p.posi));
+    };
+    auto add = [&](int idx, const char* label) {
+        if (idx > 1 && idx < int(pts.size()))
+            out.push_back({QString::fromLatin1(label), pts[size_t(idx)].tick, y(pts[size_t(idx)])});
+    };
+    int top = 0;
+    for (size_t i = 0; i < pts.size(); ++i)
+        if (y(pts[i]) > y(pts[size_t(top)]))
+            top = int(i);
+    add(top, "Fm");
+    for (const auto& [name, label] : {std::pair{"上屈服力", "FeH"}, std::pair{"下屈服力", "FeL"}}) {
+        QSqlQuery q = RunSql(groupDb, QStringLiteral("select ParamSubvalue1 from sampleParam where sampleID = ? and "
+                                                     "ParamType = '基本参数' and ParamName = ? order by rowid"),
+                             {sampleID, QString::fromUtf8(name)});
+        const QString v = q.next() ? q.value(0).toString().trimmed() : QString();
+        add(v.isEmpty() ? 0 : plat::StrToIntDef(v, 0), label);
+    }
+    return out;
+}
+
 void AddMarks(const QString& groupDb, const QString& sampleID, const std::vector<CurvePoint>& pts, Plot plot,
               LiveChart& c)
 {
-    if (CurExpType.ExpType.trimmed() != QStringLiteral("拉伸试验"))
-        return;
-    QSqlQuery q = RunSql(groupDb, QStringLiteral("select ParamName, ParamSubvalue1 from sampleParam where ParamType = '基本参数' "
-                                                 "and sampleID = ? and ParamUnit = '力值'"),
-                         {sampleID});
-    int fm = 1, feh = 1, fel = 1, rows = 0;
-    while (q.next()) {
-        ++rows;
-        const QString name = FieldText(q, QStringLiteral("ParamName"));
-        const QString v = FieldText(q, QStringLiteral("ParamSubvalue1"));
-        const int idx = v.isEmpty() ? 0 : plat::StrToIntDef(v, 0);
-        if (name == QStringLiteral("最大力"))
-            fm = idx;
-        else if (name == QStringLiteral("上屈服力"))
-            feh = idx;
-        else if (name == QStringLiteral("下屈服力"))
-            fel = idx;
+    for (const ChartImageMark& m : ReadMarks(groupDb, sampleID, pts, plot)) {
+        c.markX.push_back(m.t);
+        c.markY.push_back(m.value);
+        c.markLabels << m.label;
     }
-    if (rows < 1 || rows > 3)
-        return;
-    c.marksActive = true;
-    const std::pair<int, const char*> marks[] = {{fm, "Fm"}, {feh, "FeH"}, {fel, "FeL"}};
-    for (const auto& [idx, label] : marks) {
-        if (idx <= 1 || idx >= int(pts.size()))
-            continue;
-        c.markX.push_back(pts[size_t(idx)].tick);
-        c.markY.push_back(plot == Plot::Load ? double(float(pts[size_t(idx)].load / 1000)) : double(float(pts[size_t(idx)].posi)));
-        c.markLabels << QString::fromLatin1(label);
-    }
+    c.marksActive = !c.markX.empty();
 }
 
-// Draws the curve and writes the bitmap, then the JPEG made from that bitmap. An
-// empty text on success, else the reason.
-QString DrawImages(const std::vector<CurvePoint>& pts, Plot plot, LiveChart c, const QString& bmpPath,
-                   const QString& jpegPath)
+// The bottom axis of a 400-pixel picture: ticks at round steps, few enough that their
+// labels stand apart (a tenth of 1.2 × the test's length gives eleven long labels that
+// run into each other).
+class ImageTimeTicker : public QCPAxisTicker {
+protected:
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override { return FormatReadOut(tick); }
+};
+
+// A chart as the pictures are drawn: 400 × 250 pixels on white under the title.
+void Prepare(CurveChart& chart)
+{
+    chart.resize(kChartImageWidth, kChartImageHeight);
+    chart.setBackground(Qt::white);
+    chart.plotLayout()->insertRow(0);
+    chart.plotLayout()->addElement(0, 0, new QCPTextElement(&chart, QStringLiteral("试验数据")));
+}
+
+// One chart serves every picture: made once, it keeps its paint buffers (a chart made
+// per picture spends most of its time allocating them). Freed with the application.
+CurveChart& ImageChart()
+{
+    static CurveChart* chart = nullptr;
+    if (!chart) {
+        chart = new CurveChart;
+        Prepare(*chart);
+        qAddPostRoutine([] {
+            delete chart;
+            chart = nullptr;
+        });
+    }
+    return *chart;
+}
+
+// Lays the curve out as the picture shows it: the curve, the marks, axes from 0 to
+// 1.2 × the largest time and value. All values 0 give a value axis from 0 to 0, drawn
+// as one label "0" at the foot of the plot.
+void LayOut(CurveChart& chart, const std::vector<CurvePoint>& pts, Plot plot, LiveChart c)
 {
     double maxY = 0, maxT = 0;
+    c.x.reserve(pts.size());
+    c.y.reserve(pts.size());
     for (const CurvePoint& p : pts) {
         const double y = plot == Plot::Load ? double(float(p.load / 1000)) : double(float(p.posi));
         c.x.push_back(p.tick);
@@ -91,16 +135,32 @@ QString DrawImages(const std::vector<CurvePoint>& pts, Plot plot, LiveChart c, c
         maxT = std::max(maxT, p.tick);
     }
     c.xMax = maxT > 0 ? 1.2 * maxT : 10;
-    c.yMax = maxY > 0 ? 1.2 * maxY : 10;
+    c.yMax = 1.2 * maxY;
     c.revision = 1;
-    CurveChart chart;
-    chart.resize(kChartImageWidth, kChartImageHeight);
-    chart.setBackground(Qt::white);
-    chart.plotLayout()->insertRow(0);
-    chart.plotLayout()->addElement(0, 0, new QCPTextElement(&chart, QStringLiteral("试验数据")));
+    chart.Restart();
     chart.SetAxes(plot == Plot::Load ? QStringLiteral("力值(kN)") : QStringLiteral("位移(mm)"), c.yMax,
                   QStringLiteral("时间(s)"), c.xMax);
     chart.ShowChart(c);
+    QSharedPointer<QCPAxisTicker> time(new ImageTimeTicker);
+    time->setTickCount(5);
+    chart.xAxis->setTicker(time);
+    if (c.yMax <= 0) {
+        // The smallest range the chart takes, with the one tick at 0.
+        QSharedPointer<QCPAxisTickerFixed> zero(new QCPAxisTickerFixed);
+        zero->setTickStep(1);
+        zero->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+        chart.yAxis->setTicker(zero);
+        chart.yAxis->setRange(0, 1e-9);
+    }
+}
+
+// Draws the curve and writes the bitmap, then the JPEG made from that bitmap. An
+// empty text on success, else the reason.
+QString DrawImages(const std::vector<CurvePoint>& pts, Plot plot, const LiveChart& c, const QString& bmpPath,
+                   const QString& jpegPath)
+{
+    CurveChart& chart = ImageChart();
+    LayOut(chart, pts, plot, c);
     const QImage image = chart.RenderImage(kChartImageWidth, kChartImageHeight).toImage();
     QImageWriter bmp(bmpPath, "bmp");
     if (!bmp.write(image))
@@ -124,8 +184,6 @@ void RemoveFiles(std::initializer_list<QString> paths)
 QString QnrsImage(const QString& sampleID, Plot plot)
 {
     const QString id = sampleID.trimmed();
-    if (id.isEmpty())
-        return QString();
     const bool load = plot == Plot::Load;
     const QString bmp = UploadFile(load ? QStringLiteral("Chart_LZ.bmp") : QStringLiteral("Chart_WY.bmp"));
     const QString jpg = UploadFile(load ? QStringLiteral("Chart_LZ.jpg") : QStringLiteral("Chart_WY.jpg"));
@@ -136,6 +194,8 @@ QString QnrsImage(const QString& sampleID, Plot plot)
         Prompt()->PlainMessage(QString(), failure + QString::fromUtf8(e.what()));
         return QString();
     }
+    if (id.isEmpty())
+        return QString();
     const std::vector<CurvePoint> pts = ReadCurve(TypeDb.Series, id);
     if (pts.empty())
         return QString();
@@ -165,11 +225,12 @@ QString TorviStamp(const QDateTime& curveStart, double tickCount)
 
 QString GenChartJPG(const QString& groupDb, const QString& sampleID, const QString& jpegPath)
 {
+    // The files go first: a specimen without a picture must not hand on an earlier one.
+    const QString bmp = UploadFile(QStringLiteral("ChartData.bmp"));
+    RemoveFiles({bmp, jpegPath});
     const QString id = sampleID.trimmed();
     if (id.isEmpty())
         return QString();
-    const QString bmp = UploadFile(QStringLiteral("ChartData.bmp"));
-    RemoveFiles({bmp, jpegPath});
     const std::vector<CurvePoint> pts = ReadCurve(groupDb, id);
     if (pts.empty())
         return QString();
@@ -188,13 +249,13 @@ bool GenChartJPG_TORVI(const QString& groupDb, const QString& sampleID, const QS
                        const QString& txtPath, const QDateTime& curveStart)
 {
     const QString id = sampleID.trimmed();
-    if (id.isEmpty())
-        return false;
     const QString bmp = UploadFile(QStringLiteral("ChartData.bmp"));
     const QString jpg = jpegPath.trimmed().isEmpty() ? UploadFile(QStringLiteral("ChartData.jpg")) : jpegPath;
     const QString txt = txtPath.trimmed().isEmpty() ? UploadFile(QStringLiteral("ChartData.txt")) : txtPath;
     try {
         RemoveFiles({bmp, jpg, txt});
+        if (id.isEmpty())
+            return false;
         const std::vector<CurvePoint> pts = ReadCurve(groupDb, id);
         if (pts.empty())
             return false;
@@ -224,4 +285,25 @@ QString Gen_LZ_ChartJPG_QNRS(const QString& sampleID)
 QString Gen_WY_ChartJPG_QNRS(const QString& sampleID)
 {
     return QnrsImage(sampleID, Plot::Position);
+}
+
+std::vector<ChartImageMark> ChartImageMarks(const QString& groupDb, const QString& sampleID)
+{
+    const QString id = sampleID.trimmed();
+    return ReadMarks(groupDb, id, ReadCurve(groupDb, id), Plot::Load);
+}
+
+std::unique_ptr<CurveChart> ForceChartImage(const QString& groupDb, const QString& sampleID)
+{
+    const QString id = sampleID.trimmed();
+    const std::vector<CurvePoint> pts = ReadCurve(groupDb, id);
+    if (id.isEmpty() || pts.empty())
+        return nullptr;
+    LiveChart c;
+    AddMarks(groupDb, id, pts, Plot::Load, c);
+    auto chart = std::make_unique<CurveChart>();
+    Prepare(*chart);
+    LayOut(*chart, pts, Plot::Load, c);
+    chart->replot(); // the ticks as the picture shows them
+    return chart;
 }

@@ -5,8 +5,13 @@
 // leaves none of them behind.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include <QDateTime>
 #include <QString>
+
+class CurveChart;
 
 inline constexpr int kChartImageWidth = 400;
 inline constexpr int kChartImageHeight = 250;
@@ -33,3 +38,14 @@ QString Gen_WY_ChartJPG_QNRS(const QString& sampleID);
 
 // The time stamp of a point of the TORVI text.
 QString TorviStamp(const QDateTime& curveStart, double tickCount);
+
+// The marks a tensile specimen's force picture carries (none for another kind): label,
+// time (s) and force (kN) of the curve point each stored result names.
+struct ChartImageMark {
+    QString label;
+    double t = 0, value = 0;
+};
+std::vector<ChartImageMark> ChartImageMarks(const QString& groupDb, const QString& sampleID);
+// The chart of that picture, laid out as it is drawn into the files (its axes and
+// ticks computed); null without a curve.
+std::unique_ptr<CurveChart> ForceChartImage(const QString& groupDb, const QString& sampleID);

@@ -3,7 +3,10 @@
 #include <QFile>
 #include <QImage>
 
+#include <QFontMetrics>
+
 #include "main/core/state.h"
+#include "main/records/ui/curve_chart.h"
 #include "main/core/type_databases.h"
 #include "main/records/ui/chart_images.h"
 #include "records_home.h"
@@ -20,10 +23,11 @@ protected:
         sample_ = plat_guid();
         group_ = StoreGroup(PathInfo.sExpPath, CurExpType.DirName, {"P-1", "", 0, 0, true, {{1, 1, 0, 50, sample_}}});
         db_ = GroupDbPath(CurExpType.DirName, group_);
-        // Marks of Fm and FeH by their curve indices.
+        // Marks of Fm and FeH by their curve indices, in the unit the catalogue gives
+        // the forces.
         for (auto [name, idx] : {std::pair{"最大力", "40"}, std::pair{"上屈服力", "10"}})
             RunSql(db_, "insert into sampleParam(sampleID, ParamType, ParamName, ParamUnit, ParamSubvalue1) values(?,?,?,?,?)",
-                   {sample_, "基本参数", name, "力值", idx});
+                   {sample_, "基本参数", name, "kN", idx});
     }
     static QString plat_guid() { return "0E5A6C3A-0000-4000-8000-00000000000" + QString::number(++made_ % 10); }
     QString Up(const QString& name) { return PathInfo.sRootPath + "shangchuan/" + name; }
@@ -93,6 +97,93 @@ TEST_F(ChartImagesTest, NoCurveGivesNoFileAndAFalseResult)
     for (const char* f : {"ChartData.bmp", "ChartData.jpg", "ChartData.txt", "Chart_LZ.bmp", "Chart_LZ.jpg"})
         EXPECT_FALSE(QFile::exists(Up(f))) << f;
     EXPECT_EQ(GenChartJPG(db_, "  ", Up("ChartData.jpg")), "");
+}
+
+TEST_F(ChartImagesTest, ASpecimenWithoutIdRemovesTheFilesOfTheSpecimenBefore)
+{
+    ASSERT_FALSE(GenChartJPG(db_, sample_, Up("ChartData.jpg")).isEmpty());
+    ASSERT_TRUE(GenChartJPG_TORVI(db_, sample_, "", "", QDateTime(QDate(2024, 3, 5), QTime(10, 0))));
+    TypeDb.Series = db_;
+    ASSERT_FALSE(Gen_WY_ChartJPG_QNRS(sample_).isEmpty());
+    EXPECT_EQ(GenChartJPG(db_, " ", Up("ChartData.jpg")), "");
+    EXPECT_FALSE(GenChartJPG_TORVI(db_, "", "", "", QDateTime()));
+    EXPECT_EQ(Gen_WY_ChartJPG_QNRS(""), "");
+    for (const char* f : {"ChartData.bmp", "ChartData.jpg", "ChartData.txt", "Chart_WY.bmp", "Chart_WY.jpg"})
+        EXPECT_FALSE(QFile::exists(Up(f))) << f;
+}
+
+TEST_F(ChartImagesTest, TheMarksStandAtTheTopOfTheCurveAndWhereTheYieldIsKept)
+{
+    // Point i: 0.2 × (i + 1) s, 1000 + 10 × i N. Fm marks the highest point drawn
+    // (the last), whatever index the maximum force keeps; FeH its stored index 10.
+    std::vector<ChartImageMark> marks = ChartImageMarks(db_, sample_);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0].label, "Fm");
+    EXPECT_DOUBLE_EQ(marks[0].t, 10.0);
+    EXPECT_FLOAT_EQ(float(marks[0].value), 1.49f);
+    EXPECT_EQ(marks[1].label, "FeH");
+    EXPECT_DOUBLE_EQ(marks[1].t, 2.2);
+    EXPECT_FLOAT_EQ(float(marks[1].value), 1.1f);
+    // FeL at 30; FeH at 1 draws nothing, as an index past the curve.
+    RunSql(db_, "insert into sampleParam(sampleID, ParamType, ParamName, ParamUnit, ParamSubvalue1) values(?,?,?,?,?)",
+           {sample_, "基本参数", "下屈服力", "kN", "30"});
+    RunSql(db_, "update sampleParam set ParamSubvalue1 = '1' where ParamName = '上屈服力'");
+    marks = ChartImageMarks(db_, sample_);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[1].label, "FeL");
+    EXPECT_DOUBLE_EQ(marks[1].t, 6.2);
+    RunSql(db_, "update sampleParam set ParamSubvalue1 = '50' where ParamName = '下屈服力'");
+    EXPECT_EQ(ChartImageMarks(db_, sample_).size(), 1u);
+    // A compression type has no marks.
+    CurExpType.ExpType = "抗压试验";
+    EXPECT_TRUE(ChartImageMarks(db_, sample_).empty());
+}
+
+// A curve of `points` points over `seconds` with the forces `kN`.
+void StoreCurve(const QString& db, const QString& id, int points, double seconds, double kN)
+{
+    RunSql(db, "delete from DataList where SampleID = ?", {id});
+    for (int i = 1; i <= points; ++i)
+        RunSql(db, "insert into DataList (SampleID, DataNo, TickCount, LoadValue, PosiValue, ExtnValue) values (?,?,?,?,0,0)",
+               {id, i, seconds * i / points, kN * 1000 * i / points});
+}
+
+TEST_F(ChartImagesTest, TheTimeLabelsOfThePictureStandApart)
+{
+    for (double seconds : {0.9, 7.3, 61.7, 123.45, 1234.5, 98765.4}) {
+        StoreCurve(db_, sample_, 50, seconds, 12.5);
+        const std::unique_ptr<CurveChart> chart = ForceChartImage(db_, sample_);
+        ASSERT_TRUE(chart);
+        QCPAxis* x = chart->xAxis;
+        EXPECT_DOUBLE_EQ(x->range().upper, 1.2 * seconds);
+        const QVector<double> ticks = x->tickVector();
+        const QVector<QString> labels = x->tickVectorLabels();
+        ASSERT_GE(ticks.size(), 3) << seconds;
+        const QFontMetrics fm(x->tickLabelFont());
+        double lastRight = -1e9;
+        for (int i = 0; i < ticks.size(); ++i) {
+            if (ticks[i] < x->range().lower || ticks[i] > x->range().upper)
+                continue;
+            const double width = fm.horizontalAdvance(labels[i]);
+            const double centre = x->coordToPixel(ticks[i]);
+            EXPECT_GT(centre - width / 2, lastRight + 2)
+                << seconds << " s: \"" << labels[i].toStdString() << "\" runs into the label before";
+            lastRight = centre + width / 2;
+        }
+    }
+}
+
+TEST_F(ChartImagesTest, AllForcesZeroGiveAForceAxisFromZeroToZero)
+{
+    StoreCurve(db_, sample_, 20, 4, 0);
+    const std::unique_ptr<CurveChart> chart = ForceChartImage(db_, sample_);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->yAxis->range().lower, 0);
+    EXPECT_LT(chart->yAxis->range().upper, 1e-6);
+    EXPECT_EQ(chart->yAxis->tickVectorLabels(), QVector<QString>{"0"});
+    EXPECT_DOUBLE_EQ(chart->xAxis->range().upper, 4.8);
+    EXPECT_FALSE(GenChartJPG(db_, sample_, Up("ChartData.jpg")).isEmpty());
+    EXPECT_EQ(QImage(Up("ChartData.jpg"), "jpeg").size(), QSize(kChartImageWidth, kChartImageHeight));
 }
 
 TEST_F(ChartImagesTest, TheTorviTextAndTheQnrsTexts)

@@ -1,0 +1,143 @@
+// The VLQP queue through Kalmora's real wiring: three steel bars pulled by xovsim with
+// the exchange set to platform 1, each specimen's end writing its row of upLoadData
+// with the results the run stored, its curve and the picture of it.
+#include <cmath>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+#include "e2e/e2e_support.h"
+#include "e2e/steel_bench.h"
+#include "e2e/window_driver.h"
+#include "main/core/datapoints.h"
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/core/workbench_model.h"
+#include "main/records/ui/chart_images.h"
+#include "platform/ini.h"
+#include "platform/system.h"
+
+namespace {
+
+// The curve index a stored result keeps.
+int StoredIndex(const QString& groupDb, const QString& id, const char* name)
+{
+    QSqlQuery q = RunSql(groupDb,
+                         "select ParamSubvalue1 from sampleParam where sampleID = ? and ParamType = '基本参数' and "
+                         "ParamName = ?",
+                         {id, QString::fromUtf8(name)});
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+TEST(VlqpE2e, ThreeSteelBarsBecomeThreeReleasedQueueRows)
+{
+    SteelBench bench;
+    bench.beforeProgram = [](const QString& home) {
+        SetExchange(home, 1, 1);
+        plat::IniFile pz(home + "/shangchuan/pz_set.ini");
+        pz.writeString("SC_Param", "ClientID", "LAB-1");
+        pz.writeString("SC_Param", "SBBH", "SB-3");
+        // The build's uploader stand-in, as an installation carries it.
+        QFile::copy(XOV_HOME_DIR "/shangchuan/Upload.exe", home + "/shangchuan/Upload.exe");
+        // Step 1 in displacement control: the yield plateau is on the stored curve.
+        plat::IniFile type(home + "/Experiments/钢筋原材试验/ExpParam/ExpParam.ini");
+        type.writeString("CtrlParam", "onemode", "2");
+        type.writeString("CtrlParam", "oneParam", "1");
+    };
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
+    ASSERT_EQ(ULServer, 1);
+    ASSERT_TRUE(bench.NewRebarGroup("V-1", 3, error)) << error.toStdString();
+    // The platform asks for the gauge length after the break: 121, 122, 123 mm over
+    // the 100 mm gauge length.
+    ModalAnswers answers;
+    answers.Start();
+    int asked = 0;
+    answers.On(QStringLiteral("Frm_DLParam"), [&](QWidget* w) {
+        ++asked;
+        auto* gauge = Child<QLineEdit>(w, "Et_DHBJ");
+        gauge->selectAll();
+        QTest::keyClicks(gauge, QString::number(120 + asked));
+        Child<QPushButton>(w, "Btn_save")->click();
+    });
+    QStringList ids;
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_EQ(Workbench().SelectedSpecimen(), n);
+        bench.SetSpecimen(float(M_PI * 100));
+        ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
+        ids << CurSeries.SampleID;
+        ASSERT_TRUE(bench.WaitIdle(60000)) << "specimen " << n;
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(asked, 3);
+    for (const QString& shown : bench.prompt.ShownTexts().filter("上传异常"))
+        ADD_FAILURE() << shown.toStdString();
+
+    const QString groupDb = TypeDb.Series;
+    auto stored = [&](const QString& id, const char* name) {
+        QSqlQuery q = RunSql(groupDb, "select ParamValue from sampleParam where sampleID = ? and ParamName = ? order by rowid",
+                             {id, QString::fromUtf8(name)});
+        return q.next() ? q.value(0).toString().trimmed() : QStringLiteral("0");
+    };
+    QSqlQuery q = RunSql(bench.Home() + "/shangchuan/sctemp.mdb", "select * from upLoadData order by ID");
+    int n = 0;
+    while (q.next()) {
+        ++n;
+        ASSERT_LE(n, 3);
+        const QString id = ids[n - 1];
+        auto col = [&](const char* c) { return q.value(QString::fromLatin1(c)).toString(); };
+        EXPECT_EQ(col("sampleID"), id);
+        EXPECT_EQ(col("BH"), QString::number(n));
+        EXPECT_EQ(col("YPBH"), "V-1");
+        EXPECT_EQ(col("UserID"), "LAB-1");
+        EXPECT_EQ(col("SBBH"), "SB-3");
+        EXPECT_EQ(col("Operator"), "admin");
+        EXPECT_EQ(col("SYMC"), "钢筋原材试验");
+        EXPECT_EQ(q.value("CanUL").toInt(), 1) << "a tensile row is released at once";
+        // The results as the end of the specimen stored them.
+        EXPECT_EQ(col("JXHZ"), stored(id, "最大力"));
+        EXPECT_EQ(col("JXQD"), stored(id, "抗拉强度"));
+        EXPECT_EQ(col("QFHZ"), stored(id, "下屈服力"));
+        EXPECT_EQ(col("QFQD"), stored(id, "下屈服强度"));
+        EXPECT_EQ(col("DHBJ"), stored(id, "断后标距"));
+        EXPECT_EQ(col("DHSCL"), QString("%1.0").arg(20 + n)) << "(12n - 100) / 100";
+        EXPECT_GT(col("JXHZ").toDouble(), 100);
+        const QByteArray jpeg = q.value("ACSData").toByteArray();
+        EXPECT_TRUE(jpeg.startsWith("\xFF\xD8")) << "specimen " << n;
+        // Every stored point in the curve text, in order.
+        const std::vector<DataPoint> pts = LoadDataPoints(groupDb, id);
+        const QString pData = col("pData");
+        ASSERT_GT(pts.size(), 10u);
+        EXPECT_EQ(pData.count(';'), int(pts.size()));
+        EXPECT_TRUE(pData.startsWith(QString::asprintf("%.2f,%.4f;", double(pts[0].TickCount),
+                                                       double(pts[0].LoadValue) / 1000)));
+        EXPECT_TRUE(pData.endsWith(QString::asprintf("%.2f,%.4f;", double(pts.back().TickCount),
+                                                     double(pts.back().LoadValue) / 1000)));
+
+        // The picture marks the top of the curve and the yield where the run's results
+        // keep it.
+        QStringList labels;
+        for (const ChartImageMark& m : ChartImageMarks(groupDb, id)) {
+            labels << m.label;
+            if (m.label == "Fm") {
+                float top = 0;
+                for (const DataPoint& p : pts)
+                    top = std::max(top, float(double(p.LoadValue) / 1000));
+                EXPECT_FLOAT_EQ(float(m.value), top) << "specimen " << n;
+            } else {
+                const int idx = StoredIndex(groupDb, id, m.label == "FeH" ? "上屈服力" : "下屈服力");
+                ASSERT_GT(idx, 1);
+                EXPECT_FLOAT_EQ(float(m.t), float(pts[size_t(idx)].TickCount)) << m.label.toStdString();
+            }
+        }
+        EXPECT_EQ(labels, (QStringList{"Fm", "FeH", "FeL"})) << "specimen " << n;
+    }
+    EXPECT_EQ(n, 3);
+    bench.Stop();
+    plat::EndProgramsAt(bench.Home() + "/shangchuan/Upload.exe");
+}
+
+} // namespace
