@@ -83,6 +83,7 @@
 #include "main/platforms/upload_settings.h"
 #include "main/platforms/ui/platform_binding.h"
 #include "main/platforms/ui/ut_mdltable.h"
+#include "main/platforms/ui/ut_platform_group.h"
 #include "main/platforms/ui/ut_ulparam.h"
 #include "platform/db.h"
 #include "platform/ini.h"
@@ -272,6 +273,7 @@ void KalmoraApp::WirePlatforms()
     Neighbours.GetQNRSTableName = [](const QString& expName) { return GetQNRSTableName(expName); };
     timers_->Hooks.UploadPendingTests = [] { UploadPendingTests(); };
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
+    RegisterPlatformGroupDialogs(*w, bench);
 }
 
 void KalmoraApp::WirePlatformRun()

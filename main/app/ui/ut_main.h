@@ -35,6 +35,8 @@ class TUIFrame;
 struct ValueFrameSetup;
 namespace plat { class SharedMemory; }
 
+class NewGroupHost;
+
 struct MainWindowServices {
     // Windows of other subsystems opened by the menu and the shell's buttons.
     Hook<void()> CtrlParam{"MainWindowServices.CtrlParam"};       // TFrm_CtrlParam
@@ -72,6 +74,9 @@ struct MainWindowServices {
     Hook<void(const QString& frame)> UIZeroClick{"MainWindowServices.UIZeroClick"};                    // a frame's zero button
     Hook<void()> DisplayTick{"MainWindowServices.DisplayTick"};     // TM_update
     Hook<void()> InitialUploadState{"MainWindowServices.InitialUploadState"};
+    // "获取试验编号" (Btn_Exp_add1): the platform's number dialog; false when the plain
+    // new-group dialog serves.
+    Hook<bool(NewGroupHost& workbench)> PlatformNumberDialog{"MainWindowServices.PlatformNumberDialog"};
 
     // Link.
     Hook<void()> UpDateLinkParam{"MainWindowServices.UpDateLinkParam"};
