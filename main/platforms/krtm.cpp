@@ -121,7 +121,10 @@ void WriteSpecimen(const SpecimenRef& s)
         return;
     auto param = [&s](const QString& name) { return ReadSampleParamValueEx(s.seriesID, s.sampleID, name); };
     const QString yqxh = UploadSet.SBBH;
-    const QString lq = KrtmAgeText;
+    // An empty age is a text all the same: the row's key must find it again.
+    QString lq = KrtmAgeText.trimmed();
+    if (lq.isNull())
+        lq = QString("");
     PlatformRow row;
     row.SetText(QStringLiteral("YQXH"), yqxh);
     row.SetText(QStringLiteral("XMBH"), s.groupName);

@@ -182,6 +182,7 @@ public:
     NewGroupResult Ok(PlatformGroupList& l, NewGroupHost& host) override
     {
         NewGroupVariant v = ListVariant();
+        v.rememberAsLast = false;
         v.copyFailureInBox = true;
         v.setSysPrimaryKey = true;
         v.sysPrimaryKey = sysP_;
@@ -213,7 +214,7 @@ private:
                 return QString();
             when = QDateTime(d, QTime(0, 0));
         }
-        const qint64 secs = when.secsTo(QDateTime::currentDateTime());
+        const qint64 secs = when.secsTo(DbNow());
         return QnrsAgeText(static_cast<int>(secs / 86400));
     }
 

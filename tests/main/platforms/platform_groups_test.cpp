@@ -4,10 +4,12 @@
 // loopback HTTP server; the QMWF client's replies.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -393,6 +395,9 @@ TEST_F(PlatformGroupsTest, RqtnListsTheCollectorsOpenEntrustments)
 {
     PzSet().writeString("SC_Param", "ClientID", " LAB1 ");
     Platform(7);
+    // The collector lies above the installation; the test keeps it inside its own.
+    UploadSet.DBPath = Path("collector/data.dll");
+    QDir().mkpath(Path("collector"));
     MakeDb(UploadSet.DBPath,
            {"create table WTD (委托编号 text, 委托单位 text, F_GCZJ integer, 项目名称 text, 试样数量 text, 试验状态 text, "
             "试验报告类别编码 text, 试验室编号 text)",
@@ -419,6 +424,7 @@ TEST_F(PlatformGroupsTest, RqtnListsTheCollectorsOpenEntrustments)
 TEST_F(PlatformGroupsTest, LmpvListsTheUntestedTasksOfTheTestCode)
 {
     Platform(8);
+    PlatformTestCodes = {"GJ01=钢筋原材试验", "HN01=普通混凝土抗压"};
     const QString code = DM_xov->GetTestTypeSign(CurExpType.ExpName);
     ASSERT_FALSE(code.isEmpty());
     MakeDb(Path("shangchuan/lmpv.db"),
