@@ -169,6 +169,7 @@ void WriteSpecimen(const SpecimenRef& s)
 
 class KrtmSource : public PlatformGroupSource {
 public:
+    QString FormName() const override { return QStringLiteral("TFrm_GetId_KRTM"); }
     QString Caption() const override { return QStringLiteral("获取编号"); }
     QString GridName() const override { return QStringLiteral("SG_ID"); }
     void Load(PlatformGroupList& l) override

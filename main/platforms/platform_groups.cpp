@@ -206,6 +206,7 @@ namespace {
 
 class VlqpSource : public PlatformGroupSource {
 public:
+    QString FormName() const override { return QStringLiteral("TFrm_GetID_VLQP"); }
     QString Caption() const override { return QStringLiteral("新建实验"); }
     QList<QPair<QString, QString>> Buttons() const override
     {
@@ -249,6 +250,7 @@ public:
 
 class NbrfsSource : public PlatformGroupSource {
 public:
+    QString FormName() const override { return QStringLiteral("TFrm_GetSeriesID_NBRFS"); }
     void Load(PlatformGroupList& l) override
     {
         l.form = InitNewGroupForm();
@@ -292,6 +294,7 @@ public:
 
 class WqbSource : public PlatformGroupSource {
 public:
+    QString FormName() const override { return QStringLiteral("TFrm_GetSeriesID_WQB_HTTP"); }
     QString Caption() const override { return QStringLiteral("获取编号"); }
     QList<QPair<QString, QString>> Buttons() const override
     {
@@ -407,6 +410,7 @@ std::unique_ptr<QmwfClient>& QmwfSlot()
 
 class QmwfSource : public PlatformGroupSource {
 public:
+    QString FormName() const override { return QStringLiteral("TFrm_GetSeriesID_32QMWF"); }
     void Load(PlatformGroupList& l) override
     {
         l.form = InitNewGroupForm();

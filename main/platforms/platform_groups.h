@@ -46,6 +46,8 @@ struct PlatformGroupList {
 class PlatformGroupSource {
 public:
     virtual ~PlatformGroupSource() = default;
+    // The dialog's object name (the platform's form name).
+    virtual QString FormName() const = 0;
     virtual QString Caption() const { return QStringLiteral("获取试验编号"); }
     virtual QString GridName() const { return QStringLiteral("SG_TestNo"); }
     // Extra buttons of the frame, by object name and caption (refresh, read, input, "...").

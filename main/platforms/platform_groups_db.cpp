@@ -72,6 +72,7 @@ const QString kMortarFlex = QStringLiteral("水泥胶砂抗折");
 
 class QnrsSource : public PlatformGroupSource {
 public:
+    QString FormName() const override { return QStringLiteral("TFrm_GetSeriesID_QNRS"); }
     QList<QPair<QString, QString>> Buttons() const override
     {
         return {{QStringLiteral("Btn_Read"), QStringLiteral("读取")}};
@@ -269,6 +270,7 @@ private:
 
 class RqtnSource : public PlatformGroupSource {
 public:
+    QString FormName() const override { return QStringLiteral("TFrm_GetSeriesID_RQTN"); }
     void Load(PlatformGroupList& l) override
     {
         l.form = InitNewGroupForm();
@@ -330,6 +332,7 @@ public:
 
 class LmpvSource : public PlatformGroupSource {
 public:
+    QString FormName() const override { return QStringLiteral("TFrm_GetSeriesID_LMPV"); }
     void Load(PlatformGroupList& l) override
     {
         l.form = InitNewGroupForm();
@@ -383,6 +386,7 @@ public:
 
 class JqSource : public PlatformGroupSource {
 public:
+    QString FormName() const override { return QStringLiteral("TFrm_GetSeriesID_JQ"); }
     QList<QPair<QString, QString>> Buttons() const override
     {
         return {{QStringLiteral("Btn_ref"), QStringLiteral("刷新")}};
@@ -466,6 +470,7 @@ public:
 
 class RwpzSource : public PlatformGroupSource {
 public:
+    QString FormName() const override { return QStringLiteral("TFrm_GetSeriesID_RWPZ"); }
     QList<QPair<QString, QString>> Buttons() const override
     {
         return {{QStringLiteral("Btn_refresh"), QStringLiteral("刷新")}};
@@ -567,6 +572,7 @@ public:
 
 class TorviSource : public PlatformGroupSource {
 public:
+    QString FormName() const override { return QStringLiteral("TFrm_GetId_TORVI"); }
     QString Caption() const override { return QStringLiteral("获取编号"); }
     QString GridName() const override { return QStringLiteral("SG_ID"); }
     void Load(PlatformGroupList& l) override

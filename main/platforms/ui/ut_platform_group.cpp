@@ -34,7 +34,7 @@ TFrm_PlatformGroup::TFrm_PlatformGroup(std::unique_ptr<PlatformGroupSource> sour
     : TFrm_newgroup(host, parent)
     , source_(std::move(source))
 {
-    setObjectName(QStringLiteral("Frm_PlatformGroup"));
+    setObjectName(source_->FormName());
     setWindowTitle(source_->Caption());
     Grid = new QTableWidget(Pnl_std);
     Grid->setObjectName(source_->GridName());
