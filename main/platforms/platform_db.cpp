@@ -1,5 +1,7 @@
 #include "main/platforms/platform_db.h"
 
+#include <QSqlDriver>
+
 #include <map>
 #include <utility>
 #include <vector>
@@ -257,6 +259,19 @@ void CloseAllPlatformDbs()
 {
     while (!Links().empty())
         Forget(Links().begin()->first);
+}
+
+QVariant PlatformBindValue(const QSqlDriver* driver, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString && !value.isNull() && driver &&
+        qstrcmp(driver->metaObject()->className(), "QODBCDriver") == 0)
+        return value.toString().toUtf8();
+    return value;
+}
+
+QVariant PlatformBindValue(const QSqlDatabase& db, const QVariant& value)
+{
+    return PlatformBindValue(db.driver(), value);
 }
 
 QString KnownTableName(const QSqlDatabase& db, const QString& name)

@@ -12,6 +12,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 // Seconds an ODBC connect may take before it counts as failed.
 inline constexpr int kPlatformConnectTimeoutSeconds = 5;
@@ -38,6 +39,13 @@ QSqlDatabase OpenPlatformDb(const QString& source, const QString& name, QString*
 QSqlDatabase PlatformDb(const QString& name);
 void ClosePlatformDb(const QString& name);
 void CloseAllPlatformDbs();
+
+// A value as it is bound on `db`. The ODBC driver of this Qt passes a bound text
+// with its terminating NUL, so a server compares and stores "A1\0" for "A1": on an
+// ODBC connection a text goes as its UTF-8 bytes instead (exactly its characters).
+QVariant PlatformBindValue(const QSqlDatabase& db, const QVariant& value);
+// The same for the driver a query runs on.
+QVariant PlatformBindValue(const QSqlDriver* driver, const QVariant& value);
 
 // A table name taken from settings or data, as the database spells it when it is one
 // of its tables (compared without regard to case); "" otherwise. Only a name that

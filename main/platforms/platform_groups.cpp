@@ -24,6 +24,7 @@
 #include "main/core/type_databases.h"
 #include "main/platforms/krtm.h"
 #include "main/platforms/lookups.h"
+#include "main/platforms/platform_db.h"
 #include "main/platforms/platform_groups_detail.h"
 #include "main/platforms/upload_settings.h"
 #include "platform/codec.h"
@@ -81,7 +82,7 @@ bool Exec(QSqlQuery& q, const QString& sql, const QVariantList& values, QString*
         return false;
     }
     for (const QVariant& v : values)
-        q.addBindValue(v);
+        q.addBindValue(PlatformBindValue(q.driver(), v));
     if (!q.exec()) {
         if (error)
             *error = q.lastError().text();

@@ -100,7 +100,7 @@ bool VlqpUnlock();
 // --- QNRS
 // The age text of a moulding date `days` whole days ago.
 QString QnrsAgeText(int days);
-// A scanned code for LIKE: the part before "|", with \, % and _ escaped.
+// A scanned code for LIKE ... escape '!': the part before "|", with !, % and _ escaped.
 QString QnrsLikePattern(const QString& scanned);
 
 // --- RWPZ

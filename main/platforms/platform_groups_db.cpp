@@ -52,7 +52,13 @@ QString Text(const QSqlQuery& q, const QString& column)
 // A column the table has, as the database spells it; "" otherwise.
 QString KnownColumn(const QSqlDatabase& db, const QString& table, const QString& column)
 {
-    const QSqlRecord rec = db.record(table);
+    // The columns as a query sees them: the ODBC driver's catalogue calls do not
+    // reach every server's tables.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select * from ") + db.driver()->escapeIdentifier(table, QSqlDriver::TableName) +
+                QStringLiteral(" where 1 = 0")))
+        return QString();
+    const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         if (rec.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
             return rec.fieldName(i);
@@ -234,7 +240,7 @@ private:
                 db, plat::IniFile(PzSetIniPath())
                         .readString(QStringLiteral("TestType_CS_QNRS"), CurExpType.ExpName.trimmed(), QStringLiteral("HNKY_CUR")));
             sql = QStringLiteral("Select Sysprimarykey, Samplenum, da, sampleamount from ") + Quoted(db, table) +
-                  QStringLiteral(" where codebar like ? escape '\\' and SubString(SampleDisposephase,3,1) = '0'");
+                  QStringLiteral(" where codebar like ? escape '!' and SubString(SampleDisposephase,3,1) = '0'");
             QSqlQuery q(db);
             if (!table.isEmpty() && Exec(q, sql, {QnrsLikePattern(l.form.series)}, &error)) {
                 if (q.next()) {
@@ -258,7 +264,8 @@ private:
         }
         if (!error.isEmpty())
             Prompt()->PlainMessage(QStringLiteral("连接异常"),
-                                   QStringLiteral("请检查") + link + QStringLiteral("设置是否正常。\nSQL:") + sql);
+                                   QStringLiteral("请检查") + link + QStringLiteral("设置是否正常。\nSQL:") + sql +
+                                       QStringLiteral("\n") + error);
         ClosePlatformDb(connection);
         return changed;
     }
@@ -717,9 +724,11 @@ QString QnrsLikePattern(const QString& scanned)
     const int bar = code.indexOf(QLatin1Char('|'));
     if (bar >= 0)
         code = code.left(bar);
-    code.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    code.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    code.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    // "!" escapes alike in SQLite and in MariaDB, where a backslash in a literal is
+    // an escape of its own.
+    code.replace(QLatin1Char('!'), QStringLiteral("!!"));
+    code.replace(QLatin1Char('%'), QStringLiteral("!%"));
+    code.replace(QLatin1Char('_'), QStringLiteral("!_"));
     return code + QLatin1Char('%');
 }
 

@@ -29,6 +29,7 @@
 #include "main/core/password.h"
 #include "platform/codec.h"
 #include "platform/db.h"
+#include "support/mariadb_server.h"
 
 namespace {
 
@@ -358,6 +359,59 @@ TEST_F(QnrsTest, UnreadableListSaysSoAndMakesNoGroup)
     EXPECT_EQ(prompt_.ShownTexts().value(0), "读取服务器数据错误！\r解决方法：请检查服务器是否连接正常。");
     Ok();
     EXPECT_EQ(prompt_.Last()->text, "试验组号不能为空，请在左侧列表中选择！");
+}
+
+// The QNRS platform's own server: MariaDB through ODBC, as the data link names it.
+class QnrsMariaDbTest : public QnrsTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        server_ = new MariaDbServer;
+        QString error;
+        if (!server_->Start(&error) || !server_->CreateDatabase("qnrs", "lab", "Lab-Pw-1", &error) ||
+            !server_->Exec({"create table qnrs.HNKY_CUR (samplenum varchar(40), sysprimarykey varchar(40), "
+                            "shejidengji varchar(20), yqlq varchar(10), chicun varchar(40), sampledisposephase varchar(20), "
+                            "codebar varchar(40), da varchar(10), sampleamount varchar(10))",
+                            "insert into qnrs.HNKY_CUR values ('H-1', 'K1', 'C40', '7', '100×100×100', '00000000000000', 'AB_1', '', '3')",
+                            "insert into qnrs.HNKY_CUR values ('H-2', 'K2', 'C35', '3', '', '00000000000000', 'ABX1', '', '6')",
+                            "insert into qnrs.HNKY_CUR values ('H-3', 'K3', 'C40', '3', '', '00100000000000', 'AB_3', '', '3')"},
+                           &error))
+            startError_ = error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override
+    {
+        QnrsTest::SetUp();
+        ASSERT_TRUE(startError_.isEmpty()) << startError_.toStdString();
+        WriteUdl(ReadLinkPath(), QStringLiteral("Provider=MSDASQL.1;Password=Lab-Pw-1;User ID=lab;Extended Properties=\"%1\"")
+                                     .arg(server_->OdbcText("qnrs", "lab", "Lab-Pw-1")));
+    }
+    static MariaDbServer* server_;
+    static QString startError_;
+};
+MariaDbServer* QnrsMariaDbTest::server_ = nullptr;
+QString QnrsMariaDbTest::startError_;
+
+TEST_F(QnrsMariaDbTest, ListAndScannedLookupOnTheServer)
+{
+    PzSet().writeInteger("SC_Param", "VLQP_use_SMSB", 1);
+    Platform(4, kConcreteID);
+    TFrm_PlatformGroup& d = Open(MakeQnrsSource());
+    ASSERT_EQ(d.Grid->rowCount(), 2) << prompt_.ShownTexts().join("|").toStdString();
+    EXPECT_EQ(Cell(0, 5), "100*100*100");
+    EXPECT_EQ(Series(), "H-1");
+    dlg_->findChild<QLineEdit*>("Et_series")->setText("AB_");
+    d.Extra("Btn_Read")->click();
+    EXPECT_EQ(Series(), "H-1") << "the scanned underscore is no wildcard";
+    dlg_->findChild<QLineEdit*>("Et_series")->setText("ABX|9");
+    d.Extra("Btn_Read")->click();
+    EXPECT_EQ(Series(), "H-2");
+    EXPECT_EQ(CountText(), "6");
+    EXPECT_EQ(prompt_.Last(), nullptr);
 }
 
 // ---------------------------------------------------------------- NBRFS
