@@ -249,7 +249,7 @@ public:
 
 // ---------------------------------------------------------------- NBRFS
 
-class NbrfsSource : public PlatformGroupSource {
+class NbrfsSource : public NumberColumnSource {
 public:
     QString FormName() const override { return QStringLiteral("TFrm_GetSeriesID_NBRFS"); }
     void Load(PlatformGroupList& l) override
@@ -276,11 +276,6 @@ public:
         }
         const int c = CurExpType.TypeSign1;
         l.form.shapePanelVisible = c >= 1 && c <= 60;
-    }
-    void Click(PlatformGroupList& l, int row) override
-    {
-        if (!l.Cell(row, 1).isEmpty())
-            l.form.series = l.Cell(row, 1);
     }
     NewGroupResult Ok(PlatformGroupList& l, NewGroupHost& host) override
     {
@@ -409,7 +404,7 @@ std::unique_ptr<QmwfClient>& QmwfSlot()
     return client;
 }
 
-class QmwfSource : public PlatformGroupSource {
+class QmwfSource : public NumberColumnSource {
 public:
     QString FormName() const override { return QStringLiteral("TFrm_GetSeriesID_32QMWF"); }
     void Load(PlatformGroupList& l) override
@@ -441,11 +436,6 @@ public:
         }
         const int c = CurExpType.TypeSign1;
         l.form.shapePanelVisible = c >= 1 && c <= 60;
-    }
-    void Click(PlatformGroupList& l, int row) override
-    {
-        if (!l.Cell(row, 1).isEmpty())
-            l.form.series = l.Cell(row, 1);
     }
     NewGroupResult Ok(PlatformGroupList& l, NewGroupHost& host) override
     {

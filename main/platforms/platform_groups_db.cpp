@@ -337,7 +337,7 @@ public:
 
 // ---------------------------------------------------------------- LMPV
 
-class LmpvSource : public PlatformGroupSource {
+class LmpvSource : public NumberColumnSource {
 public:
     QString FormName() const override { return QStringLiteral("TFrm_GetSeriesID_LMPV"); }
     void Load(PlatformGroupList& l) override
@@ -370,11 +370,6 @@ public:
         }
         l.form.series = l.Cell(0, 1);
         l.current = l.rows.isEmpty() ? -1 : 0;
-    }
-    void Click(PlatformGroupList& l, int r) override
-    {
-        if (!l.Cell(r, 1).isEmpty())
-            l.form.series = l.Cell(r, 1);
     }
     NewGroupResult Ok(PlatformGroupList& l, NewGroupHost& host) override
     {

@@ -27,4 +27,14 @@ void SetGroupParam(const QString& name, const QString& value);
 // The current type's row in the list: its number, or "" when the row has none.
 QString RowNumber(const PlatformGroupList& l, int row, int col);
 
+// The lists whose row gives the group number in column 1 and nothing else.
+class NumberColumnSource : public PlatformGroupSource {
+public:
+    void Click(PlatformGroupList& l, int row) override
+    {
+        if (!l.Cell(row, 1).isEmpty())
+            l.form.series = l.Cell(row, 1);
+    }
+};
+
 } // namespace pgroups
