@@ -81,6 +81,7 @@
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/upload_settings.h"
+#include "main/platforms/ui/normal_exporters.h"
 #include "main/platforms/ui/platform_binding.h"
 #include "main/platforms/ui/ut_mdltable.h"
 #include "main/platforms/ui/ut_platform_group.h"
@@ -273,6 +274,7 @@ void KalmoraApp::WirePlatforms()
     Neighbours.GetQNRSTableName = [](const QString& expName) { return GetQNRSTableName(expName); };
     timers_->Hooks.UploadPendingTests = [] { UploadPendingTests(); };
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
+    RegisterNormalExporters();
     RegisterPlatformGroupDialogs(*w, bench);
 }
 

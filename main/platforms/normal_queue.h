@@ -1,0 +1,62 @@
+// The queue table Normal of shangchuan/sctemp.mdb: one row per specimen for the
+// platforms whose rows another party sends on (MHXC's own upload loop, the outside
+// uploader or a platform's program). What every writer of the table shares: the
+// database, the row key, the curve texts of the platforms, the number and date texts
+// and the report of a queue that is not ready.
+#pragma once
+
+#include <vector>
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+#include "main/platforms/platform_row.h"
+
+inline constexpr const char* kNormalTable = "Normal";
+
+// The queue database (AppError when it cannot be opened).
+QSqlDatabase OpenUploadQueue();
+
+// A row key of Normal: the laboratory number (left out when `withLab` is false), the
+// device number, the group number, the test code or name and, when not empty, the
+// specimen number, every value trimmed.
+RowKey NormalKey(bool withLab, const QString& sbbh, const QString& testNo, const QString& testType,
+                 const QString& curOrder = QString());
+
+// "YYYY-MM-DD HH:NN:SS" as the queue's readers expect it.
+QString QueueTimeText(const QDateTime& t);
+
+// A specimen parameter read as a number: AppError with the runtime's text when it is
+// empty or no number (the row is then not written).
+double ParamNumber(const QString& text);
+
+// One stored curve point (DataList), in ascending DataNo.
+struct StoredPoint {
+    double tick = 0; // s
+    double load = 0; // N
+    double posi = 0; // mm
+};
+// The curve of a specimen in the current group database (what the workbench holds open).
+std::vector<StoredPoint> ReadSpecimenCurve(const QString& sampleID);
+
+// The curve texts of the platforms, from the points of one specimen:
+//  16/26: "F;" per point (kN, 2 decimals); "" without points;
+//  WQB:   "0,0;" then "t,F;" per point (s with 2, kN with 5 decimals);
+//  28:    "t-F" per point (s and kN with 3 decimals) joined by "|"; "" without points.
+QString S16CurveText(const std::vector<StoredPoint>& points);
+QString WqbCurveText(const std::vector<StoredPoint>& points);
+QString S28CurveText(const std::vector<StoredPoint>& points);
+// The same for the current specimen (CurSeries.SampleID).
+QString BuildS16CurveText();
+QString BuildWQBCurveText();
+QString BuildS28CurveText();
+
+// The queue database was not opened at start-up: the row of this specimen is not
+// written. Told to the uploader and the service technician through Link_Flag "3" and
+// [RunInfo] Upload_Status, since nobody else would learn that the row is missing.
+void ReportQueueNotReady();
+
+// The values of the current specimen's row that the platforms' layouts share, with
+// the parameter reader of one specimen of the current group.
+ParamReader SpecimenReader(const QString& sampleID);
