@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <QString>
@@ -104,6 +105,8 @@ public:
 
     QString Home() const { return dir.path(); }
 
+    // When set, runs on the installation before the program starts (its settings).
+    std::function<void(const QString& home)> prepare;
     // When set, the installation is made as an operator makes one: this xovadmin run
     // with "create HOME" (the report program included), not the library call.
     QString installer;

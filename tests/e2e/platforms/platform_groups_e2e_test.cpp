@@ -14,11 +14,16 @@
 
 #include "e2e/e2e_support.h"
 #include "e2e/steel_bench.h"
+#include "support/starter_home.h"
 #include "e2e/window_driver.h"
 #include "labiface/VoInterface.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/core/workbench_model.h"
+#include "main/run/test_run.h"
+#include "main/testtypes/type_config.h"
+#include "main/core/exptype.h"
 #include "main/platforms/krtm.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/ui/ut_platform_group.h"
@@ -153,6 +158,69 @@ TEST_F(PlatformGroupsProgramTest, KrtmDownloadOpensItsDialogOverTheSamples)
     EXPECT_EQ(KrtmLoginGH, "E42");
     EXPECT_EQ(CurSeries.SeriesName, "KR-1");
     EXPECT_EQ(CurSeries.SampleCount, 3);
+}
+
+// KRTM from the download to the rows: three samples downloaded, the dialog's first
+// one opened as a group, three bars pulled by xovsim, one KRTM_Data row each.
+TEST(KrtmProgramTest, DownloadedGroupRunAgainstTheSimulatorFillsKrtmData)
+{
+    SteelBench bench;
+    bench.prepare = [](const QString& home) {
+        SetExchange(home, 1, 9);
+        plat::IniFile(home + "/shangchuan/pz_set.ini").writeString("SC_Param", "SBBH", "YQ-1");
+    };
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
+    SetVoLibrary(std::make_unique<DownloadedVo>());
+    MarkExpTypeUsed(QString::fromLatin1(kRebarID));
+    OpenExpType();
+    TFrm_main* w = bench.App().MainWindow();
+    ModalAnswers answers;
+    answers.Start();
+    answers.On("TFrm_GetId_KRTM", [](QWidget* d) { Child<QPushButton>(d, "Btn_ok")->click(); });
+    // The gauge length after the break, which the platform takes as its SC.
+    answers.On("Frm_DLParam", [](QWidget* d) {
+        Child<QLineEdit>(d, "Et_DHBJ")->setText("118");
+        Child<QPushButton>(d, "Btn_save")->click();
+    });
+    w->findChild<QPushButton*>("Btn_VO_getID")->click();
+    ASSERT_EQ(CurSeries.SeriesName, "KR-1");
+    ASSERT_EQ(CurSeries.SampleCount, 3);
+    Workbench().ReadCtrlSteps(CurExpParamIniPath(), 1);
+    Workbench().SelectNode(1);
+    bench.Run()->SetTimeScale(SteelBench::kScale);
+
+    const QString queue = bench.Home() + "/shangchuan/sctemp.mdb";
+    auto flags = [&] {
+        QStringList out;
+        QSqlQuery q = RunSql(queue, "select end_flag from KRTM_Data where XMBH = 'KR-1' order by XH");
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_EQ(Workbench().SelectedSpecimen(), n);
+        bench.SetSpecimen();
+        ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
+        const QString sampleID = CurSeries.SampleID;
+        ASSERT_TRUE(bench.WaitIdle(60000)) << "specimen " << n;
+        QTest::qWait(50);
+        EXPECT_EQ(flags(), QStringList(n, n < 3 ? "no" : "yes")) << "after specimen " << n;
+        // The curve goes out thinned to at most 1,000 points: every k-th stored point.
+        QSqlQuery c = RunSql(TypeDb.Series, "select count(*) from DataList where SampleID = ?", {sampleID});
+        ASSERT_TRUE(c.next());
+        const int stored = c.value(0).toInt();
+        const int k = stored < 1000 ? 1 : stored / 1000 + 1;
+        QSqlQuery p = RunSql(queue, "select PointStr, GH, YQXH from KRTM_Data where XMBH = 'KR-1' and XH = ?",
+                             {QString::number(n)});
+        ASSERT_TRUE(p.next());
+        EXPECT_GT(stored, 100);
+        EXPECT_EQ(p.value(0).toString().count(';'), (stored + k - 1) / k) << stored << " points";
+        EXPECT_EQ(p.value(1).toString(), "E42");
+        EXPECT_EQ(p.value(2).toString(), "YQ-1");
+    }
+    EXPECT_FALSE(KrtmSampleList.join("|").contains("KR-1=")) << "the finished sample leaves the list";
+    SetVoLibrary(nullptr);
 }
 
 } // namespace
