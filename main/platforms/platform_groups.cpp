@@ -394,7 +394,7 @@ class StandInQmwf : public QmwfClient {
 public:
     QString GetTaskNOByUserCode(const QString&, const QString&, const QString&, const QString&) override
     {
-        return QStringLiteral("-1:本系统中没有平台的COM组件WFKJ.TS.EquipmentSoft，无法获取任务编号。");
+        return QStringLiteral("-1:本系统不能使用平台的COM组件。");
     }
 };
 
