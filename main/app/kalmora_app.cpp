@@ -81,8 +81,10 @@
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/upload_settings.h"
+#include "main/platforms/ui/item_dialogs.h"
 #include "main/platforms/ui/normal_exporters.h"
 #include "main/platforms/ui/platform_binding.h"
+#include "main/platforms/ui/torvi_platforms.h"
 #include "main/platforms/ui/ut_mdltable.h"
 #include "main/platforms/ui/ut_platform_group.h"
 #include "main/platforms/ui/ut_ulparam.h"
@@ -274,7 +276,13 @@ void KalmoraApp::WirePlatforms()
     Neighbours.GetQNRSTableName = [](const QString& expName) { return GetQNRSTableName(expName); };
     timers_->Hooks.UploadPendingTests = [] { UploadPendingTests(); };
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
+    RegisterPlatformItemDialogs();
     RegisterNormalExporters();
+    RegisterTorviPlatforms({[w] {
+                                if (auto* b = w->findChild<QPushButton*>(QStringLiteral("Btn_save_upload")))
+                                    b->setEnabled(true);
+                            },
+                            [w](const QString& text) { w->Pnl_server->setText(text); }});
     RegisterPlatformGroupDialogs(*w, bench);
 }
 

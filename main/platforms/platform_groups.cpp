@@ -390,7 +390,7 @@ private:
 
 // ---------------------------------------------------------------- QMWF
 
-class StandInQmwf : public QmwfClient {
+class StandInQmwf : public QmwfTaskClient {
 public:
     QString GetTaskNOByUserCode(const QString&, const QString&, const QString&, const QString&) override
     {
@@ -398,9 +398,9 @@ public:
     }
 };
 
-std::unique_ptr<QmwfClient>& QmwfSlot()
+std::unique_ptr<QmwfTaskClient>& QmwfSlot()
 {
-    static std::unique_ptr<QmwfClient> client;
+    static std::unique_ptr<QmwfTaskClient> client;
     return client;
 }
 
@@ -420,7 +420,7 @@ public:
             ini.readString(QStringLiteral("TestType_CS_QMWFKJ_Rela"), CurExpType.ExpName.trimmed(), QStringLiteral("003"));
         QString reply;
         try {
-            reply = Qmwf().GetTaskNOByUserCode(ip, port, CurUser.UserName.trimmed(), item);
+            reply = QmwfTasks().GetTaskNOByUserCode(ip, port, CurUser.UserName.trimmed(), item);
         } catch (const std::exception& e) {
             reply = QStringLiteral("-1:") + QString::fromLocal8Bit(e.what());
         }
@@ -492,13 +492,13 @@ QString WqbRequestUrl(const QString& address)
     return a + QStringLiteral("getData");
 }
 
-QmwfClient& Qmwf()
+QmwfTaskClient& QmwfTasks()
 {
     static StandInQmwf standIn;
     return QmwfSlot() ? *QmwfSlot() : standIn;
 }
 
-void SetQmwfClient(std::unique_ptr<QmwfClient> client)
+void SetQmwfTaskClient(std::unique_ptr<QmwfTaskClient> client)
 {
     QmwfSlot() = std::move(client);
 }

@@ -125,16 +125,17 @@ inline constexpr qint64 kWqbReplyCap = 4 * 1024 * 1024;
 bool WqbFetch(const QString& address, const QString& token, QString& body, QString& error, int timeoutMs = kWqbTimeoutMs);
 QString WqbRequestUrl(const QString& address);
 
-// --- QMWF: the platform's client component.
-class QmwfClient {
+// --- QMWF: the task query of the platform's client component (its result upload is
+// the exporter's QmwfClient).
+class QmwfTaskClient {
 public:
-    virtual ~QmwfClient() = default;
+    virtual ~QmwfTaskClient() = default;
     virtual QString GetTaskNOByUserCode(const QString& serverIP, const QString& port, const QString& user,
                                         const QString& itemCode) = 0;
 };
 // The installed client; by default the stand-in that answers "-1:" with the reason.
-QmwfClient& Qmwf();
-void SetQmwfClient(std::unique_ptr<QmwfClient> client); // nullptr restores the stand-in
+QmwfTaskClient& QmwfTasks();
+void SetQmwfTaskClient(std::unique_ptr<QmwfTaskClient> client); // nullptr restores the stand-in
 // The task numbers of a reply ("," blanks and line breaks separate); false with the
 // operator's message for "0", "", "9" and "-1:...".
 bool QmwfTaskNumbers(const QString& reply, QStringList& numbers, QString& message);

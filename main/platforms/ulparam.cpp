@@ -12,12 +12,12 @@ namespace {
 const QString kParam = QStringLiteral("SC_Param");
 const QString kFlag = QStringLiteral("SC_Flag");
 
+} // namespace
+
 bool HasLineBreak(const QString& s)
 {
     return s.contains(u'\r') || s.contains(u'\n');
 }
-
-} // namespace
 
 ULParamFields ReadULParamFields()
 {

@@ -27,6 +27,9 @@ struct ULParamLayout {
     bool databasePathEnabled = true; // Et_datapath with label and button (emptied when off)
 };
 
+// A CR or LF in a text meant for pz_set.ini (the INI layer refuses it).
+bool HasLineBreak(const QString& s);
+
 // The fields as pz_set.ini holds them (texts trimmed; APPID 20315 when missing).
 ULParamFields ReadULParamFields();
 ULParamLayout ULParamLayoutFor(int uploadFlag, int ulServer);

@@ -236,7 +236,7 @@ void LoadUploadSettings()
     UploadSet.OutDBPath = text("OutDBPath");
 }
 
-void LoadTorviItemMap(QStringList& map)
+QStringList ActiveTypeNamesByCode()
 {
     QStringList names;
     QSqlQuery q = RunSql(TypeListDbPath(),
@@ -244,6 +244,12 @@ void LoadTorviItemMap(QStringList& map)
                                         "order by cast(reserve1 as integer)"));
     while (q.next())
         names << q.value(0).toString().trimmed();
+    return names;
+}
+
+void LoadTorviItemMap(QStringList& map)
+{
+    const QStringList names = ActiveTypeNamesByCode();
     const plat::IniFile ini(TestTypeIniPath());
     map.clear();
     for (const QString& name : names)

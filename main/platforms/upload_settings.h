@@ -60,6 +60,10 @@ QStringList PlatformCodesFor(int ulServer);
 // The platforms whose switch the loader forces on whatever the file says.
 bool SwitchForcedOn(int ulServer);
 
+// The trimmed names of the active test types of the catalogue, in the order of their
+// test code (reserve1). Database errors throw AppError.
+QStringList ActiveTypeNamesByCode();
+
 // TorviItemMap rebuilt from the active test types (in the order of their test code)
 // and TestType.ini [TestType]; IsRQLV from [Region]. Database errors throw AppError.
 void LoadTorviItemMap(QStringList& map);

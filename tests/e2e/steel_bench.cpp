@@ -57,8 +57,8 @@ bool SteelBench::Start(Mode mode, QString& error, const QString& specimen, doubl
     PointLinkAt(dir.path(), sim.TcpPort());
     if (mode == Mode::RemoteControl)
         SetExchange(dir.path(), 1, 10);
-    if (prepare)
-        prepare(dir.path());
+    if (beforeProgram)
+        beforeProgram(dir.path());
     qputenv("KALMORA_HOME", dir.path().toUtf8());
     scope = std::make_unique<PromptScope>(&prompt);
     if (mode == Mode::Ordinary)

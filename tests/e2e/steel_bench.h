@@ -105,8 +105,9 @@ public:
 
     QString Home() const { return dir.path(); }
 
-    // When set, runs on the installation before the program starts (its settings).
-    std::function<void(const QString& home)> prepare;
+    // When set, runs on the new installation (its folder given) before the program
+    // starts: the settings the program reads at its start.
+    std::function<void(const QString& home)> beforeProgram;
     // When set, the installation is made as an operator makes one: this xovadmin run
     // with "create HOME" (the report program included), not the library call.
     QString installer;

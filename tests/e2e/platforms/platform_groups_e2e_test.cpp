@@ -165,7 +165,7 @@ TEST_F(PlatformGroupsProgramTest, KrtmDownloadOpensItsDialogOverTheSamples)
 TEST(KrtmProgramTest, DownloadedGroupRunAgainstTheSimulatorFillsKrtmData)
 {
     SteelBench bench;
-    bench.prepare = [](const QString& home) {
+    bench.beforeProgram = [](const QString& home) {
         SetExchange(home, 1, 9);
         plat::IniFile(home + "/shangchuan/pz_set.ini").writeString("SC_Param", "SBBH", "YQ-1");
     };

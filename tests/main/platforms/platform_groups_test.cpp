@@ -61,13 +61,13 @@ protected:
     {
         PlatformHome::SetUp();
         ClearPlatformChoices();
-        SetQmwfClient(nullptr);
+        SetQmwfTaskClient(nullptr);
     }
     void TearDown() override
     {
         dlg_.reset();
         SetVlqpTickSource(nullptr);
-        SetQmwfClient(nullptr);
+        SetQmwfTaskClient(nullptr);
         ClearPlatformChoices();
         PlatformHome::TearDown();
     }
@@ -760,7 +760,7 @@ TEST_F(PlatformGroupsTest, WqbRequestFailuresAreToldNotSwallowed)
 
 // ---------------------------------------------------------------- QMWF
 
-class FakeQmwf : public QmwfClient {
+class FakeQmwf : public QmwfTaskClient {
 public:
     explicit FakeQmwf(QString reply, QStringList* asked) : reply_(std::move(reply)), asked_(asked) {}
     QString GetTaskNOByUserCode(const QString& ip, const QString& port, const QString& user, const QString& item) override
@@ -780,7 +780,7 @@ TEST_F(PlatformGroupsTest, QmwfRepliesAsTaskNumbersOrMessages)
     PzSet().writeString("TestType_CS_QMWFKJ_server", "port", "8080");
     Platform(32);
     QStringList asked;
-    SetQmwfClient(std::make_unique<FakeQmwf>("T1,T2, T3\r\n", &asked));
+    SetQmwfTaskClient(std::make_unique<FakeQmwf>("T1,T2, T3\r\n", &asked));
     TFrm_PlatformGroup& d = Open(MakeQmwfSource());
     EXPECT_EQ(asked, (QStringList{"10.0.0.5", "8080", CurUser.UserName.trimmed(), "003"}));
     ASSERT_EQ(d.Grid->rowCount(), 3);
@@ -795,14 +795,14 @@ TEST_F(PlatformGroupsTest, QmwfRepliesAsTaskNumbersOrMessages)
     } cases[] = {{"9", "远程连接错误。"}, {"0", "任务编号获取失败。"}, {"", "任务编号获取失败。"},
                  {"-1:服务器拒绝", "-1:服务器拒绝"}};
     for (const Case& c : cases) {
-        SetQmwfClient(std::make_unique<FakeQmwf>(c.reply, &asked));
+        SetQmwfTaskClient(std::make_unique<FakeQmwf>(c.reply, &asked));
         prompt_.ClearShown();
         TFrm_PlatformGroup& e = Open(MakeQmwfSource());
         EXPECT_EQ(prompt_.Last()->text, c.message) << c.reply;
         EXPECT_EQ(e.List().rows.size(), 0);
     }
     // Without the platform's component the stand-in answers with the reason.
-    SetQmwfClient(nullptr);
+    SetQmwfTaskClient(nullptr);
     prompt_.ClearShown();
     Open(MakeQmwfSource());
     EXPECT_TRUE(prompt_.Last()->text.startsWith("-1:")) << prompt_.Last()->text.toStdString();
