@@ -204,6 +204,7 @@ CREATE TABLE KRTM_Data (
 CREATE TABLE Test_Collect_Info (
     Id          INTEGER PRIMARY KEY AUTOINCREMENT,
     Test_Code   TEXT COLLATE NOCASE,           -- group number
+    Type_Code   TEXT COLLATE NOCASE,           -- test code: one group number serves several tests
     Table_Name  TEXT COLLATE NOCASE,
     Diam        TEXT COLLATE NOCASE,
     Num         TEXT COLLATE NOCASE,

@@ -77,10 +77,14 @@
 #include "main/testtypes/ui/ut_relerep.h"
 #include "main/testtypes/ui/ts_testmag.h"
 #include "main/platforms/dispatcher.h"
+#include "main/platforms/exporters_nbjq.h"
 #include "main/platforms/lookups.h"
+#include "main/platforms/mhxc_library.h"
+#include "main/platforms/mhxc_upload.h"
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/upload_settings.h"
+#include "main/platforms/ui/exporters_lmpv_qnrs.h"
 #include "main/platforms/ui/item_dialogs.h"
 #include "main/platforms/ui/normal_exporters.h"
 #include "main/platforms/ui/platform_binding.h"
@@ -275,7 +279,13 @@ void KalmoraApp::WirePlatforms()
     s.UploadSettings = [w, effects] { OpenULParamDialog(w, effects); };
     Neighbours.GetQNRSTableName = [](const QString& expName) { return GetQNRSTableName(expName); };
     timers_->Hooks.UploadPendingTests = [] { UploadPendingTests(); };
+    s.PlatformLogin = [] { return MhxcPlatformLogin(); };
+    Mhxc.SetTitle = [w](const QString& name) { w->LB_Title->setText(name); };
+    RegisterMhxc();
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
+    Dispatch.ShowServerPanel = [w](const QString& text) { w->Pnl_server->setText(text); };
+    RegisterNbjqExporters();
+    RegisterLmpvQnrsExporters();
     RegisterPlatformItemDialogs();
     RegisterNormalExporters();
     RegisterTorviPlatforms({[w] {
@@ -682,6 +692,8 @@ void KalmoraApp::Shutdown()
     workbench_ = nullptr;
     Dispatch = {};
     ClearPlatformRoutines();
+    Mhxc = {};
+    UnloadMhxcLibrary();
     Exporters().Clear();
     CloseAllPlatformDbs();
     ResetUploadSettings();

@@ -57,6 +57,9 @@ QString NotBuiltText(int ulServer);
 struct DispatchHooks {
     // The line of remote-control results on the workbench (LB_DLL), shown.
     Hook<void(const QString& text)> ShowRemoteResults{"DispatchHooks.ShowRemoteResults"};
+    // The caption of the main window's server panel (Pnl_server), set by the exporters
+    // that report their outcome there.
+    Hook<void(const QString& text)> ShowServerPanel{"DispatchHooks.ShowServerPanel"};
 };
 extern DispatchHooks Dispatch;
 

@@ -17,6 +17,8 @@
 
 QString MhxcChosenGroupNo;
 QString MhxcGroupListJson;
+QString RwpzItemCode, RwpzItemTable;
+QString JqItemId, JqModelId, JqModelName, JqMakeDate;
 
 namespace {
 

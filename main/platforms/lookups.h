@@ -48,6 +48,11 @@ QString DescrambleSampleKey(const QString& scanned);
 // platform's last group-list reply (JSON), both emptied after a group's last specimen.
 extern QString MhxcChosenGroupNo;
 extern QString MhxcGroupListJson;
+// The RWPZ platform's item of the current test (ItemCode, ItemTable of its TestItem
+// row), and the JQ platform's chosen sample (item id, model id and name, make date as
+// date-time text), set by their new-group dialogs and written with every row.
+extern QString RwpzItemCode, RwpzItemTable;
+extern QString JqItemId, JqModelId, JqModelName, JqMakeDate;
 // 1 when the chosen group number is among the "GSNo" of the reply's "data" with
 // "success" true; otherwise 0 after telling the operator why. AppError for a reply
 // that is not JSON.

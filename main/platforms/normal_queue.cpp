@@ -16,17 +16,23 @@ QSqlDatabase OpenUploadQueue()
     return OpenDb(UploadQueueDbPath());
 }
 
+QString QueueText(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.isNull() ? QString("") : t;
+}
+
 RowKey NormalKey(bool withLab, const QString& sbbh, const QString& testNo, const QString& testType,
                  const QString& curOrder)
 {
     RowKey key;
     if (withLab)
-        key.emplace_back(QStringLiteral("SYSBH"), UploadSet.ClientID.trimmed());
-    key.emplace_back(QStringLiteral("SBBH"), sbbh.trimmed());
-    key.emplace_back(QStringLiteral("TestNo"), testNo.trimmed());
-    key.emplace_back(QStringLiteral("TestTypeCode"), testType.trimmed());
+        key.emplace_back(QStringLiteral("SYSBH"), QueueText(UploadSet.ClientID));
+    key.emplace_back(QStringLiteral("SBBH"), QueueText(sbbh));
+    key.emplace_back(QStringLiteral("TestNo"), QueueText(testNo));
+    key.emplace_back(QStringLiteral("TestTypeCode"), QueueText(testType));
     if (!curOrder.isEmpty())
-        key.emplace_back(QStringLiteral("CurOrder"), curOrder.trimmed());
+        key.emplace_back(QStringLiteral("CurOrder"), QueueText(curOrder));
     return key;
 }
 

@@ -18,6 +18,11 @@ inline constexpr const char* kNormalTable = "Normal";
 // The queue database (AppError when it cannot be opened).
 QSqlDatabase OpenUploadQueue();
 
+// A text as the queue stores it and finds it again: trimmed, and never NULL (an unset
+// laboratory number or a missing group parameter is an empty text; a key "= NULL"
+// would find no row at all).
+QString QueueText(const QString& text);
+
 // A row key of Normal: the laboratory number (left out when `withLab` is false), the
 // device number, the group number, the test code or name and, when not empty, the
 // specimen number, every value trimmed.
@@ -57,6 +62,36 @@ QString BuildS28CurveText();
 // [RunInfo] Upload_Status, since nobody else would learn that the row is missing.
 void ReportQueueNotReady();
 
-// The values of the current specimen's row that the platforms' layouts share, with
-// the parameter reader of one specimen of the current group.
+// Reads the parameters of one specimen of the current group and of the group.
 ParamReader SpecimenReader(const QString& sampleID);
+
+// The specimen columns the tensile layouts share, in the row's order: the sizes
+// before MaxLoad, the forces and lengths after MaxPosi, the strengths at the end.
+inline constexpr ColumnSpec kNormalSizeColumns[] = {
+    {"Diameter", ValueSource::SampleParam, "直径", EmptyRule::AsIs},
+    {"Width", ValueSource::SampleParam, "宽度", EmptyRule::AsIs},
+    {"Thickness", ValueSource::SampleParam, "厚度", EmptyRule::AsIs},
+    {"Height", ValueSource::SampleParam, "高度", EmptyRule::AsIs},
+    {"OutDia", ValueSource::SampleParam, "管外径", EmptyRule::AsIs},
+    {"Wallthk", ValueSource::SampleParam, "管壁厚度", EmptyRule::AsIs},
+    {"Area", ValueSource::SampleParam, "原始横截面积", EmptyRule::AsIs},
+    {"Gauge", ValueSource::SampleParam, "原始标距", EmptyRule::AsIs},
+};
+inline constexpr ColumnSpec kNormalForceColumns[] = {
+    {"FeH", ValueSource::SampleParam, "上屈服力", EmptyRule::AsIs},
+    {"FeL", ValueSource::SampleParam, "下屈服力", EmptyRule::AsIs},
+    {"FpLoad", ValueSource::SampleParam, "规定塑性延伸力", EmptyRule::AsIs},
+    {"FtLoad", ValueSource::SampleParam, "规定总延伸力", EmptyRule::AsIs},
+    {"FinalLength", ValueSource::SampleParam, "断后标距", EmptyRule::AsIs},
+    {"FinalDia", ValueSource::SampleParam, "断后直径", EmptyRule::AsIs},
+    {"Elasticty", ValueSource::SampleParam, "弹性模量", EmptyRule::AsIs},
+};
+inline constexpr ColumnSpec kNormalProjectColumns[] = {
+    {"GCBW", ValueSource::SeriesParam, "工程部位", EmptyRule::AsIs},
+    {"GCMC", ValueSource::SeriesParam, "工程名称", EmptyRule::AsIs},
+};
+inline constexpr ColumnSpec kNormalStrengthColumns[] = {
+    {"PeL", ValueSource::SampleParam, "下屈服强度", EmptyRule::AsIs},
+    {"PeH", ValueSource::SampleParam, "上屈服强度", EmptyRule::AsIs},
+};
+inline constexpr const char* kSteelGradeParam = "牌号";

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "main/core/app_error.h"
 #include "main/platforms/exchange_status.h"
 #include "platform/db.h"
 #include "platform/ini.h"
@@ -261,17 +262,21 @@ void CloseAllPlatformDbs()
         Forget(Links().begin()->first);
 }
 
-QVariant PlatformBindValue(const QSqlDriver* driver, const QVariant& value)
+PlatformDbScope::PlatformDbScope(const QString& source, const QString& name) : name_(name)
 {
-    if (value.typeId() == QMetaType::QString && !value.isNull() && driver &&
-        qstrcmp(driver->metaObject()->className(), "QODBCDriver") == 0)
-        return value.toString().toUtf8();
-    return value;
+    QString error;
+    db_ = OpenPlatformDb(source, name_, &error);
+    if (!db_.isOpen()) {
+        db_ = QSqlDatabase();
+        ClosePlatformDb(name_);
+        throw AppError(error);
+    }
 }
 
-QVariant PlatformBindValue(const QSqlDatabase& db, const QVariant& value)
+PlatformDbScope::~PlatformDbScope()
 {
-    return PlatformBindValue(db.driver(), value);
+    db_ = QSqlDatabase();
+    ClosePlatformDb(name_);
 }
 
 QString KnownTableName(const QSqlDatabase& db, const QString& name)

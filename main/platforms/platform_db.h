@@ -40,12 +40,22 @@ QSqlDatabase PlatformDb(const QString& name);
 void ClosePlatformDb(const QString& name);
 void CloseAllPlatformDbs();
 
-// A value as it is bound on `db`. The ODBC driver of this Qt passes a bound text
-// with its terminating NUL, so a server compares and stores "A1\0" for "A1": on an
-// ODBC connection a text goes as its UTF-8 bytes instead (exactly its characters).
-QVariant PlatformBindValue(const QSqlDatabase& db, const QVariant& value);
-// The same for the driver a query runs on.
-QVariant PlatformBindValue(const QSqlDriver* driver, const QVariant& value);
+// A connection of its own for one piece of work (an export), opened on `source` as
+// `name` and closed when the scope ends. AppError with the reason when it cannot be
+// opened.
+class PlatformDbScope {
+public:
+    PlatformDbScope(const QString& source, const QString& name);
+    ~PlatformDbScope();
+    PlatformDbScope(const PlatformDbScope&) = delete;
+    PlatformDbScope& operator=(const PlatformDbScope&) = delete;
+    const QSqlDatabase& db() const { return db_; }
+
+private:
+    QString name_;
+    QSqlDatabase db_;
+};
+
 
 // A table name taken from settings or data, as the database spells it when it is one
 // of its tables (compared without regard to case); "" otherwise. Only a name that

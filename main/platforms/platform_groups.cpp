@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QTimer>
 #include <QUrl>
@@ -32,8 +33,7 @@
 #include "platform/numtext.h"
 
 QString TorviKeynum, TorviXmid, TorviGroupTable, TorviSynum;
-QString JqItemId, JqModelId, JqModelName, JqZjDate;
-QString RwpzItemCode, RwpzItemTable, RwpzGaugeLength, RwpzExtGaugeLength;
+QString RwpzGaugeLength, RwpzExtGaugeLength;
 int WqbTaskSerial = 0;
 QString VlqpScanBuffer;
 quint32 VlqpLastKeyTick = 0;
@@ -41,7 +41,7 @@ quint32 VlqpLastKeyTick = 0;
 void ClearPlatformChoices()
 {
     for (QString* s : {&TorviKeynum, &TorviXmid, &TorviGroupTable, &TorviSynum, &JqItemId, &JqModelId, &JqModelName,
-                       &JqZjDate, &RwpzItemCode, &RwpzItemTable, &RwpzGaugeLength, &RwpzExtGaugeLength, &VlqpScanBuffer})
+                       &JqMakeDate, &RwpzItemCode, &RwpzItemTable, &RwpzGaugeLength, &RwpzExtGaugeLength, &VlqpScanBuffer})
         s->clear();
     WqbTaskSerial = 0;
     VlqpLastKeyTick = 0;
@@ -82,7 +82,11 @@ bool Exec(QSqlQuery& q, const QString& sql, const QVariantList& values, QString*
         return false;
     }
     for (const QVariant& v : values)
-        q.addBindValue(PlatformBindValue(q.driver(), v));
+        // A text goes to an ODBC link as its UTF-8 bytes (see PlatformBindValue).
+        q.addBindValue(v.typeId() == QMetaType::QString && q.driver() &&
+                               qstrcmp(q.driver()->metaObject()->className(), "QODBCDriver") == 0
+                           ? QVariant(v.toString().toUtf8())
+                           : v);
     if (!q.exec()) {
         if (error)
             *error = q.lastError().text();

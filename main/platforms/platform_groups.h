@@ -12,13 +12,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "main/platforms/lookups.h"
 #include "main/testtypes/new_group.h"
 
 // What the platform dialogs leave for the exporters and the test start: the chosen
 // row's platform keys.
 extern QString TorviKeynum, TorviXmid, TorviGroupTable, TorviSynum;
-extern QString JqItemId, JqModelId, JqModelName, JqZjDate;
-extern QString RwpzItemCode, RwpzItemTable, RwpzGaugeLength, RwpzExtGaugeLength;
+// (JqItemId, JqModelId, JqModelName, JqMakeDate, RwpzItemCode, RwpzItemTable: lookups.h)
+extern QString RwpzGaugeLength, RwpzExtGaugeLength;
 extern int WqbTaskSerial;
 // The VLQP scan state (it outlives the dialog).
 extern QString VlqpScanBuffer;

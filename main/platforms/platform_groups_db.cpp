@@ -434,7 +434,7 @@ public:
             JqItemId.clear();
             JqModelId.clear();
             JqModelName.clear();
-            JqZjDate.clear();
+            JqMakeDate.clear();
             return;
         }
         l.current = 0;
@@ -450,7 +450,7 @@ public:
         JqItemId = l.Cell(r, 4);
         JqModelId = l.Cell(r, 5);
         JqModelName = l.Cell(r, 6);
-        JqZjDate = l.Cell(r, 7);
+        JqMakeDate = l.Cell(r, 7);
     }
     bool Button(const QString& name, PlatformGroupList& l) override
     {

@@ -30,19 +30,26 @@ QString WhereClause(const QSqlDatabase& db, const RowKey& key, QVariantList& val
     return sql;
 }
 
-QSqlQuery Run(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
+} // namespace
+
+QVariant PlatformBindValue(const QSqlDatabase& db, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString && db.driverName() == QLatin1String("QODBC"))
+        return value.toString().toUtf8();
+    return value;
+}
+
+QSqlQuery RunPlatformSql(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(db);
     if (!q.prepare(sql))
         throw AppError(q.lastError().text());
     for (const QVariant& v : values)
-        q.addBindValue(v);
+        q.addBindValue(PlatformBindValue(db, v));
     if (!q.exec())
         throw AppError(q.lastError().text());
     return q;
 }
-
-} // namespace
 
 void PlatformRow::Set(const QString& column, const QVariant& value)
 {
@@ -114,7 +121,7 @@ qint64 InsertRow(const QSqlDatabase& db, const QString& table, const PlatformRow
     }
     const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
                             .arg(TableIdent(db, table), names.join(','), marks.join(','));
-    QSqlQuery q = Run(db, sql, values);
+    QSqlQuery q = RunPlatformSql(db, sql, values);
     if (!db.driver()->hasFeature(QSqlDriver::LastInsertId))
         return -1;
     const QVariant id = q.lastInsertId();
@@ -133,7 +140,7 @@ int UpdateRows(const QSqlDatabase& db, const QString& table, const PlatformRow& 
     }
     QString sql = QStringLiteral("update %1 set %2").arg(TableIdent(db, table), sets.join(','));
     sql += WhereClause(db, key, values);
-    return Run(db, sql, values).numRowsAffected();
+    return RunPlatformSql(db, sql, values).numRowsAffected();
 }
 
 bool UpsertRow(const QSqlDatabase& db, const QString& table, const PlatformRow& row, const RowKey& key,
@@ -141,7 +148,7 @@ bool UpsertRow(const QSqlDatabase& db, const QString& table, const PlatformRow& 
 {
     QVariantList values;
     const QString where = WhereClause(db, key, values);
-    QSqlQuery q = Run(db,
+    QSqlQuery q = RunPlatformSql(db,
                       QStringLiteral("select %1 from %2%3 order by %1")
                           .arg(Ident(db, idColumn), TableIdent(db, table), where),
                       values);
@@ -159,7 +166,7 @@ int CountRows(const QSqlDatabase& db, const QString& table, const RowKey& key)
 {
     QVariantList values;
     const QString where = WhereClause(db, key, values);
-    QSqlQuery q = Run(db, QStringLiteral("select count(*) from %1%2").arg(TableIdent(db, table), where), values);
+    QSqlQuery q = RunPlatformSql(db, QStringLiteral("select count(*) from %1%2").arg(TableIdent(db, table), where), values);
     return q.next() ? q.value(0).toInt() : 0;
 }
 
@@ -167,5 +174,26 @@ int DeleteRows(const QSqlDatabase& db, const QString& table, const RowKey& key)
 {
     QVariantList values;
     const QString where = WhereClause(db, key, values);
-    return Run(db, QStringLiteral("delete from %1%2").arg(TableIdent(db, table), where), values).numRowsAffected();
+    return RunPlatformSql(db, QStringLiteral("delete from %1%2").arg(TableIdent(db, table), where), values).numRowsAffected();
+}
+
+RowAppender::RowAppender(const QSqlDatabase& db, const QString& table, const QStringList& columns)
+    : db_(db), query_(db)
+{
+    QStringList names, marks;
+    for (const QString& c : columns) {
+        names << Ident(db, c);
+        marks << QStringLiteral("?");
+    }
+    if (!query_.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                            .arg(TableIdent(db, table), names.join(','), marks.join(','))))
+        throw AppError(query_.lastError().text());
+}
+
+void RowAppender::Append(const QVariantList& values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        query_.bindValue(i, PlatformBindValue(db_, values[i]));
+    if (!query_.exec())
+        throw AppError(query_.lastError().text());
 }

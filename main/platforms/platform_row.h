@@ -12,7 +12,9 @@
 #include <vector>
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // What an empty value (after trimming) becomes.
@@ -27,6 +29,8 @@ enum class ValueSource {
     SampleParam, // a parameter of the specimen ("0" when the specimen has no such row)
     SeriesParam, // a parameter of the group
     Fixed,       // the spec's `param` text itself
+    Run,         // a value of the specimen's run or group record, which the reader
+                 // gives by the key `param`
 };
 
 struct ColumnSpec {
@@ -62,6 +66,15 @@ void FillColumns(PlatformRow& row, std::span<const ColumnSpec> specs, const Para
 // A key of an edit: column = value pairs joined by "and", values bound.
 using RowKey = std::vector<std::pair<QString, QVariant>>;
 
+// A value as a platform's database is handed it. Qt's ODBC driver passes a bound text
+// with its terminating zero, which the server keeps as the text's last character (so
+// a bound text never equals a stored one): texts go to ODBC connections as their
+// UTF-8 bytes, which the server takes as the same text.
+QVariant PlatformBindValue(const QSqlDatabase& db, const QVariant& value);
+// Runs a statement with bound values on a platform's database; AppError with the
+// database's text on failure. The query is left before its first row.
+QSqlQuery RunPlatformSql(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+
 // Appends the row; the new row's id where the driver gives one (else -1). AppError with
 // the database's text on failure.
 qint64 InsertRow(const QSqlDatabase& db, const QString& table, const PlatformRow& row);
@@ -75,3 +88,15 @@ bool UpsertRow(const QSqlDatabase& db, const QString& table, const PlatformRow& 
 int CountRows(const QSqlDatabase& db, const QString& table, const RowKey& key);
 // Deletes the rows the key finds; the number deleted.
 int DeleteRows(const QSqlDatabase& db, const QString& table, const RowKey& key);
+
+// Appends many rows of the same columns through one prepared statement (a specimen's
+// curve points). Append raises AppError with the database's text.
+class RowAppender {
+public:
+    RowAppender(const QSqlDatabase& db, const QString& table, const QStringList& columns);
+    void Append(const QVariantList& values);
+
+private:
+    QSqlDatabase db_;
+    QSqlQuery query_;
+};

@@ -55,6 +55,9 @@ struct FRunValues {
     int TareState = 0;            // 0 no tare wait, 1 waiting, 2 asked, 3 done
     int MotorUpWatch = 0;         // 1 while the piston-rise prompt is up, 2 aborted
     bool OperatorEnded = false;
+    // The start's specimen was tested before and the operator chose to test it again
+    // (a platform withdraws the earlier result first).
+    bool RepeatedSpecimen = false;
     QDateTime TestStartStamp;
     QDateTime TestEndStamp;       // set when the specimen ends (read by the platform exporters)
     QString TestStartDate, TestStartTime;

@@ -330,6 +330,7 @@ bool TestRun::StartChecks(int& specimenNo)
     }
     // 11.
     specimenNo = Workbench().SelectedSpecimen();
+    RunVals.RepeatedSpecimen = false;
     if (!RemoteControl()) {
         try {
             QSqlQuery q = RunSql(TypeDb.ExpsList,
@@ -358,6 +359,7 @@ bool TestRun::StartChecks(int& specimenNo)
                     Refuse(QString());
                     return false;
                 }
+                RunVals.RepeatedSpecimen = true;
             }
         } catch (const AppError&) {
             Refuse(QStringLiteral("选择的试件编号未读取。"));

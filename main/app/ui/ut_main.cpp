@@ -682,6 +682,19 @@ void TFrm_main::FormShow()
     bool loginWindow = UploadFlag != 1;
     for (int c : kLoginWindowCodes)
         loginWindow = loginWindow || ULServer == c;
+    if (!loginWindow && ULServer == 2) {
+        StartupStep(QStringLiteral("PlatformLogin"));
+        const int login = svc_.PlatformLogin ? svc_.PlatformLogin() : 2;
+        if (login == 0) {
+            if (RequestProgramEnd)
+                RequestProgramEnd();
+            return;
+        }
+        if (login == 1)
+            AfterLogin(false);
+        else
+            loginWindow = true;
+    }
     if (loginWindow) {
         StartupStep(QStringLiteral("Login"));
         const bool ok = ShowLogin();

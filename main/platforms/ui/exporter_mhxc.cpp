@@ -34,34 +34,6 @@ void Check(bool ok, const char* step, const QString& message)
         throw ChartStepError{QString::fromLatin1(step), message};
 }
 
-// The columns read from the specimen's and the group's parameters, in the row's order.
-constexpr ColumnSpec kSpecimenColumns[] = {
-    {"Diameter", ValueSource::SampleParam, "直径", EmptyRule::AsIs},
-    {"Width", ValueSource::SampleParam, "宽度", EmptyRule::AsIs},
-    {"Thickness", ValueSource::SampleParam, "厚度", EmptyRule::AsIs},
-    {"Height", ValueSource::SampleParam, "高度", EmptyRule::AsIs},
-    {"OutDia", ValueSource::SampleParam, "管外径", EmptyRule::AsIs},
-    {"Wallthk", ValueSource::SampleParam, "管壁厚度", EmptyRule::AsIs},
-    {"Area", ValueSource::SampleParam, "原始横截面积", EmptyRule::AsIs},
-    {"Gauge", ValueSource::SampleParam, "原始标距", EmptyRule::AsIs},
-};
-constexpr ColumnSpec kForceColumns[] = {
-    {"FeH", ValueSource::SampleParam, "上屈服力", EmptyRule::AsIs},
-    {"FeL", ValueSource::SampleParam, "下屈服力", EmptyRule::AsIs},
-    {"FpLoad", ValueSource::SampleParam, "规定塑性延伸力", EmptyRule::AsIs},
-    {"FtLoad", ValueSource::SampleParam, "规定总延伸力", EmptyRule::AsIs},
-    {"FinalLength", ValueSource::SampleParam, "断后标距", EmptyRule::AsIs},
-    {"FinalDia", ValueSource::SampleParam, "断后直径", EmptyRule::AsIs},
-    {"Elasticty", ValueSource::SampleParam, "弹性模量", EmptyRule::AsIs},
-};
-constexpr ColumnSpec kGroupColumns[] = {
-    {"PH", ValueSource::SeriesParam, "牌号", EmptyRule::AsIs},
-    {"GCBW", ValueSource::SeriesParam, "工程部位", EmptyRule::AsIs},
-    {"GCMC", ValueSource::SeriesParam, "工程名称", EmptyRule::AsIs},
-    {"PeL", ValueSource::SampleParam, "下屈服强度", EmptyRule::AsIs},
-    {"PeH", ValueSource::SampleParam, "上屈服强度", EmptyRule::AsIs},
-};
-
 } // namespace
 
 double ChartAxisMax(double largest)
@@ -159,10 +131,10 @@ void UploadMHXC(const UploadRequest& request)
     row.SetText(QStringLiteral("TestTypeCode"), CurExpType.ExpName);
     row.Set(QStringLiteral("SampleCount"), QString::number(CurSeries.SampleCount));
     row.SetText(QStringLiteral("Shape"), CurSeries.shape);
-    FillColumns(row, kSpecimenColumns, read);
+    FillColumns(row, kNormalSizeColumns, read);
     row.Set(QStringLiteral("MaxLoad"), plat::FormatFixed(ParamNumber(read(ValueSource::SampleParam, QStringLiteral("最大力"))), 2));
     row.Set(QStringLiteral("MaxPosi"), plat::FormatFixed(CurSeries.MaxPosi, 0));
-    FillColumns(row, kForceColumns, read);
+    FillColumns(row, kNormalForceColumns, read);
     row.Set(QStringLiteral("Duration"), plat::FormatFixed(RunVals.LastPointTime, 0));
     row.Set(QStringLiteral("TestBTime"), QueueTimeText(request.testBegin));
     row.Set(QStringLiteral("TestETime"), QueueTimeText(request.testEnd));
@@ -172,7 +144,9 @@ void UploadMHXC(const UploadRequest& request)
     row.Set(QStringLiteral("OutIndex"), found + 1);
     row.Set(QStringLiteral("TestPoint"), CreateChartJPG(sampleID, CurSeries.SampleIndex));
     row.SetText(QStringLiteral("Operator"), CurUser.UserName);
-    FillColumns(row, kGroupColumns, read);
+    row.SetText(QStringLiteral("PH"), read(ValueSource::SeriesParam, QString::fromUtf8(kSteelGradeParam)));
+    FillColumns(row, kNormalProjectColumns, read);
+    FillColumns(row, kNormalStrengthColumns, read);
     row.Set(QStringLiteral("SampleID"), sampleID);
     row.Set(QStringLiteral("DataPath"), QString(""));
     UpsertRow(db, QString::fromLatin1(kNormalTable), row, key);

@@ -33,16 +33,6 @@
 
 namespace {
 
-void WriteUdl(const QString& path, const QString& link)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") + link +
-                         QStringLiteral("\r\n");
-    f.write("\xFF\xFE");
-    f.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
-
 // A platform database file with the given statements run on it.
 void MakeDb(const QString& path, const QStringList& statements)
 {
@@ -518,7 +508,7 @@ TEST_F(PlatformGroupsTest, JqListsTheNumberTableAndKeepsTheRowsKeys)
     EXPECT_EQ(JqItemId, "I1");
     ClickRow(1);
     EXPECT_EQ(JqModelName, "HRB400");
-    EXPECT_EQ(JqZjDate, "2024-03-01 08:00:00");
+    EXPECT_EQ(JqMakeDate, "2024-03-01 08:00:00");
     EXPECT_EQ(CountText(), "3");
     EXPECT_EQ(d.Form().shape(), "圆形");
     Ok();

@@ -13,6 +13,23 @@
 #include "platform/db.h"
 #include "platform/system.h"
 
+void WriteUdl(const QString& path, const QString& link)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QString text = QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n") + link +
+                         QStringLiteral("\r\n");
+    f.write("\xFF\xFE");
+    f.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QString MsdasqlLink(const QString& odbc, const QString& user, const QString& password)
+{
+    return QStringLiteral("Provider=MSDASQL.1;Password=%1;Persist Security Info=True;User ID=%2;"
+                          "Extended Properties=\"%3\"")
+        .arg(password, user, odbc);
+}
+
 void PlatformHome::SetUp()
 {
     ShellApp();

@@ -15,6 +15,12 @@
 #include "platform/ini.h"
 #include "support/starter_home.h"
 
+// A data-link file as the platforms' installers write it: UTF-16 LE with its mark,
+// [oledb] and the link text.
+void WriteUdl(const QString& path, const QString& link);
+// The link text of an ODBC data source reached through the OLE DB bridge.
+QString MsdasqlLink(const QString& odbc, const QString& user, const QString& password);
+
 class PlatformHome : public StarterHomeTest {
 protected:
     void SetUp() override;
@@ -38,7 +44,7 @@ protected:
     // Curve points of a specimen of the current group, DataNo from 1 in the given order.
     struct Point {
         double t;    // s
-        double load; // kN
+        double load; // N, as the run stores LoadValue
         double posi = 0; // mm
         double extn = 0; // mm
     };
