@@ -91,6 +91,7 @@
 #include "main/platforms/ui/platform_binding.h"
 #include "main/platforms/ui/torvi_platforms.h"
 #include "main/platforms/ui/ut_mdltable.h"
+#include "main/platforms/ui/ut_platform_group.h"
 #include "main/platforms/ui/ut_ulparam.h"
 #include "platform/db.h"
 #include "platform/ini.h"
@@ -294,6 +295,7 @@ void KalmoraApp::WirePlatforms()
                                     b->setEnabled(true);
                             },
                             [w](const QString& text) { w->Pnl_server->setText(text); }});
+    RegisterPlatformGroupDialogs(*w, bench);
 }
 
 void KalmoraApp::WirePlatformRun()

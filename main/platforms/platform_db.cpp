@@ -1,5 +1,7 @@
 #include "main/platforms/platform_db.h"
 
+#include <QSqlDriver>
+
 #include <map>
 #include <utility>
 #include <vector>

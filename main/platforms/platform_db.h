@@ -12,6 +12,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 // Seconds an ODBC connect may take before it counts as failed.
 inline constexpr int kPlatformConnectTimeoutSeconds = 5;
@@ -54,6 +55,7 @@ private:
     QString name_;
     QSqlDatabase db_;
 };
+
 
 // A table name taken from settings or data, as the database spells it when it is one
 // of its tables (compared without regard to case); "" otherwise. Only a name that

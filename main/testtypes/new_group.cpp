@@ -119,6 +119,17 @@ bool WantsGrids(const NewGroupVariant& v)
 
 } // namespace
 
+// The characters of a typed number that a platform's number may still not hold: they
+// would split a "number=id" list entry or a file name made from the number.
+bool PlatformNumberRefused(const QString& n)
+{
+    static const QString forbidden = QStringLiteral("=\\/:*?<>|");
+    for (QChar c : n)
+        if (forbidden.contains(c))
+            return true;
+    return false;
+}
+
 void NewGroupForm::SelectShape(const QString& s)
 {
     layoutShown = SelectShapeFields(shapes, s, shapeIndex, layout, dims);
@@ -189,13 +200,13 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
         Prompt()->SetTitleStr(kCaption, QStringLiteral("试验组号不能为空，请在左侧列表中选择！"), 1);
         return NewGroupResult::StayOpen;
     }
-    if (GroupNumberRefused(form.series)) {
+    if (v.platformNumber ? PlatformNumberRefused(n) : GroupNumberRefused(form.series)) {
         Prompt()->PlainMessage(QStringLiteral("提示"), GroupNumberRefusal());
         return NewGroupResult::StayOpen;
     }
     // The area of every specimen comes from these sizes: a size of 0 would give no
     // stress and no strength at all.
-    if (ShapePanelShown(CurExpType.TypeSign1) && !s.isEmpty()) {
+    if (ShapePanelShown(CurExpType.TypeSign1) && !s.isEmpty() && !v.origArea) {
         const QString missing = MissingDimension(s, {d1, d2, d3});
         if (!missing.isEmpty()) {
             Prompt()->SetTitleStr(kCaption, QStringLiteral("试件尺寸【") + missing + QStringLiteral("】必须大于0，请输入！"), 1);
@@ -264,6 +275,8 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
         ini.writeString(kLastSeries, kLastSeriesID, seriesID);
         if (v.sgEditSign)
             ini.writeString(kLastSeries, QStringLiteral("SGEditSign"), QStringLiteral("1"));
+        if (v.lastSeriesKeys)
+            v.lastSeriesKeys(ini);
     }
 
     CurSeries.SeriesName = n;
@@ -271,19 +284,22 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
     CurSeries.shape = s;
     if (v.presetStepOne)
         PresetStepOne(s, d1, host);
-    CurSeries.Passage = p;
+    if (v.setPassage)
+        CurSeries.Passage = p;
     if (v.setSysPrimaryKey)
         CurSeries.sysPrimaryKey = v.sysPrimaryKey.trimmed();
     ClearSampleState();
 
     if (!form.count.trimmed().isEmpty())
         ini.writeString(kBase, QStringLiteral("SampleCount"), form.count.trimmed());
-    if (!s.isEmpty()) {
+    using Remember = NewGroupVariant::Remember;
+    if (!s.isEmpty() && v.remember != Remember::CountOnly) {
         ini.writeString(kBase, QStringLiteral("DefShape"), s);
-        ini.writeString(QStringLiteral("ShapeParam"), s,
-                        QStringLiteral("1{|}") + d1 + QStringLiteral("{|}") + d2 + QStringLiteral("{|}") + d3);
+        if (v.remember == Remember::All)
+            ini.writeString(QStringLiteral("ShapeParam"), s,
+                            QStringLiteral("1{|}") + d1 + QStringLiteral("{|}") + d2 + QStringLiteral("{|}") + d3);
     }
-    if (!p.isEmpty())
+    if (!p.isEmpty() && v.setPassage && v.remember == Remember::All)
         ini.writeString(kBase, QStringLiteral("Passage"), p);
     if (v.resetCanCalc) {
         ini.writeInteger(kBase, QStringLiteral("KZKY_CanCalc"), 0);
@@ -292,7 +308,14 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
     }
 
     CreateSeries();
-    CalcOrigArea(s, d1, d2, d3);
+    if (v.moreGroupParams)
+        v.moreGroupParams();
+    if (v.origArea)
+        v.origArea();
+    else
+        CalcOrigArea(s, d1, d2, d3);
+    if (v.afterOrigArea)
+        v.afterOrigArea();
     host.BuildSpecimenTree(v.rootLabel + n, count);
     CurSeries.SampleIndex = 1;
     switch (v.nextIndex) {
@@ -314,7 +337,8 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
     if (v.touchEccentricity)
         EccentricityIndex = 0;
     host.ClearCharts();
-    host.EnableStart();
+    if (v.enableStart)
+        host.EnableStart();
     if (v.showSeriesSheet)
         host.ShowSeriesSheet();
     RunSql(TypeDb.ExpParam,

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <QString>
 #include <QStringList>
 
 #include "main/testtypes/type_config.h"
+
+namespace plat { class IniFile; }
 
 class GridModel;
 
@@ -57,6 +60,22 @@ struct NewGroupVariant {
     enum class Grids { ByTestCode, TensileNot51, All, UserAndResult } grids = Grids::ByTestCode;
     bool touchEccentricity = true;    // EccentricityIndex and IsSGEdit set
     bool showSeriesSheet = false;     // group sheet shown, post-test sheet disabled
+    // A number that comes from a laboratory platform is the platform's key: quotes in
+    // it are kept (every statement binds it); path and list separators are refused
+    // as for a typed number.
+    bool platformNumber = false;
+    bool setPassage = true;           // CurSeries.Passage := the channel
+    // What the type's ExpParam.ini remembers of the new group.
+    enum class Remember { All, CountAndShape, CountOnly } remember = Remember::All;
+    bool enableStart = true;          // Btn_start1 enabled at the end
+    // More group parameters, right after the group database got its rows.
+    std::function<void()> moreGroupParams;
+    // In place of CalcOrigArea (the sizes and area the platform gives).
+    std::function<void()> origArea;
+    // After the area: the platform's standard parameters of the type.
+    std::function<void()> afterOrigArea;
+    // After the group is registered as the type's last group: more [LastSeries] keys.
+    std::function<void(plat::IniFile&)> lastSeriesKeys;
 };
 
 // What the procedure does to the workbench. Every entry has a do-nothing default so
@@ -79,6 +98,10 @@ public:
     // Control step 1 preset: load-rate control at `rate` (kN/s).
     virtual void PresetStepOne(const QString& rate) {}
 };
+
+// A platform's number the procedure still refuses: it holds a separator of the
+// "number=id" lists or of file names ("=\\/:*?<>|"). Quotes are the platform's business.
+bool PlatformNumberRefused(const QString& number);
 
 enum class NewGroupResult { StayOpen, Reopened, Created };
 

@@ -35,6 +35,8 @@ class TUIFrame;
 struct ValueFrameSetup;
 namespace plat { class SharedMemory; }
 
+class NewGroupHost;
+
 struct MainWindowServices {
     // Windows of other subsystems opened by the menu and the shell's buttons.
     Hook<void()> CtrlParam{"MainWindowServices.CtrlParam"};       // TFrm_CtrlParam
@@ -75,6 +77,9 @@ struct MainWindowServices {
     // The login of a platform that logs the station in itself (ULServer 2): 0 failed
     // (the program ends), 1 logged in (CurUser set), 2 the login window instead.
     Hook<int()> PlatformLogin{"MainWindowServices.PlatformLogin"};
+    // "获取试验编号" (Btn_Exp_add1): the platform's number dialog; false when the plain
+    // new-group dialog serves.
+    Hook<bool(NewGroupHost& workbench)> PlatformNumberDialog{"MainWindowServices.PlatformNumberDialog"};
 
     // Link.
     Hook<void()> UpDateLinkParam{"MainWindowServices.UpDateLinkParam"};

@@ -20,9 +20,8 @@
 #include "platform/numtext.h"
 #include "platform/paths.h"
 
-QString TorviXmid;
-QString TorviGroupTable;
-QString TorviKeynum;
+// TorviXmid, TorviGroupTable and TorviKeynum live with the platform dialogs that set
+// them first (platform_groups).
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "main/records/ui/workbench_page.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QAction>
 #include <QFrame>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -821,6 +823,34 @@ void WorkbenchPage::Btn_Exp_addClick()
     Workbench().NotifyChanged();
 }
 
+void WorkbenchPage::Btn_Exp_add1Click()
+{
+    if (!main_)
+        return;
+    // Disabled while it works; every way out enables it again.
+    Btn_Exp_add1->setEnabled(false);
+    const auto enable = qScopeGuard([this] { Btn_Exp_add1->setEnabled(true); });
+    if (!main_->Guard(QStringLiteral("新建试验")))
+        return;
+    main_->HideTestChooser();
+    PageGroupHost host(*this);
+    const auto& platform = main_->Services().PlatformNumberDialog;
+    if (!platform || !platform(host))
+        OpenNewGroupDialog(main_, host);
+    if (main_->Services().ReleaseCylinderButtons)
+        main_->Services().ReleaseCylinderButtons();
+    Workbench().NotifyChanged();
+}
+
+void WorkbenchPage::OpenGroupDialog(const std::function<void(NewGroupHost&)>& open)
+{
+    if (!main_ || !main_->Guard(QStringLiteral("新建试验")))
+        return;
+    PageGroupHost host(*this);
+    open(host);
+    Workbench().NotifyChanged();
+}
+
 void WorkbenchPage::BuildToolBar(TFrm_main& main)
 {
     main_ = &main;
@@ -837,7 +867,7 @@ void WorkbenchPage::BuildToolBar(TFrm_main& main)
     // buttons and the zeroing after the hold button, the run buttons at the end.
     QPushButton* add = make("Btn_Exp_add", QStringLiteral("新建试验编号"));
     connect(add, &QPushButton::clicked, this, &WorkbenchPage::Btn_Exp_addClick);
-    connect(Btn_Exp_add1, &QPushButton::clicked, this, &WorkbenchPage::Btn_Exp_addClick);
+    connect(Btn_Exp_add1, &QPushButton::clicked, this, &WorkbenchPage::Btn_Exp_add1Click);
     row->insertWidget(row->indexOf(main.Btn_Exp_BD) + 1, add);
     int at = row->indexOf(main.Btn_Exp_DH) + 1;
     for (const auto& [name, text] : {std::pair{"Btn_Exp_up", "油缸上升"}, std::pair{"Btn_Exp_down", "油缸下降"},

@@ -4,6 +4,7 @@
 // page is built into the main window's places for it.
 #pragma once
 
+#include <functional>
 #include <array>
 #include <QColor>
 #include <QObject>
@@ -28,6 +29,8 @@ class GridModel;
 
 // The colour of the panel of the control step a run is in.
 QColor StepHighlightColour();
+
+class NewGroupHost;
 
 class WorkbenchPage : public QObject {
     Q_OBJECT
@@ -54,6 +57,10 @@ public:
     void BuildToolBar(TFrm_main& main);
     // "新建试验编号": the new-group dialog on this workbench (refused while a test runs).
     void Btn_Exp_addClick();
+    void Btn_Exp_add1Click();
+    // A platform's new-group dialog opened by another control (the TORVI tool bar):
+    // `open` gets the workbench as the group procedure's host.
+    void OpenGroupDialog(const std::function<void(NewGroupHost&)>& open);
     // The control step a run is in, shown by its panel CP_one .. CP_three in the
     // highlight colour and the others plain; 0 shows none.
     void HighlightStep(int step);

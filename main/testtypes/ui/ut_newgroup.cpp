@@ -24,6 +24,7 @@ TFrm_newgroup::TFrm_newgroup(NewGroupHost& host, QWidget* parent)
     setObjectName(QStringLiteral("Frm_newgroup"));
     setWindowTitle(QStringLiteral("新建试验组"));
     auto* lay = new QVBoxLayout(Pnl_std);
+    Lay_main = lay;
     auto* top = new QFormLayout;
     Et_series = new QLineEdit(Pnl_std);
     Et_series->setObjectName(QStringLiteral("Et_series"));
@@ -163,10 +164,15 @@ void TFrm_newgroup::Btn_moduleClick()
     picker.exec();
 }
 
+NewGroupResult TFrm_newgroup::RunCreate(const NewGroupForm& form)
+{
+    return CreateTestGroup(form, host_);
+}
+
 void TFrm_newgroup::Btn_okClick()
 {
     try {
-        result_ = CreateTestGroup(Form(), host_);
+        result_ = RunCreate(Form());
     } catch (const AppError& e) {
         Prompt()->SetTitleStr(QStringLiteral("提  示"), e.text(), 1);
         return;

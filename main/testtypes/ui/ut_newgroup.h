@@ -18,7 +18,7 @@ class TFrm_newgroup : public TFrm_std {
 public:
     explicit TFrm_newgroup(NewGroupHost& host, QWidget* parent = nullptr);
 
-    void FormShow();
+    virtual void FormShow();
     void Btn_okClick();
     void Btn_moduleClick();
     void CB_shapeCloseUp();
@@ -41,6 +41,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // The group creation of OK; the platform dialogs run theirs.
+    virtual NewGroupResult RunCreate(const NewGroupForm& form);
+    // The dialog's column: the number and count rows, the shape panel, the buttons.
+    class QVBoxLayout* Lay_main = nullptr;
+    NewGroupHost& Host() { return host_; }
 
 private:
     void ApplyLayout(const ShapeFieldLayout& layout, bool fill);

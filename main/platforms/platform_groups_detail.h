@@ -1,0 +1,40 @@
+// What the platform dialog sources share: the common variant of the list dialogs,
+// integer cells, bound queries on a platform database.
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+#include "main/platforms/platform_groups.h"
+
+namespace pgroups {
+
+inline const QString kCaption = QStringLiteral("提  示");
+
+// The platform list dialogs that reopen without asking and show the group sheet.
+NewGroupVariant ListVariant();
+// A cell holding a decimal integer.
+bool IsIntText(const QString& text);
+// A cell holding a number above 0.
+bool PositiveNumber(const QString& text);
+// Runs a statement with bound values on an open platform connection; false with the
+// reason when it failed.
+bool Exec(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error = nullptr);
+// Sets a group parameter of the new group (its database), bound.
+void SetGroupParam(const QString& name, const QString& value);
+// The current type's row in the list: its number, or "" when the row has none.
+QString RowNumber(const PlatformGroupList& l, int row, int col);
+
+// The lists whose row gives the group number in column 1 and nothing else.
+class NumberColumnSource : public PlatformGroupSource {
+public:
+    void Click(PlatformGroupList& l, int row) override
+    {
+        if (!l.Cell(row, 1).isEmpty())
+            l.form.series = l.Cell(row, 1);
+    }
+};
+
+} // namespace pgroups
