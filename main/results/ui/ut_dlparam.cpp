@@ -19,6 +19,7 @@
 #include "main/core/state.h"
 #include "main/results/after_break.h"
 #include "main/results/tensile_engine.h"
+#include "main/results/ui/ut_lastparam.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ bool TFrm_DLParam::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void ShowAfterBreakDialog(QWidget* parent)
+void ShowAfterBreakDialog(QWidget* parent, const std::function<QStringList()>& bendResults)
 {
     switch (AfterBreakDialogFor(ULServer, CurExpType.TypeSign1)) {
     case AfterBreakDialog::DLParam: {
@@ -172,9 +173,12 @@ void ShowAfterBreakDialog(QWidget* parent)
         dlg.exec();
         break;
     }
-    default:
-        // The dialog of platform 15 reads the platform's own database, which this
-        // installation does not reach.
+    case AfterBreakDialog::LastParam: {
+        TFrm_LastParam dlg(bendResults(), parent);
+        dlg.exec();
+        break;
+    }
+    case AfterBreakDialog::None:
         break;
     }
 }
