@@ -19,17 +19,10 @@
 #include "main/core/state.h"
 #include "main/results/after_break.h"
 #include "main/results/tensile_engine.h"
+#include "main/results/ui/named_child.h"
 #include "main/results/ui/ut_lastparam.h"
 
 namespace {
-
-template <class W, class... A>
-W* Make(QWidget* parent, const char* name, A&&... args)
-{
-    auto* w = new W(std::forward<A>(args)..., parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 // Only digits and the decimal point are typed into a length; keys without a character
 // (backspace, arrows, delete) edit as usual. True when the key is swallowed.

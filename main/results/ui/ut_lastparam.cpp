@@ -12,18 +12,7 @@
 #include "main/core/text_codecs.h"
 #include "main/results/after_break.h"
 #include "main/results/tensile_engine.h"
-
-namespace {
-
-template <class W, class... A>
-W* Make(QWidget* parent, const char* name, A&&... args)
-{
-    auto* w = new W(std::forward<A>(args)..., parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-} // namespace
+#include "main/results/ui/named_child.h"
 
 TFrm_LastParam::TFrm_LastParam(const QStringList& bendResults, QWidget* parent)
     : QDialog(parent)
