@@ -356,7 +356,7 @@ public:
             return;
         if (!l.Cell(row, 1).isEmpty())
             l.form.series = l.Cell(row, 1);
-        // The diameter is the task's specification; the count is the type's.
+        // The diameter is the task's size text; the count is the type's.
         if (CurExpType.TypeSign1 < 60) {
             const auto d = plat::ParseInt(l.Cell(row, 2));
             l.form.dims[0] = d && *d > 0 ? QString::number(*d) : QStringLiteral("12");
