@@ -51,9 +51,12 @@ void SaveAndUploadS16()
     const int k = bench.SelectedSpecimen();
     const QString id = CurSeries.SeriesID.trimmed();
     try {
+        // Only a run that ended and was saved: a started run left unsaved has no results
+        // to send, and the operator would be told it was sent.
         QSqlQuery mx = RunSql(TypeDb.ExpsList,
                               QStringLiteral("select SampleNo, max(SaveTotal) from SampleInfo where SeriesID = ? "
-                                             "and SampleNo = ? and (DelTotal < 9 or DelTotal is null) group by SampleNo"),
+                                             "and SampleNo = ? and (DelTotal < 9 or DelTotal is null) and SaveTotal > 0 "
+                                             "group by SampleNo"),
                               {id, QString::number(k)});
         if (!mx.next()) {
             Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("未找到该序号的试验数据。"), 1);

@@ -7,6 +7,7 @@
 #include "main/core/setup_files.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/core/workbench_model.h"
 #include "main/platforms/krtm.h"
 #include "main/platforms/platform_home.h"
 #include "main/platforms/ui/reupload.h"
@@ -46,19 +47,12 @@ protected:
                 const QString id = AddSpecimen(n, {"最大力=" + QString::number(100 * s + n)});
                 ids_.push_back(id);
                 RunSql(TypeDb.ExpsList,
-                       "insert into SampleInfo (SeriesID, SampleID, SampleNo, ExpDate, SaveTotal) values (?, ?, ?, ?, ?)",
+                       "insert into SampleInfo (SeriesID, SampleID, SampleNo, ExpDate, EndDate, SaveTotal) "
+                       "values (?, ?, ?, ?, ?, ?)",
                        {CurSeries.SeriesID, id, QString::number(n), QString("2024-03-01 08:0%1:00").arg(n),
-                        saves[i] == 0 ? 0 : s});
+                        QString("2024-03-01 08:0%1:4%2").arg(n).arg(s), saves[i] == 0 ? 0 : s});
             }
         }
-    }
-    QStringList Column(const QString& column)
-    {
-        QStringList out;
-        QSqlQuery q = RunSql(UploadQueueDbPath(), "select " + column + " from KRTM_Data order by XH");
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
     }
     std::vector<QString> ids_;
 };
@@ -86,14 +80,14 @@ TEST_F(ReuploadTest, KrtmReuploadOfAStoredGroupFlagsTheLastSpecimenOnly)
         r.sCount = 3;
         return r;
     }());
-    EXPECT_EQ(Column("end_flag"), QStringList{"no"});
+    EXPECT_EQ(KrtmColumn("end_flag"), QStringList{"no"});
 
     prompt_.AnswerBox(6);
     ReuploadGroup(CurSeries.SeriesID, "K-5", true);
     EXPECT_EQ(prompt_.ShownTexts(), (QStringList{"请确定是否要上传组编号为【 K-5 】的试验数据？",
                                                  "组编号为 【 K-5】的试验数据导出完成，估计5秒后上传完成。"}));
-    EXPECT_EQ(Column("end_flag"), (QStringList{"yes", "yes", "yes"}));
-    EXPECT_EQ(Column("ZDL"), (QStringList{"101", "202", "103"}));
+    EXPECT_EQ(KrtmColumn("end_flag"), (QStringList{"yes", "yes", "yes"}));
+    EXPECT_EQ(KrtmColumn("ZDL"), (QStringList{"101", "202", "103"}));
 }
 
 // What stops the re-upload before anything is written, and the message it gives.
@@ -123,7 +117,7 @@ TEST_F(ReuploadTest, RefusalsWriteNothing)
             prompt_.AnswerBox(c.answer);
         ReuploadGroup(CurSeries.SeriesID, "K-5", c.selected);
         EXPECT_EQ(prompt_.ShownTexts().value(prompt_.ShownTexts().size() - 1), c.last);
-        EXPECT_TRUE(Column("XH").isEmpty());
+        EXPECT_TRUE(KrtmColumn("XH").isEmpty());
         EXPECT_EQ(prompt_.PendingAnswers(), 0);
     }
 }
@@ -168,9 +162,79 @@ TEST_F(ReuploadTest, KrtmSaveAndUploadWritesTheCurrentSpecimen)
     CurSeries.SampleID = ids_[1];
     CurSeries.SampleIndex = 2;
     SaveAndUpload();
-    EXPECT_EQ(Column("ZDL"), QStringList{"102"});
-    EXPECT_EQ(Column("end_flag"), QStringList{"no"});
+    EXPECT_EQ(KrtmColumn("ZDL"), QStringList{"102"});
+    EXPECT_EQ(KrtmColumn("end_flag"), QStringList{"no"});
     EXPECT_EQ(prompt_.ShownTexts(), QStringList{"保存完成。"});
+}
+
+// Platforms 16 and 26 save and upload the specimen selected in the tree, at its latest
+// save, into the queue table Normal: its ID, number, stored times and force; the next
+// specimen becomes current unless it was the last, whose row completes the group.
+TEST_F(ReuploadTest, SaveAndUploadOfPlatforms16And26WritesTheSelectedSpecimensLatestRun)
+{
+    struct Case {
+        int server, selected;
+        int nextSelected;
+        QString endFlag;
+    };
+    const Case cases[] = {{16, 2, 3, "No"}, {26, 2, 3, "No"}, {16, 3, 3, "Yes"}, {26, 3, 3, "Yes"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "platform " << c.server << " specimen " << c.selected);
+        RunSql(UploadQueueDbPath(), "delete from Normal");
+        ids_.clear();
+        prompt_.ClearShown();
+        StoreGroup("N-7", {1, 2, 1});
+        ULServer = c.server;
+        CurExpType.TypeSign1 = 1;
+        WorkbenchModel& bench = Workbench();
+        bench.rootText = "试验编号：N-7";
+        bench.specimens.assign(3, SpecimenNode{});
+        // The earlier specimens' rows as their runs wrote them.
+        for (int n = 1; n < c.selected; ++n) {
+            bench.SelectNode(n);
+            SaveAndUpload();
+        }
+        prompt_.ClearShown();
+        bench.SelectNode(c.selected);
+        CurSeries.SampleIndex = c.selected;
+        SaveAndUpload();
+
+        EXPECT_EQ(prompt_.ShownTexts(), QStringList{"保存完成。"});
+        EXPECT_EQ(bench.SelectedSpecimen(), c.nextSelected);
+        EXPECT_EQ(CurSeries.SampleIndex, c.nextSelected);
+        // Specimen 2 was run twice: its second run (ids_[2]) is the one stored last.
+        const QString id = c.selected == 2 ? ids_[2] : ids_[3];
+        const QString n = QString::number(c.selected);
+        QSqlQuery q = RunSql(UploadQueueDbPath(),
+                             "select SampleID, CurOrder, TestNo, MaxLoad, TestBTime, TestETime, End_Flag from Normal "
+                             "order by ID desc");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), id);
+        EXPECT_EQ(q.value(1).toString(), n);
+        EXPECT_EQ(q.value(2).toString(), "N-7");
+        // 最大力 of the run kept, in kN; the row holds N.
+        EXPECT_EQ(q.value(3).toString(), QString::number(100 * (c.selected == 2 ? 2 : 1) + c.selected) + "000.00");
+        EXPECT_EQ(q.value(4).toString(), "2024-03-01 08:0" + n + ":00");
+        EXPECT_EQ(q.value(5).toString(), "2024-03-01 08:0" + n + (c.selected == 2 ? ":42" : ":41"));
+        EXPECT_EQ(q.value(6).toString(), c.endFlag);
+        EXPECT_EQ(QueueColumn("Normal", "CurOrder", "ID").size(), c.selected);
+    }
+}
+
+// A number whose only run was started and never saved: the message, no row, and the
+// selection stays.
+TEST_F(ReuploadTest, SaveAndUploadOfAnUnsavedNumberWritesNothing)
+{
+    StoreGroup("N-7", {1, 0, 1});
+    ULServer = 16;
+    CurExpType.TypeSign1 = 1;
+    Workbench().rootText = "试验编号：N-7";
+    Workbench().specimens.assign(3, SpecimenNode{});
+    Workbench().SelectNode(2);
+    SaveAndUpload();
+    EXPECT_EQ(prompt_.ShownTexts(), QStringList{"未找到该序号的试验数据。"});
+    EXPECT_TRUE(QueueColumn("Normal", "ID", "ID").isEmpty());
+    EXPECT_EQ(Workbench().SelectedSpecimen(), 2);
 }
 
 } // namespace
