@@ -4,14 +4,14 @@
 // each run and the goal.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 
-#include "bench/vlqp/vlqp_bench_home.h"
+#include "tests/bench/vlqp/vlqp_bench_home.h"
 #include "main/core/prompt.h"
 #include "main/core/scripted_prompt.h"
 #include "main/platforms/dispatcher.h"
 #include "main/platforms/ui/exporters_vlqp.h"
 #include "main/platforms/ui/reupload.h"
+#include "tests/bench/widgets_bench_main.h"
 
 namespace {
 
@@ -46,10 +46,5 @@ BENCHMARK(BM_Reupload100SpecimensOf10000Points)->Unit(benchmark::kSecond)->Itera
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -20,7 +20,8 @@
 #include "platform/ini.h"
 #include "platform/system.h"
 #include "support/starter_home.h"
-#include "bench/vlqp/vlqp_bench_home.h"
+#include "tests/bench/vlqp/vlqp_bench_home.h"
+#include "tests/bench/widgets_bench_main.h"
 
 namespace {
 
@@ -62,10 +63,5 @@ BENCHMARK(BM_Append1000QueueRows)->Unit(benchmark::kSecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }
