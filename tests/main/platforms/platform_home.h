@@ -24,7 +24,10 @@ QString MsdasqlLink(const QString& odbc, const QString& user, const QString& pas
 // order of `orderBy`.
 QStringList QueueColumn(const QString& table, const QString& column, const QString& orderBy);
 // One column of the KRTM rows, in specimen order.
-inline QStringList KrtmColumn(const QString& column) { return QueueColumn(QStringLiteral("KRTM_Data"), column, QStringLiteral("XH")); }
+inline QStringList KrtmColumn(const QString& column)
+{
+    return QueueColumn(QStringLiteral("KRTM_Data"), column, QStringLiteral("XH"));
+}
 
 class PlatformHome : public StarterHomeTest {
 protected:
