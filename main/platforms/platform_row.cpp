@@ -34,9 +34,17 @@ QString WhereClause(const QSqlDatabase& db, const RowKey& key, QVariantList& val
 
 QVariant PlatformBindValue(const QSqlDatabase& db, const QVariant& value)
 {
-    if (value.typeId() == QMetaType::QString && db.driverName() == QLatin1String("QODBC"))
-        return value.toString().toUtf8();
-    return value;
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    // A text that was never set (an item code no dialog filled) is bound as the empty
+    // text the row writer stores, not as NULL: "= NULL" would match no row, and a
+    // group's finishing update would silently miss its rows.
+    QString text = value.toString();
+    if (text.isNull())
+        text = QString::fromLatin1("");
+    if (db.driverName() == QLatin1String("QODBC"))
+        return text.toUtf8();
+    return text;
 }
 
 QSqlQuery RunPlatformSql(const QSqlDatabase& db, const QString& sql, const QVariantList& values)

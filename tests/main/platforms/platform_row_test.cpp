@@ -100,6 +100,16 @@ TEST_F(PlatformRowTest, AnEditRewritesTheRowItsKeyFindsAndValuesNeverReachTheSta
     EXPECT_EQ(DeleteRows(db_, "upLoadData", {{"YPBH", hostile}}), 1);
     EXPECT_EQ(Column("YPBH"), (QStringList{"G-2"}));
 
+    // A key text nobody set finds the rows stored with the empty text.
+    PlatformRow blank;
+    blank.SetText("YPBH", "G-3");
+    blank.SetText("BH", QString());
+    InsertRow(db_, "upLoadData", blank);
+    PlatformRow finished;
+    finished.Set("CanUL", 1);
+    EXPECT_EQ(UpdateRows(db_, "upLoadData", finished, {{"YPBH", "G-3"}, {"BH", QString()}}), 1);
+    EXPECT_EQ(DeleteRows(db_, "upLoadData", {{"YPBH", "G-3"}}), 1);
+
     PlatformRow bad;
     bad.Set("NoSuchColumn", "x");
     EXPECT_THROW(InsertRow(db_, "upLoadData", bad), AppError);
