@@ -108,7 +108,9 @@ PlatformView InitialUploadState(int power, bool mnkg)
         Take(v, CheckTransferDb());
         v.add1 = seniorOnly;
         ServiceMenusByRole(v, power);
+        // The TORVI bar has its three buttons; the sample download is the KRTM bar's.
         v.uploadBar = Shown::Show;
+        v.barVoGetID = false;
         try {
             LoadTorviItemMap(UploadSet.TorviItemMap);
         } catch (const AppError& e) {

@@ -110,6 +110,9 @@ TEST_F(PlatformStateTest, EveryCodeForATesterAndAnAdministrator)
     // Platform 5: the number button by role; 9: only the number download on the bar.
     EXPECT_EQ(Run(5, 1, 1).add1, H);
     EXPECT_EQ(Run(5, 1, 9).add1, S);
+    const PlatformView torvi = Run(5, 1, 1);
+    EXPECT_TRUE(torvi.barLogin && torvi.barSelType && torvi.barGetSID);
+    EXPECT_FALSE(torvi.barVoGetID) << "the sample download belongs to KRTM";
     const PlatformView krtm = Run(9, 0, 1);
     EXPECT_FALSE(krtm.barLogin || krtm.barSelType || krtm.barGetSID);
     EXPECT_TRUE(krtm.barVoGetID);
