@@ -120,7 +120,7 @@ int NumberDialogPlatform()
     switch (ULServer) {
     case 8:
         return code >= 1 && code <= 60 ? 8 : 0;
-    case 1: case 4: case 6: case 7: case 9: case 11: case 15: case 32: case 37:
+    case 1: case 2: case 4: case 6: case 7: case 9: case 11: case 15: case 32: case 37:
         return ULServer;
     default:
         return 0;
@@ -131,6 +131,7 @@ std::unique_ptr<PlatformGroupSource> MakePlatformGroupSource(int ulServer)
 {
     switch (ulServer) {
     case 1: return MakeVlqpSource();
+    case 2: return MakeMhxcSource();
     case 4: return MakeQnrsSource();
     case 5: return MakeTorviSource();
     case 6: return MakeNbrfsSource();

@@ -84,6 +84,7 @@ std::unique_ptr<PlatformGroupSource> MakeRwpzSource();
 std::unique_ptr<PlatformGroupSource> MakeTorviSource();
 std::unique_ptr<PlatformGroupSource> MakeWqbSource();
 std::unique_ptr<PlatformGroupSource> MakeQmwfSource();
+std::unique_ptr<PlatformGroupSource> MakeMhxcSource();
 
 // --- VLQP keyboard-wedge scan
 // The monotonic millisecond tick the scan compares (tests set their own clock).

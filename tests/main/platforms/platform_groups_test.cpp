@@ -124,7 +124,7 @@ TEST_F(PlatformGroupsTest, NumberButtonRoutesByPlatformAndTestCode)
         {0, 1, kRebarID, 0},     {1, 1, kRebarID, 1},     {1, 4, kConcreteID, 4}, {1, 6, kRebarID, 6},
         {1, 7, kRebarID, 7},     {1, 8, kRebarID, 8},     {1, 8, kConcreteID, 0}, {1, 11, kRebarID, 11},
         {1, 15, kRebarID, 15},   {1, 32, kRebarID, 32},   {1, 37, kRebarID, 37},  {1, 5, kRebarID, 0},
-        {1, 3, kRebarID, 0},
+        {1, 3, kRebarID, 0},      {1, 2, kRebarID, 2},
     };
     for (const Case& c : cases) {
         OpenType(c.type);
