@@ -106,6 +106,24 @@ QString RowNumber(const PlatformGroupList& l, int row, int col)
     return l.Cell(row, col);
 }
 
+void TakeNumberAndDiameter(PlatformGroupList& l, int row, int diaCol)
+{
+    if (!l.Cell(row, 1).isEmpty())
+        l.form.series = l.Cell(row, 1);
+    if (CurExpType.TypeSign1 < 60) {
+        const auto d = plat::ParseInt(l.Cell(row, diaCol));
+        l.form.dims[0] = d && *d > 0 ? QString::number(*d) : QStringLiteral("12");
+    }
+}
+
+void ClickFirstRow(PlatformGroupSource& source, PlatformGroupList& l)
+{
+    if (l.rows.isEmpty())
+        return;
+    l.current = 0;
+    source.Click(l, 0);
+}
+
 } // namespace pgroups
 
 using namespace pgroups;
@@ -346,22 +364,14 @@ public:
             l.rows << QStringList{QString::number(l.rows.size() + 1), text(o, "wtbh"), text(o, "sjcc"), text(o, "qyrq"),
                                   text(o, "syxm"), text(o, "xh"), text(o, "qyr")};
         }
-        if (!l.rows.isEmpty()) {
-            l.current = 0;
-            Click(l, 0);
-        }
+        ClickFirstRow(*this, l);
     }
     void Click(PlatformGroupList& l, int row) override
     {
         if (row < 0 || row >= l.rows.size())
             return;
-        if (!l.Cell(row, 1).isEmpty())
-            l.form.series = l.Cell(row, 1);
         // The diameter is the task's specification; the count is the type's.
-        if (CurExpType.TypeSign1 < 60) {
-            const auto d = plat::ParseInt(l.Cell(row, 2));
-            l.form.dims[0] = d && *d > 0 ? QString::number(*d) : QStringLiteral("12");
-        }
+        TakeNumberAndDiameter(l, row, 2);
         l.form.count = typeCount_;
     }
     bool DoubleClickRunsOk() const override { return false; }

@@ -78,22 +78,14 @@ public:
             l.rows << QStringList{QString::number(l.rows.size() + 1), FieldText(o, "GSNo"), FieldText(o, "ItemName"),
                                   FieldText(o, ageColumn ? "Instar" : "Do"), FieldText(o, "GSAmount")};
         }
-        if (!l.rows.isEmpty()) {
-            l.current = 0;
-            Click(l, 0);
-        }
+        ClickFirstRow(*this, l);
     }
     void Click(PlatformGroupList& l, int row) override
     {
         if (row < 0 || row >= l.rows.size())
             return;
-        if (!l.Cell(row, 1).isEmpty())
-            l.form.series = l.Cell(row, 1);
+        TakeNumberAndDiameter(l, row, 3);
         seriesName_ = l.Cell(row, 2).isEmpty() ? CurExpType.ExpName.trimmed() : l.Cell(row, 2);
-        if (CurExpType.TypeSign1 < 60) {
-            const auto d = plat::ParseInt(l.Cell(row, 3));
-            l.form.dims[0] = d && *d > 0 ? QString::number(*d) : QStringLiteral("12");
-        }
         l.form.count = IsIntText(l.Cell(row, 4)) ? l.Cell(row, 4) : QStringLiteral("2");
     }
     bool DoubleClickRunsOk() const override { return false; }
