@@ -25,7 +25,7 @@ const char* const kConnection = "export.rwpz";
 enum class Kind { Text, Integer, Number, Whole };
 
 struct RwpzColumn {
-    ColumnSpec spec;
+    ColumnSpec column;
     Kind kind;
 };
 
@@ -145,10 +145,10 @@ PlatformRow BuildRow(const UploadRequest& r)
     const ParamReader read = ExportReader(r.sampleID, run);
     PlatformRow row;
     for (const RwpzColumn& c : kColumns) {
-        FillColumns(row, std::span(&c.spec, 1), read);
+        FillColumns(row, std::span(&c.column, 1), read);
         if (c.kind == Kind::Text)
             continue;
-        const QString column = QString::fromUtf8(c.spec.column);
+        const QString column = QString::fromUtf8(c.column.column);
         row.Set(column, NumberValue(row.Value(column).toString(), c.kind));
     }
     // The run's own numbers go in as they are, not through their texts.

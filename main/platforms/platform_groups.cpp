@@ -370,7 +370,7 @@ public:
     {
         if (row < 0 || row >= l.rows.size())
             return;
-        // The diameter is the task's specification; the count is the type's.
+        // The diameter is the task's size text; the count is the type's.
         TakeNumberAndDiameter(l, row, 2);
         l.form.count = typeCount_;
     }

@@ -114,8 +114,8 @@ struct RwpzShape {
 RwpzShape RwpzShapeOf(const QString& dia, const QString& border, const QString& outDia, const QString& innerDia);
 
 // --- TORVI
-// Grade and age of a specification "C30/150×150/28天" (empty where not given).
-void TorviGradeAndAge(const QString& spec, QString& grade, QString& age);
+// Grade and age of a TORVI task text "C30/150×150/28天" (empty where not given).
+void TorviGradeAndAge(const QString& taskText, QString& grade, QString& age);
 // The index of the last TorviItemMap entry listing the item id; -1 when none.
 int FindTorviItem(const QString& itemId);
 

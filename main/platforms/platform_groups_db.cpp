@@ -680,15 +680,15 @@ public:
             ini.writeString(QStringLiteral("LastSeries"), QStringLiteral("xmid"), TorviXmid);
             ini.writeString(QStringLiteral("LastSeries"), QStringLiteral("grou_table"), TorviGroupTable);
         };
-        const QString shape = f.shapes[0], gauge = l.Cell(r, 7), area = l.Cell(r, 8), spec = l.Cell(r, 9);
+        const QString shape = f.shapes[0], gauge = l.Cell(r, 7), area = l.Cell(r, 8), taskText = l.Cell(r, 9);
         v.origArea = [shape, dia, diaNumber, gauge, area] {
             if (!dia.isEmpty())
                 CalcOrigArea2(shape, diaNumber ? dia : QString(), QString(), QString(), gauge, area);
         };
-        if (CurExpType.TypeSign1 > 60 && !spec.isEmpty())
-            v.moreGroupParams = [spec] {
+        if (CurExpType.TypeSign1 > 60 && !taskText.isEmpty())
+            v.moreGroupParams = [taskText] {
                 QString grade, age;
-                TorviGradeAndAge(spec, grade, age);
+                TorviGradeAndAge(taskText, grade, age);
                 if (!grade.isEmpty())
                     SetGroupParam(QStringLiteral("强度等级"), grade);
                 if (!age.isEmpty())
@@ -747,11 +747,11 @@ RwpzShape RwpzShapeOf(const QString& dia, const QString& border, const QString& 
     return s;
 }
 
-void TorviGradeAndAge(const QString& spec, QString& grade, QString& age)
+void TorviGradeAndAge(const QString& taskText, QString& grade, QString& age)
 {
     grade.clear();
     age.clear();
-    const QString s = spec.trimmed();
+    const QString s = taskText.trimmed();
     if (!s.contains(QLatin1Char('/'))) {
         grade = s;
         return;

@@ -28,7 +28,7 @@ enum class EmptyRule {
 enum class ValueSource {
     SampleParam, // a parameter of the specimen ("0" when the specimen has no such row)
     SeriesParam, // a parameter of the group
-    Fixed,       // the spec's `param` text itself
+    Fixed,       // the column's `param` text itself
     Run,         // a value of the specimen's run or group record, which the reader
                  // gives by the key `param`
 };
