@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QFile>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,9 @@
 #include "main/core/dm_xov.h"
 #include "main/core/hook.h"
 #include "main/app/keyring_qt.h"
+#include "main/core/ui/ut_login.h"
+#include "main/platforms/platform_logins.h"
+#include "main/platforms/ui/platform_login_panels.h"
 #include "main/app/link_binding.h"
 #include "main/core/login.h"
 #include "main/core/neighbour_services.h"
@@ -217,7 +221,8 @@ bool KalmoraApp::Start()
     WireCycleServicePanel();
 
     // 4. The first show (nothing in remote-control mode: the window stays in the tray).
-    if (!RemoteControlMode()) {
+    // (Nor after a platform login at the window's creation that failed.)
+    if (!RemoteControlMode() && !endRequested_) {
         main_->ShowMaximised();
         main_->FormShow();
     }
@@ -280,7 +285,18 @@ void KalmoraApp::WirePlatforms()
     s.UploadSettings = [w, effects] { OpenULParamDialog(w, effects); };
     Neighbours.GetQNRSTableName = [](const QString& expName) { return GetQNRSTableName(expName); };
     timers_->Hooks.UploadPendingTests = [] { UploadPendingTests(); };
-    s.PlatformLogin = [] { return MhxcPlatformLogin(); };
+    s.PlatformLogin = [this, w] {
+        QFile standardInput;
+        QIODevice* input = opt_.input;
+        if (!input) {
+            standardInput.open(stdin, QIODevice::ReadOnly);
+            input = &standardInput;
+        }
+        return PlatformStartupLogin(opt_.arguments, *input, [w] { w->Services().UploadSettings(); });
+    };
+    MakePlatformLoginPanel = [w, jqMs = opt_.jqLoginIntervalMs] {
+        return MakeLoginPanelForPlatform([w] { w->Services().UploadSettings(); }, jqMs);
+    };
     Mhxc.SetTitle = [w](const QString& name) { w->LB_Title->setText(name); };
     RegisterMhxc();
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
@@ -720,6 +736,7 @@ void KalmoraApp::Shutdown()
     SetPasswordKeyring(nullptr);
     ownKeyring_.reset();
     RequestProgramEnd = nullptr;
+    MakePlatformLoginPanel = nullptr;
     // The program-wide records go last.
     ResetProgramState();
 }

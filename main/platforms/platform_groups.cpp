@@ -405,11 +405,13 @@ private:
 
 // ---------------------------------------------------------------- QMWF
 
+const QString kNoQmwfComponent = QStringLiteral("本系统不能使用平台的COM组件。");
+
 class StandInQmwf : public QmwfTaskClient {
 public:
     QString GetTaskNOByUserCode(const QString&, const QString&, const QString&, const QString&) override
     {
-        return QStringLiteral("-1:本系统不能使用平台的COM组件。");
+        return QStringLiteral("-1:") + kNoQmwfComponent;
     }
 };
 
@@ -505,6 +507,11 @@ QString WqbRequestUrl(const QString& address)
     if (!a.endsWith(QLatin1Char('/')))
         a += QLatin1Char('/');
     return a + QStringLiteral("getData");
+}
+
+int QmwfTaskClient::Login(const QString&, const QString&, const QString&, const QString&)
+{
+    throw AppError(kNoQmwfComponent);
 }
 
 QmwfTaskClient& QmwfTasks()
