@@ -35,35 +35,12 @@ public:
     }
 };
 
-class PlatformLoginsProgramTest : public ::testing::Test {
+class PlatformLoginsProgramTest : public ProgramOnSimTest {
 protected:
-    void SetUp() override
-    {
-        ShellApp();
-        ASSERT_TRUE(dir.isValid());
-        MakeInstallation(dir.path());
-        ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path()})) << sim.errorText().toStdString();
-        PointLinkAt(dir.path(), sim.TcpPort());
-        qputenv("KALMORA_HOME", dir.path().toUtf8());
-        scope = std::make_unique<PromptScope>(&prompt);
-    }
     void TearDown() override
     {
-        app.reset();
+        ProgramOnSimTest::TearDown();
         SetQmwfTaskClient(nullptr);
-        scope.reset();
-        sim.Stop();
-        qunsetenv("KALMORA_HOME");
-    }
-    plat::IniFile PzSet() const { return plat::IniFile(dir.path() + "/shangchuan/pz_set.ini"); }
-    TFrm_main* StartProgram(const QStringList& args = {})
-    {
-        KalmoraOptions o = TestAppOptions(dir.path(), &keyring);
-        o.arguments = args;
-        app = std::make_unique<KalmoraApp>(o);
-        if (!app->Start())
-            return nullptr;
-        return app->MainWindow();
     }
     // Types the login into the login window and presses OK, once; what it offered.
     struct Seen {
@@ -83,13 +60,6 @@ protected:
         });
         answers.Start();
     }
-
-    QTemporaryDir dir;
-    SimProcess sim;
-    ScriptedPrompt prompt;
-    MemoryKeyring keyring;
-    std::unique_ptr<PromptScope> scope;
-    std::unique_ptr<KalmoraApp> app;
 };
 
 TEST_F(PlatformLoginsProgramTest, JqLoginProgramAnswersInTheRealLoginWindow)
