@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QCoreApplication>
 #include <QLabel>
@@ -288,11 +291,28 @@ void KalmoraApp::WirePlatforms()
     s.PlatformLogin = [this, w] {
         QFile standardInput;
         QIODevice* input = opt_.input;
+        // A password typed at a terminal is asked for and not echoed.
+        termios saved {};
+        const bool fromFile = opt_.arguments.filter(QStringLiteral("--password-file")).size() > 0;
+        const bool terminal = !input && ULServer == 7 && !fromFile && ::isatty(STDIN_FILENO) &&
+                              ::tcgetattr(STDIN_FILENO, &saved) == 0;
         if (!input) {
             standardInput.open(stdin, QIODevice::ReadOnly);
             input = &standardInput;
         }
-        return PlatformStartupLogin(opt_.arguments, *input, [w] { w->Services().UploadSettings(); });
+        if (terminal) {
+            termios quiet = saved;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+            std::fputs("密码：", stderr);
+            std::fflush(stderr);
+        }
+        const int result = PlatformStartupLogin(opt_.arguments, *input, [w] { w->Services().UploadSettings(); });
+        if (terminal) {
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+            std::fputs("\n", stderr);
+        }
+        return result;
     };
     MakePlatformLoginPanel = [w, jqMs = opt_.jqLoginIntervalMs] {
         return MakeLoginPanelForPlatform([w] { w->Services().UploadSettings(); }, jqMs);

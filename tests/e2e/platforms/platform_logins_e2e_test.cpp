@@ -143,4 +143,34 @@ TEST_F(PlatformLoginsProgramTest, CommandLineUserWithOwnerOnlyPasswordFile)
     EXPECT_EQ(CurUser.UserName, "");
 }
 
+// The platform's database names its one logged-in user before the main window shows;
+// without such a user the program does not start.
+TEST_F(PlatformLoginsProgramTest, PlatformUserTableLogsInAtTheWindowsCreation)
+{
+    SetExchange(dir.path(), 1, 15);
+    const QString db = dir.path() + "/platform15.mdb";
+    QFile(db).open(QIODevice::WriteOnly);
+    RunSql(db, "create table UserLogin (LoginName text, LoginOk integer)");
+    RunSql(db, "insert into UserLogin values (' 张工 ', 1)");
+    plat::CloseAllDatabases();
+    PzSet().writeString("SC_Param", "DataBasePath", db);
+    ScriptedLogin login("tester", "111111");
+    TFrm_main* w = StartProgram();
+    ASSERT_NE(w, nullptr) << (prompt.Last() ? prompt.Last()->text.toStdString() : "");
+    EXPECT_EQ(login.Attempts(), 0) << "no login window";
+    EXPECT_EQ(CurUser.UserName, "张工");
+    EXPECT_EQ(CurUser.Power, 1);
+    EXPECT_EQ(w->Pnl_username->text(), "登陆用户名：张工");
+    app.reset();
+
+    RunSql(db, "update UserLogin set LoginOk = 0");
+    plat::CloseAllDatabases();
+    CurUser = {};
+    prompt.ClearShown();
+    EXPECT_EQ(StartProgram(), nullptr);
+    ASSERT_NE(prompt.Last(), nullptr);
+    EXPECT_EQ(prompt.Last()->text, "登陆失败");
+    EXPECT_EQ(login.Attempts(), 0);
+}
+
 } // namespace
