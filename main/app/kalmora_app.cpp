@@ -96,6 +96,7 @@
 #include "main/platforms/ui/item_dialogs.h"
 #include "main/platforms/ui/normal_exporters.h"
 #include "main/platforms/ui/platform_binding.h"
+#include "main/platforms/ui/reupload.h"
 #include "main/platforms/ui/torvi_platforms.h"
 #include "main/platforms/ui/ut_mdltable.h"
 #include "main/platforms/ui/ut_platform_group.h"
@@ -332,6 +333,20 @@ void KalmoraApp::WirePlatforms()
                             },
                             [w](const QString& text) { w->Pnl_server->setText(text); }});
     RegisterPlatformGroupDialogs(*w, bench);
+    // The manual uploads: an exporter's error is told, what it exported before stays.
+    auto told = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const AppError& e) {
+            Prompt()->PlainMessage(QString(), e.text());
+        }
+    };
+    queryHooks_->ReuploadGroup = [told](const QString& id, const QString& name, bool selected) {
+        told([&] { ReuploadGroup(id, name, selected); });
+    };
+    queryHooks_->GateDoubleClick = [] { return ReuploadGateDoubleClick(); };
+    queryHooks_->GateCtrlRightClick = [] { return ReuploadGateCtrlRightClick(); };
+    bench->SaveUpload = [told] { told([] { SaveAndUpload(); }); };
 }
 
 void KalmoraApp::WirePlatformRun()

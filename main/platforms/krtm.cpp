@@ -120,7 +120,10 @@ void WriteSpecimen(const SpecimenRef& s)
     if (!UploadSet.UploadDbReady)
         return;
     auto param = [&s](const QString& name) { return ReadSampleParamValueEx(s.seriesID, s.sampleID, name); };
-    const QString yqxh = UploadSet.SBBH;
+    // An unset device number is a text too: the end flag's key must find the rows.
+    QString yqxh = UploadSet.SBBH;
+    if (yqxh.isNull())
+        yqxh = QString("");
     // An empty age is a text all the same: the row's key must find it again.
     QString lq = KrtmAgeText.trimmed();
     if (lq.isNull())

@@ -1,12 +1,15 @@
 #include "e2e/steel_bench.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QTest>
 
 #include "main/core/exptype.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/workbench_model.h"
 #include "main/link/protocol.h"
@@ -178,4 +181,32 @@ void SteelGroupTest::SetUp()
     QString error;
     ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
     ASSERT_TRUE(bench.NewRebarGroup("E-1", 2, error)) << error.toStdString();
+}
+
+QStringList RunSpecimens(SteelBench& bench, int count, const std::function<QString(int n)>& gauge, float area)
+{
+    QStringList ids;
+    QString error;
+    ModalAnswers answers;
+    answers.Start();
+    answers.On(QStringLiteral("Frm_DLParam"), [&](QWidget* d) {
+        auto* edit = Child<QLineEdit>(d, "Et_DHBJ");
+        edit->selectAll();
+        QTest::keyClicks(edit, gauge(int(ids.size())));
+        Child<QPushButton>(d, "Btn_save")->click();
+    });
+    for (int n = 1; n <= count; ++n) {
+        EXPECT_EQ(Workbench().SelectedSpecimen(), n);
+        bench.SetSpecimen(area);
+        if (!bench.StartSpecimen(error)) {
+            ADD_FAILURE() << "specimen " << n << ": " << error.toStdString();
+            break;
+        }
+        ids << CurSeries.SampleID;
+        EXPECT_TRUE(bench.WaitIdle(60000)) << "specimen " << n;
+        QTest::qWait(50);
+    }
+    for (const QString& shown : bench.prompt.ShownTexts().filter(QStringLiteral("上传异常")))
+        ADD_FAILURE() << shown.toStdString();
+    return ids;
 }

@@ -125,6 +125,14 @@ public:
     std::unique_ptr<KalmoraApp> app;
 };
 
+// Runs specimens 1 to `count` of the open group one after the other, each prepared
+// with cross-section `area` mm²; when the exchange asks for the gauge length after the
+// break (the box "Frm_DLParam"), `gauge(n)` is typed for specimen n. Returns the
+// specimens' IDs; what goes wrong on the way is a test failure, and so is an upload
+// error shown ("上传异常").
+QStringList RunSpecimens(SteelBench& bench, int count, const std::function<QString(int n)>& gauge,
+                         float area = 314.159265f);
+
 // A test on a steel bar in the ordinary mode: the bench started, and a new rebar group
 // "E-1" of two specimens with specimen 1 selected and prepared.
 class SteelGroupTest : public ::testing::Test {

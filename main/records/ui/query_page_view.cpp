@@ -275,6 +275,8 @@ void QueryPage::BuildFilterBar(QWidget* box)
 void QueryPage::BuildToolBar(QWidget* page)
 {
     auto* bar = Named(new QWidget(page), "Pnl_Rep_Func");
+    ToolBar2 = bar;
+    bar->installEventFilter(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     auto button = [&](const char* name, const char* text, const char* hint) {
@@ -291,6 +293,8 @@ void QueryPage::BuildToolBar(QWidget* page)
     Btn_Rep_Rele = button("Btn_Rep_Rele", "关联报表", nullptr);
     Btn_Rep_PreView = button("Btn_Rep_PreView", "预览/打印", "BtnRepPreview");
     Btn_Rep_Excel = button("Btn_Rep_Excel", "导出EXCEL", nullptr);
+    Btn_Rep_upload = button("Btn_Rep_upload", "补传", nullptr);
+    Btn_Rep_upload->hide();
     row->addStretch(1);
     Btn_Rep_Return = button("Btn_Rep_Return", "返回工作台", "ExpMagReturn");
     connect(Btn_Rep_Edit, &QPushButton::clicked, this, &QueryPage::Btn_Rep_EditClick);
@@ -304,7 +308,29 @@ void QueryPage::BuildToolBar(QWidget* page)
     connect(Btn_Rep_PreView, &QPushButton::clicked, this, &QueryPage::Btn_Rep_PreViewClick);
     connect(Btn_Rep_Excel, &QPushButton::clicked, this, &QueryPage::Btn_Rep_ExcelClick);
     connect(Btn_Rep_Return, &QPushButton::clicked, this, &QueryPage::Btn_Rep_ReturnClick);
+    connect(Btn_Rep_upload, &QPushButton::clicked, this, [this] {
+        const bool selected = SelectedFirst() >= 0 && !SltSeries.SeriesID.isEmpty();
+        if (hooks_.ReuploadGroup)
+            hooks_.ReuploadGroup(SltSeries.SeriesID, SltSeries.SeriesName, selected);
+    });
     static_cast<QVBoxLayout*>(page->layout())->addWidget(bar);
+}
+
+bool QueryPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ToolBar2) {
+        int shown = -1;
+        if (event->type() == QEvent::MouseButtonDblClick && hooks_.GateDoubleClick) {
+            shown = hooks_.GateDoubleClick();
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() == Qt::RightButton && (e->modifiers() & Qt::ControlModifier) && hooks_.GateCtrlRightClick)
+                shown = hooks_.GateCtrlRightClick();
+        }
+        if (shown >= 0)
+            Btn_Rep_upload->setVisible(shown == 1);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void QueryPage::BuildData(QWidget* box)

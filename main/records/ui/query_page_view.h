@@ -45,6 +45,14 @@ struct QueryPageHooks {
     Hook<void(QWidget* parent)> ShowRecycleBin{"QueryPageHooks.ShowRecycleBin"};
     // The report relation of the test types (a dialog of the test-type catalogue).
     Hook<void(QWidget* parent)> ReleRep{"QueryPageHooks.ReleRep"};
+    // "补传": the chosen group exported to the platform again (`selected`: a list row is
+    // selected).
+    Hook<void(const QString& seriesID, const QString& seriesName, bool selected)> ReuploadGroup{
+        "QueryPageHooks.ReuploadGroup"};
+    // The access gates on the tool bar: -1 not for this platform or user, 0 hide the
+    // re-upload button, 1 show it.
+    Hook<int()> GateDoubleClick{"QueryPageHooks.GateDoubleClick"};
+    Hook<int()> GateCtrlRightClick{"QueryPageHooks.GateCtrlRightClick"};
 };
 
 class QueryPage : public QObject {
@@ -101,6 +109,8 @@ public:
     QPushButton* Btn_Rep_PreView = nullptr;
     QPushButton* Btn_Rep_Excel = nullptr;
     QPushButton* Btn_Rep_Return = nullptr;
+    QPushButton* Btn_Rep_upload = nullptr; // hidden until the access gate shows it
+    QWidget* ToolBar2 = nullptr;
     QTabWidget* PG_Rep = nullptr;
     QWidget* TS_Rep_Series = nullptr;
     QWidget* TS_Rep_Data = nullptr;
@@ -124,6 +134,9 @@ public:
     QPushButton* Btn_SXYS = nullptr;
     QLineEdit* Et_ZYS = nullptr;
     QPushButton* Btn_ZYS = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildFilterBar(QWidget* box);

@@ -510,12 +510,16 @@ void WorkbenchPage::BuildCharts(QWidget* place)
     // The yield button and the upload button sit on a chart's left edge, hidden until a
     // platform asks for them.
     Btn_QF = Named(new QPushButton(QStringLiteral("屈服"), charts[1]), "Btn_QF");
-    Btn_save_upload = Named(new QPushButton(charts[1]), "Btn_save_upload");
+    Btn_save_upload = Named(new QPushButton(QStringLiteral("上传"), charts[1]), "Btn_save_upload");
     for (QPushButton* b : {Btn_QF, Btn_save_upload}) {
         b->resize(40, 18);
         b->hide();
     }
     connect(Btn_QF, &QPushButton::clicked, this, &WorkbenchPage::Btn_QFClick);
+    connect(Btn_save_upload, &QPushButton::clicked, this, [this] {
+        if (SaveUpload)
+            SaveUpload();
+    });
     connect(PC_Exp_chart, &QTabWidget::currentChanged, this, &WorkbenchPage::PC_Exp_chartChange);
     lay->addWidget(Pnl_axis);
     refresher = new ChartRefresher({charts[0], charts[1], charts[2], charts[3]}, this);

@@ -107,6 +107,8 @@ public:
     // Key up in a value cell of SG_Exp_series1, with the typed text already in the group
     // grid: the rows that follow the edited one by the rules of the test code.
     Hook<void(GridModel& grid, const QString& name)> SeriesKeyUp{"WorkbenchPage.SeriesKeyUp"};
+    // Btn_save_upload: the current specimen saved to the platform by hand.
+    Hook<void()> SaveUpload{"WorkbenchPage.SaveUpload"};
 
 private:
     void SeriesGridKeyUp(int row, const QString& text);

@@ -25,6 +25,7 @@
 #include "platform/db.h"
 #include "platform/system.h"
 #include "support/starter_home.h"
+#include "tests/bench/widgets_bench_main.h"
 
 namespace {
 
@@ -94,10 +95,5 @@ BENCHMARK(BM_UploadMHXC10000Points)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

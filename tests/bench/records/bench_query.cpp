@@ -32,6 +32,7 @@
 #include "platform/db.h"
 #include "platform/system.h"
 #include "support/starter_home.h"
+#include "tests/bench/widgets_bench_main.h"
 
 namespace {
 
@@ -227,10 +228,5 @@ BENCHMARK(BM_CurveReadAgainstRaw)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

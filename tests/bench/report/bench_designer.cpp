@@ -12,6 +12,7 @@
 #include "report/designer/page_view.h"
 #include "report/designer/ut_main.h"
 #include "report/template_file.h"
+#include "tests/bench/widgets_bench_main.h"
 
 using namespace rpt;
 
@@ -114,11 +115,5 @@ BENCHMARK(BM_RedrawWhileARowLineIsDragged)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -43,29 +43,10 @@ QString Stored(const QString& groupDb, const QString& id, const char* name)
     return q.next() ? q.value(0).toString().trimmed() : QStringLiteral("0");
 }
 
-// Runs the group's specimens one after the other, the gauge length after the break
-// typed into the box the exchange asks it in; their IDs.
+// The gauge length after the break, the same for every specimen.
 QStringList RunSpecimens(SteelBench& bench, int count)
 {
-    QStringList ids;
-    QString error;
-    ModalAnswers answers;
-    answers.Start();
-    answers.On("Frm_DLParam", [](QWidget* d) {
-        Child<QLineEdit>(d, "Et_DHBJ")->setText("123.5");
-        Child<QPushButton>(d, "Btn_save")->click();
-    });
-    for (int n = 1; n <= count; ++n) {
-        EXPECT_EQ(Workbench().SelectedSpecimen(), n);
-        bench.SetSpecimen(float(M_PI * 100));
-        EXPECT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
-        ids << CurSeries.SampleID;
-        EXPECT_TRUE(bench.WaitIdle(60000)) << "specimen " << n;
-        QTest::qWait(50);
-    }
-    for (const QString& shown : bench.prompt.ShownTexts().filter("上传异常"))
-        ADD_FAILURE() << shown.toStdString();
-    return ids;
+    return RunSpecimens(bench, count, [](int) { return QStringLiteral("123.5"); }, float(M_PI * 100));
 }
 
 TEST(LmpvQnrsE2e, TwoSteelBarsBecomeLmpvResultRowsWithTheirStoredCurves)

@@ -53,28 +53,13 @@ TEST(VlqpE2e, ThreeSteelBarsBecomeThreeReleasedQueueRows)
     ASSERT_TRUE(bench.NewRebarGroup("V-1", 3, error)) << error.toStdString();
     // The platform asks for the gauge length after the break: 121, 122, 123 mm over
     // the 100 mm gauge length.
-    ModalAnswers answers;
-    answers.Start();
     int asked = 0;
-    answers.On(QStringLiteral("Frm_DLParam"), [&](QWidget* w) {
+    const QStringList ids = RunSpecimens(bench, 3, [&](int n) {
         ++asked;
-        auto* gauge = Child<QLineEdit>(w, "Et_DHBJ");
-        gauge->selectAll();
-        QTest::keyClicks(gauge, QString::number(120 + asked));
-        Child<QPushButton>(w, "Btn_save")->click();
-    });
-    QStringList ids;
-    for (int n = 1; n <= 3; ++n) {
-        ASSERT_EQ(Workbench().SelectedSpecimen(), n);
-        bench.SetSpecimen(float(M_PI * 100));
-        ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
-        ids << CurSeries.SampleID;
-        ASSERT_TRUE(bench.WaitIdle(60000)) << "specimen " << n;
-        QTest::qWait(50);
-    }
+        return QString::number(120 + n);
+    }, float(M_PI * 100));
+    ASSERT_EQ(ids.size(), 3);
     EXPECT_EQ(asked, 3);
-    for (const QString& shown : bench.prompt.ShownTexts().filter("上传异常"))
-        ADD_FAILURE() << shown.toStdString();
 
     const QString groupDb = TypeDb.Series;
     auto stored = [&](const QString& id, const char* name) {

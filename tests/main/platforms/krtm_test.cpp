@@ -83,14 +83,6 @@ protected:
         ClearKrtmTexts();
         PlatformHome::TearDown();
     }
-    QStringList Column(const QString& column)
-    {
-        QStringList out;
-        QSqlQuery q = RunSql(UploadQueueDbPath(), "select " + column + " from KRTM_Data order by XH");
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
-    }
 };
 
 TEST_F(KrtmTest, SampleListRecordsBecomeEntries)
@@ -201,19 +193,19 @@ TEST_F(KrtmTest, RowsPerSpecimenAndTheEndFlagAfterTheLast)
         CurSeries.SampleID = ids[size_t(n - 1)];
         CurSeries.SampleIndex = n;
         KrtmSaveSampleResult();
-        EXPECT_EQ(Column("end_flag"), QStringList(n, n < 3 ? "no" : "yes")) << n;
+        EXPECT_EQ(KrtmColumn("end_flag"), QStringList(n, n < 3 ? "no" : "yes")) << n;
     }
-    EXPECT_EQ(Column("ZDL"), (QStringList{"101", "102", "103"}));
-    EXPECT_EQ(Column("SC"), (QStringList{"61", "62", "63"}));
-    EXPECT_EQ(Column("GH"), (QStringList{"E7", "E7", "E7"}));
-    EXPECT_EQ(Column("YQXH").value(0), "YQ-9");
-    EXPECT_EQ(Column("PointStr").value(0), "0.0000,0.0000;2.5000,0.5000;");
+    EXPECT_EQ(KrtmColumn("ZDL"), (QStringList{"101", "102", "103"}));
+    EXPECT_EQ(KrtmColumn("SC"), (QStringList{"61", "62", "63"}));
+    EXPECT_EQ(KrtmColumn("GH"), (QStringList{"E7", "E7", "E7"}));
+    EXPECT_EQ(KrtmColumn("YQXH").value(0), "YQ-9");
+    EXPECT_EQ(KrtmColumn("PointStr").value(0), "0.0000,0.0000;2.5000,0.5000;");
     EXPECT_EQ(KrtmSampleList, QStringList{"K-6=C30{#}16{#}2024-03-01{#}3"});
     // A second write of a specimen edits its row.
     CurSeries.SampleID = ids[0];
     CurSeries.SampleIndex = 1;
     KrtmSaveSampleResult();
-    EXPECT_EQ(Column("XH").size(), 3);
+    EXPECT_EQ(KrtmColumn("XH").size(), 3);
 
     // The re-upload of a chosen specimen: the flag at the group's real count only.
     RunSql(UploadQueueDbPath(), "delete from KRTM_Data");
@@ -225,14 +217,14 @@ TEST_F(KrtmTest, RowsPerSpecimenAndTheEndFlagAfterTheLast)
         r.sampleID = ids[size_t(n - 1)];
         r.sampleNo = QString::number(n);
         KrtmSaveChosenSampleResult(r);
-        EXPECT_EQ(Column("end_flag"), QStringList(n, n < 3 ? "no" : "yes")) << n;
+        EXPECT_EQ(KrtmColumn("end_flag"), QStringList(n, n < 3 ? "no" : "yes")) << n;
     }
 
     // Without the queue database nothing is written.
     RunSql(UploadQueueDbPath(), "delete from KRTM_Data");
     UploadSet.UploadDbReady = false;
     KrtmSaveSampleResult();
-    EXPECT_TRUE(Column("XH").isEmpty());
+    EXPECT_TRUE(KrtmColumn("XH").isEmpty());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "main/platforms/lmpv_qnrs_fixture.h"
 #include "main/platforms/probes.h"
 #include "main/platforms/upload_settings.h"
+#include "main/platforms/ui/reupload.h"
 
 namespace {
 
@@ -117,6 +118,31 @@ TEST_F(LmpvTest, ReuploadEditsTheRowsAndReplacesTheirCurves)
     EXPECT_FALSE(UploadLMPVAgain(samples, CurSeries.SeriesID, "G-9"));
     EXPECT_EQ(prompt_.Last()->text, "服务器上未找到该组号（G-9）。");
     EXPECT_EQ(Count("W_Wangnj"), 3);
+}
+
+// The workbench's save-and-upload of the current specimen: its row and curve, the
+// task left open until the group's last; nothing for a test code outside 1 to 59.
+TEST_F(LmpvTest, SaveAndUploadWritesTheCurrentSpecimen)
+{
+    PrepareLmpv();
+    UploadFlag = 1;
+    CurExpType.TypeSign1 = 1;
+    SelectSpecimen(2);
+    SaveAndUpload();
+    EXPECT_EQ(prompt_.ShownTexts(), QStringList{"保存完成。"});
+    const auto rows = PlatformRows(UploadLinkPath(), "select F_XH, F_LZ, F_QFLZ, F_SYSJ, F_GUID from W_Wangnj");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].mid(0, 4), (QStringList{"2", "170.10", "125.4", "2024-03-01 08:02:00"}));
+    EXPECT_EQ(PlatformRows(UploadLinkPath(), "select F_SJ, F_LZ from W_Wangnj_S where F_GUID = ? order by F_SJ", {rows[0][4]}),
+              (std::vector<QStringList>{{"500", "1000"}, {"9750", "170100"}}));
+    EXPECT_EQ(TaskState(), "0");
+
+    prompt_.ClearShown();
+    CurExpType.TypeSign1 = 60;
+    SelectSpecimen(3);
+    SaveAndUpload();
+    EXPECT_TRUE(prompt_.ShownTexts().isEmpty());
+    EXPECT_EQ(Count("W_Wangnj"), 1);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "main/platforms/lookups.h"
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_routines.h"
+#include "main/platforms/upload_tables.h"
 #include "platform/db.h"
 #include "platform/system.h"
 
@@ -21,6 +22,15 @@ void WriteUdl(const QString& path, const QString& link)
                          QStringLiteral("\r\n");
     f.write("\xFF\xFE");
     f.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QStringList QueueColumn(const QString& table, const QString& column, const QString& orderBy)
+{
+    QStringList out;
+    QSqlQuery q = RunSql(UploadQueueDbPath(), QStringLiteral("select %1 from %2 order by %3").arg(column, table, orderBy));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
 }
 
 QString MsdasqlLink(const QString& odbc, const QString& user, const QString& password)

@@ -20,6 +20,14 @@
 void WriteUdl(const QString& path, const QString& link);
 // The link text of an ODBC data source reached through the OLE DB bridge.
 QString MsdasqlLink(const QString& odbc, const QString& user, const QString& password);
+// One column of a table of the installation's queue database, as texts, rows in the
+// order of `orderBy`.
+QStringList QueueColumn(const QString& table, const QString& column, const QString& orderBy);
+// One column of the KRTM rows, in specimen order.
+inline QStringList KrtmColumn(const QString& column)
+{
+    return QueueColumn(QStringLiteral("KRTM_Data"), column, QStringLiteral("XH"));
+}
 
 class PlatformHome : public StarterHomeTest {
 protected:

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 
 #include "main/core/app_error.h"
 #include "main/core/state.h"
@@ -15,6 +16,7 @@
 #include "main/platforms/platform_home.h"
 #include "main/platforms/stored_specimen.h"
 #include "main/platforms/ui/exporters_torvi.h"
+#include "main/platforms/ui/reupload.h"
 #include "main/run/live_display.h"
 #include "main/run/run_values.h"
 #include "platform/db.h"
@@ -332,6 +334,57 @@ TEST_F(TorviTest, AMissingUploaderIsReportedAfterTheRows)
     ASSERT_NE(prompt_.Last(), nullptr);
     EXPECT_EQ(prompt_.Last()->text, "上传异常。\r上传数据发生错误，请联系管理员！");
     EXPECT_EQ(Row("K-77", 1).value("endflag"), "!");
+}
+
+// The workbench's save-and-upload: the current specimen's row, then the platform's
+// uploader, then one word on how it went.
+TEST_F(TorviTest, SaveAndUploadWritesTheRowStartsTheUploaderAndSaysHowItWent)
+{
+    ULServer = 5;
+    UploadFlag = 1;
+    UploadSet.UpExePath = StubProgram("shangchuan/TorviUp.exe", "echo started >> started.txt");
+    const QString started = Path("shangchuan/started.txt");
+    struct Case {
+        const char* what;
+        QString group; // "" : no group on the workbench
+        QString shown;
+        int rowsAfter;
+        bool uploaderStarted;
+    };
+    const Case cases[] = {
+        {"no group", "", "组编号为空，请到查询报表中进行手动上传。", 1, false},
+        {"not listed", "Z-9", "上传失败。\r提示：" + TorviGroupNotFoundText(), 1, true},
+        {"listed", "A12", "保存完成。", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(started);
+        prompt_.ClearShown();
+        MakeRebarGroup(c.group.isEmpty() ? QStringLiteral("A12") : c.group, 1);
+        RebarSpecimen(1);
+        if (c.group.isEmpty())
+            CurSeries.SeriesID.clear();
+        SaveAndUpload();
+        EXPECT_EQ(prompt_.ShownTexts(), QStringList{c.shown});
+        EXPECT_EQ(Rows(), c.rowsAfter);
+        bool seen = false;
+        for (int i = 0; i < 200 && !seen; ++i) {
+            seen = QFileInfo::exists(started);
+            if (!seen)
+                QThread::msleep(10);
+        }
+        EXPECT_EQ(seen, c.uploaderStarted);
+    }
+    EXPECT_EQ(Row("K-77", 1).value("maxload"), "170.4");
+    EXPECT_EQ(Row("K-77", 1).value("endflag"), "!");
+
+    // A missing uploader is the shell's error, after the row.
+    UploadSet.UpExePath = Path("shangchuan/Missing.exe");
+    MakeRebarGroup("A12", 1);
+    RebarSpecimen(1);
+    RunSql(transfer, "delete from testData where keynum = 'K-77'");
+    EXPECT_THROW(SaveAndUpload(), AppError);
+    EXPECT_EQ(Rows(), 2);
 }
 
 } // namespace
