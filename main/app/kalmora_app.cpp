@@ -90,6 +90,7 @@
 #include "main/platforms/mhxc_upload.h"
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_routines.h"
+#include "main/platforms/rwpz_bend_results.h"
 #include "main/platforms/upload_settings.h"
 #include "main/platforms/ui/exporters_vlqp.h"
 #include "main/platforms/ui/exporters_lmpv_qnrs.h"
@@ -548,7 +549,7 @@ void KalmoraApp::WireStrengthResults()
     results_->Hooks.CalcFlexural = [] { CalcFlexuralFamily(); };
     results_->Hooks.CalcAxialTensile = [] { CalcAxialTensileFamily(); };
     TFrm_main* w = main_.get();
-    results_->Hooks.AfterBreakInput = [w] { ShowAfterBreakDialog(w); };
+    results_->Hooks.AfterBreakInput = [w] { ShowAfterBreakDialog(w, [] { return ReadBendResults(); }); };
 }
 
 // The link on the main window: logs, function log and byte panel, cylinder buttons,

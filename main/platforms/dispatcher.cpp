@@ -177,6 +177,7 @@ UploadRequest CurrentUploadRequest()
     r.sampleIndex = CurSeries.SampleIndex;
     r.testBegin = RunVals.TestStartStamp;
     r.testEnd = RunVals.TestEndStamp;
+    r.testSeconds = RunVals.TestSeconds;
     return r;
 }
 

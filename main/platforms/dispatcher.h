@@ -29,6 +29,7 @@ struct UploadRequest {
     QString sampleID;
     int sampleIndex = 0;
     QDateTime testBegin, testEnd;
+    double testSeconds = 0; // its duration on the run's clock
 };
 // An exporter: errors raise AppError; the text it returns is an error text only where
 // the platform's Part says so (MHDK), and is ignored otherwise.
@@ -64,7 +65,7 @@ struct DispatchHooks {
 extern DispatchHooks Dispatch;
 
 // The request of the current specimen: SeriesName, SeriesID, SampleID, SampleIndex as
-// text, SampleCount and now as ZYS; the test's start and end.
+// text, SampleCount and now as ZYS; the test's start, end and duration.
 UploadRequest CurrentUploadRequest();
 
 // Hands the current specimen to the platform of ULServer. AppError for every failure,

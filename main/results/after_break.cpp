@@ -73,21 +73,79 @@ std::vector<std::pair<QString, QString>> DLParamValues(int code, const QString& 
     return v;
 }
 
-QStringList StoreAfterBreakValues(const QString& sampleID, const std::vector<std::pair<QString, QString>>& values)
+QStringList StoreAfterBreakValues(const QString& sampleID, const std::vector<std::pair<QString, QString>>& values,
+                                  bool clearSubvalue)
 {
     QStringList missing;
     QSqlDatabase db = OpenDb(TypeDb.Series);
     DbTransaction tx(db);
+    const QString sql = clearSubvalue ? QStringLiteral("update sampleParam set ParamValue = ?, ParamSubvalue1 = '' where "
+                                                       "sampleID = ? and ParamType = '结果参数' and ParamName = ?")
+                                      : QStringLiteral("update sampleParam set ParamValue = ? where sampleID = ? and "
+                                                       "ParamType = '结果参数' and ParamName = ?");
     for (const auto& [name, value] : values) {
-        QSqlQuery q = RunSql(db,
-                             QStringLiteral("update sampleParam set ParamValue = ? where sampleID = ? and ParamType = "
-                                            "'结果参数' and ParamName = ?"),
-                             {value, sampleID.trimmed(), name});
+        QSqlQuery q = RunSql(db, sql, {value, sampleID.trimmed(), name});
         if (q.numRowsAffected() <= 0)
             missing << name;
     }
     tx.Commit();
     return missing;
+}
+
+namespace {
+
+bool WeldedOrConnected(const QString& expName)
+{
+    return expName.contains(QStringLiteral("焊接")) || expName.contains(QStringLiteral("连接"));
+}
+
+// The result names of the two dimension edits for a shape; empty for a shape without them.
+std::pair<QString, QString> DimensionNames(const QString& shape)
+{
+    if (shape == QStringLiteral("圆形"))
+        return {QStringLiteral("断后直径"), QString()};
+    if (shape == QStringLiteral("矩形"))
+        return {QStringLiteral("断后宽度"), QStringLiteral("断后厚度")};
+    if (shape == QStringLiteral("管段"))
+        return {QStringLiteral("断后管壁厚度"), QStringLiteral("断后管外径")};
+    return {};
+}
+
+QString ZeroIfEmpty(const QString& text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QStringLiteral("0") : t;
+}
+
+} // namespace
+
+LastParamLayout LastParamLayoutFor(const QString& shape, const QString& expName)
+{
+    LastParamLayout l;
+    const auto [v1, v2] = DimensionNames(shape.trimmed());
+    if (!v1.isEmpty())
+        l.v1Label = v1 + QStringLiteral("(mm)：");
+    if (!v2.isEmpty())
+        l.v2Label = v2 + QStringLiteral("(mm)：");
+    l.fracture = WeldedOrConnected(expName);
+    return l;
+}
+
+std::vector<std::pair<QString, QString>> LastParamValues(const QString& shape, const QString& expName,
+                                                        const QString& gauge, const QString& v1, const QString& v2,
+                                                        const QString& position, const QString& nature)
+{
+    std::vector<std::pair<QString, QString>> v{{QStringLiteral("断后标距"), ZeroIfEmpty(gauge)}};
+    const auto [name1, name2] = DimensionNames(shape.trimmed());
+    if (!name1.isEmpty())
+        v.emplace_back(name1, ZeroIfEmpty(v1));
+    if (!name2.isEmpty())
+        v.emplace_back(name2, ZeroIfEmpty(v2));
+    if (WeldedOrConnected(expName)) {
+        v.emplace_back(QStringLiteral("断裂位置"), ZeroIfEmpty(position));
+        v.emplace_back(QStringLiteral("断裂性质"), nature.trimmed());
+    }
+    return v;
 }
 
 MhlvModes MhlvStorageModes;

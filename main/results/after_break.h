@@ -36,11 +36,32 @@ std::vector<std::pair<QString, QString>> DLParamValues(int testCode, const QStri
 
 // Stores the values as the specimen's "结果参数" rows (existing rows only) and returns
 // the names that have no row (the caller reports them). AppError on a database fault.
-QStringList StoreAfterBreakValues(const QString& sampleID, const std::vector<std::pair<QString, QString>>& values);
+// `clearSubvalue` also empties each row's ParamSubvalue1.
+QStringList StoreAfterBreakValues(const QString& sampleID, const std::vector<std::pair<QString, QString>>& values,
+                                  bool clearSubvalue = false);
 
 // The trimmed gauge length the operator gave last, for the item field of the
 // laboratory exchange's tensile result row.
 extern QString ExchangeItemText;
+
+// ---- TFrm_LastParam: the dimensions after fracture by the specimen's shape ---------
+
+// What the dialog asks: the two dimension edits by shape ("圆形" the diameter, "矩形"
+// width and thickness, "管段" wall thickness and outer diameter; an empty label: the
+// edit is not asked, as for any other shape), and the fracture position and nature
+// for welded and connected bars (a test name holding "焊接" or "连接").
+struct LastParamLayout {
+    QString v1Label, v2Label;
+    bool fracture = false;
+};
+LastParamLayout LastParamLayoutFor(const QString& shape, const QString& expName);
+
+// The values of its confirm as (name, value) pairs, trimmed: "断后标距" always, the
+// dimensions the shape names, "断裂位置" and "断裂性质" for welded and connected bars.
+// An empty length, dimension or position is stored as "0"; the nature as it stands.
+std::vector<std::pair<QString, QString>> LastParamValues(const QString& shape, const QString& expName,
+                                                        const QString& gauge, const QString& v1, const QString& v2,
+                                                        const QString& position, const QString& nature);
 
 // ---- TFrm_DLParam_MHLV: the platform's own choice of what to ask ----------------
 

@@ -15,6 +15,7 @@
 #include "main/results/generic_tensile.h"
 #include "main/results/tensile_engine.h"
 #include "platform/numtext.h"
+#include "platform/system.h"
 #include "main/run/run_values.h"
 #include "main/run/test_run.h"
 
@@ -31,6 +32,10 @@ void Call(const std::function<void()>& f)
 void ResultsEndOfSpecimen::FinishSample()
 {
     RunVals.TestEndStamp = DbNow();
+    // The duration ends with the test, before any question or input that follows, and
+    // every family has one: the platforms write it for compression and flexure too.
+    const uint64_t endTick = Hooks.TickMs ? Hooks.TickMs() : plat::TickMs();
+    RunVals.TestSeconds = endTick > RunVals.TestStartTick ? Single(double(endTick - RunVals.TestStartTick) / 1000.0) : 0;
     ProcessMode = 0;
     RunState = 0;
     RunVals.CycleStep = RunVals.Cycle130Step = RunVals.Cycle158Step = RunVals.HoldPhase = 0;
@@ -158,6 +163,7 @@ void WireResults(TestRun& run, ResultsEndOfSpecimen& end)
     end.Hooks.ShowWait = run.Hooks.ShowWait;
     end.Hooks.SetWaitProgress = run.Hooks.SetWaitProgress;
     end.Hooks.HideWait = run.Hooks.HideWait;
+    end.Hooks.TickMs = [&run] { return run.TickMs(); };
     run.SetEnd(&end);
     // A percentage typed again recomputes Rp or Rt of the specimen the query page shows.
     auto recalc = [](bool plastic) {

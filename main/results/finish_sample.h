@@ -5,6 +5,7 @@
 // with the step it happened in and skips the move.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -18,6 +19,8 @@ struct ResultHooks {
     Hook<void(const QString&)> ShowWait{"ResultHooks.ShowWait"};
     Hook<void(int)> SetWaitProgress{"ResultHooks.SetWaitProgress"};
     Hook<void()> HideWait{"ResultHooks.HideWait"};
+    // The run's clock (ms), on which the test start took its tick.
+    Hook<uint64_t()> TickMs{"ResultHooks.TickMs"};
     // Routines of the families and codes that come with later work: compressive and
     // flexural results, axial tensile (51), slip load (54); empty ones compute nothing.
     Hook<void()> CalcCompressive{"ResultHooks.CalcCompressive"};

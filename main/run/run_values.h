@@ -60,6 +60,11 @@ struct FRunValues {
     bool RepeatedSpecimen = false;
     QDateTime TestStartStamp;
     QDateTime TestEndStamp;       // set when the specimen ends (read by the platform exporters)
+    // The run's clock (ms) when the test started, and the specimen's duration in
+    // seconds on that clock, set when it ends (read by the TORVI exporter). A clock
+    // that never steps: a wall clock set while a test runs would change its duration.
+    uint64_t TestStartTick = 0;
+    Single TestSeconds = 0;
     QString TestStartDate, TestStartTime;
     uint64_t TestTick = 0;        // tick at the start of control step 1
     Single LastPointTime = 0;     // curve time of the last stored point, s

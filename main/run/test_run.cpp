@@ -437,6 +437,7 @@ void TestRun::StartSpecimen(int specimenNo)
         // 25.
         const QDateTime now = DbNow();
         RunVals.TestStartStamp = now;
+        RunVals.TestStartTick = TickMs();
         PeakLoadRate = 0;
         RunVals.TestStartDate = now.toString(QStringLiteral("yyyy-MM-dd"));
         RunVals.TestStartTime = now.toString(QStringLiteral("HH:mm:ss"));

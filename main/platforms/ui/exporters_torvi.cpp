@@ -235,9 +235,7 @@ QString UploadTORVI(const UploadRequest& request)
     s.groupDb = CurGroupDbPath();
     s.sampleID = request.sampleID;
     s.begin = request.testBegin;
-    s.duration = request.testBegin.isValid() && request.testEnd.isValid()
-                     ? std::max<qint64>(0, request.testBegin.msecsTo(request.testEnd)) / 1000.0
-                     : 0;
+    s.duration = request.testSeconds;
     s.loadRate = plat::SingleToStr(PeakLoadRate).toDouble();
     s.sampleParam = [](const QString& name) { return GetSampleParamValue(name); };
     s.groupParam = [](const QString& name) { return GetSeriesParamValue(name); };

@@ -10,6 +10,7 @@
 
 #include "main/app/ui/ut_main.h"
 #include "main/core/dm_timers.h"
+#include "main/core/hint_text.h"
 #include "main/core/role_menus.h"
 #include "main/core/state.h"
 #include "main/platforms/platform_routines.h"
@@ -69,6 +70,9 @@ PlatformWindowBinding::PlatformWindowBinding(TFrm_main& main, DataModuleTimers& 
 
     main.Pnl_server->installEventFilter(this);
     main.Pnl_server->setCursor(Qt::PointingHandCursor);
+    Btn_Exp_add1 = main.findChild<QPushButton*>(QStringLiteral("Btn_Exp_add1"));
+    if (Btn_Exp_add1)
+        Btn_Exp_add1->installEventFilter(this);
     connect(main.Btn_ViewULData, &QAbstractButton::clicked, this, &PlatformWindowBinding::Btn_ViewULDataClick);
 }
 
@@ -153,8 +157,24 @@ void PlatformWindowBinding::ShowRemoteResults(const QString& text)
     LB_DLL->show();
 }
 
+void PlatformWindowBinding::Pnl_serverMouseMove()
+{
+    main_.Pnl_server->setToolTip(ReadHintText(QStringLiteral("Pnlserver")));
+}
+
+void PlatformWindowBinding::Btn_Exp_Add1MouseMove()
+{
+    Btn_Exp_add1->setToolTip(ReadHintText(QStringLiteral("BtnAddExp")));
+}
+
 bool PlatformWindowBinding::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
+        if (watched == main_.Pnl_server)
+            Pnl_serverMouseMove();
+        else if (watched == Btn_Exp_add1)
+            Btn_Exp_Add1MouseMove();
+    }
     if (watched == main_.Pnl_server && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         Pnl_serverClick();

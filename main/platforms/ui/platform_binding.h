@@ -2,7 +2,8 @@
 // type choice and numbers; the KRTM number download), the remote-control results
 // label LB_DLL, the status panels and buttons the platform state sets, the click on
 // the server panel (the upload link again, then the status viewer) and the upload
-// data button (the queue viewer). The composition root makes one and binds it.
+// data button (the queue viewer), and the hints of the server panel and the number
+// button. The composition root makes one and binds it.
 #pragma once
 
 #include <QObject>
@@ -29,6 +30,9 @@ public:
     void Pnl_serverClick();
     void Btn_ViewULDataClick();
     void ShowRemoteResults(const QString& text);
+    // The hints of the server panel and the number button, read afresh on every entry.
+    void Pnl_serverMouseMove();
+    void Btn_Exp_Add1MouseMove();
 
     QFrame* Pnl_Upload = nullptr;
     QPushButton* Btn_login = nullptr;
@@ -36,6 +40,7 @@ public:
     QPushButton* Btn_GetSID = nullptr;
     QPushButton* Btn_VO_getID = nullptr;
     QLabel* LB_DLL = nullptr;
+    QPushButton* Btn_Exp_add1 = nullptr; // the workbench's, found by name
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -19,16 +19,10 @@
 #include "main/core/state.h"
 #include "main/results/after_break.h"
 #include "main/results/tensile_engine.h"
+#include "main/results/ui/named_child.h"
+#include "main/results/ui/ut_lastparam.h"
 
 namespace {
-
-template <class W, class... A>
-W* Make(QWidget* parent, const char* name, A&&... args)
-{
-    auto* w = new W(std::forward<A>(args)..., parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 // Only digits and the decimal point are typed into a length; keys without a character
 // (backspace, arrows, delete) edit as usual. True when the key is swallowed.
@@ -156,7 +150,7 @@ bool TFrm_DLParam::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void ShowAfterBreakDialog(QWidget* parent)
+void ShowAfterBreakDialog(QWidget* parent, const std::function<QStringList()>& bendResults)
 {
     switch (AfterBreakDialogFor(ULServer, CurExpType.TypeSign1)) {
     case AfterBreakDialog::DLParam: {
@@ -172,9 +166,12 @@ void ShowAfterBreakDialog(QWidget* parent)
         dlg.exec();
         break;
     }
-    default:
-        // The dialog of platform 15 reads the platform's own database, which this
-        // installation does not reach.
+    case AfterBreakDialog::LastParam: {
+        TFrm_LastParam dlg(bendResults(), parent);
+        dlg.exec();
+        break;
+    }
+    case AfterBreakDialog::None:
         break;
     }
 }

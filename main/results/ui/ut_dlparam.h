@@ -3,7 +3,10 @@
 // specimen, stored into its result parameters on "保存".
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
+#include <QStringList>
 
 #include "main/results/after_break.h"
 
@@ -41,8 +44,9 @@ protected:
 };
 
 // Shows the after-break dialog the platform and test code call for, modally, over
-// `parent`; nothing when none is called for.
-void ShowAfterBreakDialog(QWidget* parent);
+// `parent`; nothing when none is called for. `bendResults` reads the fracture forms
+// platform 15 offers from its own database (AppError when it cannot be read).
+void ShowAfterBreakDialog(QWidget* parent, const std::function<QStringList()>& bendResults);
 
 // TFrm_DLParam_MHLV "断后输入参数": what the platform settings (shangchuan/pz_set.ini,
 // the section of the test family) ask for: gauge length, distance after fracture and

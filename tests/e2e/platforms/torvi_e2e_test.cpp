@@ -1,6 +1,8 @@
 // Platform TORVI through the real program: a steel bar pulled by xovsim in a group the
 // platform lists; the test start looks the group up, the end of the specimen writes
 // its row, picture and point file, and the missing uploader is told to the operator.
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -115,6 +117,12 @@ TEST(TorviE2e, ASteelBarInAListedGroupGoesIntoTheTransferDatabase)
     EXPECT_EQ(col("brkgl"), stored("断后标距"));
     EXPECT_EQ(col("size2"), stored("原始标距"));
     EXPECT_EQ(col("testdate"), RunVals.TestStartStamp.toString("yyyy-MM-dd HH:mm:ss"));
+    // The test's duration on the run's clock, which the curve's times share: not less
+    // than the time of the last stored point.
+    EXPECT_EQ(col("testtime").toLongLong(), qint64(std::nearbyint(RunVals.TestSeconds)));
+    QSqlQuery last = RunSql(TypeDb.Series, "select max(TickCount) from DataList where SampleID = ?", {id});
+    ASSERT_TRUE(last.next());
+    EXPECT_GE(RunVals.TestSeconds, last.value(0).toDouble());
     EXPECT_FLOAT_EQ(col("jh_speed").toFloat(), PeakLoadRate);
     EXPECT_GT(col("jh_speed").toDouble(), 0);
     EXPECT_FALSE(q.next());

@@ -57,7 +57,10 @@ protected:
         TorviKeynum.clear();
         PeakLoadRate = 9.5f;
         RunVals.TestStartStamp = QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10));
-        RunVals.TestEndStamp = RunVals.TestStartStamp.addMSecs(74500);
+        // The wall clock was set forward while the test ran: the duration is the run
+        // clock's, not the difference of the two stamps.
+        RunVals.TestEndStamp = RunVals.TestStartStamp.addSecs(3600);
+        RunVals.TestSeconds = 74.5f;
     }
     void TearDown() override
     {
@@ -140,7 +143,7 @@ TEST_F(TorviTest, AGroupOfThreeWritesItsRowsThePicturesAndThePointFiles)
     EXPECT_EQ(Row("K-2", 1).value("maxload"), "99");
 
     // The same specimen again rewrites its row.
-    RunVals.TestEndStamp = RunVals.TestStartStamp.addMSecs(75500);
+    RunVals.TestSeconds = 75.5f;
     EXPECT_EQ(UploadTORVI(CurrentUploadRequest()), "");
     EXPECT_EQ(Rows(), 4);
     EXPECT_EQ(Row("K-77", 3).value("testtime"), 76);

@@ -2,8 +2,11 @@
 // dialog a platform and code get, what each shows and what it stores.
 #include "support/starter_home.h"
 
+#include <map>
+
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +18,7 @@
 #include "main/core/workbench_model.h"
 #include "main/results/after_break.h"
 #include "main/results/ui/ut_dlparam.h"
+#include "main/results/ui/ut_lastparam.h"
 #include "main/testtypes/install.h"
 #include "main/testtypes/new_group.h"
 #include "main/testtypes/run_params.h"
@@ -138,6 +142,96 @@ TEST_F(AfterBreakTest, PlatformSettingsChooseWhatTheOtherDialogAsks)
     EXPECT_TRUE(prompt_.Last()->text.contains("断裂性质")) << prompt_.Last()->text.toStdString();
     EXPECT_TRUE(prompt_.Last()->text.contains("断裂位置"));
     EXPECT_FALSE(plat::IniFile(PzSetIniPath()).sectionExists("断后输入参数")) << "no error log in the settings";
+}
+
+// Platform 15's dialog: per shape and test name the rows it stores (each with an
+// empty ParamSubvalue1) and the rows it leaves as they were. Every name has a row
+// holding "old" with a subvalue, so a row written that should not be shows.
+TEST_F(AfterBreakTest, LastParamStoresTheDimensionsOfTheShape)
+{
+    const char* const names[] = {"断后标距", "断后直径", "断后宽度", "断后厚度", "断后管壁厚度", "断后管外径",
+                                 "断裂位置", "断裂性质"};
+    struct Case {
+        const char* shape;
+        const char* expName;
+        const char* org; // typed; the dimension edits get "8.5" and "" where shown
+        const char* v1Label;
+        const char* v2Label;
+        std::map<QString, QString> stored; // the rest stays "old"
+    } cases[] = {
+        {"圆形", "钢筋原材拉伸", "124", "断后直径(mm)：", "", {{"断后标距", "124"}, {"断后直径", "8.5"}}},
+        {"矩形", "钢板拉伸", "", "断后宽度(mm)：", "断后厚度(mm)：",
+         {{"断后标距", "0"}, {"断后宽度", "8.5"}, {"断后厚度", "0"}}},
+        {"管段", "钢管拉伸", "61.5", "断后管壁厚度(mm)：", "断后管外径(mm)：",
+         {{"断后标距", "61.5"}, {"断后管壁厚度", "8.5"}, {"断后管外径", "0"}}},
+        {"不规则", "钢筋原材拉伸", "99", "", "", {{"断后标距", "99"}}},
+        {"圆形", "钢筋焊接接头拉伸", "130", "断后直径(mm)：", "",
+         {{"断后标距", "130"}, {"断后直径", "8.5"}, {"断裂位置", "0"}, {"断裂性质", "脆断"}}},
+        {"不规则", "钢筋机械连接接头拉伸", "7", "", "",
+         {{"断后标距", "7"}, {"断裂位置", "35"}, {"断裂性质", "脆断"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shape) + " " + c.expName);
+        RunSql(TypeDb.Series, "delete from sampleParam where sampleID = 'RUN-1' and ParamType = '结果参数'");
+        for (const char* n : names)
+            RunSql(TypeDb.Series,
+                   "insert into sampleParam (sampleID, ParamType, ParamName, ParamValue, ParamSubvalue1) values "
+                   "('RUN-1', '结果参数', ?, 'old', 'x')",
+                   {QString::fromUtf8(n)});
+        CurSeries.shape = QString::fromUtf8(c.shape);
+        CurExpType.ExpName = QString::fromUtf8(c.expName);
+        TFrm_LastParam dlg({" 塑断 ", "脆断"});
+        EXPECT_EQ(dlg.Lb_V1->text(), QString::fromUtf8(c.v1Label));
+        EXPECT_EQ(dlg.Et_V1->isVisibleTo(&dlg), *c.v1Label != 0);
+        EXPECT_EQ(dlg.Lb_V2->text(), QString::fromUtf8(c.v2Label));
+        EXPECT_EQ(dlg.Et_V2->isVisibleTo(&dlg), *c.v2Label != 0);
+        const bool fracture = c.stored.count("断裂性质") > 0;
+        EXPECT_EQ(dlg.Et_Pos->isVisibleTo(&dlg), fracture);
+        EXPECT_EQ(dlg.CB_State->isVisibleTo(&dlg), fracture);
+        EXPECT_EQ(dlg.Label2->isVisibleTo(&dlg), fracture);
+        ASSERT_EQ(dlg.CB_State->count(), 2);
+        EXPECT_EQ(dlg.CB_State->currentText(), "塑断");
+        QTest::keyClicks(dlg.Et_Org, c.org);
+        QTest::keyClicks(dlg.Et_V1, "8.5");
+        if (c.stored.count("断裂位置") && c.stored.at("断裂位置") != "0")
+            QTest::keyClicks(dlg.Et_Pos, c.stored.at("断裂位置"));
+        dlg.CB_State->setCurrentIndex(1);
+        dlg.BitBtn1->click();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        for (const char* n : names) {
+            const QString name = QString::fromUtf8(n);
+            const auto it = c.stored.find(name);
+            const QString want = it == c.stored.end() ? QStringLiteral("old") : it->second;
+            EXPECT_EQ(Result(n), want) << n;
+            EXPECT_EQ(Value(TypeDb.Series,
+                            "select ParamSubvalue1 from sampleParam where sampleID = 'RUN-1' and ParamName = ?",
+                            {name}),
+                      it == c.stored.end() ? "x" : "")
+                << n;
+        }
+    }
+}
+
+// The four edits take digits and one decimal point; editing keys still work, and the
+// exit button stores nothing.
+TEST_F(AfterBreakTest, LastParamEditsTakeNumbersAndExitStoresNothing)
+{
+    CurSeries.shape = "矩形";
+    CurExpType.ExpName = "钢筋焊接接头拉伸";
+    TFrm_LastParam dlg({});
+    EXPECT_EQ(dlg.CB_State->count(), 0);
+    for (QLineEdit* e : {dlg.Et_Org, dlg.Et_V1, dlg.Et_V2, dlg.Et_Pos}) {
+        QTest::keyClicks(e, "1a2.3.-4 5");
+        EXPECT_EQ(e->text(), "12.345") << e->objectName().toStdString();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        QTest::keyClick(e, Qt::Key_Home);
+        QTest::keyClick(e, Qt::Key_Delete);
+        EXPECT_EQ(e->text(), "2.34");
+    }
+    const QString before = Result("断后标距");
+    dlg.BitBtn2->click();
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_EQ(Result("断后标距"), before);
 }
 
 } // namespace

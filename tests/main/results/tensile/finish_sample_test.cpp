@@ -232,6 +232,39 @@ TEST_F(EndOfSpecimenTest, StopFrameAndEndStateForEveryKind)
     }
 }
 
+// The duration ends with the test, on the run's clock: the after-break input that
+// follows does not lengthen it, and a kind without the tensile calculation gets one too.
+TEST_F(EndOfSpecimenTest, TheTestDurationIsTakenOnTheRunClockWhenTheSpecimenEnds)
+{
+    uint64_t clock = 0;
+    int asked = 0;
+    end.Hooks.TickMs = [&] { return clock; };
+    end.Hooks.AfterBreakInput = [&] {
+        ++asked;
+        clock += 30000; // the operator types for half a minute
+    };
+    UploadFlag = 1;
+    ULServer = 15;
+    struct Case {
+        const char* kind;
+        int code;
+        uint64_t start, end;
+        float seconds;
+    } cases[] = {{"拉伸试验", 1, 5000, 67250, 62.25f}, {"其它试验", 5, 100000, 100500, 0.5f}};
+    for (const Case& c : cases) {
+        RunSpecimen(1, ContinuousYieldCurve());
+        CurExpType.ExpType = QString::fromUtf8(c.kind);
+        CurExpType.TypeSign1 = c.code;
+        RunVals.TestStartTick = c.start;
+        clock = c.end;
+        end.FinishSample();
+        EXPECT_FLOAT_EQ(RunVals.TestSeconds, c.seconds) << c.kind;
+    }
+    EXPECT_EQ(asked, 1) << "only the tensile specimen asks after the break";
+    UploadFlag = 0;
+    ULServer = 0;
+}
+
 TEST_F(EndOfSpecimenTest, NoStaleRpFromTheSpecimenBefore)
 {
     // A specimen without extension: no modulus, so no Rp of its own. An Rp left over
