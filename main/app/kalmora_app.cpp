@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <termios.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +21,9 @@
 #include "main/core/dm_xov.h"
 #include "main/core/hook.h"
 #include "main/app/keyring_qt.h"
+#include "main/core/ui/ut_login.h"
+#include "main/platforms/platform_logins.h"
+#include "main/platforms/ui/platform_login_panels.h"
 #include "main/app/link_binding.h"
 #include "main/core/login.h"
 #include "main/core/neighbour_services.h"
@@ -219,7 +226,8 @@ bool KalmoraApp::Start()
     WireCycleServicePanel();
 
     // 4. The first show (nothing in remote-control mode: the window stays in the tray).
-    if (!RemoteControlMode()) {
+    // (Nor after a platform login at the window's creation that failed.)
+    if (!RemoteControlMode() && !endRequested_) {
         main_->ShowMaximised();
         main_->FormShow();
     }
@@ -282,7 +290,35 @@ void KalmoraApp::WirePlatforms()
     s.UploadSettings = [w, effects] { OpenULParamDialog(w, effects); };
     Neighbours.GetQNRSTableName = [](const QString& expName) { return GetQNRSTableName(expName); };
     timers_->Hooks.UploadPendingTests = [] { UploadPendingTests(); };
-    s.PlatformLogin = [] { return MhxcPlatformLogin(); };
+    s.PlatformLogin = [this, w] {
+        QFile standardInput;
+        QIODevice* input = opt_.input;
+        // A password typed at a terminal is asked for and not echoed.
+        termios saved {};
+        const bool fromFile = opt_.arguments.filter(QStringLiteral("--password-file")).size() > 0;
+        const bool terminal = !input && ULServer == 7 && !fromFile && ::isatty(STDIN_FILENO) &&
+                              ::tcgetattr(STDIN_FILENO, &saved) == 0;
+        if (!input) {
+            standardInput.open(stdin, QIODevice::ReadOnly);
+            input = &standardInput;
+        }
+        if (terminal) {
+            termios quiet = saved;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+            std::fputs("密码：", stderr);
+            std::fflush(stderr);
+        }
+        const int result = PlatformStartupLogin(opt_.arguments, *input, [w] { w->Services().UploadSettings(); });
+        if (terminal) {
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+            std::fputs("\n", stderr);
+        }
+        return result;
+    };
+    MakePlatformLoginPanel = [w, jqMs = opt_.jqLoginIntervalMs] {
+        return MakeLoginPanelForPlatform([w] { w->Services().UploadSettings(); }, jqMs);
+    };
     Mhxc.SetTitle = [w](const QString& name) { w->LB_Title->setText(name); };
     RegisterMhxc();
     Dispatch.ShowRemoteResults = [platform](const QString& text) { platform->ShowRemoteResults(text); };
@@ -736,6 +772,7 @@ void KalmoraApp::Shutdown()
     SetPasswordKeyring(nullptr);
     ownKeyring_.reset();
     RequestProgramEnd = nullptr;
+    MakePlatformLoginPanel = nullptr;
     // The program-wide records go last.
     ResetProgramState();
 }

@@ -15,6 +15,7 @@ class TFrm_DynProce;
 class TFrm_IniMotorUp;
 class WidgetPrompt;
 class PasswordKeyring;
+class QIODevice;
 class DataModuleTimers;
 class TestRun;
 class ResultsEndOfSpecimen;
@@ -31,6 +32,12 @@ struct KalmoraOptions {
     bool installPrompt = true;    // the windows' prompt service (tests bring their own)
     PasswordKeyring* keyring = nullptr; // null: the desktop keyring
     int splashTickMs = 50;
+    // The command line after the program's name (read by the platform logins) and
+    // where a password asked on standard input comes from (null: standard input).
+    QStringList arguments;
+    QIODevice* input = nullptr;
+    // The pause between the JQ login's looks at its login program's verdict.
+    int jqLoginIntervalMs = 500;
     ControllerLink::Timings linkTimings;
 };
 

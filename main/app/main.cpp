@@ -10,6 +10,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kalmora"));
     // The main window decides when the program ends (its closing question).
     QApplication::setQuitOnLastWindowClosed(false);
-    KalmoraApp kalmora;
+    KalmoraOptions options;
+    options.arguments = QCoreApplication::arguments().mid(1);
+    KalmoraApp kalmora(options);
     return kalmora.Exec();
 }

@@ -106,6 +106,24 @@ QString RowNumber(const PlatformGroupList& l, int row, int col)
     return l.Cell(row, col);
 }
 
+void TakeNumberAndDiameter(PlatformGroupList& l, int row, int diaCol)
+{
+    if (!l.Cell(row, 1).isEmpty())
+        l.form.series = l.Cell(row, 1);
+    if (CurExpType.TypeSign1 < 60) {
+        const auto d = plat::ParseInt(l.Cell(row, diaCol));
+        l.form.dims[0] = d && *d > 0 ? QString::number(*d) : QStringLiteral("12");
+    }
+}
+
+void ClickFirstRow(PlatformGroupSource& source, PlatformGroupList& l)
+{
+    if (l.rows.isEmpty())
+        return;
+    l.current = 0;
+    source.Click(l, 0);
+}
+
 } // namespace pgroups
 
 using namespace pgroups;
@@ -120,7 +138,7 @@ int NumberDialogPlatform()
     switch (ULServer) {
     case 8:
         return code >= 1 && code <= 60 ? 8 : 0;
-    case 1: case 4: case 6: case 7: case 9: case 11: case 15: case 32: case 37:
+    case 1: case 2: case 4: case 6: case 7: case 9: case 11: case 15: case 32: case 37:
         return ULServer;
     default:
         return 0;
@@ -131,6 +149,7 @@ std::unique_ptr<PlatformGroupSource> MakePlatformGroupSource(int ulServer)
 {
     switch (ulServer) {
     case 1: return MakeVlqpSource();
+    case 2: return MakeMhxcSource();
     case 4: return MakeQnrsSource();
     case 5: return MakeTorviSource();
     case 6: return MakeNbrfsSource();
@@ -345,22 +364,14 @@ public:
             l.rows << QStringList{QString::number(l.rows.size() + 1), text(o, "wtbh"), text(o, "sjcc"), text(o, "qyrq"),
                                   text(o, "syxm"), text(o, "xh"), text(o, "qyr")};
         }
-        if (!l.rows.isEmpty()) {
-            l.current = 0;
-            Click(l, 0);
-        }
+        ClickFirstRow(*this, l);
     }
     void Click(PlatformGroupList& l, int row) override
     {
         if (row < 0 || row >= l.rows.size())
             return;
-        if (!l.Cell(row, 1).isEmpty())
-            l.form.series = l.Cell(row, 1);
         // The diameter is the task's size text; the count is the type's.
-        if (CurExpType.TypeSign1 < 60) {
-            const auto d = plat::ParseInt(l.Cell(row, 2));
-            l.form.dims[0] = d && *d > 0 ? QString::number(*d) : QStringLiteral("12");
-        }
+        TakeNumberAndDiameter(l, row, 2);
         l.form.count = typeCount_;
     }
     bool DoubleClickRunsOk() const override { return false; }
@@ -394,11 +405,13 @@ private:
 
 // ---------------------------------------------------------------- QMWF
 
+const QString kNoQmwfComponent = QStringLiteral("本系统不能使用平台的COM组件。");
+
 class StandInQmwf : public QmwfTaskClient {
 public:
     QString GetTaskNOByUserCode(const QString&, const QString&, const QString&, const QString&) override
     {
-        return QStringLiteral("-1:本系统不能使用平台的COM组件。");
+        return QStringLiteral("-1:") + kNoQmwfComponent;
     }
 };
 
@@ -494,6 +507,11 @@ QString WqbRequestUrl(const QString& address)
     if (!a.endsWith(QLatin1Char('/')))
         a += QLatin1Char('/');
     return a + QStringLiteral("getData");
+}
+
+int QmwfTaskClient::Login(const QString&, const QString&, const QString&, const QString&)
+{
+    throw AppError(kNoQmwfComponent);
 }
 
 QmwfTaskClient& QmwfTasks()

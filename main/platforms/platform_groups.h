@@ -84,6 +84,7 @@ std::unique_ptr<PlatformGroupSource> MakeRwpzSource();
 std::unique_ptr<PlatformGroupSource> MakeTorviSource();
 std::unique_ptr<PlatformGroupSource> MakeWqbSource();
 std::unique_ptr<PlatformGroupSource> MakeQmwfSource();
+std::unique_ptr<PlatformGroupSource> MakeMhxcSource();
 
 // --- VLQP keyboard-wedge scan
 // The monotonic millisecond tick the scan compares (tests set their own clock).
@@ -133,6 +134,9 @@ public:
     virtual ~QmwfTaskClient() = default;
     virtual QString GetTaskNOByUserCode(const QString& serverIP, const QString& port, const QString& user,
                                         const QString& itemCode) = 0;
+    // The component's login: 1 logged in, 0 refused, 9 no connection to the server.
+    // AppError when the component fails (this system has none).
+    virtual int Login(const QString& serverIP, const QString& port, const QString& user, const QString& password);
 };
 // The installed client; by default the stand-in that answers "-1:" with the reason.
 QmwfTaskClient& QmwfTasks();

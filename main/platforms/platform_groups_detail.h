@@ -27,6 +27,12 @@ void SetGroupParam(const QString& name, const QString& value);
 // The current type's row in the list: its number, or "" when the row has none.
 QString RowNumber(const PlatformGroupList& l, int row, int col);
 
+// The number of data row `row` (column 1) into the form and, for test codes below 60,
+// the diameter of column `diaCol` as dimension 1 (12 when it is no whole number above 0).
+void TakeNumberAndDiameter(PlatformGroupList& l, int row, int diaCol);
+// The first row made current and clicked, when the list has one.
+void ClickFirstRow(PlatformGroupSource& source, PlatformGroupList& l);
+
 // The lists whose row gives the group number in column 1 and nothing else.
 class NumberColumnSource : public PlatformGroupSource {
 public:

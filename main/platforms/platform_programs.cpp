@@ -33,7 +33,7 @@ QString ResolveProgram(const QString& path)
 
 } // namespace
 
-int StartPlatformProgram(const QString& path, const QStringList& args)
+int StartPlatformProgram(const QString& path, const QStringList& args, qint64* startedPid)
 {
     const QString target = ResolveProgram(path);
     if (target.isEmpty())
@@ -49,6 +49,8 @@ int StartPlatformProgram(const QString& path, const QStringList& args)
     qint64 pid = 0;
     if (!QProcess::startDetached(info.absoluteFilePath(), args, info.absolutePath(), &pid))
         return kBadFormat;
+    if (startedPid)
+        *startedPid = pid;
     return kStarted;
 }
 

@@ -13,8 +13,9 @@
 #include <QString>
 #include <QStringList>
 
-// Starts the program at `path` detached, without arguments, in its own folder.
-int StartPlatformProgram(const QString& path, const QStringList& args = {});
+// Starts the program at `path` detached, without arguments, in its own folder; the
+// started process's id in `pid` when asked.
+int StartPlatformProgram(const QString& path, const QStringList& args = {}, qint64* pid = nullptr);
 // The shell error of a failed start as the exchange raises it (AppError with the
 // shell's text for the code); nothing for a code above 32.
 void RaiseShellError(int code);

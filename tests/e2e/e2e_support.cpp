@@ -108,3 +108,30 @@ ScriptedLogin::ScriptedLogin(QString user, QString password)
     });
     timer_.start();
 }
+
+void ProgramOnSimTest::SetUp()
+{
+    ShellApp();
+    ASSERT_TRUE(dir.isValid());
+    MakeInstallation(dir.path());
+    ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path()})) << sim.errorText().toStdString();
+    PointLinkAt(dir.path(), sim.TcpPort());
+    qputenv("KALMORA_HOME", dir.path().toUtf8());
+    scope = std::make_unique<PromptScope>(&prompt);
+}
+
+void ProgramOnSimTest::TearDown()
+{
+    app.reset();
+    scope.reset();
+    sim.Stop();
+    qunsetenv("KALMORA_HOME");
+}
+
+TFrm_main* ProgramOnSimTest::StartProgram(const QStringList& arguments)
+{
+    KalmoraOptions o = TestAppOptions(dir.path(), &keyring);
+    o.arguments = arguments;
+    app = std::make_unique<KalmoraApp>(o);
+    return app->Start() ? app->MainWindow() : nullptr;
+}

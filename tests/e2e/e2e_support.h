@@ -10,7 +10,12 @@
 
 #include "main/app/kalmora_app.h"
 #include "main/core/admin/installation.h"
+#include "main/core/scripted_prompt.h"
+#include "main/core/ui/shell_fixture.h"
 #include "main/link/transport/sim_process.h"
+#include "platform/ini.h"
+
+class TFrm_main;
 
 // Makes a fresh installation at `home`; its service and access codes come back.
 InstallationCodes MakeInstallation(const QString& home);
@@ -43,4 +48,22 @@ private:
     QString user_, password_;
     QTimer timer_;
     int attempts_ = 0;
+};
+
+// A fresh installation whose link goes to an xovsim of its own, with a scripted prompt
+// and an in-memory keyring: the base of the tests that start the real program.
+class ProgramOnSimTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    plat::IniFile PzSet() const { return plat::IniFile(dir.path() + QStringLiteral("/shangchuan/pz_set.ini")); }
+    // The program started with the given command line; null when it is to end at once.
+    TFrm_main* StartProgram(const QStringList& arguments = {});
+
+    QTemporaryDir dir;
+    SimProcess sim;
+    ScriptedPrompt prompt;
+    MemoryKeyring keyring;
+    std::unique_ptr<PromptScope> scope;
+    std::unique_ptr<KalmoraApp> app;
 };

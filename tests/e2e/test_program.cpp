@@ -25,25 +25,12 @@
 
 namespace {
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ProgramOnSimTest {
 protected:
     void SetUp() override
     {
-        ShellApp();
-        ASSERT_TRUE(dir.isValid());
-        MakeInstallation(dir.path());
-        ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path()})) << sim.errorText().toStdString();
-        PointLinkAt(dir.path(), sim.TcpPort());
-        qputenv("KALMORA_HOME", dir.path().toUtf8());
-        scope = std::make_unique<PromptScope>(&prompt);
+        ProgramOnSimTest::SetUp();
         LoginFailCount = 0;
-    }
-    void TearDown() override
-    {
-        app.reset();
-        scope.reset();
-        sim.Stop();
-        qunsetenv("KALMORA_HOME");
     }
     KalmoraApp& App()
     {
@@ -54,13 +41,6 @@ protected:
     {
         return plat::IniFile(dir.path() + "/shangchuan/pz_set.ini").readString(section, key, "<none>");
     }
-
-    QTemporaryDir dir;
-    SimProcess sim;
-    ScriptedPrompt prompt;
-    MemoryKeyring keyring;
-    std::unique_ptr<PromptScope> scope;
-    std::unique_ptr<KalmoraApp> app;
 };
 
 TEST_F(ProgramTest, StartsLogsInComesOnlineAndEndsCleanly)

@@ -622,6 +622,18 @@ void TFrm_main::FormCreate()
         RemoteControlStart();
     } else if (ULServer == 9) {
         QDir().mkpath(QDir::current().filePath(QStringLiteral("JCDATA")));
+    } else if (ULServer == 15) {
+        // The platform's database names the logged-in user; without one nobody works.
+        StartupStep(QStringLiteral("PlatformLogin"));
+        if (!svc_.PlatformLogin || svc_.PlatformLogin() != 1) {
+            if (RequestProgramEnd)
+                RequestProgramEnd();
+            return;
+        }
+        Pnl_username->setText(QStringLiteral("登陆用户名：") + CurUser.UserName);
+        Pnl_type->setText(QStringLiteral("上传状态"));
+        Pnl_type->show();
+        ApplyRoleMenus();
     }
 }
 
@@ -682,18 +694,24 @@ void TFrm_main::FormShow()
     bool loginWindow = UploadFlag != 1;
     for (int c : kLoginWindowCodes)
         loginWindow = loginWindow || ULServer == c;
-    if (!loginWindow && ULServer == 2) {
+    const bool platformLogin = UploadFlag == 1 && (ULServer == 2 || ULServer == 7);
+    if (!loginWindow && platformLogin) {
         StartupStep(QStringLiteral("PlatformLogin"));
-        const int login = svc_.PlatformLogin ? svc_.PlatformLogin() : 2;
+        const int login = svc_.PlatformLogin ? svc_.PlatformLogin() : 0;
         if (login == 0) {
             if (RequestProgramEnd)
                 RequestProgramEnd();
             return;
         }
-        if (login == 1)
-            AfterLogin(false);
-        else
+        if (login == 1) {
+            // The command line's user comes to the page in front as a switched user
+            // would, with the system menu's separator for the higher roles.
+            AfterLogin(ULServer == 7);
+            if (ULServer == 7)
+                MenuItem("N2")->setVisible(CurUser.Power >= 2);
+        } else {
             loginWindow = true;
+        }
     }
     if (loginWindow) {
         StartupStep(QStringLiteral("Login"));
@@ -705,6 +723,8 @@ void TFrm_main::FormShow()
                 RequestProgramEnd();
             return;
         }
+        if (UploadFlag == 1 && (ULServer == 2 || ULServer == 11))
+            Pnl_username->setText(QStringLiteral("登陆用户名：") + CurUser.UserName);
     }
     // 2.–4. Link settings, the link, the caption.
     try {

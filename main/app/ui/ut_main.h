@@ -74,8 +74,9 @@ struct MainWindowServices {
     Hook<void(const QString& frame)> UIZeroClick{"MainWindowServices.UIZeroClick"};                    // a frame's zero button
     Hook<void()> DisplayTick{"MainWindowServices.DisplayTick"};     // TM_update
     Hook<void()> InitialUploadState{"MainWindowServices.InitialUploadState"};
-    // The login of a platform that logs the station in itself (ULServer 2): 0 failed
-    // (the program ends), 1 logged in (CurUser set), 2 the login window instead.
+    // The start-up login of a platform that logs the user in itself (ULServer 2, 7 at
+    // the first show, 15 at the window's creation): 0 failed (the program ends), 1
+    // logged in (CurUser set), 2 the login window instead.
     Hook<int()> PlatformLogin{"MainWindowServices.PlatformLogin"};
     // "获取试验编号" (Btn_Exp_add1): the platform's number dialog; false when the plain
     // new-group dialog serves.

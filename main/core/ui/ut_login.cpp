@@ -15,6 +15,8 @@
 #include "main/core/prompt.h"
 #include "main/core/state.h"
 
+Hook<std::unique_ptr<PlatformLoginPanel>()> MakePlatformLoginPanel{"MakePlatformLoginPanel"};
+
 TFrm_login::TFrm_login(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -79,6 +81,12 @@ void TFrm_login::FormCreate()
     LB_ver->setText(QStringLiteral("【") + LoadCaptionSettings() + QStringLiteral("】"));
     Cb_user->clear();
     Btn_DB->setVisible(UploadFlag == 1 && ULServer == 4);
+    switching_ = !CurUser.UserName.isEmpty();
+    Btn_exit->setVisible(!switching_);
+    if (MakePlatformLoginPanel)
+        platform_ = MakePlatformLoginPanel();
+    if (platform_ && platform_->Prepare(*this))
+        return;
 
     QStringList users;
     int listed = 0;
@@ -102,18 +110,33 @@ void TFrm_login::FormCreate()
         }
         CB_rem->setChecked(SystemSetValue(QStringLiteral("RemPassword")) == QLatin1String("1"));
     }
-    switching_ = !CurUser.UserName.isEmpty();
-    Btn_exit->setVisible(!switching_);
 }
 
 void TFrm_login::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     btn_ok->setFocus();
+    if (platform_)
+        platform_->Show(*this);
 }
 
 void TFrm_login::btn_okClick()
 {
+    if (platform_) {
+        bool ok = false;
+        try {
+            ok = platform_->Login(*this);
+        } catch (const AppError& e) {
+            Prompt()->SetTitleStr(QStringLiteral("提  示"), e.text(), 1);
+        }
+        if (ok) {
+            loggedIn_ = true;
+            if (OnLoggedIn)
+                OnLoggedIn();
+            accept();
+        }
+        return;
+    }
     int r = -1;
     try {
         r = LocalLoginOk(Cb_user->currentText(), Et_pwd->text(), CB_rem->isChecked());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <QDialog>
 #include "main/core/hook.h"
 
@@ -15,6 +16,25 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
+class TFrm_login;
+
+// A platform that logs its users in itself, in place of the local check (JQ, QMWF).
+class PlatformLoginPanel {
+public:
+    virtual ~PlatformLoginPanel() = default;
+    // The window's set-up for the platform; false when the local user list and the
+    // remembered login are to follow as without a platform.
+    virtual bool Prepare(TFrm_login& w) = 0;
+    // Each time the window shows.
+    virtual void Show(TFrm_login&) {}
+    // OK: true when the platform logged the typed user in (CurUser set); a failure has
+    // been told and the window stays open.
+    virtual bool Login(TFrm_login& w) = 0;
+};
+// The current platform's own login for a new login window, or none (the program binds
+// it once the exchange settings are read).
+extern Hook<std::unique_ptr<PlatformLoginPanel>()> MakePlatformLoginPanel;
+
 class TFrm_login : public QDialog {
     Q_OBJECT
 public:
@@ -23,7 +43,7 @@ public:
     // Runs after a successful login, before the window closes (the main window shows
     // the user and lets its menus follow the role).
     Hook<void()> OnLoggedIn{"TFrm_login.OnLoggedIn"};
-    // The upload settings dialog (platform 4); empty when not available.
+    // The upload settings dialog (platforms 4, 11 and 32); empty when not available.
     Hook<void()> OpenUploadSettings{"TFrm_login.OpenUploadSettings"};
 
     void btn_okClick();
@@ -52,4 +72,5 @@ private:
 
     bool switching_ = false;
     bool loggedIn_ = false;
+    std::unique_ptr<PlatformLoginPanel> platform_;
 };

@@ -17,7 +17,9 @@
 #include "main/records/ui/workbench_page.h"
 #include "main/core/startup.h"
 #include "main/core/state.h"
+#include "main/core/workbench_model.h"
 #include "main/platforms/krtm.h"
+#include "main/platforms/torvi_toolbar.h"
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_programs.h"
 #include "main/platforms/upload_settings.h"
@@ -265,6 +267,14 @@ void RegisterPlatformGroupDialogs(TFrm_main& main, WorkbenchPage* workbench)
     RegisterPlatformAction(QStringLiteral("Btn_GetSID"), [w, workbench](QWidget*) {
         if (workbench)
             workbench->OpenGroupDialog([w](NewGroupHost& host) { OpenTorviNumberDialog(w, host); });
+    });
+    RegisterPlatformAction(QStringLiteral("Btn_login"), [](QWidget*) {
+        if (Workbench().SaveSG_Param(-1, -1))
+            TorviLoginClick();
+    });
+    RegisterPlatformAction(QStringLiteral("Btn_SelType"), [](QWidget*) {
+        if (Workbench().SaveSG_Param(-1, -1))
+            TorviSelTypeClick();
     });
     RegisterKrtm();
     RegisterPlatformAction(QStringLiteral("Btn_VO_getID"), [w](QWidget*) {

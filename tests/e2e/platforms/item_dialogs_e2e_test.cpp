@@ -26,27 +26,13 @@
 
 namespace {
 
-class ItemDialogsProgramTest : public ::testing::Test {
+class ItemDialogsProgramTest : public ProgramOnSimTest {
 protected:
     void SetUp() override
     {
-        ShellApp();
-        ASSERT_TRUE(dir.isValid());
-        MakeInstallation(dir.path());
-        ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path()})) << sim.errorText().toStdString();
-        PointLinkAt(dir.path(), sim.TcpPort());
-        qputenv("KALMORA_HOME", dir.path().toUtf8());
-        scope = std::make_unique<PromptScope>(&prompt);
+        ProgramOnSimTest::SetUp();
         answers.Start();
     }
-    void TearDown() override
-    {
-        app.reset();
-        scope.reset();
-        sim.Stop();
-        qunsetenv("KALMORA_HOME");
-    }
-    plat::IniFile PzSet() const { return plat::IniFile(dir.path() + "/shangchuan/pz_set.ini"); }
     plat::IniFile TestTypeIni() const { return plat::IniFile(dir.path() + "/shangchuan/TestType.ini"); }
     // The program with the exchange on for `code`, logged in as the service user.
     void Start(int code)
@@ -79,13 +65,7 @@ protected:
     }
     QStringList ActiveNames() const { return ActiveTypeNamesByCode(); }
 
-    QTemporaryDir dir;
-    SimProcess sim;
-    ScriptedPrompt prompt;
-    MemoryKeyring keyring;
     ModalAnswers answers;
-    std::unique_ptr<PromptScope> scope;
-    std::unique_ptr<KalmoraApp> app;
     bool settings = false, item = false; // the two dialogs came up
 };
 

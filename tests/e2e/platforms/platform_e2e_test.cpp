@@ -44,37 +44,20 @@ QSet<QString> Keys(const plat::IniFile& ini)
     return out;
 }
 
-class PlatformProgramTest : public ::testing::Test {
+class PlatformProgramTest : public ProgramOnSimTest {
 protected:
     void SetUp() override
     {
-        ShellApp();
-        ASSERT_TRUE(dir.isValid());
-        MakeInstallation(dir.path());
+        ProgramOnSimTest::SetUp();
         // The build's uploader stand-in, as an installation carries it.
         ASSERT_TRUE(QFile::copy(XOV_HOME_DIR "/shangchuan/Upload.exe", dir.path() + "/shangchuan/Upload.exe"));
-        ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path()})) << sim.errorText().toStdString();
-        PointLinkAt(dir.path(), sim.TcpPort());
-        qputenv("KALMORA_HOME", dir.path().toUtf8());
-        scope = std::make_unique<PromptScope>(&prompt);
     }
     void TearDown() override
     {
-        app.reset();
-        scope.reset();
-        sim.Stop();
+        ProgramOnSimTest::TearDown();
         plat::EndProgramsAt(dir.path() + "/shangchuan/Upload.exe");
-        qunsetenv("KALMORA_HOME");
     }
-    plat::IniFile PzSet() const { return plat::IniFile(dir.path() + "/shangchuan/pz_set.ini"); }
     int Uploaders() const { return plat::CountProgramsAt(dir.path() + "/shangchuan/Upload.exe"); }
-
-    QTemporaryDir dir;
-    SimProcess sim;
-    ScriptedPrompt prompt;
-    MemoryKeyring keyring;
-    std::unique_ptr<PromptScope> scope;
-    std::unique_ptr<KalmoraApp> app;
 };
 
 TEST_F(PlatformProgramTest, ThePlatformSideRunsWhileTheProgramRuns)

@@ -57,41 +57,14 @@ public:
     }
 };
 
-class PlatformGroupsProgramTest : public ::testing::Test {
+class PlatformGroupsProgramTest : public ProgramOnSimTest {
 protected:
-    void SetUp() override
-    {
-        ShellApp();
-        ASSERT_TRUE(dir.isValid());
-        MakeInstallation(dir.path());
-        ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path()})) << sim.errorText().toStdString();
-        PointLinkAt(dir.path(), sim.TcpPort());
-        qputenv("KALMORA_HOME", dir.path().toUtf8());
-        scope = std::make_unique<PromptScope>(&prompt);
-    }
     void TearDown() override
     {
         app.reset();
         SetVoLibrary(nullptr);
-        scope.reset();
-        sim.Stop();
-        qunsetenv("KALMORA_HOME");
+        ProgramOnSimTest::TearDown();
     }
-    plat::IniFile PzSet() const { return plat::IniFile(dir.path() + "/shangchuan/pz_set.ini"); }
-    TFrm_main* StartProgram()
-    {
-        app = std::make_unique<KalmoraApp>(TestAppOptions(dir.path(), &keyring));
-        if (!app->Start())
-            return nullptr;
-        return app->MainWindow();
-    }
-
-    QTemporaryDir dir;
-    SimProcess sim;
-    ScriptedPrompt prompt;
-    MemoryKeyring keyring;
-    std::unique_ptr<PromptScope> scope;
-    std::unique_ptr<KalmoraApp> app;
 };
 
 TEST_F(PlatformGroupsProgramTest, NumberButtonOpensThePlatformsListAndMakesTheGroup)

@@ -16,7 +16,9 @@
 #include "main/platforms/lookups.h"
 #include "main/platforms/mhxc_library.h"
 #include "main/platforms/mhxc_upload.h"
+#include "main/platforms/platform_groups.h"
 #include "main/platforms/platform_home.h"
+#include "main/core/type_databases.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/platform_row.h"
 #include "main/platforms/upload_tables.h"
@@ -519,6 +521,78 @@ TEST_F(MhxcTest, TestTypeChosenByName)
         EXPECT_EQ(prompt_.Last()->text, QString("选择的试验项目无效，请确认！[") + name + "]");
     }
     EXPECT_EQ(CurExpType.ExpID, kRebarID);
+}
+
+// The group-sample dialog: the library's list filtered to the current item, a row
+// click, OK creating the group of the sample number, and no group when the sample's
+// test type cannot be made current.
+TEST_F(MhxcTest, GroupSampleDialog)
+{
+    Script({"getGroupSample=1",
+            R"(getGroupSample.reply= {"success":true,"data":[)"
+            R"({"GSNo":"G-1","ItemName":"钢筋原材试验","Instar":0,"Do":16,"GSAmount":3},)"
+            R"({"GSNo":"G-2","ItemName":"钢筋原材试验","Instar":0,"Do":0,"GSAmount":"x"},)"
+            R"({"GSNo":"G-3","ItemName":"混凝土抗压","Instar":28,"Do":0,"GSAmount":3}]} )"});
+    ASSERT_EQ(MhxcPlatformLogin(), 1);
+    OpenType(kRebarID);
+    auto source = MakePlatformGroupSource(2);
+    ASSERT_NE(source, nullptr);
+    PlatformGroupList l;
+    source->Load(l);
+    source->Show(l);
+    EXPECT_EQ(l.headers.value(3), "直径");
+    ASSERT_EQ(l.rows.size(), 2);
+    EXPECT_EQ(l.rows[0], (QStringList{"1", "G-1", "钢筋原材试验", "16", "3"}));
+    EXPECT_EQ(l.form.series, "G-1");
+    EXPECT_EQ(l.form.dims[0], "16");
+    EXPECT_EQ(l.form.count, "3");
+    EXPECT_EQ(MhxcGroupListJson, l.replyText.trimmed());
+    EXPECT_TRUE(LogBytes().contains("getGroupSample|"));
+    source->Click(l, 1);
+    EXPECT_EQ(l.form.series, "G-2");
+    EXPECT_EQ(l.form.dims[0], "12") << "no diameter: the default";
+    EXPECT_EQ(l.form.count, "2") << "no count: the default";
+
+    auto groups = [] {
+        QSqlQuery q = RunSql(TypeDb.ExpsList, "select count(*) from SeriesInfo where SeriesName = ?", {"G-2"});
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    NewGroupHost host;
+    // The sample's item no longer active: no type switch, no group, no chosen number.
+    OpenType(kConcreteID);
+    RunSql(TypeListDbPath(), "update ExpTypeList set IsActive = 0 where ExpID = ?", {kRebarID});
+    EXPECT_EQ(source->Ok(l, host), NewGroupResult::StayOpen);
+    EXPECT_EQ(CurExpType.ExpID, kConcreteID);
+    EXPECT_EQ(groups(), 0);
+    EXPECT_TRUE(MhxcChosenGroupNo.isEmpty());
+    // Active again: the type becomes the sample's and the group is made there.
+    RunSql(TypeListDbPath(), "update ExpTypeList set IsActive = 1 where ExpID = ?", {kRebarID});
+    EXPECT_EQ(source->Ok(l, host), NewGroupResult::Created);
+    EXPECT_EQ(CurExpType.ExpID, kRebarID);
+    EXPECT_EQ(groups(), 1);
+    EXPECT_EQ(MhxcChosenGroupNo, "G-2");
+    EXPECT_EQ(CheckServerSampleNo(), 1);
+    source->Cancel(l);
+    EXPECT_TRUE(MhxcChosenGroupNo.isEmpty());
+}
+
+// No login or a refused call: an empty list without a message.
+TEST_F(MhxcTest, GroupSampleDialogWithoutAList)
+{
+    OpenType(kRebarID);
+    for (const char* answer : {"1", "0"}) {
+        Script({"userlogin=1", std::string("getGroupSample=").append(answer).c_str(),
+                R"(getGroupSample.reply={"success":true,"data":[{"GSNo":"G-1","ItemName":"钢筋原材试验"}]})"});
+        MhxcLoginState = answer[0] == '1' ? 0 : 1;
+        if (MhxcLoginState == 1)
+            ASSERT_EQ(MhxcPlatformLogin(), 1);
+        auto source = MakePlatformGroupSource(2);
+        PlatformGroupList l;
+        source->Load(l);
+        source->Show(l);
+        EXPECT_TRUE(l.rows.isEmpty()) << answer;
+        EXPECT_EQ(prompt_.Last(), nullptr);
+    }
 }
 
 } // namespace

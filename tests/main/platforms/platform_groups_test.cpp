@@ -23,6 +23,10 @@
 #include "main/platforms/lookups.h"
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_groups.h"
+#include "main/platforms/torvi_toolbar.h"
+#include "platform/system.h"
+#include <QFileInfo>
+#include <QProcess>
 #include "main/platforms/platform_home.h"
 #include "main/platforms/probes.h"
 #include "main/platforms/ui/ut_platform_group.h"
@@ -124,7 +128,7 @@ TEST_F(PlatformGroupsTest, NumberButtonRoutesByPlatformAndTestCode)
         {0, 1, kRebarID, 0},     {1, 1, kRebarID, 1},     {1, 4, kConcreteID, 4}, {1, 6, kRebarID, 6},
         {1, 7, kRebarID, 7},     {1, 8, kRebarID, 8},     {1, 8, kConcreteID, 0}, {1, 11, kRebarID, 11},
         {1, 15, kRebarID, 15},   {1, 32, kRebarID, 32},   {1, 37, kRebarID, 37},  {1, 5, kRebarID, 0},
-        {1, 3, kRebarID, 0},
+        {1, 3, kRebarID, 0},      {1, 2, kRebarID, 2},
     };
     for (const Case& c : cases) {
         OpenType(c.type);
@@ -655,6 +659,96 @@ TEST_F(TorviTest, NumberButtonNeedsALoggedInPlatformUser)
     UploadFlag = 0;
     OpenTorviNumberDialog(nullptr, host);
     EXPECT_EQ(prompt_.Last()->text, "请在系统设置——上传设置中打开数据上传功能。");
+}
+
+// The tool bar's login: a second click ends the copy the first started (and nothing
+// else), then starts it again; refusals with their messages.
+TEST_F(TorviTest, LoginProgramRestartsOnlyItsOwnCopy)
+{
+    Transfer();
+    UploadSet.LogExePath = StubProgram("torvi/Login.exe", "echo $$ >> pids.txt; exec sleep 30");
+    const QString pids = Path("torvi/pids.txt");
+    auto started = [&] {
+        QFile f(pids);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList();
+    };
+    // Ended: no such process or one waiting to be reaped.
+    auto gone = [](const QString& pid) {
+        for (int i = 0; i < 200; ++i) {
+            QFile stat("/proc/" + pid + "/stat");
+            if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z"))
+                return true;
+            plat::PumpWait(20);
+        }
+        return false;
+    };
+    // An unrelated process that happens to run the same program.
+    QProcess other;
+    other.setWorkingDirectory(Path("torvi"));
+    other.start(UploadSet.LogExePath, {});
+    ASSERT_TRUE(other.waitForStarted());
+    auto waitFor = [&](int n) {
+        for (int i = 0; i < 100 && started().size() < n; ++i)
+            plat::PumpWait(20);
+        return started().size() >= n;
+    };
+    ASSERT_TRUE(waitFor(1));
+    TorviLoginClick();
+    ASSERT_TRUE(waitFor(2));
+    const QString first = started()[1];
+    TorviLoginClick();
+    ASSERT_TRUE(waitFor(3));
+    EXPECT_TRUE(gone(first)) << "the copy started before is ended";
+    EXPECT_EQ(other.state(), QProcess::Running) << "a copy the program did not start is left alone";
+    EXPECT_EQ(prompt_.Last(), nullptr);
+
+    struct Case {
+        int upload;
+        QString path;
+        QString message;
+    } cases[] = {
+        {0, UploadSet.LogExePath, "请在系统设置——上传设置中打开数据上传功能。"},
+        {1, Path("torvi/none.exe"), "登陆文件打开错误，请在系统设置——上传设置中设置登陆文件路径。"},
+    };
+    for (const Case& c : cases) {
+        UploadFlag = c.upload;
+        UploadSet.LogExePath = c.path;
+        TorviLoginClick();
+        ASSERT_NE(prompt_.Last(), nullptr);
+        EXPECT_EQ(prompt_.Last()->text, c.message);
+    }
+    // The last copy started is ended by the next click even when it refuses.
+    const QString last = started()[2];
+    EXPECT_TRUE(gone(last));
+    other.kill();
+    other.waitForFinished();
+}
+
+// The item program runs only after a platform login and is waited for.
+TEST_F(TorviTest, SelTypeWaitsForTheItemProgram)
+{
+    Transfer();
+    UploadSet.GetIDPath = StubProgram("torvi/Getsynum.exe", "sleep 0.3; echo chosen > chosen.txt");
+    TorviSelTypeClick();
+    EXPECT_TRUE(QFile::exists(Path("torvi/chosen.txt"))) << "returned before the program ended";
+    EXPECT_EQ(prompt_.Last(), nullptr);
+
+    struct Case {
+        const char* login;
+        QString path;
+        QString message;
+    } cases[] = {
+        {"update Login set loginok = 0", UploadSet.GetIDPath, "用户未登录，不能选择试验类型，请先登录！"},
+        {"update Login set loginok = 1", Path("torvi/none.exe"),
+         "选择试验类型文件打开错误，请在系统设置——上传设置中设置选择试验类型文件路径。"},
+    };
+    for (const Case& c : cases) {
+        MakeDb(UploadSet.DataBasePath, {c.login});
+        UploadSet.GetIDPath = c.path;
+        TorviSelTypeClick();
+        ASSERT_NE(prompt_.Last(), nullptr);
+        EXPECT_EQ(prompt_.Last()->text, c.message);
+    }
 }
 
 // ---------------------------------------------------------------- WQB
