@@ -18,6 +18,7 @@
 #include "main/core/workbench_model.h"
 #include "main/records/ui/chart_images.h"
 #include "platform/ini.h"
+#include "platform/numtext.h"
 #include "platform/system.h"
 
 namespace {
@@ -97,10 +98,14 @@ TEST(VlqpE2e, ThreeSteelBarsBecomeThreeReleasedQueueRows)
         const QString pData = col("pData");
         ASSERT_GT(pts.size(), 10u);
         EXPECT_EQ(pData.count(';'), int(pts.size()));
-        EXPECT_TRUE(pData.startsWith(QString::asprintf("%.2f,%.4f;", double(pts[0].TickCount),
-                                                       double(pts[0].LoadValue) / 1000)));
-        EXPECT_TRUE(pData.endsWith(QString::asprintf("%.2f,%.4f;", double(pts.back().TickCount),
-                                                     double(pts.back().LoadValue) / 1000)));
+        // The curve text rounds the decimal values as every number text of the program
+        // does (ties away from zero), not as printf rounds the binary value.
+        auto point = [](const DataPoint& p) {
+            return plat::FormatFixed(double(p.TickCount), 2) + ',' + plat::FormatFixed(double(p.LoadValue) / 1000, 4) +
+                ';';
+        };
+        EXPECT_TRUE(pData.startsWith(point(pts[0])));
+        EXPECT_TRUE(pData.endsWith(point(pts.back()))) << pData.right(40).toStdString();
 
         // The picture marks the top of the curve and the yield where the run's results
         // keep it.
