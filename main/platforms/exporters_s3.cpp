@@ -10,7 +10,7 @@
 #include "main/platforms/exchange_status.h"
 #include "main/platforms/exporters_nbjq.h"
 #include "main/platforms/lookups.h"
-#include "main/platforms/specimen_export.h"
+#include "main/platforms/export_common.h"
 #include "main/platforms/upload_settings.h"
 #include "main/platforms/upload_tables.h"
 #include "main/run/run_values.h"

@@ -104,9 +104,9 @@ QVariant PlatformRow::Value(const QString& column) const
     return {};
 }
 
-void FillColumns(PlatformRow& row, std::span<const ColumnSpec> specs, const ParamReader& read)
+void FillColumns(PlatformRow& row, std::span<const ColumnSpec> columns, const ParamReader& read)
 {
-    for (const ColumnSpec& s : specs) {
+    for (const ColumnSpec& s : columns) {
         const QString column = QString::fromUtf8(s.column);
         const QString param = QString::fromUtf8(s.param);
         if (s.source == ValueSource::Fixed)

@@ -59,9 +59,9 @@ private:
     std::vector<std::pair<QString, QVariant>> columns_;
 };
 
-// Fills the columns of `specs` in their order from `read`, each trimmed and under its
+// Fills the columns of `columns` in their order from `read`, each trimmed and under its
 // empty rule (a Fixed column takes its text as it stands).
-void FillColumns(PlatformRow& row, std::span<const ColumnSpec> specs, const ParamReader& read);
+void FillColumns(PlatformRow& row, std::span<const ColumnSpec> columns, const ParamReader& read);
 
 // A key of an edit: column = value pairs joined by "and", values bound.
 using RowKey = std::vector<std::pair<QString, QVariant>>;

@@ -26,9 +26,9 @@ QStringList ActiveTypeNames()
     return names;
 }
 
-const RelationSpec& RelationSpecFor(RelationPlatform platform)
+const RelationLayout& RelationLayoutFor(RelationPlatform platform)
 {
-    static const RelationSpec qnrs{
+    static const RelationLayout qnrs{
         RelationPlatform::Qnrs,
         "TFrm_Rele_QNRS",
         QStringLiteral("关联试验项目"),
@@ -39,7 +39,7 @@ const RelationSpec& RelationSpecFor(RelationPlatform platform)
         {{"Et_type_qnrs", QStringLiteral("仪器厂商代号："), QStringLiteral("S"), kParam, QStringLiteral("DataTypes"),
           QStringLiteral("S"), true}},
         false};
-    static const RelationSpec wqb{
+    static const RelationLayout wqb{
         RelationPlatform::Wqb,
         "TFrm_Rele_WQH_HTTP",
         QStringLiteral("设置"),
@@ -50,7 +50,7 @@ const RelationSpec& RelationSpecFor(RelationPlatform platform)
          {"Et_SBBH", QStringLiteral("设备编号："), QStringLiteral("45"), kParam, QStringLiteral("WQB_HTTP_SBBH"), QString(),
           true}},
         true};
-    static const RelationSpec qmwf{
+    static const RelationLayout qmwf{
         RelationPlatform::Qmwf,
         "TFrm_Rele_32QMWFKJ",
         QStringLiteral("项目管理号设置"),
@@ -77,17 +77,17 @@ bool IsTableIdentifier(const QString& name)
     return true;
 }
 
-RelationModel::RelationModel(RelationPlatform platform) : spec(RelationSpecFor(platform))
+RelationModel::RelationModel(RelationPlatform platform) : layout(RelationLayoutFor(platform))
 {
-    for (const RelationEdit& e : spec.edits)
+    for (const RelationEdit& e : layout.edits)
         edits << e.formText;
-    grid = GridModel(static_cast<int>(spec.headers.size()), 2);
+    grid = GridModel(static_cast<int>(layout.headers.size()), 2);
 }
 
 void RelationModel::Fill()
 {
     for (int c = 0; c < grid.colCount(); ++c) {
-        grid.setCell(c, 0, spec.headers[c]);
+        grid.setCell(c, 0, layout.headers[c]);
         grid.setCell(c, 1, QString());
     }
     grid.setRowCount(2);
@@ -95,8 +95,8 @@ void RelationModel::Fill()
     if (names.isEmpty())
         return;
     const plat::IniFile ini(PzSetIniPath());
-    for (std::size_t i = 0; i < spec.edits.size(); ++i) {
-        const RelationEdit& e = spec.edits[i];
+    for (std::size_t i = 0; i < layout.edits.size(); ++i) {
+        const RelationEdit& e = layout.edits[i];
         // The INI layer hands values over trimmed already; the QMWF edits take them as
         // they come all the same.
         const QString v = ini.readString(e.section, e.key, e.def);
@@ -107,8 +107,8 @@ void RelationModel::Fill()
         const QString name = names[r - 1];
         grid.setCell(0, r, QString::number(r));
         grid.setCell(1, r, name);
-        for (int s = 0; s < spec.sections.size(); ++s)
-            grid.setCell(s + 2, r, ini.readString(spec.sections[s], name.trimmed()).trimmed());
+        for (int s = 0; s < layout.sections.size(); ++s)
+            grid.setCell(s + 2, r, ini.readString(layout.sections[s], name.trimmed()).trimmed());
     }
 }
 
@@ -121,7 +121,7 @@ RelationModel::Problem RelationModel::Check() const
         for (int c = 2; c < grid.colCount(); ++c)
             if (HasLineBreak(grid.cell(c, r)))
                 return {QStringLiteral("参数中不能有换行符，请修改。"), c, r, -1};
-    if (spec.platform == RelationPlatform::Qnrs)
+    if (layout.platform == RelationPlatform::Qnrs)
         for (int r = 1; r < grid.rowCount(); ++r)
             if (!IsTableIdentifier(grid.cell(2, r).trimmed()))
                 return {QStringLiteral("【%1】的关联表名“%2”无效：表名只能由字母、数字和下划线组成。")
@@ -145,11 +145,11 @@ bool RelationModel::Save(QString* message)
             // Rows without a test name relate nothing (the blank row of an empty list).
             if (name.isEmpty())
                 continue;
-            for (int s = 0; s < spec.sections.size(); ++s)
-                writes.Put(spec.sections[s], name, grid.cell(s + 2, r).trimmed());
+            for (int s = 0; s < layout.sections.size(); ++s)
+                writes.Put(layout.sections[s], name, grid.cell(s + 2, r).trimmed());
         }
     };
-    switch (spec.platform) {
+    switch (layout.platform) {
     case RelationPlatform::Qnrs:
         rows();
         if (edits[0].trimmed().isEmpty())
@@ -159,7 +159,7 @@ bool RelationModel::Save(QString* message)
     case RelationPlatform::Wqb:
         writes.Put(kParam, QStringLiteral("WQB_HTTP_SBBH"), edits[1].trimmed());
         writes.Put(kParam, QStringLiteral("WQB_HTTP_Addr"), edits[0].trimmed());
-        writes.Erase(spec.sections[0]);
+        writes.Erase(layout.sections[0]);
         rows();
         break;
     case RelationPlatform::Qmwf:

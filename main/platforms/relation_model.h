@@ -22,7 +22,7 @@ struct RelationEdit {
     bool trimOnRead = true;
 };
 
-struct RelationSpec {
+struct RelationLayout {
     RelationPlatform platform;
     const char* formName;     // TFrm_Rele_QNRS, ...
     QString caption;
@@ -34,7 +34,7 @@ struct RelationSpec {
     bool eraseOnSave = false;
 };
 
-const RelationSpec& RelationSpecFor(RelationPlatform platform);
+const RelationLayout& RelationLayoutFor(RelationPlatform platform);
 
 class RelationModel {
 public:
@@ -57,9 +57,9 @@ public:
     // when nothing was written.
     bool Save(QString* message);
 
-    const RelationSpec& spec;
+    const RelationLayout& layout;
     GridModel grid;
-    QStringList edits; // the edits' texts, in the order of spec.edits
+    QStringList edits; // the edits' texts, in the order of layout.edits
 };
 
 // The test names of ActiveExpTypes (the active test types in display order).

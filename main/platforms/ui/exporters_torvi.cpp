@@ -13,7 +13,7 @@
 #include "main/platforms/lookups.h"
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_row.h"
-#include "main/platforms/stored_specimen.h"
+#include "main/platforms/stored_run.h"
 #include "main/platforms/upload_settings.h"
 #include "main/records/ui/chart_images.h"
 #include "main/run/live_display.h"

@@ -53,23 +53,15 @@ void SaveAndUploadS16()
     try {
         // Only a run that ended and was saved: a started run left unsaved has no results
         // to send, and the operator would be told it was sent.
-        QSqlQuery mx = RunSql(TypeDb.ExpsList,
-                              QStringLiteral("select SampleNo, max(SaveTotal) from SampleInfo where SeriesID = ? "
-                                             "and SampleNo = ? and (DelTotal < 9 or DelTotal is null) and SaveTotal > 0 "
-                                             "group by SampleNo"),
-                              {id, QString::number(k)});
-        if (!mx.next()) {
+        QSqlQuery q = RunSql(TypeDb.ExpsList,
+                             QStringLiteral("select ExpDate, EndDate, SampleNo, SampleID from SampleInfo where SeriesID = ? "
+                                            "and SampleNo = ? and (DelTotal < 9 or DelTotal is null) and SaveTotal > 0 "
+                                            "order by SaveTotal desc limit 1"),
+                             {id, QString::number(k)});
+        if (!q.next()) {
             Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("未找到该序号的试验数据。"), 1);
             return;
         }
-        const int save = mx.value(1).toInt();
-        mx.finish();
-        QSqlQuery q = RunSql(TypeDb.ExpsList,
-                             QStringLiteral("select ExpDate, EndDate, SampleNo, SampleID from SampleInfo where SeriesID = ? "
-                                            "and SampleNo = ? and (DelTotal < 9 or DelTotal is null) and SaveTotal = ?"),
-                             {id, QString::number(k), save});
-        if (!q.next())
-            throw AppError(QStringLiteral("未找到该序号的试验数据。"));
         const QDateTime begin = QDateTime::fromString(FieldText(q, QStringLiteral("ExpDate")), kDateFormat);
         const QDateTime end = QDateTime::fromString(FieldText(q, QStringLiteral("EndDate")), kDateFormat);
         const int number = FieldInt(q, QStringLiteral("SampleNo"));

@@ -23,10 +23,10 @@ constexpr int kWqbSavePauseMs = 1100;
 
 TFrm_Rele::TFrm_Rele(RelationPlatform platform, QWidget* parent) : QDialog(parent), model_(platform)
 {
-    const RelationSpec& spec = model_.spec;
-    setObjectName(QString::fromLatin1(spec.formName));
-    setWindowTitle(spec.caption);
-    resize(spec.headers.size() > 3 ? 820 : 560, 480);
+    const RelationLayout& layout = model_.layout;
+    setObjectName(QString::fromLatin1(layout.formName));
+    setWindowTitle(layout.caption);
+    resize(layout.headers.size() > 3 ? 820 : 560, 480);
     auto* lay = new QVBoxLayout(this);
     SG_XM = new QTableWidget(this);
     SG_XM->setObjectName(QStringLiteral("SG_XM"));
@@ -37,10 +37,10 @@ TFrm_Rele::TFrm_Rele(RelationPlatform platform, QWidget* parent) : QDialog(paren
     lay->addWidget(SG_XM, 1);
 
     auto* form = new QFormLayout;
-    for (std::size_t i = 0; i < spec.edits.size(); ++i) {
+    for (std::size_t i = 0; i < layout.edits.size(); ++i) {
         auto* e = new QLineEdit(model_.edits[static_cast<int>(i)], this);
-        e->setObjectName(QString::fromLatin1(spec.edits[i].control));
-        form->addRow(spec.edits[i].label, e);
+        e->setObjectName(QString::fromLatin1(layout.edits[i].control));
+        form->addRow(layout.edits[i].label, e);
         Edits.push_back(e);
     }
     lay->addLayout(form);
@@ -62,7 +62,7 @@ TFrm_Rele::TFrm_Rele(RelationPlatform platform, QWidget* parent) : QDialog(paren
 void TFrm_Rele::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!shown_ && model_.spec.platform == RelationPlatform::Wqb) {
+    if (!shown_ && model_.layout.platform == RelationPlatform::Wqb) {
         shown_ = true;
         Fill();
     }
@@ -104,7 +104,7 @@ void TFrm_Rele::SaveClick()
         }
         return;
     }
-    const bool wqb = model_.spec.platform == RelationPlatform::Wqb;
+    const bool wqb = model_.layout.platform == RelationPlatform::Wqb;
     if (wqb)
         SaveButton->setEnabled(false);
     QString message;

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(PlatformRowTest, ColumnsFollowTheirEmptyRules)
 {
-    static constexpr ColumnSpec kSpecs[] = {
+    static constexpr ColumnSpec kColumns[] = {
         {"GCZJ", ValueSource::SampleParam, "直径", EmptyRule::Zero},
         {"DHBJ", ValueSource::SampleParam, "断后标距", EmptyRule::Skip},
         {"DLWZ", ValueSource::SampleParam, "断裂位置", EmptyRule::AsIs},
@@ -61,7 +61,7 @@ TEST_F(PlatformRowTest, ColumnsFollowTheirEmptyRules)
     };
     for (const Case& c : cases) {
         PlatformRow row;
-        FillColumns(row, kSpecs, [&](ValueSource s, const QString&) {
+        FillColumns(row, kColumns, [&](ValueSource s, const QString&) {
             EXPECT_EQ(s, ValueSource::SampleParam);
             return QString::fromUtf8(c.value);
         });

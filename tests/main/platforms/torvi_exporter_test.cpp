@@ -14,7 +14,7 @@
 #include "main/core/state.h"
 #include "main/platforms/dispatcher.h"
 #include "main/platforms/platform_home.h"
-#include "main/platforms/stored_specimen.h"
+#include "main/platforms/stored_run.h"
 #include "main/platforms/ui/exporters_torvi.h"
 #include "main/platforms/ui/reupload.h"
 #include "main/run/live_display.h"

@@ -1,4 +1,4 @@
-#include "main/platforms/stored_specimen.h"
+#include "main/platforms/stored_run.h"
 
 #include <vector>
 

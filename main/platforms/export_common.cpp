@@ -1,4 +1,4 @@
-#include "main/platforms/specimen_export.h"
+#include "main/platforms/export_common.h"
 
 #include "main/core/app_error.h"
 #include "main/platforms/dispatcher.h"
