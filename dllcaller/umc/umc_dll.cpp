@@ -75,7 +75,7 @@ float ReadFinite(int offset, const char* kind)
     const float v = ReadFloat(offset);
     if (std::isfinite(v))
         return v;
-    TellOnce(kind, v, "not a number");
+    TellOnce(kind, v, "not a finite number");
     return 0;
 }
 
