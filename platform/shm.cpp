@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/shm_owner.h"
+
 namespace plat {
 
 namespace {
@@ -52,41 +54,38 @@ bool SharedMemory::create(const QString& name, size_t size)
         error_ = ErrnoText("shm_open");
         return false;
     }
+    auto fail = [&](const QString& text) {
+        error_ = text;
+        ::close(fd);
+        if (created)
+            shm_unlink(posix.constData());
+        return false;
+    };
     struct stat st{};
-    if (fstat(fd, &st) != 0) {
-        error_ = ErrnoText("fstat");
-        ::close(fd);
-        return false;
-    }
+    if (fstat(fd, &st) != 0)
+        return fail(ErrnoText("fstat"));
     // An object left by someone else could feed commands into the record.
-    if (st.st_uid != geteuid()) {
-        error_ = QStringLiteral("shared memory %1 belongs to another user").arg(QString::fromUtf8(posix));
-        ::close(fd);
-        return false;
-    }
-    if ((st.st_mode & 077) != 0)
+    if (st.st_uid != geteuid())
+        return fail(QStringLiteral("shared memory %1 belongs to another user").arg(QString::fromUtf8(posix)));
+    // The maker's lock: a new object's, or one whose maker has ended (killed, it could
+    // not remove it) and that is taken over. When another running program holds it,
+    // this side joins that program's object and leaves it to its maker.
+    const bool owner = TakeOwnerLock(fd);
+    if (owner && (st.st_mode & 077) != 0)
         fchmod(fd, 0600);
-    if (static_cast<size_t>(st.st_size) < size && ftruncate(fd, static_cast<off_t>(size)) != 0) {
-        error_ = ErrnoText("ftruncate");
-        ::close(fd);
-        if (created)
-            shm_unlink(posix.constData());
-        return false;
-    }
+    if (static_cast<size_t>(st.st_size) < size && ftruncate(fd, static_cast<off_t>(size)) != 0)
+        return fail(ErrnoText("ftruncate"));
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (p == MAP_FAILED) {
-        error_ = ErrnoText("mmap");
-        if (created)
-            shm_unlink(posix.constData());
-        return false;
-    }
+    if (p == MAP_FAILED)
+        return fail(ErrnoText("mmap"));
     data_ = p;
     size_ = size;
     name_ = name;
-    // Only the side that made the object removes it; one that found it existing
-    // leaves it to its maker.
-    owner_ = created;
+    owner_ = owner;
+    if (owner)
+        fd_ = fd; // the lock lives as long as this descriptor
+    else
+        ::close(fd);
     return true;
 }
 
@@ -135,6 +134,9 @@ void SharedMemory::close()
         munmap(data_, size_);
     if (owner_ && !name_.isEmpty())
         shm_unlink(PosixName(name_).constData());
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
     data_ = nullptr;
     size_ = 0;
     name_.clear();

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -30,38 +31,51 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 int SetMode(int step, int mode)
 {
-    if (!Record())
+    if (!LiveRecord())
         return 0;
     if (!remote::ValidMode(mode)) {
-        TellOnce("control mode", mode);
+        TellOnce("control mode", mode, "not 0 to 4");
         return 0;
     }
     WriteInt(remote::StepMode + 4 * step, mode);
     return 1;
 }
 
-float SetChecked(int offset, float value, bool valid, const char* kind)
+float SetChecked(int offset, float value, bool valid, const char* kind, const std::string& bound)
 {
-    if (!Record())
+    if (!LiveRecord())
         return 0;
     if (valid)
         WriteFloat(offset, value);
     else
-        TellOnce(kind, value);
+        TellOnce(kind, value, "beyond 0 to " + bound);
     return ReadFloat(offset);
 }
 
+std::string Number(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// A speed is held against the mode its step is set to (the caller sets the mode
+// first): the main program would run the machine at it on the next start.
 float SetSpeed(int step, float value)
 {
-    return SetChecked(remote::StepSpeed + 4 * step, value, remote::ValidSpeed(value), "control speed");
+    const int mode = LiveRecord() ? ReadInt(remote::StepMode + 4 * step) : 0;
+    return SetChecked(remote::StepSpeed + 4 * step, value, remote::ValidSpeed(mode, value), "control speed",
+                      Number(remote::MaxSpeed(mode)) + " " + remote::SpeedUnit(mode));
 }
 
 float ReadFinite(int offset, const char* kind)
 {
+    if (!LiveRecord())
+        return 0;
     const float v = ReadFloat(offset);
     if (std::isfinite(v))
         return v;
-    TellOnce(kind, v);
+    TellOnce(kind, v, "not a finite number");
     return 0;
 }
 
@@ -72,7 +86,7 @@ unsigned char Byte(int offset) { return static_cast<volatile unsigned char*>(Rec
 // moved is read again.
 std::string ResultBytes()
 {
-    if (!Record())
+    if (!LiveRecord())
         return {};
     for (int attempt = 0; attempt < 20; ++attempt) {
         const int n = Byte(remote::ResultText);
@@ -149,7 +163,7 @@ std::string Trimmed(std::string s)
 
 bool start_xov9000(const char16_t* path, int)
 {
-    if (RecordExists())
+    if (ProgramRuns())
         return true;
     const std::string file = Trimmed(Utf8(path));
     struct stat st{};
@@ -162,14 +176,24 @@ bool start_xov9000(const char16_t* path, int)
 
 int dll_init(int)
 {
-    // The main program makes the record while its main window is created, some
-    // seconds after it was started.
+    // A record whose maker has ended is let go and looked up again: the main program
+    // makes a new one, or takes over the one it left when it was killed, while its
+    // main window is created, some seconds after it was started.
+    auto ready = [] {
+        if (RecordAlive())
+            return true;
+        CloseRecord();
+        return OpenRecord() && RecordAlive();
+    };
     for (int waited = 0; waited < 10000; waited += 100) {
-        if (OpenRecord())
+        if (ready())
             return 1;
         Pause(100);
     }
-    return OpenRecord() ? 1 : 0;
+    if (ready())
+        return 1;
+    CloseRecord();
+    return 0;
 }
 
 int dll_free(int)
@@ -190,7 +214,10 @@ float w_Ctrl_one_Value(float value) { return SetSpeed(0, value); }
 float w_Ctrl_two_Value(float value) { return SetSpeed(1, value); }
 float w_Ctrl_three_Value(float value) { return SetSpeed(2, value); }
 float w_set_sd(float value) { return SetSpeed(0, value); }
-float w_mj(float area) { return SetChecked(remote::Area, area, remote::ValidArea(area), "area"); }
+float w_mj(float area)
+{
+    return SetChecked(remote::Area, area, remote::ValidArea(area), "area", Number(bounds::Area) + " mm2");
+}
 
 float w_XQFQJ(float v) { return kept.XQFQJ = v; }
 float w_SQFQJ(float v) { return kept.SQFQJ = v; }
@@ -204,12 +231,13 @@ float w_SQFQD(float v) { return kept.SQFQD = v; }
 
 int w_state(int command)
 {
-    if (!Record() || !remote::KnownCode(command))
+    if (!LiveRecord() || !remote::KnownCode(command))
         return 0;
     // The main program takes one command per display tick and resets the word; a
-    // command written over one not yet taken would be lost without a word.
+    // command written over one not yet taken would be lost without a word. A program
+    // that ends meanwhile takes nothing more.
     for (int waited = 0; ReadInt(remote::Command) != 0; waited += 10) {
-        if (waited >= 1000)
+        if (waited >= 1000 || !LiveRecord())
             return 0;
         Pause(10);
     }
@@ -227,6 +255,11 @@ float r_SQFQD() { return ReadResult(remote::ReH, "upper yield strength"); }
 
 const char16_t* R_CtrlData(int)
 {
-    resultText = FromGbk(ResultBytes());
+    // Without a running main program there is no result to have: a caller that takes
+    // an empty text for "not yet" would wait for ever.
+    if (!LiveRecord())
+        resultText = u"{\"message\":\"控制软件未运行\",\"results\":\"失败\"}";
+    else
+        resultText = FromGbk(ResultBytes());
     return resultText.c_str();
 }

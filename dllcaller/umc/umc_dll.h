@@ -8,20 +8,28 @@
 // w_state up to 1 s).
 //
 // Values the record cannot hold are not written: a control mode outside 0 to 4, a
-// speed below 0, an area of 0 or less, or anything that is not a finite number; a
-// live value or result that is not finite reads as 0. The first of each kind is told
-// on standard error.
+// speed below 0 or beyond what the machine runs at in its step's mode, an area of 0
+// or less or beyond a specimen's (remote::ValidSpeed, ValidArea in
+// main/core/remote_record_layout.h), or anything that is not a finite number; a live
+// value or result that is not finite reads as 0. The first of each kind is told on
+// standard error.
+//
+// Once the main program has ended (also when it was killed and left its record
+// behind) the exports act as without a record: w_state and the setters return 0, the
+// readers 0, R_CtrlData a text with "results" = "失败", and dll_init 0 unless a main
+// program makes or takes over the record within its wait. That is told on standard
+// error once each time the program ends.
 #pragma once
 
 #define UMC_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Starts the main program `path` (an existing executable; started directly with no
-// arguments, no shell) unless its record already exists. `show` is the window state
+// arguments, no shell) unless it already runs. `show` is the window state
 // of the caller's platform and has no effect here. True when the program runs or was
 // started.
 UMC_EXPORT bool start_xov9000(const char16_t* path, int show);
-// Opens (never creates) the record, waiting up to 10 s for the main program to make
-// it. 1 when open, 0 otherwise.
+// Opens (never creates) the record, waiting up to 10 s for a running main program to
+// make it. 1 when open, 0 otherwise.
 UMC_EXPORT int dll_init(int reserved);
 // Lets the record go. 1.
 UMC_EXPORT int dll_free(int reserved);
@@ -33,8 +41,8 @@ UMC_EXPORT const char16_t* ReadVersion();
 UMC_EXPORT int w_Ctrl_one(int mode);
 UMC_EXPORT int w_Ctrl_two(int mode);
 UMC_EXPORT int w_Ctrl_three(int mode);
-// Control value of that stage in the unit of its mode; w_set_sd sets the elastic
-// stage's like w_Ctrl_one_Value. w_mj: the specimen's cross-section in mm². Each
+// Control value of that stage in the unit of its mode (set the mode first: the value
+// is held against it); w_set_sd sets the elastic stage's like w_Ctrl_one_Value. w_mj: the specimen's cross-section in mm². Each
 // returns the value the record holds afterwards (0 without a record).
 UMC_EXPORT float w_Ctrl_one_Value(float value);
 UMC_EXPORT float w_Ctrl_two_Value(float value);
@@ -73,5 +81,6 @@ UMC_EXPORT float r_XQFQD();
 UMC_EXPORT float r_SQFQD();
 // The result text of the last specimen: a JSON object with "results" = "成功" and the
 // force and strength texts, or "results" = "失败" with the "message" of a command the
-// main program refused; empty while there is none.
+// main program refused or "控制软件未运行" when it does not run; empty while there is
+// none.
 UMC_EXPORT const char16_t* R_CtrlData(int reserved);

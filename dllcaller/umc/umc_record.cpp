@@ -11,11 +11,14 @@
 #include <unistd.h>
 
 #include "main/core/remote_record_layout.h"
+#include "platform/shm_owner.h"
 
 namespace umc {
 
 namespace {
 unsigned char* record = nullptr;
+int recordFd = -1; // kept to ask whether the record's maker still runs
+bool goneTold = false;
 } // namespace
 
 std::string PosixRecordName()
@@ -52,15 +55,16 @@ int OpenOwn()
 
 } // namespace
 
-bool RecordExists()
+bool ProgramRuns()
 {
-    if (record)
+    if (RecordAlive())
         return true;
     const int fd = OpenOwn();
     if (fd < 0)
         return false;
+    const bool runs = plat::OwnerLockHeld(fd);
     ::close(fd);
-    return true;
+    return runs;
 }
 
 unsigned char* Record() { return record; }
@@ -73,10 +77,12 @@ bool OpenRecord()
     if (fd < 0)
         return false;
     void* p = mmap(nullptr, remote::RecordSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (p == MAP_FAILED)
+    if (p == MAP_FAILED) {
+        ::close(fd);
         return false;
+    }
     record = static_cast<unsigned char*>(p);
+    recordFd = fd;
     return true;
 }
 
@@ -84,7 +90,30 @@ void CloseRecord()
 {
     if (record)
         munmap(record, remote::RecordSize);
+    if (recordFd >= 0)
+        ::close(recordFd);
     record = nullptr;
+    recordFd = -1;
+}
+
+bool RecordAlive()
+{
+    return record && plat::OwnerLockHeld(recordFd);
+}
+
+unsigned char* LiveRecord()
+{
+    if (!record)
+        return nullptr;
+    if (RecordAlive()) {
+        goneTold = false;
+        return record;
+    }
+    if (!goneTold) {
+        goneTold = true;
+        std::fprintf(stderr, "umc_dll: the main program is not running (its remote-control record has no maker)\n");
+    }
+    return nullptr;
 }
 
 // The other program writes while this side reads; a volatile copy keeps the compiler
@@ -126,12 +155,12 @@ void WriteFloat(int offset, float value)
     WriteInt(offset, bits);
 }
 
-void TellOnce(const char* kind, double value)
+void TellOnce(const char* kind, double value, const std::string& why)
 {
     static std::set<std::string> told;
     if (!told.insert(kind).second)
         return;
-    std::fprintf(stderr, "umc_dll: %s %g ignored (out of range)\n", kind, value);
+    std::fprintf(stderr, "umc_dll: %s %g ignored (%s)\n", kind, value, why.c_str());
 }
 
 std::string Utf8(const char16_t* text)

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "main/core/machine_bounds.h"
+
 namespace remote {
 inline constexpr int Command = 0;      // int32
 inline constexpr int Load = 20;        // float32, kN
@@ -53,8 +55,31 @@ inline constexpr int ModeCount = 5;
 
 // What either side accepts from the other program. The record has no checks of its
 // own, and a stray value (a mode without a list entry, a negative speed, an area of
-// 0 that divides every strength, a NaN) would spread into the run and its results.
+// 0 that divides every strength, a NaN, a speed the controller would drive the piston
+// at) would spread into the run, its results and the machine.
 inline bool ValidMode(int32_t mode) { return mode >= 0 && mode < ModeCount; }
-inline bool ValidSpeed(float speed) { return std::isfinite(speed) && speed >= 0; }
-inline bool ValidArea(float area) { return std::isfinite(area) && area > 0; }
+
+// The fastest speed of a step in `mode`, in the mode's unit (MPa/s, kN/s, mm/min,
+// mm/min, 1/s); for a mode outside the list, the largest of them.
+inline constexpr double MaxSpeeds[ModeCount] = {bounds::StressRate, bounds::ForceRate, bounds::DisplacementRate,
+                                                bounds::ExtensometerRate, bounds::StrainRate};
+inline constexpr double MaxSpeed(int32_t mode)
+{
+    if (mode >= 0 && mode < ModeCount)
+        return MaxSpeeds[mode];
+    double most = 0;
+    for (double m : MaxSpeeds)
+        most = m > most ? m : most;
+    return most;
+}
+inline const char* SpeedUnit(int32_t mode)
+{
+    static const char* const units[ModeCount] = {"MPa/s", "kN/s", "mm/min", "mm/min", "1/s"};
+    return ValidMode(mode) ? units[mode] : "";
+}
+inline bool ValidSpeed(int32_t mode, float speed)
+{
+    return std::isfinite(speed) && speed >= 0 && double(speed) <= MaxSpeed(mode);
+}
+inline bool ValidArea(float area) { return std::isfinite(area) && area > 0 && double(area) <= bounds::Area; }
 } // namespace remote

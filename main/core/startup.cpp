@@ -190,6 +190,11 @@ std::unique_ptr<plat::SharedMemory> CreateRemoteRecord()
         Prompt()->PlainMessage(QStringLiteral("创建不成功！"), QStringLiteral("不能成功创建通讯！"));
         return nullptr;
     }
+    // A record this program made or took over from a copy that was killed starts
+    // empty: the results, result text and command of an earlier process are not this
+    // one's. One whose maker still runs is that program's, and only the presets go in.
+    if (shm->isOwner())
+        std::memset(shm->data(), 0, kRemoteRecordSize);
     PresetRemoteRecord(shm->data());
     return shm;
 }

@@ -62,8 +62,9 @@ inline constexpr const char* kRemoteRecordName = remote::DefaultName;
 // tests) can run side by side on one computer, as KALMORA_HOME allows for the folder.
 QString RemoteRecordName();
 inline constexpr int kRemoteRecordSize = remote::RecordSize;
-// Creates and presets the record; on failure tells the operator (plain box
-// "不能成功创建通讯！", caption "创建不成功！") and returns null.
+// Creates the record (or takes over one a killed copy left behind), zeroes it whole
+// and presets it; on failure tells the operator (plain box "不能成功创建通讯！",
+// caption "创建不成功！") and returns null.
 std::unique_ptr<plat::SharedMemory> CreateRemoteRecord();
 // The start values: live values 0, steps 1 to 3 modes 1, 2, 2 and values 1, 10, 25,
 // cross-section 1, the integer after it 0.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "main/core/machine_bounds.h"
 #include "main/core/state.h"
 #include "main/link/linkfeedback.h"
 #include "main/link/linkruntime.h"
@@ -54,6 +55,20 @@ int FamilyCommand(int family, int variant)
     }
 }
 
+// A rate no machine of this kind runs at (a typing fault, a cross-section or length
+// gone wrong, a value that is no number) is not sent, nor the command that would start
+// control at it: the controller would drive the piston as fast as it can.
+bool Sendable(int reg, Single value)
+{
+    const double limit = reg == Reg::LoadRateSet ? bounds::LoadRateRegister
+                         : reg == Reg::PosiRateSet ? bounds::PosiRateRegister
+                                                   : bounds::ExtnRateRegister;
+    if (std::isfinite(value) && std::fabs(double(value)) <= limit)
+        return true;
+    qWarning("control rate %g for register %d not sent (beyond %g)", double(value), reg, limit);
+    return false;
+}
+
 QString Rate3(Single rate)
 {
     return plat::FormatFixed(double(rate), 3);
@@ -85,12 +100,23 @@ bool SendRateCommand(const QString& kind, int variant, Single rate)
     bool found = false;
     const double r = double(rate);
 
+    auto loadBranch = [&](const QString& log, Single value) {
+        if (!Sendable(Reg::LoadRateSet, value))
+            return;
+        FunctionLog(log + Rate3(rate));
+        QueueWrite(Reg::LoadRateSet, value);
+        QueueCommand(FamilyCommand(100, variant));
+    };
     auto posiBranch = [&](Single value) {
+        if (!Sendable(Reg::PosiRateSet, value))
+            return;
         FunctionLog(QStringLiteral("——>位移速率mm/s:--->") + Rate3(rate));
         QueueWrite(Reg::PosiRateSet, value);
         QueueCommand(FamilyCommand(200, variant));
     };
     auto extnBranch = [&](Single value) {
+        if (!Sendable(Reg::ExtnRateSet, value))
+            return;
         FunctionLog(QStringLiteral("——>引伸计速率mm/s:--->") + Rate3(rate));
         QueueWrite(Reg::ExtnRateSet, value);
         QueueCommand(FamilyCommand(300, variant));
@@ -98,15 +124,11 @@ bool SendRateCommand(const QString& kind, int variant, Single rate)
 
     if (text.contains(QStringLiteral("应力"))) {
         found = true;
-        FunctionLog(QStringLiteral("——>应力转换为力值速率kN/s:-->") + Rate3(rate));
-        QueueWrite(Reg::LoadRateSet, Single(r * double(CurSeries.area) / 1000));
-        QueueCommand(FamilyCommand(100, variant));
+        loadBranch(QStringLiteral("——>应力转换为力值速率kN/s:-->"), Single(r * double(CurSeries.area) / 1000));
     }
     if (text.contains(QStringLiteral("力值"))) {
         found = true;
-        FunctionLog(QStringLiteral("——>力值速率kN/s:--->") + Rate3(rate));
-        QueueWrite(Reg::LoadRateSet, rate);
-        QueueCommand(FamilyCommand(100, variant));
+        loadBranch(QStringLiteral("——>力值速率kN/s:--->"), rate);
     }
     if (text.contains(QStringLiteral("位移"))) {
         found = true;

@@ -147,16 +147,16 @@ void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
 }
 
 // A value the other program keeps writing would otherwise fill the log ten times a
-// second; each kind is told once per process.
+// second; each kind is told once per process, with what it is held against.
 enum RefusedKind { RefusedMode, RefusedSpeed, RefusedArea, RefusedKinds };
 bool refusedTold[RefusedKinds] = {};
 
-void Refused(RefusedKind kind, const char* what, double value)
+void Refused(RefusedKind kind, const QString& what)
 {
     if (refusedTold[kind])
         return;
     refusedTold[kind] = true;
-    qWarning("remote-control record: %s %g ignored (out of range)", what, value);
+    qWarning("remote-control record: %s ignored", qUtf8Printable(what));
 }
 
 void WriteLiveValues(RemoteRecord& rec, Single L, Single P, Single E1)
@@ -188,7 +188,7 @@ void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const R
     for (int i = 0; i < 3; ++i) {
         const int mode = rec.Int(remote::StepMode + 4 * i);
         if (!remote::ValidMode(mode)) {
-            Refused(RefusedMode, "control mode", mode);
+            Refused(RefusedMode, QStringLiteral("control mode %1 of step %2 (not 0 to 4)").arg(mode).arg(i + 1));
             continue;
         }
         if (wb.steps[i].mode != mode) {
@@ -197,10 +197,17 @@ void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const R
         }
     }
     // After a mode change the record's speed overwrites the mode's default at once.
+    // A speed is held against the mode the step runs in now: one the machine cannot
+    // run at leaves the step's speed as it was, so the next start runs at that.
     for (int i = 0; i < 3; ++i) {
         const float speed = rec.Float(remote::StepSpeed + 4 * i);
-        if (!remote::ValidSpeed(speed)) {
-            Refused(RefusedSpeed, "control speed", speed);
+        const int mode = wb.steps[i].mode;
+        if (!remote::ValidSpeed(mode, speed)) {
+            Refused(RefusedSpeed, QStringLiteral("control speed %1 of step %2 (beyond 0 to %3 %4)")
+                                      .arg(double(speed))
+                                      .arg(i + 1)
+                                      .arg(remote::MaxSpeed(mode))
+                                      .arg(QLatin1String(remote::SpeedUnit(mode))));
             continue;
         }
         if (Single(plat::StrToFloatDef(wb.steps[i].rate.trimmed(), 0)) != speed)
@@ -208,7 +215,7 @@ void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const R
     }
     const float area = rec.Float(remote::Area);
     if (!remote::ValidArea(area))
-        Refused(RefusedArea, "cross-section", area);
+        Refused(RefusedArea, QStringLiteral("cross-section %1 mm² (beyond 0 to %2 mm²)").arg(double(area)).arg(bounds::Area));
     else if (area != CurSeries.area)
         CurSeries.area = area;
 }

@@ -59,8 +59,10 @@ struct RemoteCommandHooks {
 // codes stays as it is. What a command's click says (a refusal: the start without a
 // group, the cylinders offline) shows no box: it goes to the result text as
 // RemoteRefusalJson, and the word is reset all the same. A mode outside 0 to 4, a
-// negative speed, a cross-section of 0 or less, or a value that is not a number is not
-// taken; the first of each is logged.
+// speed below 0 or beyond what the machine runs at in the step's mode, a cross-section
+// of 0 or less or beyond a specimen's (remote::ValidSpeed, ValidArea), or a value that
+// is not a number is not taken: the step or the group keeps what it had, and the
+// first of each kind is logged.
 void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks);
 // While the display tick is held up (a message box opened inside it runs its own
 // message loop, and the display timer cannot fire again until the tick returns): the

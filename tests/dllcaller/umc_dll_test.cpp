@@ -1,6 +1,7 @@
 // umc_dll.so as a caller loads it, over a record this test makes as the main program
 // does: where the setters land, what it refuses, the command word's hand-shake, the
-// result text and yield values, and the start of the main program.
+// result text and yield values, a main program that was killed, and the start of the
+// main program.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <limits>
 #include <thread>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "dllcaller/record_holder.h"
 #include "main/core/remote_record_layout.h"
 #include "platform/codec.h"
 #include "platform/shm.h"
@@ -45,6 +48,8 @@ protected:
             dlclose(lib);
         }
         shm.close();
+        // What a killed holder left behind.
+        shm_unlink(("/" + name).toUtf8().constData());
     }
     // The record as the main program leaves it after its creation.
     void MakeRecord()
@@ -185,6 +190,107 @@ TEST_F(UmcDll, OutOfRangeValuesAreRefusedAndToldOnce)
     EXPECT_EQ(Count(told, "load"), 1) << told;
 }
 
+// What a caller's edits may send: the fastest a test asks for in each mode is taken,
+// a speed the machine cannot run at in the step's mode is not (the start would send
+// it to the controller), nor a cross-section no specimen has. The record keeps the
+// last good value.
+TEST_F(UmcDll, SpeedsAndAreasBeyondTheMachineAreRefused)
+{
+    MakeRecord();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int mode;
+        std::vector<float> taken, refused;
+    } cases[] = {
+        // 60 MPa/s: the fastest elastic stress rate of the tensile standard.
+        {0, {60, 2000}, {2001, 3.4e38f, inf}},
+        // 11.78 kN/s: the force rate of a 50 mm bar.
+        {1, {11.78f, 2000}, {2001, 1e30f, nan}},
+        {2, {250, 600}, {601, 3.4e38f}},
+        {3, {0.1f, 600}, {601, 1e9f}},
+        // 0.008 /s: the tensile standard's fastest strain rate with its tolerance; 250
+        // is a displacement speed, no strain rate.
+        {4, {0.008f, 1}, {1.01f, 250}},
+    };
+    struct Step {
+        const char *mode, *value;
+        int offset;
+    } steps[] = {{"w_Ctrl_one", "w_Ctrl_one_Value", 44}, {"w_Ctrl_two", "w_Ctrl_two_Value", 48},
+                 {"w_Ctrl_three", "w_Ctrl_three_Value", 52}, {"w_Ctrl_one", "w_set_sd", 44}};
+    const std::string told = CaptureStderr([&] {
+        for (const Case& c : cases) {
+            for (const Step& st : steps) {
+                SCOPED_TRACE(std::string(st.value) + " mode " + std::to_string(c.mode));
+                ASSERT_EQ(Int(st.mode)(c.mode), 1);
+                for (float v : c.taken)
+                    EXPECT_FLOAT_EQ(Float(st.value)(v), v);
+                const float kept = c.taken.back();
+                for (float v : c.refused) {
+                    EXPECT_FLOAT_EQ(Float(st.value)(v), kept) << v;
+                    EXPECT_FLOAT_EQ(FloatAt(st.offset), kept) << v;
+                }
+            }
+        }
+        // A 0.1 mm wire, a 300 mm concrete cube, one square metre; a metre and a bit,
+        // and the areas of the fault report.
+        for (float area : {0.00785f, 90000.0f, 1e6f})
+            EXPECT_FLOAT_EQ(Float("w_mj")(area), area);
+        for (float area : {1.01e6f, 1e30f, 3.4e38f, inf})
+            EXPECT_FLOAT_EQ(Float("w_mj")(area), 1e6f) << area;
+    });
+    EXPECT_FLOAT_EQ(FloatAt(remote::Area), 1e6f);
+    EXPECT_EQ(Count(told, "control speed"), 1) << told;
+    EXPECT_EQ(Count(told, "area"), 1) << told;
+}
+
+// The main program killed: its record stays behind with its last values, and a caller
+// that had initialised must not take it for a running program. A program started
+// again takes the record over, and the caller is served again.
+TEST_F(UmcDll, AKilledMainProgramIsNotTakenForARunningOne)
+{
+    RecordHolder program;
+    ASSERT_TRUE(program.Start(name, [](unsigned char* b) {
+        const float load = 12.5f, fel = 120.5f;
+        std::memcpy(b + remote::Load, &load, 4);
+        std::memcpy(b + remote::FeL, &fel, 4);
+        const QByteArray text = plat::EncodeGbk(QStringLiteral("{\"FeL\":\"120.5\",\"results\":\"成功\"}"));
+        std::memcpy(b + remote::ResultText + 1, text.constData(), size_t(text.size()));
+        b[remote::ResultText] = uchar(text.size());
+    }));
+    ASSERT_EQ(Int("dll_init")(5), 1);
+    EXPECT_FLOAT_EQ(Read("r_press"), 12.5f);
+    EXPECT_FLOAT_EQ(Read("r_XQFL"), 120.5f);
+    EXPECT_EQ(Int("w_state")(8), 1);
+
+    program.Kill();
+    auto* data = Get<const char16_t*(int)>("R_CtrlData");
+    const std::string told = CaptureStderr([&] {
+        EXPECT_EQ(Int("w_state")(9), 0);
+        EXPECT_EQ(Read("r_press"), 0);
+        EXPECT_EQ(Read("r_XQFL"), 0);
+        EXPECT_EQ(Int("w_Ctrl_one")(2), 0);
+        EXPECT_EQ(Float("w_mj")(78.5f), 0);
+        const QJsonObject o = QJsonDocument::fromJson(QString::fromUtf16(data(0)).toUtf8()).object();
+        EXPECT_EQ(o.value("results").toString(), QStringLiteral("失败"));
+        EXPECT_EQ(o.value("message").toString(), QStringLiteral("控制软件未运行"));
+    });
+    EXPECT_EQ(Count(told, "not running"), 1) << told;
+
+    // Initialising afresh finds the object, but no program: after its wait, 0.
+    Int("dll_free")(5);
+    EXPECT_EQ(Int("dll_init")(5), 0);
+
+    // The program again: it takes the record left behind over, and is found.
+    ASSERT_TRUE(shm.create(name, remote::RecordSize)) << shm.errorText().toStdString();
+    EXPECT_TRUE(shm.isOwner());
+    ASSERT_EQ(Int("dll_init")(5), 1);
+    bytes = static_cast<unsigned char*>(shm.data());
+    PutInt(remote::Command, 0);
+    EXPECT_EQ(Int("w_state")(10), 1);
+    EXPECT_EQ(IntAt(remote::Command), 10);
+}
+
 TEST_F(UmcDll, CommandsWaitForThePreviousOneAndUnknownCodesAreRefused)
 {
     MakeRecord();
@@ -308,4 +414,17 @@ TEST_F(UmcDll, StartsOnlyAnExistingProgramWithoutAShell)
     EXPECT_TRUE(call(program));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(QFile::exists(program + QStringLiteral(".ran")));
+
+    // A record that a killed program left behind is no running program: it is started.
+    shm.close();
+    RecordHolder killed;
+    ASSERT_TRUE(killed.Start(name, [](unsigned char*) {}));
+    killed.Kill();
+    EXPECT_TRUE(call(program));
+    ran = false;
+    for (int i = 0; i < 500 && !ran; ++i) {
+        ran = QFile::exists(program + QStringLiteral(".ran"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ran);
 }

@@ -3,6 +3,7 @@
 #include "link_state_fixture.h"
 
 #include <cstring>
+#include <limits>
 
 #include "main/link/commands.h"
 #include "main/link/regimage.h"
@@ -114,6 +115,44 @@ TEST_F(CommandsTest, RateCommandsQueueTheRateThenTheCommand)
             EXPECT_EQ(got[i].reg, c.writes[i].reg) << c.kind << c.variant << " #" << i;
             EXPECT_FLOAT_EQ(got[i].value, c.writes[i].value) << c.kind << c.variant << " #" << i;
         }
+    }
+}
+
+// Whatever asks for a rate (an edit, the remote-control record, a cross-section or
+// length gone wrong), one that no machine runs at reaches the controller neither as a
+// rate nor as the command that would start control at it. A rate at the bound, and a
+// negative one of the cycles' unloading, still go.
+TEST_F(CommandsTest, RatesNoMachineRunsAtAreNotSent)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* kind;
+        int variant;
+        float rate;
+        float area, parallel;
+        std::vector<Write> writes;
+    } cases[] = {
+        // The fault as seen: 3.4e38 mm/min became 5.67e36 mm/s.
+        {"位移(mm/min)", 1, 3.4e38f, 0, 0, {}},
+        {"位移(mm/min)", 4, inf, 0, 0, {}},
+        {"引伸计(mm/min)", 1, nan, 0, 0, {}},
+        {"引伸计(mm/min)", 1, 601, 0, 0, {}},
+        {"力值(kN/s)", 1, 2001, 0, 0, {}},
+        {"力值(kN/s)", 4, -1e30f, 0, 0, {}},
+        // Each within bounds, together 1,350,000 kN/s and 200 mm/s.
+        {"应力(MPa/s)", 1, 1500, 900000, 0, {}},
+        {"应变(/s)", 1, 1, 0, 200, {}},
+        {"位移(mm/min)", 1, 600, 0, 0, {{54, 10}, {28, 201}}},
+        {"力值(kN/s)", 4, -2000, 0, 0, {{52, -2000}, {28, 104}}},
+        {"力值/位移", 1, 1000, 0, 0, {{52, 1000}, {28, 101}}},
+    };
+    for (const auto& c : cases) {
+        CommandQueue.clear();
+        CurSeries.area = c.area;
+        CurSeries.parallel = c.parallel;
+        EXPECT_TRUE(SendRateCommand(QString::fromUtf8(c.kind), c.variant, c.rate)) << c.kind << " " << c.rate;
+        EXPECT_EQ(QueuedWrites(), c.writes) << c.kind << " " << c.rate;
     }
 }
 

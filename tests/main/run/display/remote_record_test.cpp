@@ -258,8 +258,11 @@ TEST_F(RemoteRecordTest, OutOfRangePresetsAreIgnoredAndLoggedOnce)
         int mode;
         float speed, area;
     };
+    // Beyond what the machine runs at in displacement control (600 mm/min) and beyond a
+    // specimen's cross-section (1 m²), as in the fault report (3.4e38, 1e30).
     const Case cases[] = {{5, 2, 78.5f}, {-1, 2, 78.5f}, {2, -0.5f, 78.5f}, {2, nan, 78.5f}, {2, inf, 78.5f},
-                          {2, 2, 0}, {2, 2, -3}, {2, 2, nan}, {2, 2, inf}};
+                          {2, 601, 78.5f}, {2, 3.4e38f, 78.5f}, {2, 2, 0}, {2, 2, -3}, {2, 2, nan},
+                          {2, 2, inf}, {2, 2, 1.01e6f}, {2, 2, 1e30f}};
     for (const Case& c : cases) {
         SetUp();
         SCOPED_TRACE(testing::Message() << c.mode << " " << c.speed << " " << c.area);
