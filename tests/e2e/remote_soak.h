@@ -42,6 +42,9 @@ class RemoteSoak {
 public:
     // The bench in remote-control mode with a group of `count` specimens at `pace`.
     bool Start(int count, const SoakPace& pace, QString& error);
+    // The program started again on the installation and the simulator of Start after
+    // it was ended (bench.StopProgram) or killed, at the same pace.
+    bool StartAgain(QString& error);
     // Runs the bars; stops at the first that does not come through.
     SoakOutcome Run(int count);
     // The specimens of the group the program stored as ended (status 2).
@@ -52,6 +55,8 @@ public:
     SteelBench bench;
 
 private:
+    void TakePace();
+
     SoakPace pace_;
 };
 
