@@ -1,6 +1,8 @@
 // Group and specimen records.
 #include "main/core/series.h"
 
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 #include <QSqlError>
@@ -157,10 +159,63 @@ void CreateSample(const QString& dbPath)
     tx.Commit();
 }
 
+namespace {
+
+// A run that is still counted (not soft-deleted).
+const char* kLiveRun = "(DelTotal < 9 or DelTotal is null)";
+
+// The run of the current specimen number that a start wrote and no end finished: left
+// by a program that was killed, or lost its link, in the middle of a run. A new run of
+// the number takes its place, as after a stop: the left run's rows would count as a
+// second run of the specimen in every list, with the template's values as results.
+// Its curve points stay with its own SampleID.
+void DiscardUnfinishedRuns()
+{
+    QStringList left;
+    for (const QString& path : {TypeDb.ExpsList, TypeDb.Series}) {
+        QSqlQuery q = RunSql(path,
+                             QStringLiteral("select SampleID from SampleInfo where SeriesID = ? and SampleNo = ? and "
+                                            "status = 1 and SampleID <> ? and %1")
+                                 .arg(QString::fromLatin1(kLiveRun)),
+                             {CurSeries.SeriesID, CurSeries.SampleIndex, CurSeries.SampleID});
+        while (q.next())
+            if (!left.contains(q.value(0).toString().trimmed(), Qt::CaseInsensitive))
+                left << q.value(0).toString().trimmed();
+    }
+    for (const QString& id : left)
+        DiscardRun(id);
+}
+
+// Index of each type row a run takes: one per kind and name. Where the type's table
+// holds a parameter twice, a row of the group's own shape goes before one for any
+// shape, and otherwise the first row stays; two rows of one name would hold two
+// values of one result, of which each reader sees another.
+std::vector<bool> OneRowPerParameter(const std::vector<std::pair<QString, bool>>& keys)
+{
+    std::vector<bool> taken(keys.size(), false);
+    std::map<QString, size_t> chosen;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const auto [key, ownShape] = keys[i];
+        const auto it = chosen.find(key);
+        if (it == chosen.end()) {
+            chosen.emplace(key, i);
+            taken[i] = true;
+        } else if (ownShape && !keys[it->second].second) {
+            taken[it->second] = false;
+            taken[i] = true;
+            it->second = i;
+        }
+    }
+    return taken;
+}
+
+} // namespace
+
 void CreateSampleParams()
 {
-    CreateSample(TypeDb.ExpsList);
     TypeDb.Series = CurGroupDbPath();
+    DiscardUnfinishedRuns();
+    CreateSample(TypeDb.ExpsList);
     CreateSample(TypeDb.Series);
 
     RunSql(TypeDb.ExpParam, QStringLiteral("update Exp_Std_Params set ParamValue = '0' "
@@ -169,6 +224,26 @@ void CreateSampleParams()
                            QStringLiteral("select * from Exp_Std_Params where TestStdName = ? "
                                           "and (Shape = '无关' or Shape = ?) order by ID"),
                            {CurExpType.ExpID.trimmed(), CurSeries.shape.trimmed()});
+    const char* texts[] = {"TestStdName", "ParamType", "ParamName", "ParamValue", "ParamUnit", "ParamSubType1",
+                           "ParamSubvalue1", "ParamSymbol", "ParamSubType2", "ParamSubvalue2", "Shape"};
+    std::vector<QVariantList> rows;
+    std::vector<std::pair<QString, bool>> keys;
+    while (src.next()) {
+        QVariantList row{CurSeries.SampleID};
+        for (const char* c : texts)
+            row << FieldText(src, QString::fromLatin1(c));
+        row << FieldInt(src, QStringLiteral("Flag"), 0) << FieldInt(src, QStringLiteral("ShowSign"), 0)
+            << FieldText(src, QStringLiteral("equal"));
+        const QString pos = FieldText(src, QStringLiteral("ParamPosition"));
+        row << (pos.isEmpty() ? QVariant() : QVariant(FieldInt(src, QStringLiteral("ParamPosition"), 0)));
+        // Kind and name compare without regard to case, as the columns do.
+        keys.emplace_back(row[2].toString().toLower() + QLatin1Char('\n') + row[3].toString().toLower(),
+                          row[11].toString() != kAnyShape);
+        rows.push_back(std::move(row));
+    }
+    src.finish();
+    const std::vector<bool> taken = OneRowPerParameter(keys);
+
     QSqlDatabase db = OpenDb(TypeDb.Series);
     DbTransaction tx(db);
     QSqlQuery ins(db);
@@ -176,21 +251,54 @@ void CreateSampleParams()
         "insert into sampleParam(sampleID, TestStdName, ParamType, ParamName, ParamValue, ParamUnit, ParamSubType1, "
         "ParamSubvalue1, ParamSymbol, ParamSubType2, ParamSubvalue2, Shape, Flag, Showsign, equal, ParamPosition) "
         "values(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    const char* texts[] = {"TestStdName", "ParamType", "ParamName", "ParamValue", "ParamUnit", "ParamSubType1",
-                           "ParamSubvalue1", "ParamSymbol", "ParamSubType2", "ParamSubvalue2", "Shape"};
-    while (src.next()) {
-        ins.addBindValue(CurSeries.SampleID);
-        for (const char* c : texts)
-            ins.addBindValue(FieldText(src, QString::fromLatin1(c)));
-        ins.addBindValue(FieldInt(src, QStringLiteral("Flag"), 0));
-        ins.addBindValue(FieldInt(src, QStringLiteral("ShowSign"), 0));
-        ins.addBindValue(FieldText(src, QStringLiteral("equal")));
-        const QString pos = FieldText(src, QStringLiteral("ParamPosition"));
-        ins.addBindValue(pos.isEmpty() ? QVariant() : QVariant(FieldInt(src, QStringLiteral("ParamPosition"), 0)));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!taken[i])
+            continue;
+        for (const QVariant& v : rows[i])
+            ins.addBindValue(v);
         if (!ins.exec())
             throw AppError(ins.lastError().text());
     }
     tx.Commit();
+}
+
+void DiscardRun(const QString& sampleID)
+{
+    {
+        QSqlDatabase db = OpenDb(TypeDb.Series);
+        DbTransaction tx(db);
+        RunSql(db, QStringLiteral("delete from sampleParam where sampleID = ?"), {sampleID});
+        RunSql(db, QStringLiteral("delete from SampleInfo where SeriesID = ? and SampleID = ?"), {CurSeries.SeriesID, sampleID});
+        tx.Commit();
+    }
+    RunSql(TypeDb.ExpsList, QStringLiteral("delete from SampleInfo where SeriesID = ? and SampleID = ?"),
+           {CurSeries.SeriesID, sampleID});
+}
+
+bool SpecimenFinished(const QString& seriesID, int n)
+{
+    QSqlQuery q = RunSql(TypeDb.ExpsList,
+                         QStringLiteral("select SampleID from SampleInfo where SeriesID = ? and SampleNo = ? and status = 2 "
+                                        "and %1")
+                             .arg(QString::fromLatin1(kLiveRun)),
+                         {seriesID.trimmed(), n});
+    return q.next();
+}
+
+int FirstUnfinishedSpecimen(const QString& seriesID, int count)
+{
+    std::set<int> finished;
+    QSqlQuery q = RunSql(TypeDb.ExpsList,
+                         QStringLiteral("select distinct SampleNo from SampleInfo where SeriesID = ? and status = 2 and %1")
+                             .arg(QString::fromLatin1(kLiveRun)),
+                         {seriesID.trimmed()});
+    while (q.next())
+        if (const auto n = plat::ParseInt(q.value(0).toString().trimmed()))
+            finished.insert(int(*n));
+    for (int n = 1; n <= count; ++n)
+        if (!finished.count(n))
+            return n;
+    return 0;
 }
 
 bool RefreshSampleParams(const QString& sampleID)
@@ -214,9 +322,12 @@ bool RefreshSampleParams(const QString& sampleID)
                                     FieldText(run, QStringLiteral("ParamSubType2")), FieldText(run, QStringLiteral("ParamSubvalue2")),
                                     FieldText(run, QStringLiteral("Shape")),        FieldInt(run, QStringLiteral("Flag"), 0),
                                     FieldText(run, QStringLiteral("equal"))};
+            // A parameter the type hides now is still the type's own row: an appended
+            // second row of the name would be copied into every later run beside it.
             QSqlQuery match = RunSql(db,
                                      QStringLiteral("select ID from Exp_Std_Params where ParamType = ? and ParamName = ? "
-                                                    "and (Shape = '无关' or Shape = ?) and ShowSign = 0 order by ID"),
+                                                    "and (Shape = '无关' or Shape = ?) "
+                                                    "order by case when ShowSign = 0 then 0 else 1 end, ID"),
                                      {cols[1], cols[2], shape});
             QSqlQuery w(db);
             if (match.next()) {

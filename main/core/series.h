@@ -18,8 +18,21 @@ QStringList SpecimenRowSuffixes(int code);
 // Marks the group started and appends the run's SampleInfo row to the database at `dbPath`.
 void CreateSample(const QString& dbPath);
 // CreateSample in the index and in the group database, resets the type's computed
-// results and copies the type's parameter rows for the group's shape to the run.
+// results and copies the type's parameter rows for the group's shape to the run, one
+// row per kind and name. A run of the same specimen number that was started and never
+// ended (a program killed or a link lost mid-run) is discarded first, as the stop
+// discards one: its SampleInfo and sampleParam rows go, its curve points stay.
 void CreateSampleParams();
+// Removes the run `sampleID` of the current group, which did not finish: its
+// sampleParam and SampleInfo rows in the group database and its SampleInfo row in the
+// index. Its curve points stay in the group database.
+void DiscardRun(const QString& sampleID);
+// Whether specimen `n` of the group has a finished run in the index: a SampleInfo row
+// with status 2 that is not deleted (DelTotal below 9 or empty).
+bool SpecimenFinished(const QString& seriesID, int n);
+// The lowest specimen number of 1 to `count` without a finished run; 0 when every
+// specimen of the group is finished.
+int FirstUnfinishedSpecimen(const QString& seriesID, int count);
 // Copies the run's shown base and user parameters into the type's parameter table;
 // false when the run has none or a write failed.
 bool RefreshSampleParams(const QString& sampleID);

@@ -1,5 +1,7 @@
 #include "main/records/workbench.h"
 
+#include <algorithm>
+
 #include <QList>
 #include <QSqlQuery>
 
@@ -190,6 +192,7 @@ bool BuildSpecimenTree()
         return true;
     }
     QList<int> tested;
+    int next = 0;
     try {
         QSqlQuery q = RunSql(TypeDb.ExpsList,
                              QStringLiteral("select distinct SampleNo, deltotal from sampleInfo where seriesID = ? order by sampleNo"),
@@ -197,6 +200,8 @@ bool BuildSpecimenTree()
         while (q.next())
             if (q.value(1).toString().trimmed() != QLatin1String("9"))
                 tested << q.value(0).toString().trimmed().toInt();
+        q.finish();
+        next = FirstUnfinishedSpecimen(CurSeries.SeriesID, CurSeries.SampleCount);
     } catch (const AppError&) {
         Prompt()->SetTitleStr(kTip, kSampleReadError, 1);
         return false;
@@ -205,7 +210,10 @@ bool BuildSpecimenTree()
         TypeDb.Series = GroupDbPath(CurExpType.DirName, CurSeries.SeriesID);
         m.BuildTree(CurSeries.SeriesName, std::max(0, CurSeries.SampleCount), tested);
         g_building = true;
-        m.SelectNode(m.specimens.empty() ? 0 : 1);
+        // The specimen the next start runs: the group's first without a result, so a
+        // group taken up again (after the program was ended or killed) goes on where it
+        // stopped; specimen 1 when every specimen has one.
+        m.SelectNode(m.specimens.empty() ? 0 : std::max(next, 1));
         g_building = false;
         CurSeries.NextIndex1 = NodePosition(m.selectedNode) + 1;
         if (!CurSeries.SeriesID.isEmpty())

@@ -328,43 +328,35 @@ bool TestRun::StartChecks(int& specimenNo)
             return false;
         }
     }
-    // 11.
+    // 11. A specimen with a finished run is tested again only on the operator's word.
+    // In remote-control mode nobody answers: the question declines and its text is
+    // the refusal the other program reads, so a start after a restart never writes a
+    // second result over a specimen that has one. A run left unfinished is no result.
     specimenNo = Workbench().SelectedSpecimen();
     RunVals.RepeatedSpecimen = false;
-    if (!RemoteControl()) {
-        try {
-            QSqlQuery q = RunSql(TypeDb.ExpsList,
-                                 QStringLiteral("select * from sampleInfo where sampleNO = ? and seriesID = ? order by EndDate"),
-                                 {specimenNo, CurSeries.SeriesID});
-            bool any = false;
-            QString lastDel;
-            while (q.next()) {
-                any = true;
-                lastDel = FieldText(q, QStringLiteral("delTotal"));
+    try {
+        if (SpecimenFinished(CurSeries.SeriesID, specimenNo)) {
+            const QString n = QString::number(specimenNo);
+            if (UploadFlag == 1 && ULServer == 4) {
+                Refuse(QStringLiteral("组号") + CurSeries.SeriesName + QStringLiteral("中第") + n
+                           + QStringLiteral("次试验已经存在，不能再次试验"),
+                       QStringLiteral("提示"));
+                return false;
             }
-            if (any && lastDel != QLatin1String("9")) {
-                const QString n = QString::number(specimenNo);
-                if (UploadFlag == 1 && ULServer == 4) {
-                    Refuse(QStringLiteral("组号") + CurSeries.SeriesName + QStringLiteral("中第") + n
-                               + QStringLiteral("次试验已经存在，不能再次试验"),
-                           QStringLiteral("提示"));
-                    return false;
-                }
-                const QString question = UploadFlag == 1 && ULServer == 2
-                    ? QStringLiteral("组号") + CurSeries.SeriesName + QStringLiteral("中第") + n
-                        + QStringLiteral("次试验已经存在，是否申请作废？")
-                    : QStringLiteral("试件序号【") + n
-                        + QStringLiteral("】已经采集过，如果再次采集，则原试验数据将丢失，请确认是否要继续采集？");
-                if (Prompt()->SetTitleStr(kCaption, question, 2) != 6) {
-                    Refuse(QString());
-                    return false;
-                }
-                RunVals.RepeatedSpecimen = true;
+            const QString question = UploadFlag == 1 && ULServer == 2
+                ? QStringLiteral("组号") + CurSeries.SeriesName + QStringLiteral("中第") + n
+                    + QStringLiteral("次试验已经存在，是否申请作废？")
+                : QStringLiteral("试件序号【") + n
+                    + QStringLiteral("】已经采集过，如果再次采集，则原试验数据将丢失，请确认是否要继续采集？");
+            if (Prompt()->SetTitleStr(kCaption, question, 2) != 6) {
+                Refuse(QString());
+                return false;
             }
-        } catch (const AppError&) {
-            Refuse(QStringLiteral("选择的试件编号未读取。"));
-            return false;
+            RunVals.RepeatedSpecimen = true;
         }
+    } catch (const AppError&) {
+        Refuse(QStringLiteral("选择的试件编号未读取。"));
+        return false;
     }
     // 12.
     TypeDb.Series = CurGroupDbPath();
@@ -738,11 +730,7 @@ void TestRun::btn_stopClick()
             return;
         }
         // The unfinished specimen is discarded; its curve points stay in the group database.
-        RunSql(TypeDb.Series, QStringLiteral("delete from sampleParam where sampleID = ?"), {CurSeries.SampleID});
-        RunSql(TypeDb.Series, QStringLiteral("delete from sampleInfo where seriesID = ? and sampleID = ?"),
-               {CurSeries.SeriesID, CurSeries.SampleID});
-        RunSql(TypeDb.ExpsList, QStringLiteral("delete from sampleInfo where seriesID = ? and sampleID = ?"),
-               {CurSeries.SeriesID, CurSeries.SampleID});
+        DiscardRun(CurSeries.SampleID);
     }
     Highlight(0);
     SetExpBtn(false);

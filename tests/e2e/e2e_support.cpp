@@ -33,6 +33,37 @@ QString StoredSampleParam(const QString& sampleID, const QString& type, const QS
     return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
 }
 
+std::vector<StoredRun> StoredRuns(const QString& db, const QString& seriesID)
+{
+    std::vector<StoredRun> out;
+    QSqlQuery q = RunSql(db,
+                         QStringLiteral("select SampleNo, SampleID, status from SampleInfo where SeriesID = ? and "
+                                        "(DelTotal < 9 or DelTotal is null) order by SampleNo, SaveTotal"),
+                         {seriesID});
+    while (q.next())
+        out.push_back({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt()});
+    return out;
+}
+
+std::string StoredRunMarks(const QString& db, const QString& seriesID)
+{
+    QStringList out;
+    for (const StoredRun& r : StoredRuns(db, seriesID))
+        out << QStringLiteral("%1:%2").arg(r.no).arg(r.status);
+    return out.join(QLatin1Char(' ')).toStdString();
+}
+
+std::string TwiceStoredParams(const QString& groupDb)
+{
+    QStringList out;
+    QSqlQuery q = RunSql(groupDb, QStringLiteral("select sampleID, ParamType, ParamName, count(*) from sampleParam "
+                                                 "group by sampleID, ParamType, ParamName having count(*) > 1"));
+    while (q.next())
+        out << QStringLiteral("%1 %2 %3 ×%4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                                 q.value(3).toString());
+    return out.join(QLatin1Char('\n')).toStdString();
+}
+
 InstallationCodes MakeInstallation(const QString& home)
 {
     return CreateInstallation(home);

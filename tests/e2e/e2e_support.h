@@ -4,7 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -36,6 +39,21 @@ double ResidentMB();
 // A stored parameter of a specimen in the current type's group database: ParamType
 // `type` ("基本参数", "结果参数", ...) and ParamName `name`; "<no row>" without one.
 QString StoredSampleParam(const QString& sampleID, const QString& type, const QString& name);
+
+// One run of a specimen as its SampleInfo row holds it.
+struct StoredRun {
+    int no = 0;
+    QString id;
+    int status = 0; // 1 started, 2 finished
+};
+// The runs of the group `seriesID` in the database at `db` (the type's index or the
+// group's own), deleted ones left out, by specimen number and save count.
+std::vector<StoredRun> StoredRuns(const QString& db, const QString& seriesID);
+// "number:status" of each of those runs, in that order, one blank apart.
+std::string StoredRunMarks(const QString& db, const QString& seriesID);
+// Every parameter that a run holds more than once in the group database at `groupDb`
+// (one kind, one name): "sampleID kind name ×count", one line each; "" when none.
+std::string TwiceStoredParams(const QString& groupDb);
 
 // Answers the login window whenever it is the active modal window: types the user
 // and password and presses OK. Counts the attempts.

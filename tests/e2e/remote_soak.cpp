@@ -31,12 +31,31 @@ bool RemoteSoak::Start(int count, const SoakPace& pace, QString& error)
         return false;
     if (!bench.NewRebarGroup(QStringLiteral("SOAK-1"), count, error))
         return false;
-    TestRun* run = bench.Run();
-    run->SetTimeScale(pace.scale);
-    bench.App().Timers()->SetTimeScale(pace.scale);
-    if (auto* binding = run->findChild<LiveDisplayBinding*>())
-        binding->SetTimeScale(pace.scale);
+    TakePace();
     return true;
+}
+
+bool RemoteSoak::StartAgain(QString& error)
+{
+    // The new program makes a record of its own.
+    shm_.close();
+    if (!bench.StartProgram(error))
+        return false;
+    if (!bench.Run()) {
+        error = "the program has no test run";
+        return false;
+    }
+    TakePace();
+    return true;
+}
+
+void RemoteSoak::TakePace()
+{
+    TestRun* run = bench.Run();
+    run->SetTimeScale(pace_.scale);
+    bench.App().Timers()->SetTimeScale(pace_.scale);
+    if (auto* binding = run->findChild<LiveDisplayBinding*>())
+        binding->SetTimeScale(pace_.scale);
 }
 
 namespace {

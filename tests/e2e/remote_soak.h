@@ -43,6 +43,9 @@ class RemoteSoak {
 public:
     // The bench in remote-control mode with a group of `count` specimens at `pace`.
     bool Start(int count, const SoakPace& pace, QString& error);
+    // The program started again on the installation and the simulator of Start after
+    // it was ended (bench.StopProgram) or killed, at the same pace.
+    bool StartAgain(QString& error);
     // Runs the bars, the piston returned after each; stops at the first that does not
     // come through.
     SoakOutcome Run(int count);
@@ -64,6 +67,8 @@ public:
     SteelBench bench;
 
 private:
+    void TakePace();
+
     SoakPace pace_;
     plat::SharedMemory shm_;
     qint64 logAt_ = 0;

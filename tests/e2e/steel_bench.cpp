@@ -62,9 +62,15 @@ bool SteelBench::Start(Mode mode, QString& error, const QString& specimen, doubl
         SetExchange(dir.path(), 1, 10);
     if (beforeProgram)
         beforeProgram(dir.path());
-    qputenv("KALMORA_HOME", dir.path().toUtf8());
+    mode_ = mode;
     scope = std::make_unique<PromptScope>(&prompt);
-    if (mode == Mode::Ordinary)
+    return StartProgram(error);
+}
+
+bool SteelBench::StartProgram(QString& error)
+{
+    qputenv("KALMORA_HOME", dir.path().toUtf8());
+    if (mode_ == Mode::Ordinary)
         login = std::make_unique<ScriptedLogin>("admin", "999999");
     app = std::make_unique<KalmoraApp>(TestAppOptions(dir.path(), &keyring));
     if (!app->Start()) {
@@ -76,6 +82,31 @@ bool SteelBench::Start(Mode mode, QString& error, const QString& specimen, doubl
         error = "no link to the simulator";
         return false;
     }
+    return true;
+}
+
+void SteelBench::StopProgram()
+{
+    prompt.SetWhileOpen({}); // the test's handler may refer to what it has already left
+    if (app) {
+        if (TestRun* run = app->Run())
+            run->SetSink(nullptr);
+        app->Shutdown();
+    }
+    app.reset();
+    login.reset();
+}
+
+bool SteelBench::Restart(QString& error, double scale)
+{
+    StopProgram();
+    if (!StartProgram(error))
+        return false;
+    if (!Run()) {
+        error = "the program has no test run";
+        return false;
+    }
+    Run()->SetTimeScale(scale);
     return true;
 }
 
@@ -163,14 +194,7 @@ double SteelBench::LargestServedLoad() const
 
 void SteelBench::Stop()
 {
-    prompt.SetWhileOpen({}); // the test's handler may refer to what it has already left
-    if (app) {
-        if (TestRun* run = app->Run())
-            run->SetSink(nullptr);
-        app->Shutdown();
-    }
-    app.reset();
-    login.reset();
+    StopProgram();
     sim.Stop();
     scope.reset();
     qunsetenv("KALMORA_HOME");

@@ -102,6 +102,15 @@ public:
     double LargestServedLoad() const;
     // Shuts the program down and stops the simulator; also done on destruction.
     void Stop();
+    // Shuts the program down as its quit does; the installation and the simulator
+    // stay as they are.
+    void StopProgram();
+    // Starts the program on them again, up to the link's post-connect checks. False
+    // with a reason.
+    bool StartProgram(QString& error);
+    // Both: a program that was ended and is started again, its run on the time scale
+    // `scale`.
+    bool Restart(QString& error, double scale = kScale);
 
     QString Home() const { return dir.path(); }
 
@@ -123,6 +132,9 @@ public:
     MemoryKeyring keyring;
     std::unique_ptr<ScriptedLogin> login; // only in the ordinary mode
     std::unique_ptr<KalmoraApp> app;
+
+private:
+    Mode mode_ = Mode::Ordinary;
 };
 
 // Runs specimens 1 to `count` of the open group one after the other, each prepared

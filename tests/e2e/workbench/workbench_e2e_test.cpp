@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QSpinBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 
 #include "e2e/steel_bench.h"
+#include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/datapoints.h"
 #include "main/core/records.h"
@@ -256,6 +258,116 @@ TEST_F(RunningWorkbenchE2e, ARunningSpecimenKeepsItsPageTreeAndSpecimen)
     EXPECT_TRUE(tree->isEnabled());
     EXPECT_EQ(Workbench().selectedNode, 2);
     run->SetSink(nullptr);
+}
+
+// ---------------------------------------------------------------- a group taken up again
+
+QString Again(int n)
+{
+    return QStringLiteral("试件序号【%1】已经采集过，如果再次采集，则原试验数据将丢失，请确认是否要继续采集？").arg(n);
+}
+
+// The operator's click on specimen `n` of the tree.
+void ClickSpecimen(QTreeWidget* tree, int n)
+{
+    QTreeWidgetItem* item = tree->topLevelItem(0)->child(n - 1);
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+// Presses start on the selected specimen, prepared as the bench prepares one, and
+// waits for the end of the bar; false with the message shown when it did not start.
+bool RunSelected(SteelBench& bench, QPushButton* start, QString& error)
+{
+    bench.SetSpecimen();
+    start->click();
+    if (RunState != 1) {
+        error = bench.prompt.Last() ? bench.prompt.Last()->text : QStringLiteral("phase %1").arg(RunState);
+        return false;
+    }
+    if (!bench.WaitIdle(60000)) {
+        error = QStringLiteral("no end, phase %1").arg(RunState);
+        return false;
+    }
+    return true;
+}
+
+TEST(WorkbenchResumeE2e, TheProgramStartedAgainSelectsTheFirstSpecimenWithoutAResult)
+{
+    SteelBench bench;
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
+    ASSERT_TRUE(bench.NewRebarGroup("R-1", 3, error)) << error.toStdString();
+    ASSERT_EQ(RunSpecimens(bench, 1, [](int) { return QString(); }).size(), 1);
+    ASSERT_TRUE(bench.Restart(error)) << error.toStdString();
+    TFrm_main* w = bench.App().MainWindow();
+    auto* tree = Find<QTreeWidget>(w, "TV_test");
+    auto* start = Find<QPushButton>(w, "Btn_start1");
+    ASSERT_TRUE(tree && start);
+    EXPECT_EQ(Workbench().SelectedSpecimen(), 2);
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0).toStdString(), "试件2");
+
+    // The operator's own choice stays: specimen 1 again asks first, and Cancel runs nothing.
+    ClickSpecimen(tree, 1);
+    EXPECT_EQ(Workbench().SelectedSpecimen(), 1);
+    bench.SetSpecimen();
+    bench.prompt.AnswerBox(2);
+    start->click();
+    EXPECT_EQ(RunState, 0);
+    EXPECT_TRUE(bench.prompt.ShownTexts().contains(Again(1))) << bench.prompt.ShownTexts().join('|').toStdString();
+    EXPECT_EQ(StoredRunMarks(TypeDb.ExpsList, CurSeries.SeriesID), "1:2");
+
+    // Specimen 2 runs without a question.
+    ClickSpecimen(tree, 2);
+    bench.prompt.ClearShown();
+    ASSERT_TRUE(RunSelected(bench, start, error)) << error.toStdString();
+    EXPECT_FALSE(bench.prompt.ShownTexts().contains(Again(2)));
+    EXPECT_EQ(StoredRunMarks(TypeDb.ExpsList, CurSeries.SeriesID), "1:2 2:2");
+    EXPECT_EQ(Workbench().SelectedSpecimen(), 3);
+}
+
+// The operator hides a pre-test parameter after a run and looks at that run again: the
+// run's values go back into the test type's own row of the parameter, and the next
+// run has the parameter once.
+TEST_F(RunningWorkbenchE2e, AParameterHiddenAfterARunIsStoredOnceForTheNextRun)
+{
+    TFrm_main* w = bench.App().MainWindow();
+    auto* tree = Find<QTreeWidget>(w, "TV_test");
+    auto* start = Find<QPushButton>(w, "Btn_start1");
+    ASSERT_TRUE(tree && start);
+    ASSERT_EQ(RunSpecimens(bench, 1, [](int) { return QString(); }).size(), 1);
+
+    const QString name = QStringLiteral("规定总延伸率");
+    ModalAnswers answers;
+    answers.Start();
+    answers.On(QStringLiteral("TFrm_SetShowParam"), [&](QWidget* d) {
+        auto* list = Child<QListWidget>(d, "LV_param");
+        const QList<QListWidgetItem*> found = list ? list->findItems(name, Qt::MatchExactly) : QList<QListWidgetItem*>();
+        if (found.size() == 1)
+            found[0]->setCheckState(Qt::Unchecked);
+        Child<QPushButton>(d, "Btn_save")->click();
+    });
+    Find<QPushButton>(w, "Btn_Exp_SetParam")->click();
+    auto typeRows = [&] {
+        QSqlQuery q = RunSql(TypeDb.ExpParam,
+                             "select ShowSign from Exp_Std_Params where ParamType = '用户参数' and ParamName = ?", {name});
+        QStringList signs;
+        while (q.next())
+            signs << q.value(0).toString();
+        return signs.join(' ').toStdString();
+    };
+    // The type keeps one row of the parameter, hidden, also once the run is shown again.
+    EXPECT_EQ(typeRows(), "-1");
+    ClickSpecimen(tree, 1);
+    EXPECT_EQ(typeRows(), "-1");
+    ClickSpecimen(tree, 2);
+    QString error;
+    ASSERT_TRUE(RunSelected(bench, start, error)) << error.toStdString();
+    const std::vector<StoredRun> runs = StoredRuns(TypeDb.ExpsList, CurSeries.SeriesID);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(StoredSampleParam(runs[1].id, QStringLiteral("用户参数"), name).toStdString(), "0.5");
+    EXPECT_EQ(TwiceStoredParams(TypeDb.Series), "");
 }
 
 } // namespace

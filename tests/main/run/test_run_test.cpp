@@ -13,6 +13,7 @@
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
+#include "main/run/run_sink.h"
 #include "main/run/run_values.h"
 #include "main/run/test_run.h"
 #include "main/testtypes/install.h"
@@ -168,7 +169,8 @@ TEST_F(TestRunTest, RetestAsksAndCancelRefuses)
 {
     run->Btn_start1Click();
     ASSERT_EQ(RunState, 1);
-    RunState = 0; // as after a finished specimen
+    RunState = 0;
+    SaveSampleEnd(); // the end state of a finished specimen
     run->SetExpBtn(false);
     prompt_.AnswerBox(7);
     run->Btn_start1Click();
@@ -176,6 +178,28 @@ TEST_F(TestRunTest, RetestAsksAndCancelRefuses)
     ASSERT_NE(prompt_.Last(), nullptr);
     EXPECT_EQ(prompt_.Last()->text,
               "试件序号【1】已经采集过，如果再次采集，则原试验数据将丢失，请确认是否要继续采集？");
+}
+
+// A run that never ended (the program gone mid-run) is no result: the next start of
+// its specimen asks nothing, and its rows give way to the new run's.
+TEST_F(TestRunTest, ARunThatNeverEndedGivesWayWithoutAQuestion)
+{
+    run->Btn_start1Click();
+    ASSERT_EQ(RunState, 1);
+    const QString left = CurSeries.SampleID;
+    RunState = 0;
+    run->SetExpBtn(false);
+    prompt_.ClearShown();
+    run->Btn_start1Click();
+    EXPECT_EQ(RunState, 1);
+    EXPECT_TRUE(prompt_.Shown().empty()) << prompt_.Last()->text.toStdString();
+    EXPECT_NE(CurSeries.SampleID, left);
+    for (const QString& db : {TypeDb.ExpsList, TypeDb.Series}) {
+        EXPECT_EQ(Count(db, "select count(*) from sampleInfo where SampleNo = 1"), 1) << db.toStdString();
+        EXPECT_EQ(Count(db, "select count(*) from sampleInfo where SampleID = ?", {left}), 0) << db.toStdString();
+    }
+    EXPECT_EQ(Count(TypeDb.Series, "select count(*) from sampleParam where sampleID = ?", {left}), 0);
+    EXPECT_GT(Count(TypeDb.Series, "select count(*) from sampleParam where sampleID = ?", {CurSeries.SampleID}), 0);
 }
 
 TEST_F(TestRunTest, CylinderButtonsFollowLinkAndRun)

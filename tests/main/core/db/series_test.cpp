@@ -214,6 +214,31 @@ TEST_F(SeriesTest, RefreshCopiesTheRunParametersBackIntoTheType)
     EXPECT_FALSE(RefreshSampleParams("no-run"));
 }
 
+// A type table that holds a parameter twice (as copying a run back into a type with a
+// hidden row of it used to leave the table): a run still takes each kind and name
+// once, the group's own shape before any shape, else the first row.
+TEST_F(SeriesTest, ARunTakesEachParameterOnceWhateverTheTypeHolds)
+{
+    OpenType(kRebarID);
+    NewGroup("R4", 1, "圆形");
+    RunSql(TypeDb.ExpParam, "insert into Exp_Std_Params(TestStdName, ParamType, ParamName, ParamValue, ParamUnit, "
+                            "ParamSubType1, Shape, Flag, ShowSign) select TestStdName, ParamType, ParamName, '90', ParamUnit, "
+                            "ParamSubType1, Shape, Flag, 0 from Exp_Std_Params where ParamName = '原始标距'");
+    RunSql(TypeDb.ExpParam, "update Exp_Std_Params set Shape = '无关' where ParamName = '直径'");
+    RunSql(TypeDb.ExpParam, "insert into Exp_Std_Params(TestStdName, ParamType, ParamName, ParamValue, ParamUnit, "
+                            "ParamSubType1, Shape, Flag, ShowSign) select TestStdName, ParamType, ParamName, '25', ParamUnit, "
+                            "ParamSubType1, '圆形', Flag, 0 from Exp_Std_Params where ParamName = '直径'");
+    const QString run = StartSpecimen(1);
+    EXPECT_EQ(Count(TypeDb.Series, "select count(*) from (select ParamType, ParamName from sampleParam where sampleID = ? "
+                                   "group by ParamType, ParamName having count(*) > 1)", {run}),
+              0);
+    EXPECT_EQ(Value(TypeDb.Series, "select ParamValue from sampleParam where sampleID = ? and ParamName = '原始标距'", {run}),
+              "100");
+    EXPECT_EQ(Value(TypeDb.Series, "select ParamValue || '/' || Shape from sampleParam where sampleID = ? and "
+                                   "ParamName = '直径'", {run}),
+              "25/圆形");
+}
+
 TEST(IncrementPaddedTest, Table)
 {
     const struct {
