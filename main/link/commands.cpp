@@ -145,7 +145,10 @@ void SendHoldCommand(Single divisor)
     QueueWrite(Reg::Command, Single(Cmd::LoadHold));
 }
 
-void SendStopCommand()
+namespace {
+
+// The stop command that fits RunState and the running step; 0 when none does.
+int StopCode()
 {
     int code = 0;
     if (RunState == 0) {
@@ -171,8 +174,36 @@ void SendStopCommand()
             break;
         }
     }
-    if (code != 0)
+    return code;
+}
+
+// A write to the command register (a motion or stop command).
+bool IsCommandWrite(const QString& frameText)
+{
+    const std::optional<QByteArray> b = FrameTextToBytes(frameText);
+    return b && b->size() >= 4 && quint8(b->at(1)) == FuncWriteRegs && FrameStartRegister(frameText) == Reg::Command;
+}
+
+} // namespace
+
+void SendStopCommand()
+{
+    if (const int code = StopCode())
         QueueWrite(Reg::Command, Single(code));
+}
+
+void SendStopFirst()
+{
+    const int code = StopCode();
+    HoldRepeatArmed = false;
+    CommandQueue.removeIf(IsCommandWrite);
+    if (code != 0)
+        CommandQueue.prepend(BuildWriteFloatFrame(quint16(Reg::Command), Single(code)));
+    // The head goes out next, not a repeat of the frame that was on the lost wire.
+    // (A serial or network wire takes the head off the queue when it sends it; sent
+    // while the wire is still down, the stop is the frame repeated once it is back.)
+    LinkRuntime.ReplyDone = true;
+    LinkRuntime.HidQueueHeadOut = false;
 }
 
 void ReleaseCylinderButtons()
