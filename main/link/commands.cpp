@@ -145,10 +145,7 @@ void SendHoldCommand(Single divisor)
     QueueWrite(Reg::Command, Single(Cmd::LoadHold));
 }
 
-namespace {
-
-// The stop command that fits RunState and the running step; 0 when none does.
-int StopCode()
+int StopCommandCode()
 {
     int code = 0;
     if (RunState == 0) {
@@ -177,26 +174,27 @@ int StopCode()
     return code;
 }
 
-// A write to the command register (a motion or stop command).
-bool IsCommandWrite(const QString& frameText)
-{
-    const std::optional<QByteArray> b = FrameTextToBytes(frameText);
-    return b && b->size() >= 4 && quint8(b->at(1)) == FuncWriteRegs && FrameStartRegister(frameText) == Reg::Command;
-}
-
-} // namespace
-
 void SendStopCommand()
 {
-    if (const int code = StopCode())
+    if (const int code = StopCommandCode())
         QueueWrite(Reg::Command, Single(code));
+}
+
+bool IsStopCommand(int code)
+{
+    switch (code) {
+    case Cmd::LoadStop: case Cmd::PosiStop: case Cmd::ExtnStop: case Cmd::PosiPause: case Cmd::CylinderPause:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void SendStopFirst()
 {
-    const int code = StopCode();
+    const int code = StopCommandCode();
     HoldRepeatArmed = false;
-    CommandQueue.removeIf(IsCommandWrite);
+    CommandQueue.removeIf([](const QString& f) { return FloatWrittenTo(f, Reg::Command).has_value(); });
     if (code != 0)
         CommandQueue.prepend(BuildWriteFloatFrame(quint16(Reg::Command), Single(code)));
     // The head goes out next, not a repeat of the frame that was on the lost wire.

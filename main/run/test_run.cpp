@@ -720,9 +720,7 @@ void TestRun::TellUnfinished(const QString& text, const QString& note)
     if (Hooks.FunctionLog)
         Hooks.FunctionLog(note);
     emit statusNoteChanged();
-    // In remote-control mode nobody is at the screen: the other program is told.
-    if (RemoteControl() && TellRemote(text))
-        return;
+    // (In remote-control mode the prompt service tells the other program.)
     pendingTell_ = text;
     ShowPendingTell();
 }
