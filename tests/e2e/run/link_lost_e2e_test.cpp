@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
+#include <QToolButton>
 
 #include "e2e/sim_hid_bridge.h"
 #include "e2e/steel_bench.h"
@@ -33,8 +34,10 @@
 #include "main/run/remote_record.h"
 #include "main/run/run_values.h"
 #include "main/run/test_run.h"
+#include "main/run/ui/live_display_binding.h"
 #include "main/testtypes/run_params.h"
 #include "platform/codec.h"
+#include "platform/ini.h"
 
 namespace {
 
@@ -350,6 +353,87 @@ TEST_F(LinkLostTest, LinkLostDuringTheTareQuestionStartsNoStep)
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), 1);
     }
+    ExpectStoppedFirst(bench.simLog, LastConnection(bench.simLog));
+    bench.Stop();
+}
+
+// The link goes while the piston-rise prompt of a concrete cube is open: the start ends
+// there, and the prompt's OK starts no control step.
+TEST_F(LinkLostTest, LinkLostWhileThePistonRisePromptIsOpenStartsNoStep)
+{
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error, QStringLiteral("auto"))) << error.toStdString();
+    bench.Run()->SetTimeScale(SteelBench::kScale);
+    TFrm_main* w = bench.App().MainWindow();
+    ModalAnswers answers;
+    answers.Start();
+    answers.On(QStringLiteral("Frm_newgroup"), [](QWidget* d) {
+        Child<QLineEdit>(d, "Et_series")->setText(QStringLiteral("E-61"));
+        Child<QPushButton>(d, "Btn_ok")->click();
+    });
+    bool ended = false;
+    answers.On(QStringLiteral("TFrm_IniMotorUp"), [&](QWidget* d) {
+        // The operator waits for the piston; meanwhile the connection drops.
+        bench.sim.Command(QStringLiteral("drop now"));
+        ended = QTest::qWaitFor([] { return RunState == 0; }, 10000);
+        Child<QPushButton>(d, "Btn_ok")->click();
+    });
+    Child<QToolButton>(w, "Btn_sltType")->click();
+    for (QToolButton* b : Child<QWidget>(w, "Frm_slttest")->findChildren<QToolButton*>())
+        if (b->text() == QStringLiteral("普通混凝土抗压") && !b->toolTip().isEmpty()) {
+            b->click();
+            break;
+        }
+    ASSERT_EQ(CurExpType.TypeSign1, 61);
+    Child<QPushButton>(w, "Btn_Exp_add")->click();
+    ASSERT_EQ(CurSeries.SeriesName, QStringLiteral("E-61"));
+    Child<QPushButton>(w, "Btn_start1")->click(); // back once the prompt is answered
+    EXPECT_TRUE(ended) << "the run went on while the prompt was open";
+    ExpectLinkBack();
+    EXPECT_EQ(RunState, 0);
+    EXPECT_FALSE(bench.Run()->tm_savedata1.isActive()) << "sampling started after the prompt";
+    EXPECT_EQ(bench.prompt.ShownTexts().filter(kLost).size(), 1) << bench.prompt.ShownTexts().join('|').toStdString();
+    ExpectStoppedFirst(bench.simLog, LastConnection(bench.simLog));
+    bench.Stop();
+}
+
+// The link goes while the box asks for the extensometer to be mounted: once it is
+// closed, neither the step goes on nor sampling after the mounting wait.
+TEST_F(LinkLostTest, LinkLostWhileTheExtensometerIsMountedStartsNothingAfter)
+{
+    ASSERT_NO_FATAL_FAILURE(StartBench(SteelBench::Wire::Tcp));
+    auto* display = bench.Run()->findChild<LiveDisplayBinding*>();
+    ASSERT_NE(display, nullptr);
+    display->SetTimeScale(SteelBench::kScale);
+    {
+        plat::IniFile ini(CurExpParamIniPath());
+        ini.writeString("BaseParam", "IsExten", "1");
+        ini.writeString("BaseParam", "TickIn", "20");
+        ini.writeString("BaseParam", "TickoutType", "1");
+        LoadRuntimeParams();
+        Workbench().ReadCtrlSteps(CurExpParamIniPath(), 1);
+    }
+    const QString mount = QStringLiteral("请先装载好引伸计后再按【确定】键。");
+    bool ended = false;
+    bench.prompt.SetWhileOpen([&](const PromptRecord& r) {
+        if (r.text != mount)
+            return;
+        bench.sim.Command(QStringLiteral("drop now"));
+        ended = QTest::qWaitFor([] { return RunState == 0; }, 10000);
+    });
+    QString error;
+    ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
+    sampleID = CurSeries.SampleID;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.prompt.ShownTexts().contains(mount); }, 30000))
+        << "no mounting, phase " << RunState;
+    EXPECT_TRUE(ended) << "the run went on while the box was open";
+    ExpectLinkBack();
+    const int points = int(LoadDataPoints(TypeDb.Series, sampleID).size());
+    QTest::qWait(1000); // the mounting wait is 400 ms here
+    EXPECT_EQ(RunState, 0);
+    EXPECT_FALSE(bench.Run()->tm_savedata1.isActive()) << "sampling started after the mounting wait";
+    EXPECT_EQ(int(LoadDataPoints(TypeDb.Series, sampleID).size()), points) << "points stored after the loss";
+    EXPECT_EQ(bench.prompt.ShownTexts().filter(kLost).size(), 1) << bench.prompt.ShownTexts().join('|').toStdString();
     ExpectStoppedFirst(bench.simLog, LastConnection(bench.simLog));
     bench.Stop();
 }
