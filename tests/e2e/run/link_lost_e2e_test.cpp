@@ -7,8 +7,10 @@
 // fresh controller's load 0 is no break), the curve up to the loss stays, the
 // operator (in remote-control mode the other program, through the record's result
 // text) is told, and the controller on the wire that comes back gets the stop of the
-// running step before anything else, so it stands still. A silence shorter than the
-// link's time-out is no loss: the run goes on.
+// running step before anything else, so it stands still. A start or a specimen that
+// waits in a box when the link goes (the tare question, the piston-rise prompt, the
+// extensometer's mounting) moves nothing once the box is closed. A silence shorter
+// than the link's time-out is no loss: the run goes on.
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
