@@ -207,7 +207,7 @@ bool KalmoraApp::Start()
     InstallTestTypeServices();
     dm_ = std::make_unique<TDM_xov>();
     DM_xov = dm_.get();
-    link_ = std::make_unique<ControllerLink>();
+    link_ = std::make_unique<ControllerLink>(opt_.hidBackend ? opt_.hidBackend() : nullptr);
     link_->setTimings(opt_.linkTimings);
     StartupHooks hooks = StartupHooks::CoreDefaults();
     ResetUploadSettings();

@@ -3,6 +3,7 @@
 // calls Exec(); the end-to-end tests call Start(), drive the windows and Shutdown().
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,8 @@ struct KalmoraOptions {
     // The pause between the JQ login's looks at its login program's verdict.
     int jqLoginIntervalMs = 500;
     ControllerLink::Timings linkTimings;
+    // The HID stack of the USB link; null: the system's (hidapi).
+    std::function<std::unique_ptr<HidBackend>()> hidBackend;
 };
 
 class KalmoraApp {

@@ -212,6 +212,20 @@ bool IsStopCommand(int code)
     }
 }
 
+void SendStopFirst()
+{
+    const int code = StopCommandCode();
+    HoldRepeatArmed = false;
+    CommandQueue.removeIf([](const QString& f) { return FloatWrittenTo(f, Reg::Command).has_value(); });
+    if (code != 0)
+        CommandQueue.prepend(BuildWriteFloatFrame(quint16(Reg::Command), Single(code)));
+    // The head goes out next, not a repeat of the frame that was on the lost wire.
+    // (A serial or network wire takes the head off the queue when it sends it; sent
+    // while the wire is still down, the stop is the frame repeated once it is back.)
+    LinkRuntime.ReplyDone = true;
+    LinkRuntime.HidQueueHeadOut = false;
+}
+
 void ReleaseCylinderButtons()
 {
     if (LinkFeedback* fb = CurrentLinkFeedback())

@@ -48,6 +48,12 @@ void SendStopCommand();
 // Whether a command word (register 28) brings the machine to rest: the three stops,
 // the position pause and the cylinder pause.
 bool IsStopCommand(int code);
+// The link was lost while the machine may still be driving (only the wire went): the
+// stop that fits RunState and the running step becomes the first frame the controller
+// gets once a wire carries again, ahead of any frame sent but not answered before.
+// The commands queued before it were meant for the run that is being given up and
+// are dropped, and a hold repetition ends, so nothing moves the machine after it.
+void SendStopFirst();
 void ReleaseCylinderButtons();
 // One step of the hold repetition, called after every good read reply: queues the
 // hold command again, or disarms once the count has run out.

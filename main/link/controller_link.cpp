@@ -93,8 +93,10 @@ HidTransport& ControllerLink::hid()
                 tmCom1_.start();
         });
         connect(hid_.get(), &HidTransport::deviceRemoved, this, [this] {
-            if (LinkStatus.LinkType == 3)
+            if (LinkStatus.LinkType == 3) {
                 setLabel(OfflineText);
+                linkLost();
+            }
         });
         connect(hid_.get(), &HidTransport::devicesChanged, this, [this] {
             if (hidChangeRouted_ && LinkStatus.LinkType == 3)
@@ -438,12 +440,8 @@ void ControllerLink::timedOut()
     switch (transport()->kind()) {
     case ControllerTransport::Kind::Serial:
         OpenComPort(LinkStatus.ComIdx, LinkTickMs());
-        if (rt.CalibWait != 2) {
+        if (rt.CalibWait != 2)
             QueueReadBack();
-            RunState = 0;
-            if (linkLost_)
-                linkLost_();
-        }
         rt.NoReplyTicks = 0;
         break;
     case ControllerTransport::Kind::Tcp:
@@ -456,6 +454,17 @@ void ControllerLink::timedOut()
         rt.NoReplyTicks = 0;
         break;
     }
+    linkLost();
+}
+
+void ControllerLink::linkLost()
+{
+    // The run learns it while RunState still tells which step was running: its stop
+    // goes first on the wire that comes back. It ends the run itself.
+    if (linkLost_)
+        linkLost_();
+    else
+        RunState = 0;
 }
 
 void ControllerLink::onWireLost(ControllerTransport* wire)
@@ -468,6 +477,7 @@ void ControllerLink::onWireLost(ControllerTransport* wire)
     LinkRuntime.NoReplyTicks = 0;
     if (!tmSocket_.isActive())
         tmSocket_.start(timings_.reconnectMs);
+    linkLost();
 }
 
 void ControllerLink::TM_socketTimer()

@@ -116,8 +116,11 @@ public:
     // TM_after after the read-back, with the link online, after the settle wait;
     // PostConnectStarted follows them.
     void SetPostConnectCheck(std::function<void()> check) { postConnectCheck_ = std::move(check); }
-    // The serial time-out while no read-back is outstanding: the main window
-    // disables its start controls and stops the running test's timers and phases.
+    // The link is found lost: the network connection closed, a USB device with the
+    // configured ids pulled out, or more than 50 ticks without a good reply on any
+    // wire (a slower answer is no loss). Said each time it is found, also while the
+    // link is still down: the run ends the specimen it was running (and keeps the
+    // start locked until the controller answers again); RunState is 0 afterwards.
     void SetLinkLostHandler(std::function<void()> handler) { linkLost_ = std::move(handler); }
 
     // Read replies applied and write echoes accepted since the link was made.
@@ -150,6 +153,7 @@ private:
     void parseBuffered(const QByteArray& chunk);
     void onLifeSign(int code, int detail);
     void onWireLost(ControllerTransport* wire);
+    void linkLost();
     void onReadReply(const QByteArray& reply, int remaining);
     void onGoodReply();
     void onRefused(const QByteArray& chunk);

@@ -70,6 +70,8 @@ void Extensometer::Mount(bool afterMax)
     // The controller holds at register 62, which the start set to tickIn.
     Queue(28, 134);
     Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("请先装载好引伸计后再按【确定】键。"), 1);
+    if (RunState == 0)
+        return; // the specimen ended while the box was open (the link was lost): nothing more moves
     const int code = CurExpType.TypeSign1;
     if ((afterMax || !(ProcessMode == 0 && code >= 61 && code <= 119)) && Hooks.SendStep)
         Hooks.SendStep(RunState == 5 ? 2 : RunState == 6 ? 3 : 1, 4);
@@ -150,6 +152,8 @@ void Extensometer::TickOutAfterMax(Single Load, Single Posi, Single Extn, Single
     }
     Queue(686, 0);
     Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("请先摘除引伸计后再按【确定】键。"), 1);
+    if (RunState == 0)
+        return; // the specimen ended while the box was open (the link was lost)
     if (crackAfterMax && Hooks.SendStep)
         Hooks.SendStep(3, 4);
     ExtnState = 3;

@@ -205,6 +205,8 @@ bool TensileStages::TargetPause(Single Load)
         Hooks.StopSampling();
     CommandQueue.append(BuildWriteFloatFrame(quint16(Reg::Command), 134));
     Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("暂停状态，按【确定】键后继续试验。"), 1);
+    if (RunState == 0)
+        return true; // the specimen ended while the box was open (the link was lost)
     if (RunState >= 4 && RunState <= 6) {
         const CtrlStep& s = Workbench().steps[size_t(RunState - 4)];
         SendRateCommand(s.ModeText(), 4, s.RateValue());

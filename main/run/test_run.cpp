@@ -1,6 +1,7 @@
 #include "main/run/test_run.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QSqlQuery>
 
@@ -539,9 +540,12 @@ void TestRun::TM_QMZTimer()
     TM_QMZ.stop();
     if (RunParams.QMZ != 0) {
         QueueWrite(Reg::Command, 603);
-        if (Prompt()->SetTitleStr(kCaption, QStringLiteral("按【确定】键则去除台板毛重，按【取消】键则不去除台板毛重。"), 2)
-                == 6
-            && Hooks.ZeroAllChannels)
+        const int ends = unfinishedEnds_;
+        const int answer =
+            Prompt()->SetTitleStr(kCaption, QStringLiteral("按【确定】键则去除台板毛重，按【取消】键则不去除台板毛重。"), 2);
+        if (unfinishedEnds_ != ends)
+            return; // the specimen ended while the question was open (the link was lost)
+        if (answer == 6 && Hooks.ZeroAllChannels)
             Hooks.ZeroAllChannels();
         RunVals.TareState = 2;
     }
@@ -652,21 +656,42 @@ void TestRun::StoreFailed(const PointStoreError& e)
     // result from a curve that is not there. The machine stops under the control that
     // is running (the stop command needs the phase before it is cleared).
     qWarning("sampling: %s", qPrintable(e.text()));
+    SendStopCommand();
+    EndUnfinished();
+    const QString what = UnfinishedKeptText();
+    const QString text = e.DiskFull()
+        ? QStringLiteral("磁盘空间已满，试验数据无法继续保存，试验已停止。\n") + what
+            + QStringLiteral("\n请清理磁盘空间后重新进行该试件的试验。")
+        : QStringLiteral("试验数据无法保存（%1），试验已停止。\n").arg(e.text()) + what;
+    TellUnfinished(text, e.DiskFull() ? QStringLiteral("磁盘空间已满，试验已停止")
+                                      : QStringLiteral("试验数据无法保存，试验已停止"));
+}
+
+void TestRun::EndUnfinished()
+{
     tm_savedata1.stop();
     TM_QMZ.stop();
-    SendStopCommand();
     RunVals.OperatorEnded = true;
     StopProgrammeSteps();
     ReleaseButtons();
     if (Hooks.StopPosiProt)
         Hooks.StopPosiProt();
+    // A start still waiting in the piston-rise prompt ends there, as after the watch's stop.
+    if (RunVals.MotorUpWatch == 1) {
+        RunVals.MotorUpWatch = 2;
+        TM_IniMotorUp.stop();
+    }
+    ++unfinishedEnds_;
     RunState = 0;
     sink_->PhaseChanged(RunState);
     Highlight(0);
     Buttons.simEnd = false;
     SetExpBtn(false);
     CurSeries.WYQXZ_PosiV = -1;
+}
 
+QString TestRun::UnfinishedKeptText() const
+{
     QString kept;
     try {
         QSqlQuery q = RunSql(TypeDb.Series, QStringLiteral("select count(*) from DataList where SampleID = ?"),
@@ -675,21 +700,34 @@ void TestRun::StoreFailed(const PointStoreError& e)
     } catch (const AppError&) {
         kept = QStringLiteral("（数目无法读取）");
     }
-    const QString what = QStringLiteral("已保存：试验组 %1 试件 %2 的 %3 个曲线点；该试件未完成，没有试验结果。")
-                             .arg(CurSeries.SeriesName.trimmed())
-                             .arg(CurSeries.SampleIndex)
-                             .arg(kept);
-    const QString text = e.DiskFull()
-        ? QStringLiteral("磁盘空间已满，试验数据无法继续保存，试验已停止。\n") + what
-            + QStringLiteral("\n请清理磁盘空间后重新进行该试件的试验。")
-        : QStringLiteral("试验数据无法保存（%1），试验已停止。\n").arg(e.text()) + what;
-    RunVals.StatusNote = e.DiskFull() ? QStringLiteral("磁盘空间已满，试验已停止") : QStringLiteral("试验数据无法保存，试验已停止");
+    return QStringLiteral("已保存：试验组 %1 试件 %2 的 %3 个曲线点；该试件未完成，没有试验结果。")
+        .arg(CurSeries.SeriesName.trimmed())
+        .arg(CurSeries.SampleIndex)
+        .arg(kept);
+}
+
+void TestRun::TellUnfinished(const QString& text, const QString& note)
+{
+    RunVals.StatusNote = note;
     if (Hooks.FunctionLog)
-        Hooks.FunctionLog(RunVals.StatusNote);
+        Hooks.FunctionLog(note);
     emit statusNoteChanged();
-    // In remote-control mode nobody is at the screen: the other program is told.
-    if (!(RemoteControl() && TellRemote(text)))
-        Prompt()->SetTitleStr(kCaption, text, 1);
+    // (In remote-control mode the prompt service tells the other program.)
+    pendingTell_ = text;
+    ShowPendingTell();
+}
+
+void TestRun::ShowPendingTell()
+{
+    if (pendingTell_.isEmpty())
+        return;
+    // A box still open (the question the specimen was waiting in when it ended) would
+    // swallow this one: it comes once that box is closed.
+    if (Prompt()->BoxOpen()) {
+        QTimer::singleShot(100, this, &TestRun::ShowPendingTell);
+        return;
+    }
+    Prompt()->SetTitleStr(kCaption, std::exchange(pendingTell_, QString()), 1);
 }
 
 // ---------------------------------------------------------------- stop
@@ -752,20 +790,36 @@ void TestRun::StopProgrammeSteps()
 
 void TestRun::LinkLost()
 {
-    if (RunState != 0 || tm_savedata1.isActive()) {
-        RunVals.StatusNote = QStringLiteral("与控制器的连接中断，试验停止");
-        emit statusNoteChanged();
+    // Values read over a link that has come back belong to no curve: a bar that had
+    // been under load would read the fall to a fresh controller's load as its break.
+    // So the specimen ends here, unfinished, and the controller, which may still be
+    // driving (only the wire went), gets the stop of the running step first.
+    const bool running = RunState > 0;
+    const bool sampling = tm_savedata1.isActive() || TM_QMZ.isActive();
+    if (running || sampling)
+        SendStopFirst();
+    if (running) {
+        EndUnfinished();
+    } else if (sampling) {
+        // A constant-load hold runs at RunState 0 and has no specimen of this run.
+        tm_savedata1.stop();
+        TM_QMZ.stop();
+        StopProgrammeSteps();
     }
-    tm_savedata1.stop();
-    TM_QMZ.stop();
-    StopProgrammeSteps();
-    if (RunState != 0) {
-        RunState = 0;
-        sink_->PhaseChanged(RunState);
-    }
+    // No start until the controller answers again (the checks after the connect
+    // open it).
     Buttons.start1 = false;
     Buttons.simEnd = false;
     emit buttonsChanged();
+    // Told last: the box's message loop may already see the link come back.
+    if (running)
+        TellUnfinished(QStringLiteral("与控制器的连接中断，试验已停止。\n") + UnfinishedKeptText()
+                           + QStringLiteral("该试件可重新试验。"),
+                       QStringLiteral("与控制器的连接中断，试验已停止"));
+    else if (sampling) {
+        RunVals.StatusNote = QStringLiteral("与控制器的连接中断，试验已停止");
+        emit statusNoteChanged();
+    }
 }
 
 void TestRun::Btn_mnjs1Click()

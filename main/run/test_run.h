@@ -120,8 +120,12 @@ public:
     void BitBtn7Click();
     void BitBtn8Click(); // service: cylinder pause (603)
     void BitBtn9Click();
-    // The serial link timed out: no start and no simulated end until the controller
-    // answers again; the running specimen's timers and phases stop.
+    // The controller link was found lost (ControllerLink's link-lost handler): the
+    // running specimen ends unfinished, without a result (its curve points up to the
+    // loss stay stored, it can be run again), the controller gets the stop of the
+    // running step before anything else once the link is back, and the operator (in
+    // remote-control mode the other program) is told. No start and no simulated end
+    // until the controller answers again.
     void LinkLost();
     void SetExpBtn(bool running);
     void ReleaseButtons();
@@ -138,6 +142,15 @@ private:
     // end of specimen), and the operator is told that the disk is full or what failed,
     // and what was kept.
     void StoreFailed(const class PointStoreError& e);
+    // A specimen given up without its end of specimen (the caller has queued the
+    // stop): sampling and the programme steps off, RunState 0, the buttons idle. Its
+    // sampleInfo row stays as the start wrote it and nothing is computed.
+    void EndUnfinished();
+    // "已保存：试验组 … 试件 … 的 N 个曲线点；该试件未完成，没有试验结果。"
+    QString UnfinishedKeptText() const;
+    // The status note, and the message to the operator or the other program.
+    void TellUnfinished(const QString& text, const QString& note);
+    void ShowPendingTell();
     void CylinderClick(int code);
     void StopProgrammeSteps();
     bool StartChecks(int& specimenNo);
@@ -156,6 +169,8 @@ private:
     std::unique_ptr<class WorkbenchStepSource> stepSource_;
     double scale_ = 1.0;
     bool began_ = false; // the last start reached its run state 1
+    int unfinishedEnds_ = 0; // EndUnfinished so far: a wait in a box learns of one
+    QString pendingTell_;    // TellUnfinished's message, while another box is open
     QElapsedTimer clock_;
     uint64_t clockBase_ = 0;
 };

@@ -98,6 +98,24 @@ void PointLinkAt(const QString& home, quint16 port)
     setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QStringLiteral("20"));
 }
 
+void PointLinkAtSerial(const QString& home, const QString& tty, int baud)
+{
+    plat::IniFile setup(home + QStringLiteral("/SystemSet/setup.ini"));
+    setup.writeInteger(QStringLiteral("LinkSet"), QStringLiteral("LinkType"), 1);
+    setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ComPort"), tty);
+    setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("BaudRate"), QString::number(baud));
+    setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QStringLiteral("20"));
+}
+
+void PointLinkAtUsb(const QString& home)
+{
+    plat::IniFile setup(home + QStringLiteral("/SystemSet/setup.ini"));
+    setup.writeInteger(QStringLiteral("LinkSet"), QStringLiteral("LinkType"), 3);
+    setup.writeInteger(QStringLiteral("LinkSet"), QStringLiteral("Vid"), 1125);
+    setup.writeInteger(QStringLiteral("LinkSet"), QStringLiteral("Pid"), 22352);
+    setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QStringLiteral("20"));
+}
+
 KalmoraOptions TestAppOptions(const QString& home, PasswordKeyring* keyring)
 {
     KalmoraOptions o;

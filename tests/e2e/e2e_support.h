@@ -26,6 +26,10 @@ InstallationCodes MakeInstallation(const QString& home);
 InstallationCodes CodesPrintedByCreate(const QString& output);
 // Points its [LinkSet] at the simulator on 127.0.0.1:`port` (TCP, 20 ms tick).
 void PointLinkAt(const QString& home, quint16 port);
+// ... on the simulator's pseudo-terminal `tty` (serial at `baud`, 20 ms tick).
+void PointLinkAtSerial(const QString& home, const QString& tty, int baud = 9600);
+// ... on the controller's USB HID interface (its ids 1125 and 22352, 20 ms tick).
+void PointLinkAtUsb(const QString& home);
 // The program's options for a test installation at `home`: no single-instance check,
 // no installation prompt, the given keyring, and quick link reconnects.
 KalmoraOptions TestAppOptions(const QString& home, PasswordKeyring* keyring);

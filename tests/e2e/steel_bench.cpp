@@ -9,6 +9,7 @@
 #include "main/core/exptype.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "e2e/sim_hid_bridge.h"
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/workbench_model.h"
@@ -52,12 +53,21 @@ bool SteelBench::Start(Mode mode, QString& error, const QString& specimen, doubl
         codes = CodesPrintedByCreate(QString::fromUtf8(admin.readAllStandardOutput()));
     }
     simLog = dir.path() + "/sim.log";
-    if (!sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path(), "--specimen", specimen, "--time-scale",
-                    QString::number(scale), "--log", simLog})) {
-        error = sim.errorText();
+    simSpecimen_ = specimen;
+    simScale_ = scale;
+    if (!StartSim(QStringLiteral("127.0.0.1:0"), error))
         return false;
+    switch (wire) {
+    case Wire::Tcp:
+        PointLinkAt(dir.path(), sim.TcpPort());
+        break;
+    case Wire::Serial:
+        PointLinkAtSerial(dir.path(), SimTty());
+        break;
+    case Wire::Usb:
+        PointLinkAtUsb(dir.path());
+        break;
     }
-    PointLinkAt(dir.path(), sim.TcpPort());
     if (mode == Mode::RemoteControl)
         SetExchange(dir.path(), 1, 10);
     if (beforeProgram)
@@ -72,7 +82,14 @@ bool SteelBench::StartProgram(QString& error)
     qputenv("KALMORA_HOME", dir.path().toUtf8());
     if (mode_ == Mode::Ordinary)
         login = std::make_unique<ScriptedLogin>("admin", "999999");
-    app = std::make_unique<KalmoraApp>(TestAppOptions(dir.path(), &keyring));
+    KalmoraOptions options = TestAppOptions(dir.path(), &keyring);
+    if (wire == Wire::Usb)
+        options.hidBackend = [this, port = sim.TcpPort()]() -> std::unique_ptr<HidBackend> {
+            auto stack = std::make_unique<SimHidBackend>(port);
+            hid = stack.get();
+            return stack;
+        };
+    app = std::make_unique<KalmoraApp>(options);
     if (!app->Start()) {
         error = "the program did not start";
         return false;
@@ -108,6 +125,31 @@ bool SteelBench::Restart(QString& error, double scale)
     }
     Run()->SetTimeScale(scale);
     return true;
+}
+
+QString SteelBench::SimTty() const
+{
+    return dir.path() + QStringLiteral("/xovsim-tty");
+}
+
+bool SteelBench::StartSim(const QString& tcpAddress, QString& error)
+{
+    QStringList args = wire == Wire::Serial ? QStringList{"--pty", SimTty()} : QStringList{"--tcp", tcpAddress};
+    args << "--home" << dir.path() << "--specimen" << simSpecimen_ << "--time-scale" << QString::number(simScale_)
+         << "--log" << simLog;
+    if (!sim.Start(args)) {
+        error = sim.errorText();
+        return false;
+    }
+    return true;
+}
+
+bool SteelBench::RestartSim(const QString& log, QString& error)
+{
+    const quint16 port = sim.TcpPort();
+    sim.Stop();
+    simLog = log;
+    return StartSim(QStringLiteral("127.0.0.1:%1").arg(port), error);
 }
 
 bool SteelBench::NewRebarGroup(const QString& series, int count, QString& error, const QString& expID)

@@ -61,6 +61,12 @@ public:
         Ordinary,      // the login window, answered as admin
         RemoteControl, // the exchange set to remote control: no login, user "DLL"
     };
+    // The wire between the program and the simulator ([LinkSet] LinkType).
+    enum class Wire {
+        Tcp,    // the simulator's TCP port
+        Serial, // the simulator's pseudo-terminal
+        Usb,    // the controller's HID interface in front of the simulator's TCP port (hid)
+    };
 
     SteelBench() = default;
     SteelBench(const SteelBench&) = delete;
@@ -100,6 +106,10 @@ public:
     // The largest load the program was served of the last specimen, in kN as the
     // program reads it: relative to LoadZero.
     double LargestServedLoad() const;
+    // The simulator is killed, and a fresh one (its specimen not yet loaded, its
+    // frames logged to `log`, which ReceivedFrames and the served samples read from
+    // then on) answers on the same port or pseudo-terminal. False with a reason.
+    bool RestartSim(const QString& log, QString& error);
     // Shuts the program down and stops the simulator; also done on destruction.
     void Stop();
     // Shuts the program down as its quit does; the installation and the simulator
@@ -123,6 +133,10 @@ public:
     KalmoraApp& App() { return *app; }
     TestRun* Run() const { return app ? app->Run() : nullptr; }
 
+    Wire wire = Wire::Tcp; // chosen before Start
+    // Wire::Usb: the program's HID stack, whose controller can be pulled out.
+    class SimHidBackend* hid = nullptr;
+
     QTemporaryDir dir;
     InstallationCodes codes; // of the installation made in dir
     QString simLog;
@@ -135,6 +149,13 @@ public:
 
 private:
     Mode mode_ = Mode::Ordinary;
+    QString SimTty() const;
+    // The simulator on the bench's wire (`tcpAddress` for TCP and USB) with the
+    // bench's specimen and time scale, logging to simLog.
+    bool StartSim(const QString& tcpAddress, QString& error);
+
+    QString simSpecimen_;
+    double simScale_ = kScale;
 };
 
 // Runs specimens 1 to `count` of the open group one after the other, each prepared

@@ -69,11 +69,7 @@ protected:
         const QString tty = dir.path() + QStringLiteral("/xovsim-tty");
         ASSERT_TRUE(sim.Start({"--pty", tty, "--home", dir.path(), "--specimen", "none"}))
             << sim.errorText().toStdString();
-        plat::IniFile setup(Setup());
-        setup.writeInteger(QStringLiteral("LinkSet"), QStringLiteral("LinkType"), 1);
-        setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ComPort"), tty);
-        setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("BaudRate"), QStringLiteral("9600"));
-        setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QStringLiteral("20"));
+        PointLinkAtSerial(dir.path(), tty);
     }
     // The program up to its first post-connect checks.
     TFrm_main* StartProgram()
