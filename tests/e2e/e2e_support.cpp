@@ -184,3 +184,12 @@ TFrm_main* ProgramOnSimTest::StartProgram(const QStringList& arguments)
     app = std::make_unique<KalmoraApp>(o);
     return app->Start() ? app->MainWindow() : nullptr;
 }
+
+QString ProgramCopy(const QString& home, const QString& name)
+{
+    const QString copy = home + QLatin1Char('/') + name;
+    if (!QFile::exists(copy) && !QFile::copy(QStringLiteral(XOV_HOME_DIR "/Kalmora"), copy))
+        return QString();
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return copy;
+}

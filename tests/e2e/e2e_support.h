@@ -37,6 +37,11 @@ KalmoraOptions TestAppOptions(const QString& home, PasswordKeyring* keyring);
 // this process a remote-control record name of its own (KALMORA_REMOTE_RECORD).
 void SetExchange(const QString& home, int upload, int ulServer);
 
+// The program as it ships, copied into `home` under the name `name`: one copy of a
+// program runs at a time, and other tests may run theirs meanwhile. Empty when the
+// copy failed.
+QString ProgramCopy(const QString& home, const QString& name);
+
 // Resident memory of this process, MB (-1 when unknown).
 double ResidentMB();
 

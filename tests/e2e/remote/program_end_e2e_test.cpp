@@ -84,7 +84,9 @@ protected:
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         const int framesBefore = FramesIn(log);
-        program.start(QStringLiteral(XOV_HOME_DIR "/Kalmora"), {});
+        const QString copy = ProgramCopy(home, QStringLiteral("KalmoraProgramEndE2e"));
+        ASSERT_FALSE(copy.isEmpty());
+        program.start(copy, {});
         ASSERT_TRUE(program.waitForStarted(10000));
         // A program killed before leaves its record behind: the new program's live
         // values show that it has taken the record over.

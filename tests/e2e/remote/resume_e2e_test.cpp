@@ -163,24 +163,13 @@ TEST_F(RemoteResumeE2e, AfterAQuitTheNextStartTakesTheFirstSpecimenWithoutAResul
     EXPECT_EQ(TwiceStoredParams(group), "");
 }
 
-// The program as it ships, under a name of its own: one copy of a program runs at a
-// time, and other tests may run theirs meanwhile.
-QString ProgramCopy(const QString& home)
-{
-    const QString copy = home + QStringLiteral("/KalmoraResumeE2e");
-    if (!QFile::exists(copy) && !QFile::copy(QStringLiteral(XOV_HOME_DIR "/Kalmora"), copy))
-        return QString();
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return copy;
-}
-
 TEST_F(RemoteResumeE2e, ARunOfAKilledProgramGivesWayToTheNextRunOfItsSpecimen)
 {
     soak.bench.StopProgram();
 
     // The real program on the installation, the machine in real time, a bar started
     // through the record and the program killed while the bar is under load.
-    const QString program = ProgramCopy(soak.bench.Home());
+    const QString program = ProgramCopy(soak.bench.Home(), QStringLiteral("KalmoraResumeE2e"));
     ASSERT_FALSE(program.isEmpty());
     ASSERT_EQ(soak.bench.sim.Command(QStringLiteral("timescale 1")), QStringLiteral("ok"));
     // A killed program leaves its record behind; it goes with the test.
