@@ -179,6 +179,10 @@ void DataModuleTimers::RestartSampling()
 void DataModuleTimers::TM_tickoutTimer()
 {
     TM_tickout.stop();
+    // The specimen has ended meanwhile (stopped, a protection stop, the link lost):
+    // nothing of it may drive the machine again.
+    if (RunState == 0)
+        return;
     auto queue = [this](int reg, float value) {
         if (Hooks.QueueRegisterWrite)
             Hooks.QueueRegisterWrite(reg, value);
@@ -191,7 +195,7 @@ void DataModuleTimers::TM_tickoutTimer()
     if (TimerRun.ExtnProtectState == 2) {
         const int answer = Prompt()->SetTitleStr(QStringLiteral("引伸计保护提示"),
                                                  QStringLiteral("引伸计已达到设定的保护量程，请确认是否继续试验？"), 2);
-        if (answer == 6) {
+        if (answer == 6 && RunState != 0) {
             TimerRun.ExtnProtectState = 3;
             ResumeControlStep(StepForRunState(RunState));
             RestartSampling();
@@ -206,6 +210,8 @@ void DataModuleTimers::TM_tickoutTimer()
     queue(686, 0.0f);
     TimerRun.ExtnUseFlag = 0.0f;
     Prompt()->SetTitleStr(kCaption, QStringLiteral("请先摘除引伸计后再按【确定】键！"), 1);
+    if (RunState == 0)
+        return; // ended while the operator took the extensometer off
     ExtnState = 3;
     const int tickoutType = Hooks.TickoutType ? Hooks.TickoutType() : 1;
     if (tickoutType == 2) {
@@ -224,6 +230,8 @@ void DataModuleTimers::TM_tickoutTimer()
 void DataModuleTimers::TM_pauseTimer()
 {
     TM_pause.stop();
+    if (RunState == 0)
+        return;
     Call(Hooks.StartSampling);
     TimerRun.HoldElapsedSec = double(Tick() - TimerRun.HoldStartTick) / 1000.0;
 }

@@ -1,6 +1,7 @@
 #include "main/link/commands.h"
 
 #include <cmath>
+#include <vector>
 
 #include "main/core/machine_bounds.h"
 #include "main/core/state.h"
@@ -58,11 +59,16 @@ int FamilyCommand(int family, int variant)
 // A rate no machine of this kind runs at (a typing fault, a cross-section or length
 // gone wrong, a value that is no number) is not sent, nor the command that would start
 // control at it: the controller would drive the piston as fast as it can.
+double RegisterRateLimit(int reg)
+{
+    return reg == Reg::LoadRateSet ? bounds::LoadRateRegister
+           : reg == Reg::PosiRateSet ? bounds::PosiRateRegister
+                                     : bounds::ExtnRateRegister;
+}
+
 bool Sendable(int reg, Single value)
 {
-    const double limit = reg == Reg::LoadRateSet ? bounds::LoadRateRegister
-                         : reg == Reg::PosiRateSet ? bounds::PosiRateRegister
-                                                   : bounds::ExtnRateRegister;
+    const double limit = RegisterRateLimit(reg);
     if (std::isfinite(value) && std::fabs(double(value)) <= limit)
         return true;
     qWarning("control rate %g for register %d not sent (beyond %g)", double(value), reg, limit);
@@ -92,63 +98,72 @@ QStringList ControlKindItems()
             QStringLiteral("引伸计(mm/min)"), QStringLiteral("应变(/s)")};
 }
 
+namespace {
+
+// The rate writes a step of `kind` at `rate` asks for: the register, its value and
+// the family of the command that starts or changes control at it.
+struct RateWrite {
+    int reg;
+    Single value;
+    int family;
+    QString log;
+};
+
+std::vector<RateWrite> RateWrites(const QString& text, Single rate)
+{
+    std::vector<RateWrite> out;
+    const double r = double(rate);
+    const auto posi = [&](Single v) {
+        out.push_back({Reg::PosiRateSet, v, 200, QStringLiteral("——>位移速率mm/s:--->")});
+    };
+    const auto extn = [&](Single v) {
+        out.push_back({Reg::ExtnRateSet, v, 300, QStringLiteral("——>引伸计速率mm/s:--->")});
+    };
+    if (text.contains(QStringLiteral("应力")))
+        out.push_back({Reg::LoadRateSet, Single(r * double(CurSeries.area) / 1000), 100,
+                       QStringLiteral("——>应力转换为力值速率kN/s:-->")});
+    if (text.contains(QStringLiteral("力值")))
+        out.push_back({Reg::LoadRateSet, rate, 100, QStringLiteral("——>力值速率kN/s:--->")});
+    if (text.contains(QStringLiteral("位移")))
+        posi(Single(r / 60));
+    if (text.contains(QStringLiteral("引伸")))
+        extn(Single(r / 60));
+    if (text.contains(QStringLiteral("应变"))) {
+        // A strain rate runs on the extensometer only while one is mounted; otherwise
+        // the parallel length turns it into a displacement rate.
+        const bool usesExtn = g_steps && g_steps->UsesExtensometer();
+        if (usesExtn && ExtnState == 1)
+            extn(Single(r * double(CurSeries.Le1)));
+        else
+            posi(Single(r * double(CurSeries.parallel)));
+    }
+    return out;
+}
+
+} // namespace
+
 bool SendRateCommand(const QString& kind, int variant, Single rate)
 {
     const QString text = kind.trimmed();
     if (text.isEmpty())
         return false;
-    bool found = false;
-    const double r = double(rate);
+    const std::vector<RateWrite> writes = RateWrites(text, rate);
+    for (const RateWrite& w : writes) {
+        if (!Sendable(w.reg, w.value))
+            continue;
+        FunctionLog(w.log + Rate3(rate));
+        QueueWrite(w.reg, w.value);
+        QueueCommand(FamilyCommand(w.family, variant));
+    }
+    return !writes.empty();
+}
 
-    auto loadBranch = [&](const QString& log, Single value) {
-        if (!Sendable(Reg::LoadRateSet, value))
-            return;
-        FunctionLog(log + Rate3(rate));
-        QueueWrite(Reg::LoadRateSet, value);
-        QueueCommand(FamilyCommand(100, variant));
-    };
-    auto posiBranch = [&](Single value) {
-        if (!Sendable(Reg::PosiRateSet, value))
-            return;
-        FunctionLog(QStringLiteral("——>位移速率mm/s:--->") + Rate3(rate));
-        QueueWrite(Reg::PosiRateSet, value);
-        QueueCommand(FamilyCommand(200, variant));
-    };
-    auto extnBranch = [&](Single value) {
-        if (!Sendable(Reg::ExtnRateSet, value))
-            return;
-        FunctionLog(QStringLiteral("——>引伸计速率mm/s:--->") + Rate3(rate));
-        QueueWrite(Reg::ExtnRateSet, value);
-        QueueCommand(FamilyCommand(300, variant));
-    };
-
-    if (text.contains(QStringLiteral("应力"))) {
-        found = true;
-        loadBranch(QStringLiteral("——>应力转换为力值速率kN/s:-->"), Single(r * double(CurSeries.area) / 1000));
-    }
-    if (text.contains(QStringLiteral("力值"))) {
-        found = true;
-        loadBranch(QStringLiteral("——>力值速率kN/s:--->"), rate);
-    }
-    if (text.contains(QStringLiteral("位移"))) {
-        found = true;
-        posiBranch(Single(r / 60));
-    }
-    if (text.contains(QStringLiteral("引伸"))) {
-        found = true;
-        extnBranch(Single(r / 60));
-    }
-    if (text.contains(QStringLiteral("应变"))) {
-        found = true;
-        // A strain rate runs on the extensometer only while one is mounted; otherwise
-        // the parallel length turns it into a displacement rate.
-        const bool usesExtn = g_steps && g_steps->UsesExtensometer();
-        if (usesExtn && ExtnState == 1)
-            extnBranch(Single(r * double(CurSeries.Le1)));
-        else
-            posiBranch(Single(r * double(CurSeries.parallel)));
-    }
-    return found;
+bool RateWithinMachine(const QString& kind, Single rate)
+{
+    for (const RateWrite& w : RateWrites(kind.trimmed(), rate))
+        if (!(std::isfinite(w.value) && std::fabs(double(w.value)) <= RegisterRateLimit(w.reg)))
+            return false;
+    return true;
 }
 
 void SendHoldCommand(Single divisor)

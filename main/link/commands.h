@@ -38,6 +38,9 @@ extern int HoldRepeatCount;
 // "引伸", "应变"), the rate write and the command of the variant (1, 4, 7 or 34; any
 // other variant queues the rate only). False when the text names none of them.
 bool SendRateCommand(const QString& kind, int variant, Single rate);
+// Whether the controller would be sent that rate: every register value it makes is a
+// finite number the machine can run at (SendRateCommand sends nothing beyond).
+bool RateWithinMachine(const QString& kind, Single rate);
 // Starts a load hold when register 162 allows it (last digit of its whole part 1
 // or 3). `divisor` shortens the repetition below 80 kN.
 void SendHoldCommand(Single divisor);

@@ -329,6 +329,17 @@ bool TestRun::StartChecks(int& specimenNo)
             return false;
         }
     }
+    // A step rate the machine cannot run at would not be sent, and the specimen would
+    // stand armed with nothing driving it: say so now. The tensile stage machines go
+    // on to steps 2 and 3; the other codes run on step 1 alone.
+    const int steps = code <= 50 || code == 150 || code == 151 ? 3 : 1;
+    for (int i = 0; i < steps; ++i) {
+        const CtrlStep& st = Workbench().steps[size_t(i)];
+        if (!RateWithinMachine(st.ModeText(), st.RateValue())) {
+            Refuse(QStringLiteral("控制步骤%1的速率 %2 超出试验机的能力，请确认！").arg(i + 1).arg(st.rate.trimmed()));
+            return false;
+        }
+    }
     // 11. A specimen with a finished run is tested again only on the operator's word.
     // In remote-control mode nobody answers: the question declines and its text is
     // the refusal the other program reads, so a start after a restart never writes a

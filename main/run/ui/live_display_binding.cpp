@@ -116,7 +116,10 @@ LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTim
 
     ExtnHooks& e = Extn.Hooks;
     e.StopSampling = [&run] { run.tm_savedata1.stop(); };
-    e.StartSampling = [&run] { run.tm_savedata1.start(); };
+    e.StartSampling = [&run] {
+        if (RunState != 0)
+            run.tm_savedata1.start();
+    };
     e.QueueRegisterWrite = queue;
     e.SendStep = [&run](int step, int kind) { run.SendStep(step, kind); };
     e.TickMs = [&run] { return run.TickMs(); };
@@ -129,6 +132,10 @@ LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTim
             return std::pair<QString, Single>(st.ModeText(), st.RateValue());
         };
         timers->Hooks.StartSampling = [this, &run] {
+            // A timer that fires after the specimen has ended (stopped, a protection
+            // stop, the link lost) must not bring its sampling back.
+            if (RunState == 0)
+                return;
             Extn.Resume();
             run.tm_savedata1.start();
         };

@@ -3,6 +3,8 @@
 // wrote them, and the rate the start then sends to xovsim), and what a killed copy of
 // the program left in the record.
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "main/core/workbench_model.h"
 #include "main/link/protocol.h"
 #include "main/run/remote_record.h"
+#include "platform/codec.h"
 #include "platform/shm.h"
 
 namespace {
@@ -151,7 +154,17 @@ TEST(RecordGuardE2e, AStartSendsNoRateBeyondTheMachineWhateverItComesFrom)
             && CurSeries.area == 900000;
     }, 5000));
 
-    const QStringList frames = StartUntilStop(bench, rec, 121);
+    // The start is refused with its reason in the result text, and nothing reaches the
+    // controller that would start control.
+    const int before = int(bench.ReceivedFrames().size());
+    rec.SetInt(remote::Command, remote::Start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 5000));
+    EXPECT_EQ(RunState, 0);
+    const QJsonObject told = QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object();
+    EXPECT_EQ(told.value("results").toString(), QStringLiteral("失败"));
+    EXPECT_EQ(told.value("message").toString(), QStringLiteral("控制步骤1的速率 1500.00000 超出试验机的能力，请确认！"));
+    QTest::qWait(1000);
+    const QStringList frames = bench.ReceivedFrames().mid(before);
     EXPECT_EQ(RateWrites(frames), (std::vector<std::pair<int, float>>{}));
     EXPECT_FALSE(frames.contains(CompactFrameText(BuildWriteFloatFrame(28, 101))));
     bench.Stop();

@@ -93,6 +93,24 @@ TEST_F(DmTimerTest, ExtensometerRemovalByRemovalRuleAndTestCode)
     }
 }
 
+// A removal that comes after the specimen has ended (the stop, a protection stop, the
+// link lost), or a specimen that ends while the removal box is open, drives nothing.
+TEST_F(DmTimerTest, ExtensometerRemovalOfAnEndedSpecimenDrivesNothing)
+{
+    TimerRun.ExtnTriggerLoad = 12500;
+    TimerRun.TickTime = 4000;
+    RunState = 0;
+    t.TM_tickoutTimer();
+    EXPECT_TRUE(log.isEmpty()) << log.join('|').toStdString();
+    EXPECT_TRUE(prompt.Shown().empty());
+
+    RunState = 4;
+    prompt.SetWhileOpen([](const PromptRecord&) { RunState = 0; });
+    t.TM_tickoutTimer();
+    prompt.SetWhileOpen({});
+    EXPECT_EQ(log, QStringList({"write 62=12.5", "write 28=134", "write 686=0"}));
+}
+
 TEST_F(DmTimerTest, ExtensometerProtectionQuestion)
 {
     TimerRun.ExtnProtectState = 2;
@@ -134,10 +152,18 @@ TEST_F(DmTimerTest, HoldTimeAndPauseResumption)
     EXPECT_EQ(TimerRun.HoldStartTick, 40000u) << "the hold starts when its timer does";
     EXPECT_EQ(t.TM_pause.interval(), 2) << "2500 ms at time scale 1000";
     tick = 50000;
+    RunState = 1;
     t.TM_pauseTimer();
     EXPECT_FALSE(t.TM_pause.isActive());
     EXPECT_EQ(log, QStringList{"sampling"});
     EXPECT_DOUBLE_EQ(TimerRun.HoldElapsedSec, 10.0);
+
+    // A pause that ends after the specimen was stopped brings nothing back.
+    log.clear();
+    t.StartPause();
+    RunState = 0;
+    t.TM_pauseTimer();
+    EXPECT_TRUE(log.isEmpty());
 }
 
 TEST_F(DmTimerTest, PositionWatchdog)
