@@ -122,6 +122,22 @@ protected:
             << first.toStdString() << "\n" << later.toStdString();
     }
 
+    // For each signal: a bar pulled, the signal, the machine at rest after the program,
+    // which ended as `how` says.
+    void EndBySignals(std::initializer_list<int> signos, QProcess::ExitStatus how)
+    {
+        for (int signo : signos) {
+            SCOPED_TRACE(signo);
+            StartPulling();
+            if (HasFatalFailure())
+                return;
+            ::kill(pid_t(program.processId()), signo);
+            ExpectMachineAtRest();
+            EXPECT_EQ(program.exitStatus(), how);
+            shm.close();
+        }
+    }
+
     static SteelBench* bench_;
     int machines = 0;
     QString home, log;
@@ -144,31 +160,13 @@ TEST_F(ProgramEndE2e, QuitWordStopsTheMachineFirst)
 
 TEST_F(ProgramEndE2e, SignalsOfASessionEndStopTheMachineFirst)
 {
-    for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signo);
-        StartPulling();
-        if (HasFatalFailure())
-            return;
-        ::kill(pid_t(program.processId()), signo);
-        ExpectMachineAtRest();
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "the program ended in order";
-        shm.close();
-    }
+    EndBySignals({SIGTERM, SIGINT, SIGHUP}, QProcess::NormalExit);
 }
 
 // An error that kills the program still gets the stop to the wire.
 TEST_F(ProgramEndE2e, AFatalErrorStillStopsTheMachine)
 {
-    for (int signo : {SIGABRT, SIGSEGV}) {
-        SCOPED_TRACE(signo);
-        StartPulling();
-        if (HasFatalFailure())
-            return;
-        ::kill(pid_t(program.processId()), signo);
-        ExpectMachineAtRest();
-        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
-        shm.close();
-    }
+    EndBySignals({SIGABRT, SIGSEGV}, QProcess::CrashExit);
 }
 
 // The operator closes the main window while a bar is pulled and confirms the question.

@@ -40,6 +40,35 @@ struct OtherSide {
     }
 };
 
+// The program in remote-control mode on a steel bench with a rebar group, and the
+// record as the other program maps it, step 1 preset to `mode` at `speed` over `area`.
+class RecordGuardE2e : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(bench.Start(SteelBench::Mode::RemoteControl, error)) << error.toStdString();
+        ASSERT_TRUE(bench.NewRebarGroup("E-1", 2, error)) << error.toStdString();
+        ASSERT_TRUE(other.Open());
+    }
+    void TearDown() override { bench.Stop(); }
+    // True once the workbench and the group have taken the presets.
+    bool Preset(int mode, float speed, float area)
+    {
+        RemoteRecord rec = other.Rec();
+        rec.SetInt(remote::StepMode, mode);
+        rec.SetFloat(remote::StepSpeed, speed);
+        rec.SetFloat(remote::Area, area);
+        const QString rate = QString::asprintf("%.5f", double(speed));
+        return QTest::qWaitFor([&] {
+            return Workbench().steps[0].mode == mode && Workbench().steps[0].rate == rate && CurSeries.area == area;
+        }, 5000);
+    }
+
+    SteelBench bench;
+    OtherSide other;
+};
+
 // The writes to the controller's rate registers (52 load, 54 displacement, 58 and 60
 // the extensometers) among `frames`, decoded here.
 std::vector<std::pair<int, float>> RateWrites(const QStringList& frames)
@@ -90,22 +119,10 @@ void KeepRecordWarnings(QtMsgType, const QMessageLogContext&, const QString& tex
 // the other program, and the next start wrote 5.67e36 mm/s into the controller. The
 // workbench keeps the last speed and the group the last cross-section the machine can
 // have, each kind of refusal is logged once, and the start runs at 6 mm/min.
-TEST(RecordGuardE2e, SpeedsAndAreasBeyondTheMachineAreNotTakenAndTheStartRunsAtTheLastGoodOnes)
+TEST_F(RecordGuardE2e, SpeedsAndAreasBeyondTheMachineAreNotTakenAndTheStartRunsAtTheLastGoodOnes)
 {
-    SteelBench bench;
-    QString error;
-    ASSERT_TRUE(bench.Start(SteelBench::Mode::RemoteControl, error)) << error.toStdString();
-    ASSERT_TRUE(bench.NewRebarGroup("E-1", 2, error)) << error.toStdString();
-    OtherSide other;
-    ASSERT_TRUE(other.Open());
+    ASSERT_TRUE(Preset(2, 6, 314.16f)); // displacement, mm/min
     RemoteRecord rec = other.Rec();
-    rec.SetInt(remote::StepMode, 2); // displacement, mm/min
-    rec.SetFloat(remote::StepSpeed, 6);
-    rec.SetFloat(remote::Area, 314.16f);
-    ASSERT_TRUE(QTest::qWaitFor([] {
-        return Workbench().steps[0].mode == 2 && Workbench().steps[0].rate == QStringLiteral("6.00000")
-            && CurSeries.area == 314.16f;
-    }, 5000));
 
     const QtMessageHandler previous = qInstallMessageHandler(KeepRecordWarnings);
     const float inf = std::numeric_limits<float>::infinity();
@@ -135,24 +152,12 @@ TEST(RecordGuardE2e, SpeedsAndAreasBeyondTheMachineAreNotTakenAndTheStartRunsAtT
 }
 
 // A stress rate and a cross-section each within what a machine and a specimen can have
-// (1500 MPa/s, 900,000 mm²) ask together for 1,350,000 kN/s: the start sends no rate,
-// and starts no load control, rather than that.
-TEST(RecordGuardE2e, AStartSendsNoRateBeyondTheMachineWhateverItComesFrom)
+// (1500 MPa/s, 900,000 mm²) ask together for 1,350,000 kN/s: the start is refused with
+// its reason, and sends no rate and starts no load control.
+TEST_F(RecordGuardE2e, AStartSendsNoRateBeyondTheMachineWhateverItComesFrom)
 {
-    SteelBench bench;
-    QString error;
-    ASSERT_TRUE(bench.Start(SteelBench::Mode::RemoteControl, error)) << error.toStdString();
-    ASSERT_TRUE(bench.NewRebarGroup("E-1", 2, error)) << error.toStdString();
-    OtherSide other;
-    ASSERT_TRUE(other.Open());
+    ASSERT_TRUE(Preset(0, 1500, 900000)); // stress, MPa/s
     RemoteRecord rec = other.Rec();
-    rec.SetInt(remote::StepMode, 0); // stress, MPa/s
-    rec.SetFloat(remote::StepSpeed, 1500);
-    rec.SetFloat(remote::Area, 900000);
-    ASSERT_TRUE(QTest::qWaitFor([] {
-        return Workbench().steps[0].mode == 0 && Workbench().steps[0].rate == QStringLiteral("1500.00000")
-            && CurSeries.area == 900000;
-    }, 5000));
 
     // The start is refused with its reason in the result text, and nothing reaches the
     // controller that would start control.
@@ -174,7 +179,7 @@ TEST(RecordGuardE2e, AStartSendsNoRateBeyondTheMachineWhateverItComesFrom)
 // results, its result text and a quit word nobody took. The next copy takes it over:
 // everything but the presets (and the live values it writes at once) is 0, the quit
 // is not served, and the record goes when this copy ends.
-TEST(RecordGuardE2e, ARecordLeftByAKilledCopyStartsEmpty)
+TEST(RecordTakeOverE2e, ARecordLeftByAKilledCopyStartsEmpty)
 {
     SteelBench bench;
     RecordHolder killed;
