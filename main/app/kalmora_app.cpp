@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QCoreApplication>
 #include <QLabel>
@@ -35,6 +37,8 @@
 #include "main/core/ui/font_fallback.h"
 #include "main/core/ui/qt_translations.h"
 #include "main/core/ui/prompt_widgets.h"
+#include "platform/end_signals.h"
+#include "main/core/unattended_prompt.h"
 #include "main/core/ui/ut_dynproce.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/type_databases.h"
@@ -55,6 +59,7 @@
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
+#include "main/link/regmap.h"
 #include "main/link/ui/motorup_prompt.h"
 #include "main/link/ui/setlink_dialog.h"
 #include "main/run/start_rules.h"
@@ -64,6 +69,7 @@
 #include "main/testtypes/install.h"
 #include "main/testtypes/run_params.h"
 #include "main/run/live_display.h"
+#include "main/run/remote_record.h"
 #include "main/results/finish_sample.h"
 #include "main/results/axial_tensile.h"
 #include "main/results/compressive_results.h"
@@ -162,6 +168,7 @@ KalmoraApp::~KalmoraApp()
 bool KalmoraApp::Start()
 {
     started_ = true;
+    machineStopped_ = false;
     ClearStartupTrace();
     InstallFontFallback();
     InstallQtTranslations();
@@ -173,6 +180,13 @@ bool KalmoraApp::Start()
         endRequested_ = true;
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     };
+    // A session or a system shutdown ends the program in order: nobody is asked
+    // anything any more, the running step is stopped before the link closes.
+    endSignals_ = std::make_unique<plat::EndSignals>();
+    QObject::connect(endSignals_.get(), &plat::EndSignals::endRequested, qApp, [this](int signo) {
+        qWarning("signal %d: the program ends", signo);
+        EndWithoutQuestions();
+    });
     if (!opt_.keyring)
         ownKeyring_ = std::make_unique<DesktopKeyring>();
     SetPasswordKeyring(opt_.keyring ? opt_.keyring : ownKeyring_.get());
@@ -202,6 +216,13 @@ bool KalmoraApp::Start()
     hooks.ReadLocBiaoDing = [] { ReadLocBiaoDing(LinkSettingsFile()); };
     hooks.SetReplyDone = [] { LinkRuntime.ReplyDone = true; };
     DataModuleCreate(*dm_, opt_.home, hooks);
+    // Another program drives this one: nobody is at the screen to answer a box, so
+    // what the program says goes into the other program's record instead.
+    if (RemoteControlMode()) {
+        unattended_ = std::make_unique<UnattendedPrompt>(
+            [](const QString&, const QString& text) { TellRemote(text); }, Prompt());
+        unattendedScope_ = std::make_unique<PromptScope>(unattended_.get());
+    }
 
     // 3. The main window, the toast, the wait window and the piston-rise prompt.
     main_ = std::make_unique<TFrm_main>();
@@ -241,7 +262,10 @@ void KalmoraApp::WireMainWindow()
     s.splashTickMs = opt_.splashTickMs;
     s.UpDateLinkParam = [] { UpDateLinkParam(); };
     s.OpenLink = [this] { OpenLinkByType(); };
-    s.CloseLink = [this] { link_->CloseAll(); };
+    s.CloseLink = [this] {
+        StopMachineForEnd();
+        link_->CloseAll();
+    };
     s.LinkSettings = [this, w] {
         TFrm_setLink dlg(link_.get(), w);
         dlg.exec();
@@ -729,10 +753,45 @@ int KalmoraApp::Exec()
     return code;
 }
 
+void KalmoraApp::EndWithoutQuestions()
+{
+    Prompt()->SetEnding(true);
+    // A modal window's own loop would keep the program from ending; what it was
+    // asking is left unanswered.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dlg = qobject_cast<QDialog*>(top); dlg && dlg->isVisible() && dlg->isModal())
+            dlg->reject();
+    StopMachineForEnd();
+    if (RequestProgramEnd)
+        RequestProgramEnd();
+}
+
+void KalmoraApp::StopMachineForEnd()
+{
+    if (!link_ || machineStopped_)
+        return;
+    machineStopped_ = true;
+    // Nothing may start or move any more: no display tick serves a command now.
+    if (main_)
+        main_->TM_update.stop();
+    QList<int> stops;
+    if (run_) {
+        // The stop button's handler queues the stop of the running step (and gives up
+        // the unfinished specimen, as the operator's stop does).
+        if (RunState > 0 || RunVals.HoldPhase > 0 || run_->tm_savedata1.isActive() || run_->TM_QMZ.isActive())
+            run_->btn_stopClick();
+        if (run_->Buttons.pressedCylinder != 0)
+            stops << Cmd::CylinderPause;
+    }
+    stops << StopCommandCode();
+    link_->SendStopsAndWait(stops, kEndStopWaitMs);
+}
+
 void KalmoraApp::Shutdown()
 {
     if (!started_)
         return;
+    StopMachineForEnd();
     started_ = false;
     linkBinding_.reset();
     modes_.reset();
@@ -769,6 +828,8 @@ void KalmoraApp::Shutdown()
     plat::CloseAllDatabases();
     DM_xov = nullptr;
     dm_.reset();
+    unattendedScope_.reset();
+    unattended_.reset();
     Prompt()->SetConfirmHook({});
     Prompt()->SetEnding(false);
     if (prompt_) {
@@ -779,6 +840,8 @@ void KalmoraApp::Shutdown()
     ownKeyring_.reset();
     RequestProgramEnd = nullptr;
     MakePlatformLoginPanel = nullptr;
+    endSignals_.reset();
+    machineStopped_ = false;
     // The program-wide records go last.
     ResetProgramState();
 }

@@ -14,6 +14,9 @@ class TFrm_main;
 class TFrm_DynProce;
 class TFrm_IniMotorUp;
 class WidgetPrompt;
+namespace plat { class EndSignals; }
+class UnattendedPrompt;
+class PromptScope;
 class PasswordKeyring;
 class QIODevice;
 class DataModuleTimers;
@@ -57,6 +60,15 @@ public:
     // (End_Flag "0"), the link, the data module, the program-wide records.
     void Shutdown();
 
+    // Every end of the program first stops the running step (and a moving cylinder)
+    // and waits up to kEndStopWaitMs for the controller to confirm it, then the link
+    // may close. Done once per start.
+    void StopMachineForEnd();
+    static constexpr int kEndStopWaitMs = 2000;
+    // The end asked from outside (SIGTERM, SIGINT, SIGHUP): no question, open modal
+    // windows are closed unanswered, the machine is stopped, the program ends.
+    void EndWithoutQuestions();
+
     // The program's seams still bound to nothing (hooks and process modes), sorted.
     QStringList UnboundSeams() const;
 
@@ -98,8 +110,13 @@ private:
     KalmoraOptions opt_;
     bool endRequested_ = false;
     bool started_ = false;
+    bool machineStopped_ = false;
+    std::unique_ptr<plat::EndSignals> endSignals_;
     std::unique_ptr<PasswordKeyring> ownKeyring_;
     std::unique_ptr<WidgetPrompt> prompt_;
+    // Remote-control mode: the service that shows nothing, in force while it lives.
+    std::unique_ptr<UnattendedPrompt> unattended_;
+    std::unique_ptr<PromptScope> unattendedScope_;
     std::unique_ptr<TDM_xov> dm_;
     std::unique_ptr<ControllerLink> link_;
     std::unique_ptr<DataModuleTimers> timers_;

@@ -145,7 +145,7 @@ void SendHoldCommand(Single divisor)
     QueueWrite(Reg::Command, Single(Cmd::LoadHold));
 }
 
-void SendStopCommand()
+int StopCommandCode()
 {
     int code = 0;
     if (RunState == 0) {
@@ -171,8 +171,23 @@ void SendStopCommand()
             break;
         }
     }
-    if (code != 0)
+    return code;
+}
+
+void SendStopCommand()
+{
+    if (const int code = StopCommandCode())
         QueueWrite(Reg::Command, Single(code));
+}
+
+bool IsStopCommand(int code)
+{
+    switch (code) {
+    case Cmd::LoadStop: case Cmd::PosiStop: case Cmd::ExtnStop: case Cmd::PosiPause: case Cmd::CylinderPause:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ReleaseCylinderButtons()

@@ -41,8 +41,13 @@ bool SendRateCommand(const QString& kind, int variant, Single rate);
 // Starts a load hold when register 162 allows it (last digit of its whole part 1
 // or 3). `divisor` shortens the repetition below 80 kN.
 void SendHoldCommand(Single divisor);
-// Queues the stop command that fits RunState and the running step's control kind.
+// The stop command that fits RunState and the running step's control kind (0: none).
+int StopCommandCode();
+// Queues it.
 void SendStopCommand();
+// Whether a command word (register 28) brings the machine to rest: the three stops,
+// the position pause and the cylinder pause.
+bool IsStopCommand(int code);
 void ReleaseCylinderButtons();
 // One step of the hold repetition, called after every good read reply: queues the
 // hold command again, or disarms once the count has run out.

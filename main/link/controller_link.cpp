@@ -1,8 +1,11 @@
 #include "main/link/controller_link.h"
 
+#include <QEventLoop>
+
 #include "main/core/comm_log.h"
 #include "main/core/state.h"
 #include "main/link/calib.h"
+#include "main/link/commands.h"
 #include "main/link/link_log.h"
 #include "main/link/link_settings.h"
 #include "main/link/linkruntime.h"
@@ -10,6 +13,7 @@
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
 #include "main/link/reply_apply.h"
+#include "platform/end_signals.h"
 #include "platform/numtext.h"
 #include "platform/system.h"
 
@@ -262,6 +266,9 @@ bool ControllerLink::SwitchToUsb()
 
 void ControllerLink::CloseAll()
 {
+    plat::DisarmLastGasp();
+    gaspFd_ = -1;
+    gaspCode_ = 0;
     tmCom1_.stop();
     lineGap_.stop();
     tmSocket_.stop();
@@ -269,6 +276,53 @@ void ControllerLink::CloseAll()
     serial_->close();
     tcp_->close();
     ReleaseHid();
+}
+
+bool ControllerLink::SendStopsAndWait(const QList<int>& stops, int ms)
+{
+    QStringList kept;
+    for (const QString& f : std::as_const(CommandQueue)) {
+        const std::optional<Single> word = FloatWrittenTo(f, Reg::Command);
+        if (word && IsStopCommand(int(*word)))
+            kept << f;
+    }
+    for (int code : stops)
+        kept << BuildWriteFloatFrame(Reg::Command, Single(code));
+    CommandQueue = kept;
+    if (kept.isEmpty() || !IsOnline() || !tmCom1_.isActive())
+        return false;
+    const QString last = CompactFrameText(kept.last());
+    // The frame has gone out once it has left the queue (a USB head leaves with its
+    // reply); the echo that counts is one that comes after that.
+    bool sent = false;
+    bool echoed = false;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto stillQueued = [&last] {
+        for (const QString& f : std::as_const(CommandQueue))
+            if (CompactFrameText(f).compare(last, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    const QMetaObject::Connection c1 = connect(this, &ControllerLink::FrameSent, &loop, [&] {
+        if (!stillQueued())
+            sent = true;
+    });
+    const QMetaObject::Connection c2 = connect(this, &ControllerLink::WriteEchoed, &loop, [&](int startReg) {
+        if (startReg == Reg::Command && (sent || !stillQueued())) {
+            echoed = true;
+            loop.quit();
+        }
+    });
+    limit.start(ms);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(c1);
+    disconnect(c2);
+    if (!echoed)
+        LinkLog(QStringLiteral("程序退出：控制器未在 %1 ms 内确认停止命令").arg(ms));
+    return echoed;
 }
 
 bool ControllerLink::QueueReadBack()
@@ -287,6 +341,26 @@ void ControllerLink::Tm_com1Timer()
 {
     if (transport() && !holdForLineGap())
         scheduler_.tick(*this);
+    armLastGasp();
+}
+
+void ControllerLink::armLastGasp()
+{
+    // Should the program die of an error, the stop of what runs now still reaches
+    // the controller (serial and TCP: written straight to the descriptor).
+    const ControllerTransport* t = transport();
+    const int fd = t ? t->nativeDescriptor() : -1;
+    const int code = StopCommandCode();
+    if (fd == gaspFd_ && code == gaspCode_)
+        return;
+    gaspFd_ = fd;
+    gaspCode_ = code;
+    if (fd < 0 || code == 0) {
+        plat::DisarmLastGasp();
+        return;
+    }
+    const QByteArray frame = WriteFloatFrameBytes(Reg::Command, Single(code));
+    plat::ArmLastGasp(fd, frame.constData(), int(frame.size()));
 }
 
 bool ControllerLink::holdForLineGap()

@@ -78,6 +78,13 @@ public:
 
     // Shutdown: timers stop, the port or socket closes, the device is released.
     void CloseAll();
+    // Before the link closes at the program's end: of the queued frames only the
+    // stops still go out, first (a queued motion must not follow them, and reads are
+    // of no use any more), then the command words `stops` for register 28. The link
+    // waits up to `ms` for the controller to echo the last of them, serving every
+    // event but the operator's input. False when the link is offline or the echo did
+    // not come in time.
+    bool SendStopsAndWait(const QList<int>& stops, int ms);
 
     // Queues the read-back of the controller's calibration and settings unless one is
     // still waiting in CommandQueue. True when it queued.
@@ -148,6 +155,7 @@ private:
     void onRefused(const QByteArray& chunk);
     void removeUsbHeadIfDone();
     void startScheduler(int interval);
+    void armLastGasp();
     // Serial: true (and the tick comes again when it has passed) while the line is
     // within the silence that ends the frame last heard.
     bool holdForLineGap();
@@ -175,6 +183,8 @@ private:
     bool hidChangeRouted_ = false;
     bool postConnectRunning_ = false;
     quint64 goodReplies_ = 0;
+    int gaspFd_ = -1;
+    int gaspCode_ = 0;
     Hook<void()> postConnectCheck_{"ControllerLink.PostConnectCheck"};
     Hook<void()> linkLost_{"ControllerLink.LinkLostHandler"};
 };

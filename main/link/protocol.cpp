@@ -30,12 +30,12 @@ quint16 ModbusCrc16(const QByteArray& bytes, int first, int last)
 
 namespace {
 
-QString WithCrcAsText(QByteArray frame)
+QByteArray WithCrc(QByteArray frame)
 {
     const quint16 crc = ModbusCrc16(frame, 0, int(frame.size()) - 1);
     frame.append(char(crc & 0xFF));
     frame.append(char(crc >> 8));
-    return FrameBytesToText(frame);
+    return frame;
 }
 
 void AppendWord(QByteArray& frame, quint16 word)
@@ -53,10 +53,10 @@ QString BuildReadRegsFrame(quint16 start, quint16 count)
     frame.append(char(FuncReadRegs));
     AppendWord(frame, start);
     AppendWord(frame, count);
-    return WithCrcAsText(frame);
+    return FrameBytesToText(WithCrc(frame));
 }
 
-QString BuildWriteFloatFrame(quint16 reg, Single value)
+QByteArray WriteFloatFrameBytes(quint16 reg, Single value)
 {
     QByteArray frame;
     frame.append(char(SlaveAddress));
@@ -67,11 +67,16 @@ QString BuildWriteFloatFrame(quint16 reg, Single value)
     uchar raw[4];
     EncodeSingle(value, raw);
     frame.append(reinterpret_cast<const char*>(raw), 4);
+    return WithCrc(frame);
+}
+
+QString BuildWriteFloatFrame(quint16 reg, Single value)
+{
     if (LinkFeedback* fb = CurrentLinkFeedback()) {
         fb->FunctionLog(WriteFunctionLogLine(reg, value));
         fb->ShowBytePanel(BytePanelText(value));
     }
-    return WithCrcAsText(frame);
+    return FrameBytesToText(WriteFloatFrameBytes(reg, value));
 }
 
 QString CompactFrameText(const QString& text)
@@ -131,6 +136,14 @@ QString FrameBytesToText(const QByteArray& bytes, bool spaced)
             out.append(QLatin1Char(' '));
     }
     return out;
+}
+
+std::optional<Single> FloatWrittenTo(const QString& text, int reg)
+{
+    const std::optional<QByteArray> b = FrameTextToBytes(text);
+    if (!b || b->size() != 13 || quint8(b->at(1)) != FuncWriteRegs || FrameStartRegister(text) != reg)
+        return std::nullopt;
+    return DecodeSingle(reinterpret_cast<const uchar*>(b->constData()) + 7);
 }
 
 int FrameStartRegister(const QString& text)

@@ -33,6 +33,8 @@ QString BuildReadRegsFrame(quint16 start, quint16 count);
 // LinkFeedback is set (the main window exists) the write is noted in the function
 // log and shown on the byte panel. Queues nothing: callers append to CommandQueue.
 QString BuildWriteFloatFrame(quint16 reg, Single value);
+// The same frame's bytes, noted nowhere.
+QByteArray WriteFloatFrameBytes(quint16 reg, Single value);
 
 // Frame text with every blank removed and trimmed.
 QString CompactFrameText(const QString& text);
@@ -45,6 +47,9 @@ QString FrameBytesToText(const QByteArray& bytes, bool spaced = false);
 // Start register of a frame: characters 5 to 8 of its blank-free text as a hex
 // number; -1 when the text is too short or not hexadecimal there.
 int FrameStartRegister(const QString& text);
+
+// The value a one-float write frame writes to `reg`; nothing for any other frame.
+std::optional<Single> FloatWrittenTo(const QString& text, int reg);
 
 // Length in bytes of the reply a request frame asks for: a read of n registers
 // 2n + 5, a write 8; 0 for a text that is no request.

@@ -56,6 +56,9 @@ public:
 
     // A short description for logs and the diagnostic tool ("/dev/ttyS0 9600").
     virtual QString describe() const = 0;
+    // The operating system's descriptor of the open wire, for the last bytes a dying
+    // program writes without Qt; -1 when closed or when the wire has none.
+    virtual int nativeDescriptor() const { return -1; }
 
 signals:
     // New bytes can be read.

@@ -51,6 +51,7 @@ public:
     qint64 bytesAvailable() const override;
     QByteArray read(qint64 maxBytes) override;
     QString describe() const override;
+    int nativeDescriptor() const override { return port_.isOpen() ? int(port_.handle()) : -1; }
     QString errorText() const { return port_.errorString(); }
 
 private:

@@ -28,6 +28,7 @@ public:
     qint64 bytesAvailable() const override;
     QByteArray read(qint64 maxBytes) override;
     QString describe() const override;
+    int nativeDescriptor() const override { return socket_.state() == QAbstractSocket::ConnectedState ? int(socket_.socketDescriptor()) : -1; }
 
 private:
     void drop();

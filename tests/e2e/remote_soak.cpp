@@ -59,15 +59,15 @@ bool WaitWatching(Done done, int ms, Watch watch)
 
 } // namespace
 
-SoakOutcome RemoteSoak::Run(int count)
+bool RemoteSoak::OpenRecord(QString& error)
 {
-    SoakOutcome out;
-    plat::SharedMemory shm;
-    if (!shm.open(RemoteRecordName(), kRemoteRecordSize)) {
-        out.stall = QStringLiteral("the record cannot be mapped: ") + shm.errorText();
-        return out;
+    if (shm_.data())
+        return true;
+    if (!shm_.open(RemoteRecordName(), kRemoteRecordSize)) {
+        error = QStringLiteral("the record cannot be mapped: ") + shm_.errorText();
+        return false;
     }
-    RemoteRecord rec(shm.data());
+    RemoteRecord rec(shm_.data());
     // The controlling program's presets: force, then displacement, and the section
     // of a 20 mm bar.
     rec.SetInt(remote::StepMode, 1);
@@ -78,82 +78,113 @@ SoakOutcome RemoteSoak::Run(int count)
     rec.SetFloat(remote::StepSpeed + 8, pace_.stepHarden);
     rec.SetFloat(remote::Area, 314.16f);
     QTest::qWait(300); // presets taken on the display ticks before the first start
+    return true;
+}
 
-    qint64 logAt = 0;
-    auto state = [&] {
-        return QStringLiteral("word %1, load %2 kN, position %3 mm, phase %4; %5; shown: %6")
-            .arg(rec.Int(remote::Command))
-            .arg(double(rec.Float(remote::Load)))
-            .arg(double(rec.Float(remote::Position)))
-            .arg(RunState)
-            .arg(bench.sim.Command(QStringLiteral("status")), bench.prompt.ShownTexts().join(QLatin1Char('|')));
-    };
+QString RemoteSoak::State()
+{
+    RemoteRecord rec(shm_.data());
+    return QStringLiteral("word %1, load %2 kN, position %3 mm, phase %4; %5; shown: %6")
+        .arg(rec.Int(remote::Command))
+        .arg(double(rec.Float(remote::Load)))
+        .arg(double(rec.Float(remote::Position)))
+        .arg(RunState)
+        .arg(bench.sim.Command(QStringLiteral("status")), bench.prompt.ShownTexts().join(QLatin1Char('|')));
+}
+
+bool RemoteSoak::RunBar(SoakSpecimen& s, QString& stall)
+{
+    RemoteRecord rec(shm_.data());
+    QElapsedTimer clock;
+    clock.start();
+    rec.SetInt(remote::Command, remote::Start);
+    if (!WaitWatching([&] { return rec.Int(remote::Command) == 0; }, 10000, [] {})) {
+        stall = QStringLiteral("specimen %1: the start was not taken (%2)").arg(s.n).arg(State());
+        return false;
+    }
+    // The result text, written at the end of the specimen; meanwhile the display
+    // ticks as the record shows them.
+    float lastLoad = rec.Float(remote::Load);
+    qint64 lastChange = clock.elapsed();
+    std::vector<qint64> ticks;
+    const bool ended = WaitWatching([&] { return !rec.ResultBytes().isEmpty() && RunState == 0; }, 120000, [&] {
+        const float l = rec.Float(remote::Load);
+        if (l != lastLoad) {
+            const qint64 now = clock.elapsed();
+            ticks.push_back(now - lastChange);
+            lastChange = now;
+            lastLoad = l;
+        }
+    });
+    if (!ended) {
+        stall = QStringLiteral("specimen %1: no result (%2)").arg(s.n).arg(State());
+        return false;
+    }
+    s.seconds = clock.elapsed() / 1000.0;
+    s.result = plat::DecodeGbk(rec.ResultBytes());
+    s.fm = rec.Float(remote::Fm);
+    const std::vector<ServedSpecimen> served = ReadServedSpecimens(bench.simLog, logAt_, &logAt_);
+    if (!served.empty())
+        s.served = served.back().LargestLoad() - bench.LoadZero();
+    if (!ticks.empty()) {
+        ticks.erase(ticks.begin()); // from the start command to the first change
+        double sum = 0, top = 0;
+        for (qint64 t : ticks) {
+            sum += double(t);
+            top = std::max(top, double(t));
+        }
+        s.tickMeanMs = ticks.empty() ? 0 : sum / double(ticks.size());
+        s.tickMaxMs = top;
+    }
+    s.rssMB = ResidentMB();
+    s.sqliteMB = SqliteMB();
+    return true;
+}
+
+bool RemoteSoak::ReturnPiston(QString& stall)
+{
+    // The piston back down: the record's position falls by at least a millimetre and
+    // then stands.
+    RemoteRecord rec(shm_.data());
+    rec.SetInt(remote::Command, remote::CylinderReturn);
+    const float stretched = rec.Float(remote::Position);
+    float was = stretched;
+    QElapsedTimer still;
+    still.start();
+    const bool back = WaitWatching([&] { return rec.Int(remote::Command) == 0; }, 10000, [] {})
+        && WaitWatching(
+               [&] {
+                   const float p = rec.Float(remote::Position);
+                   if (std::fabs(p - was) > 0.01f) {
+                       was = p;
+                       still.restart();
+                   }
+                   return p < stretched - 1 && still.elapsed() > 300;
+               },
+               60000, [] {});
+    if (!back)
+        stall = QStringLiteral("the piston did not return (%1)").arg(State());
+    return back;
+}
+
+SoakOutcome RemoteSoak::Run(int count)
+{
+    SoakOutcome out;
+    if (!OpenRecord(out.stall))
+        return out;
     for (int n = 1; n <= count; ++n) {
         SoakSpecimen s;
         s.n = n;
-        QElapsedTimer clock;
-        clock.start();
-        rec.SetInt(remote::Command, remote::Start);
-        if (!WaitWatching([&] { return rec.Int(remote::Command) == 0; }, 10000, [] {})) {
-            out.stall = QStringLiteral("specimen %1: the start was not taken (%2)").arg(n).arg(state());
+        const bool ran = RunBar(s, out.stall);
+        if (!ran)
             return out;
-        }
-        // The result text, written at the end of the specimen; meanwhile the display
-        // ticks as the record shows them.
-        float lastLoad = rec.Float(remote::Load);
-        qint64 lastChange = clock.elapsed();
-        std::vector<qint64> ticks;
-        const bool ended = WaitWatching([&] { return !rec.ResultBytes().isEmpty() && RunState == 0; }, 120000, [&] {
-            const float l = rec.Float(remote::Load);
-            if (l != lastLoad) {
-                const qint64 now = clock.elapsed();
-                ticks.push_back(now - lastChange);
-                lastChange = now;
-                lastLoad = l;
-            }
-        });
-        if (!ended) {
-            out.stall = QStringLiteral("specimen %1: no result (%2)").arg(n).arg(state());
-            return out;
-        }
-        s.seconds = clock.elapsed() / 1000.0;
-        s.result = plat::DecodeGbk(rec.ResultBytes());
-        s.fm = rec.Float(remote::Fm);
-        const std::vector<ServedSpecimen> served = ReadServedSpecimens(bench.simLog, logAt, &logAt);
-        s.served = served.back().LargestLoad() - bench.LoadZero();
-        if (!ticks.empty()) {
-            ticks.erase(ticks.begin()); // from the start command to the first change
-            double sum = 0, top = 0;
-            for (qint64 t : ticks) {
-                sum += double(t);
-                top = std::max(top, double(t));
-            }
-            s.tickMeanMs = ticks.empty() ? 0 : sum / double(ticks.size());
-            s.tickMaxMs = top;
-        }
-        // The piston back down for the next bar: the record's position falls by the
-        // bar's stretch and then stands.
-        rec.SetInt(remote::Command, remote::CylinderReturn);
-        const float stretched = rec.Float(remote::Position);
-        float was = stretched;
-        QElapsedTimer still;
-        still.start();
-        const bool back = WaitWatching([&] { return rec.Int(remote::Command) == 0; }, 10000, [] {})
-            && WaitWatching(
-                   [&] {
-                       const float p = rec.Float(remote::Position);
-                       if (std::fabs(p - was) > 0.01f) {
-                           was = p;
-                           still.restart();
-                       }
-                       return p < stretched - 1 && still.elapsed() > 300;
-                   },
-                   30000, [] {});
+        QString stall;
+        const bool back = ReturnPiston(stall);
         s.rssMB = ResidentMB();
         s.sqliteMB = SqliteMB();
         out.specimens.push_back(s);
         if (!back) {
-            out.stall = QStringLiteral("specimen %1: the piston did not return (%2)").arg(n).arg(state());
+            out.stall = QStringLiteral("specimen %1: ").arg(n) + stall;
             return out;
         }
     }

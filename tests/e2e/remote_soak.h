@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "e2e/steel_bench.h"
+#include "platform/shm.h"
 
 struct SoakPace {
     double scale = 20;      // model seconds per second, xovsim and the program
@@ -42,8 +43,19 @@ class RemoteSoak {
 public:
     // The bench in remote-control mode with a group of `count` specimens at `pace`.
     bool Start(int count, const SoakPace& pace, QString& error);
-    // Runs the bars; stops at the first that does not come through.
+    // Runs the bars, the piston returned after each; stops at the first that does not
+    // come through.
     SoakOutcome Run(int count);
+    // The pieces of a run, for runs of another shape. The record mapped as the other
+    // program maps it, with its presets written (once).
+    bool OpenRecord(QString& error);
+    // One start (10) up to the result text, whatever it says; false with what stood
+    // still in `stall`. `s.n` names the bar.
+    bool RunBar(SoakSpecimen& s, QString& stall);
+    // The return (4) and the piston's way down.
+    bool ReturnPiston(QString& stall);
+    // The record, the program and the simulator in one line, for a failure message.
+    QString State();
     // The specimens of the group the program stored as ended (status 2).
     int StoredResults() const;
     // A result ("基本参数") the program stored for specimen `n` of the group.
@@ -53,6 +65,8 @@ public:
 
 private:
     SoakPace pace_;
+    plat::SharedMemory shm_;
+    qint64 logAt_ = 0;
 };
 
 // Memory SQLite holds in this process, MB.

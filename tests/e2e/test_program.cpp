@@ -21,6 +21,7 @@
 #include "main/app/ui/ut_main.h"
 #include "main/run/test_run.h"
 #include "platform/ini.h"
+#include "platform/codec.h"
 #include "platform/shm.h"
 
 namespace {
@@ -154,10 +155,14 @@ TEST_F(ProgramTest, RemoteControlModeStartsWithoutAWindowToAnswer)
     EXPECT_EQ(f(48), 10.0f);
     EXPECT_EQ(f(52), 25.0f);
 
-    // A confirmed message brings the window back from the tray.
+    // A message opens no box that nobody would answer: the window stays in the tray
+    // and the other program reads the text in the record.
     Prompt()->SetTitleStr("提  示", "远程", 1);
-    EXPECT_TRUE(w->isVisible());
-    EXPECT_FALSE(w->InTray());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(w->InTray());
+    EXPECT_TRUE(prompt.Shown().empty());
+    const QByteArray text(reinterpret_cast<const char*>(rec + 677), rec[676]);
+    EXPECT_EQ(plat::DecodeGbk(text), QStringLiteral(R"({"message":"远程","results":"失败"})"));
     other.close();
     app->Shutdown();
     EXPECT_EQ(PzSet("SC_Flag", "End_Flag"), "0");

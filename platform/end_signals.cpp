@@ -1,0 +1,142 @@
+#include "platform/end_signals.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <QSocketNotifier>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+int endPipe[2] = {-1, -1};
+const int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnEndSignal(int signo)
+{
+    const int saved = errno;
+    const char b = char(signo);
+    (void)!::write(endPipe[1], &b, 1);
+    errno = saved;
+}
+
+// The last gasp's bytes. Written as a whole by the user-interface thread while the
+// length is 0, so a handler never sees half an update.
+struct Gasp {
+    std::atomic<int> fd{-1};
+    std::atomic<int> length{0};
+    char bytes[64] = {};
+};
+Gasp gasp;
+std::atomic<bool> gaspDone{false};
+bool gaspInstalled = false;
+std::terminate_handler previousTerminate = nullptr;
+const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+void WriteGasp()
+{
+    if (gaspDone.exchange(true))
+        return;
+    const int fd = gasp.fd.load();
+    const int n = gasp.length.load();
+    if (fd < 0 || n <= 0)
+        return;
+    int off = 0;
+    while (off < n) {
+        const ssize_t w = ::write(fd, gasp.bytes + off, size_t(n - off));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            break;
+        off += int(w);
+    }
+    // A moment for the bytes to leave before the kernel closes the descriptor.
+    const timespec pause{0, 100 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+}
+
+void OnFatalSignal(int signo)
+{
+    WriteGasp();
+    // Die of the same signal, as without this handler.
+    std::signal(signo, SIG_DFL);
+    ::raise(signo);
+}
+
+void OnTerminate()
+{
+    WriteGasp();
+    if (previousTerminate)
+        previousTerminate();
+    std::abort();
+}
+
+} // namespace
+
+EndSignals::EndSignals(QObject* parent)
+    : QObject(parent)
+{
+    if (endPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, endPipe) != 0)
+        return;
+    ::fcntl(endPipe[1], F_SETFL, ::fcntl(endPipe[1], F_GETFL) | O_NONBLOCK);
+    notifier_ = new QSocketNotifier(endPipe[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { onReadable(); });
+    struct sigaction sa {};
+    sa.sa_handler = OnEndSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int s : kEndSignals)
+        sigaction(s, &sa, nullptr);
+}
+
+EndSignals::~EndSignals()
+{
+    for (int s : kEndSignals)
+        std::signal(s, SIG_DFL);
+}
+
+void EndSignals::onReadable()
+{
+    char b = 0;
+    if (::read(endPipe[0], &b, 1) != 1)
+        return;
+    if (told_)
+        return;
+    told_ = true;
+    emit endRequested(int(static_cast<unsigned char>(b)));
+}
+
+void ArmLastGasp(int fd, const char* bytes, int length)
+{
+    if (!gaspInstalled) {
+        gaspInstalled = true;
+        struct sigaction sa {};
+        sa.sa_handler = OnFatalSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        for (int s : kFatalSignals)
+            sigaction(s, &sa, nullptr);
+        previousTerminate = std::set_terminate(OnTerminate);
+    }
+    gasp.length.store(0);
+    if (fd < 0 || !bytes || length <= 0 || length > int(sizeof gasp.bytes)) {
+        gasp.fd.store(-1);
+        return;
+    }
+    std::memcpy(gasp.bytes, bytes, size_t(length));
+    gasp.fd.store(fd);
+    gasp.length.store(length);
+}
+
+void DisarmLastGasp()
+{
+    gasp.length.store(0);
+    gasp.fd.store(-1);
+}
+
+} // namespace plat

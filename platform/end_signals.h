@@ -1,0 +1,40 @@
+// The signals that ask a program to end (SIGTERM from a session or a system
+// shutdown, SIGINT from a terminal, SIGHUP when the terminal goes) turned into a Qt
+// signal on the event loop, where the program can end in order. Only the first one
+// is delivered; the handler itself only writes a byte to a pipe.
+//
+// The last gasp: when the program dies of an error (an uncaught exception, a fatal
+// signal), a few bytes prepared beforehand are written to a file descriptor before
+// the process goes, with nothing but async-signal-safe calls.
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace plat {
+
+class EndSignals : public QObject {
+    Q_OBJECT
+public:
+    // Installs the handlers; one object per process.
+    explicit EndSignals(QObject* parent = nullptr);
+    ~EndSignals() override;
+
+signals:
+    void endRequested(int signo);
+
+private:
+    void onReadable();
+    QSocketNotifier* notifier_ = nullptr;
+    bool told_ = false;
+};
+
+// The bytes to write to `fd` if the process dies of an error from now on (at most
+// 64 bytes; fd < 0 or no bytes disarms). The first call installs the handlers of the
+// fatal signals and of std::terminate; they write, then let the process die as it
+// would have.
+void ArmLastGasp(int fd, const char* bytes, int length);
+void DisarmLastGasp();
+
+} // namespace plat
