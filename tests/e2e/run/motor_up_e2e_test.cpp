@@ -167,7 +167,7 @@ TEST_F(MotorUpE2e, AnswerWhileThePistonRisesZeroesAndRunsTheSpecimen)
         EXPECT_EQ(bench.LastServed().kind, QStringLiteral("cube"));
         EXPECT_GT(served, 500) << "a C30 cube of 150 mm";
         EXPECT_TRUE(RoundsTo(fm, served, 0.01)) << "stored " << fm.toStdString() << ", served " << served;
-        ASSERT_TRUE(bench.WaitMachineAtRest(30000));
+        ASSERT_TRUE(bench.WaitMachineAtRest(30000)) << bench.sim.Command(QStringLiteral("status")).toStdString();
     }
 }
 
@@ -184,9 +184,10 @@ TEST_F(MotorUpE2e, WatchStopsTheTestWhenThePistonTouchesUnanswered)
     bool red = false, open = false, stayed = false;
     int rows = -1, phase = -1;
     bool sampling = true, watching = true, startFree = false;
-    QString rest1, rest2;
+    QString shown, rest1, rest2;
     qsizetype framesAtClose = -1;
     answers.On(QStringLiteral("TFrm_IniMotorUp"), [&](QWidget* w) {
+        shown = bench.sim.Command(QStringLiteral("status"));
         sampleID = CurSeries.SampleID;
         auto* label = Child<QLabel>(w, "LB_title");
         if (!QTest::qWaitFor([&] { return label->text() == kAbortText; }, 90000)) {
@@ -228,7 +229,8 @@ TEST_F(MotorUpE2e, WatchStopsTheTestWhenThePistonTouchesUnanswered)
     EXPECT_TRUE(rest1.contains(QLatin1String(" drive=idle "))) << rest1.toStdString();
     EXPECT_EQ(StatusNumber(rest1, "position"), StatusNumber(rest2, "position"))
         << rest1.toStdString() << " / " << rest2.toStdString();
-    EXPECT_GT(StatusNumber(rest1, "load"), 500) << "the watch stopped before the piston touched";
+    EXPECT_GT(StatusNumber(rest1, "position"), StatusNumber(shown, "position") + 7.9)
+        << "the watch stopped before the piston touched: " << shown.toStdString() << " / " << rest1.toStdString();
 
     // After the notice was closed: still idle, nothing zeroed or started, nothing kept.
     QTest::qWait(1000);
