@@ -97,7 +97,12 @@ public:
     // raises the position limit (code 101) and the piston stops.
     static constexpr double kStroke = 300;      // mm
     static constexpr double kMaxSpeed = 2.0;    // mm/s, valve fully open
-    static constexpr double kJogSpeed = 1.0;    // mm/s
+    // The cylinder buttons (601 up, 602 down) open the valve a little: the piston
+    // creeps at a few mm/min, so an operator watching it rise through the 8 mm gap
+    // below a specimen has the best part of three minutes to answer the piston-rise
+    // prompt (a quarter of a minute even at a time scale of 10). Pressing on after
+    // contact it loads the specimen at that speed.
+    static constexpr double kJogSpeed = 3.0 / 60; // mm/s
     static constexpr double kReturnSpeed = 2.0; // mm/s
     static constexpr double kStep = 0.001;      // s, model substep
 

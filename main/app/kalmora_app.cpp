@@ -521,6 +521,12 @@ void KalmoraApp::WireTestRun()
         return motorUp_->exec();
     };
     h.SetMotorUpLB = [this](const QString& text, int result) { motorUp_->SetLB(text, result); };
+    // The answer ends the watch at once: the watch's timer may fire between the click
+    // and the return of the prompt's modal loop.
+    QObject::connect(motorUp_.get(), &QDialog::finished, run_.get(), [] {
+        if (RunVals.MotorUpWatch == 1)
+            RunVals.MotorUpWatch = 0;
+    });
     h.ShowWait = [this](const QString& text) { wait_->ShowWait(text); };
     h.SetWaitProgress = [this](int p) { wait_->SetProgress(p); };
     h.HideWait = [this] { wait_->HideWait(); };

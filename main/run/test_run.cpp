@@ -26,6 +26,7 @@
 #include "main/run/remote_record.h"
 #include "main/run/run_values.h"
 #include "main/run/start_rules.h"
+#include "main/run/zeroing.h"
 #include "main/testtypes/run_params.h"
 #include "main/testtypes/type_config.h"
 #include "platform/numtext.h"
@@ -46,6 +47,8 @@ namespace {
 const QString kCaption = QStringLiteral("提  示");
 const QString kOffline = QStringLiteral("脱机状态");
 const QString kOnline = QStringLiteral("联机状态");
+const QString kMotorUpText = QStringLiteral("看到活塞上升请按确定，软件将自动清零！");
+const QString kMotorUpAbortText = QStringLiteral("超过起控力值未清零，试验自动终止！");
 
 void QueueWrite(int reg, Single value)
 {
@@ -506,20 +509,8 @@ void TestRun::StartSpecimen(int specimenNo)
         sink_->PhaseChanged(RunState);
         // 28.
         if (RunParams.QMZ < 1) {
-            if (code >= 61 && code <= 119 && (!Hooks.MotorUpEnabled || Hooks.MotorUpEnabled())) {
-                RunVals.MotorUpWatch = 1;
-                QueueWrite(Reg::Command, 601);
-                StartTimer(TM_IniMotorUp, 50);
-                const int result = Hooks.MotorUpPrompt
-                    ? Hooks.MotorUpPrompt(QStringLiteral("看到活塞上升请按确定，软件将自动清零！"), 1)
-                    : 1;
-                if (result == 99 || RunVals.MotorUpWatch == 2)
-                    return; // the watch has already stopped the test
-                if (Hooks.ZeroAllChannels)
-                    Hooks.ZeroAllChannels();
-                TM_IniMotorUp.stop();
-                RunVals.MotorUpWatch = 0;
-            }
+            if (code >= 61 && code <= 119 && (!Hooks.MotorUpEnabled || Hooks.MotorUpEnabled()) && !RaisePiston())
+                return;
             if (!(Hooks.FirstStep && Hooks.FirstStep(false)))
                 StartStepOne();
             tm_savedata1.start();
@@ -530,12 +521,78 @@ void TestRun::StartSpecimen(int specimenNo)
         }
     } catch (const std::exception& e) {
         // 29.
+        EndMotorUpWatch();
         const auto* app = dynamic_cast<const AppError*>(&e);
         Prompt()->SetTitleStr(kCaption, app ? app->text() : QString::fromLocal8Bit(e.what()), 1);
         Buttons.stop = true;
         btn_stopClick();
         SetExpBtn(false);
     }
+}
+
+bool TestRun::LoadAboveStartControl() const
+{
+    return InitialLoad() / 1000 > RegValue(Reg::StartCtrlLoad);
+}
+
+void TestRun::EndMotorUpWatch()
+{
+    TM_IniMotorUp.stop();
+    if (RunVals.MotorUpWatch == 1)
+        RunVals.MotorUpWatch = 0;
+}
+
+bool TestRun::RaisePiston()
+{
+    RunVals.MotorUpWatch = 1;
+    QueueWrite(Reg::Command, 601);
+    int answer = 1;
+    if (RemoteControl()) {
+        // Nobody at the screen would answer the prompt, and its modal loop would hold
+        // up the display tick that serves the record: it is answered at once, as an
+        // operator answers right after the rise began, unless the load already
+        // stands above the start-control force.
+        if (LoadAboveStartControl()) {
+            RunVals.MotorUpWatch = 2;
+            AbandonRise();
+            Prompt()->SetTitleStr(kCaption, kMotorUpAbortText, 1);
+            return false;
+        }
+    } else {
+        StartTimer(TM_IniMotorUp, 50);
+        answer = Hooks.MotorUpPrompt ? Hooks.MotorUpPrompt(kMotorUpText, 1) : 1;
+    }
+    // The answer ends the watch; only 确定 on a start that is still armed goes on.
+    // Anything else (the watch's 99, the prompt closed without 确定, a stop or a lost
+    // link while it was open) leaves the test stopped.
+    const bool watchFired = RunVals.MotorUpWatch == 2;
+    EndMotorUpWatch();
+    if (answer != 1 || watchFired || RunState != 1) {
+        AbandonRise();
+        return false;
+    }
+    // A zeroing refused because the load stands high would start the specimen from a
+    // wrong zero, with the piston already pressing on it.
+    ZeroRefused = false;
+    if (Hooks.ZeroAllChannels)
+        Hooks.ZeroAllChannels();
+    if (ZeroRefused) {
+        ZeroRefused = false;
+        AbandonRise();
+        return false;
+    }
+    return true;
+}
+
+void TestRun::AbandonRise()
+{
+    EndMotorUpWatch();
+    if (RunState > 0) {
+        Buttons.stop = true;
+        btn_stopClick();
+    }
+    SetExpBtn(false);
+    began_ = false;
 }
 
 void TestRun::StartStepOne()
@@ -585,13 +642,15 @@ void TestRun::TargetPauseEnded()
 
 void TestRun::TM_IniMotorUpTimer()
 {
+    // 0 once the prompt was answered: a tick that falls between the answer and the
+    // return of the prompt does not stop a test the operator has just confirmed.
     if (RunVals.MotorUpWatch != 1)
         return;
-    if (InitialLoad() / 1000 > RegValue(Reg::StartCtrlLoad)) {
-        if (Hooks.SetMotorUpLB)
-            Hooks.SetMotorUpLB(QStringLiteral("超过起控力值未清零，试验自动终止！"), 99);
+    if (LoadAboveStartControl()) {
         RunVals.MotorUpWatch = 2;
         TM_IniMotorUp.stop();
+        if (Hooks.SetMotorUpLB)
+            Hooks.SetMotorUpLB(kMotorUpAbortText, 99);
         Buttons.stop = true;
         btn_stopClick();
         SetExpBtn(false);

@@ -42,7 +42,9 @@ struct RunHooks {
     Hook<void(const QString&)> FunctionLog{"RunHooks.FunctionLog"};
     Hook<void()> ShowMaxFramesZero{"RunHooks.ShowMaxFramesZero"};           // the "max" value frames show 0
     // The piston-rise prompt: shown modally with its text and result; returns the
-    // modal result (99: abandoned by the watch). SetMotorUpLB changes the open prompt.
+    // modal result (1: 确定; 99: abandoned by the watch). SetMotorUpLB changes the open
+    // prompt. The binding sets RunVals.MotorUpWatch from 1 to 0 the moment the prompt
+    // is answered, before its modal loop returns.
     Hook<int(const QString& text, int result)> MotorUpPrompt{"RunHooks.MotorUpPrompt"};
     Hook<void(const QString& text, int result)> SetMotorUpLB{"RunHooks.SetMotorUpLB"};
     Hook<bool()> MotorUpEnabled{"RunHooks.MotorUpEnabled"};              // setup.ini [System] MotorUp (default true)
@@ -156,6 +158,14 @@ private:
     bool StartChecks(int& specimenNo);
     void StartSpecimen(int specimenNo);
     void StartStepOne();
+    // Codes 61 to 119: the piston rises, the operator confirms it moves before it
+    // touches the specimen (the watch stops the test when the load passes the
+    // start-control force first), and the channels are zeroed. False: the start is
+    // abandoned, the test stopped and the operator (or the other program) told.
+    bool RaisePiston();
+    void AbandonRise();
+    void EndMotorUpWatch();
+    bool LoadAboveStartControl() const;
     void Refuse(const QString& text, const QString& caption = QStringLiteral("提  示"));
     void StartTimer(QTimer& t, int ms);
     void Highlight(int step);

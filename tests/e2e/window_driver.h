@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 // Answers the program's modal windows as they come up, by object name (started once
@@ -87,4 +88,23 @@ inline bool ClickListItem(QComboBox* list, const QString& text)
     QAbstractItemView* view = list->view();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(i, 0)).center());
     return true;
+}
+
+// The test chooser opened from the main window's Btn_sltType and the type `name`
+// pressed in it (Frm_slttest); false when the chooser or its button is missing.
+inline bool ChooseTestType(QWidget* main, const QString& name)
+{
+    QToolButton* open = Child<QToolButton>(main, "Btn_sltType");
+    if (!open)
+        return false;
+    open->click();
+    QWidget* chooser = Child<QWidget>(main, "Frm_slttest");
+    if (!chooser)
+        return false;
+    for (QToolButton* b : chooser->findChildren<QToolButton*>())
+        if (b->text() == name && !b->toolTip().isEmpty()) {
+            b->click();
+            return true;
+        }
+    return false;
 }

@@ -204,16 +204,17 @@ TEST_F(MachineTest, ExtensometerControlFollowsItsRate)
 TEST_F(MachineTest, CylinderButtonsAndPositionTargets)
 {
     Install("none");
+    constexpr double mm = 1 / Machine::kJogSpeed; // seconds of jogging per mm
     struct Step {
         int command;
         double seconds;
         double position; // mm after the step
     } steps[] = {
-        {601, 5, 5},                               // up at the jog speed
+        {601, 5 * mm, 5},                          // up at the jog speed
         {603, 5, 5},                               // pause
-        {602, 2, 3},                               // down
+        {602, 2 * mm, 3},                          // down
         {604, 10, 0},                              // return to the bottom and stop
-        {601, 2, 2},
+        {601, 2 * mm, 2},
     };
     for (const Step& s : steps) {
         Command(s.command);
@@ -238,12 +239,12 @@ TEST_F(MachineTest, ZeroingTheRegisterShiftsThePositionCode)
 {
     Install("none");
     Command(601);
-    m().Advance(4);
+    m().Advance(4 / Machine::kJogSpeed);
     Command(603);
     Write(regs::PosiCode, 0);
     EXPECT_EQ(sim.Registers().Float(regs::PosiCode), 0.0f);
     Command(601);
-    m().Advance(1);
+    m().Advance(1 / Machine::kJogSpeed);
     // The starter calibration has about 2000 counts per mm.
     EXPECT_NEAR(sim.Registers().Float(regs::PosiCode), 2000, 5);
 }
@@ -253,7 +254,7 @@ TEST_F(MachineTest, ProtectionsStopThePistonUntilCleared)
     Install("none");
     Write(regs::PosiLimit, 5);
     Command(601);
-    m().Advance(10);
+    m().Advance(6 / Machine::kJogSpeed);
     EXPECT_EQ(sim.Registers().Float(regs::Protection), float(kProtectPosiMax));
     EXPECT_NEAR(m().Position(), 5, 0.01);
     EXPECT_EQ(m().CurrentDrive(), Drive::Idle);
@@ -345,9 +346,9 @@ TEST_F(MachineTest, EachStartHoldsAFreshSpecimen)
     EXPECT_EQ(m().MaxLoad(), 0.0);
     // It is mounted where the piston stands: 8 mm of travel before it takes load.
     Command(601);
-    m().Advance(7.5);
+    m().Advance(7.5 / Machine::kJogSpeed);
     EXPECT_EQ(m().Load(), 0.0);
-    m().Advance(1);
+    m().Advance(1 / Machine::kJogSpeed);
     EXPECT_GT(m().Load(), 0.0);
     EXPECT_NEAR(m().Position(), piston + 8.5, 1e-6);
     Command(603);
@@ -459,10 +460,10 @@ TEST_F(MachineTest, TheProvingRingSitsBelowThePlaten)
     ASSERT_EQ(ApplyCalibrationCommand({"calib", "load", "0.5"}, m()), "ok");
     const double start = m().Position();
     Command(601);
-    m().Advance(7.9);
+    m().Advance(7.9 / Machine::kJogSpeed);
     EXPECT_NEAR(m().Position() - start, 7.9, 1e-6);
     EXPECT_EQ(m().Load(), 0);
-    m().Advance(0.2);
+    m().Advance(0.2 / Machine::kJogSpeed);
     EXPECT_GT(m().Load(), 0);
     Command(603);
 }

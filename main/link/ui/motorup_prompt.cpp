@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 TFrm_IniMotorUp::TFrm_IniMotorUp(QWidget* parent) : QDialog(parent)
@@ -21,6 +22,9 @@ TFrm_IniMotorUp::TFrm_IniMotorUp(QWidget* parent) : QDialog(parent)
     layout->addWidget(LB_title, 1);
     layout->addWidget(Btn_ok, 0, Qt::AlignHCenter);
     connect(Btn_ok, &QPushButton::clicked, this, &TFrm_IniMotorUp::Btn_okClick);
+    readGuard_ = new QTimer(this);
+    readGuard_->setSingleShot(true);
+    connect(readGuard_, &QTimer::timeout, Btn_ok, [this] { Btn_ok->setEnabled(true); });
 }
 
 void TFrm_IniMotorUp::SetLB(const QString& text, int code)
@@ -30,6 +34,11 @@ void TFrm_IniMotorUp::SetLB(const QString& text, int code)
     pal.setColor(QPalette::WindowText, code == AbortCode ? Qt::red : Qt::black);
     LB_title->setPalette(pal);
     pending_ = code;
+    Btn_ok->setEnabled(code != AbortCode);
+    if (code == AbortCode)
+        readGuard_->start(AbortReadMs);
+    else
+        readGuard_->stop();
 }
 
 void TFrm_IniMotorUp::Btn_okClick()

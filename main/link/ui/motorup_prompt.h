@@ -8,11 +8,16 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 
 class TFrm_IniMotorUp : public QDialog {
     Q_OBJECT
 public:
     static constexpr int AbortCode = 99;
+
+    // A click already on its way when the abort notice comes up would close it
+    // unread: OK stays disabled this long (real time) after the notice.
+    static constexpr int AbortReadMs = 1000;
 
     explicit TFrm_IniMotorUp(QWidget* parent = nullptr);
 
@@ -28,4 +33,5 @@ private:
     void Btn_okClick();
 
     int pending_ = 1;
+    QTimer* readGuard_ = nullptr;
 };

@@ -60,14 +60,7 @@ protected:
     // The type chosen in the chooser and a new group of its standard count.
     void NewGroup(const char* typeName, int code, const char* groupName, const char* rate)
     {
-        Child<QToolButton>(main, "Btn_sltType")->click();
-        QWidget* chooser = Child<QWidget>(main, "Frm_slttest");
-        ASSERT_NE(chooser, nullptr);
-        for (QToolButton* b : chooser->findChildren<QToolButton*>())
-            if (b->text() == QString::fromUtf8(typeName) && !b->toolTip().isEmpty()) {
-                b->click();
-                break;
-            }
+        ASSERT_TRUE(ChooseTestType(main, QString::fromUtf8(typeName))) << typeName;
         ASSERT_EQ(CurExpType.TypeSign1, code);
         series = QString::fromUtf8(groupName);
         Child<QPushButton>(main, "Btn_Exp_add")->click();

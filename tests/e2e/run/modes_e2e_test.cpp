@@ -69,16 +69,7 @@ protected:
     // The type chosen in the test chooser and a new group `name` made from its template.
     void OpenGroup(const char* type, int code, const QString& name)
     {
-        Child<QToolButton>(main, "Btn_sltType")->click();
-        QWidget* chooser = Child<QWidget>(main, "Frm_slttest");
-        ASSERT_NE(chooser, nullptr);
-        bool chosen = false;
-        for (QToolButton* b : chooser->findChildren<QToolButton*>())
-            if (!chosen && b->text() == QString::fromUtf8(type) && !b->toolTip().isEmpty()) {
-                b->click();
-                chosen = true;
-            }
-        ASSERT_TRUE(chosen) << type;
+        ASSERT_TRUE(ChooseTestType(main, QString::fromUtf8(type))) << type;
         ASSERT_EQ(CurExpType.TypeSign1, code);
         series = name;
         Child<QPushButton>(main, "Btn_Exp_add")->click();

@@ -71,22 +71,13 @@ protected:
     // The chooser's button of the type, pressed.
     bool ChooseType(QString& error)
     {
-        Child<QToolButton>(main, "Btn_sltType")->click();
-        QWidget* chooser = Child<QWidget>(main, "Frm_slttest");
-        if (!chooser) {
-            error = "no test chooser";
+        if (!ChooseTestType(main, QString::fromUtf8(current.name))) {
+            error = "no chooser button for the type";
             return false;
         }
-        for (QToolButton* b : chooser->findChildren<QToolButton*>()) {
-            if (b->text() == QString::fromUtf8(current.name) && !b->toolTip().isEmpty()) {
-                b->click();
-                if (CurExpType.TypeSign1 == current.code)
-                    return true;
-                error = QStringLiteral("type %1 open after the click").arg(CurExpType.TypeSign1);
-                return false;
-            }
-        }
-        error = "no chooser button for the type";
+        if (CurExpType.TypeSign1 == current.code)
+            return true;
+        error = QStringLiteral("type %1 open after the click").arg(CurExpType.TypeSign1);
         return false;
     }
 

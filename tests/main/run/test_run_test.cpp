@@ -16,6 +16,7 @@
 #include "main/run/run_sink.h"
 #include "main/run/run_values.h"
 #include "main/run/test_run.h"
+#include "main/run/zeroing.h"
 #include "main/testtypes/install.h"
 #include "main/testtypes/new_group.h"
 #include "main/testtypes/run_params.h"
@@ -46,15 +47,7 @@ public:
         ResetLinkState();
         ResetRunValues();
         Neighbours.QueueRegisterWrite = [](int reg, float v) { CommandQueue << W(reg, v); };
-        OpenType(kRebarID);
-        Workbench().ResetGrids();
-        BenchHost host;
-        NewGroupForm f = InitNewGroupForm();
-        f.series = "G-1";
-        f.count = "2";
-        ASSERT_EQ(CreateTestGroup(f, host), NewGroupResult::Created);
-        Workbench().ReadCtrlSteps(CurExpParamIniPath(), CurExpType.TypeSign1);
-        Workbench().SelectNode(1);
+        ASSERT_NO_FATAL_FAILURE(OpenGroup(kRebarID));
         SetGridParam(&Workbench().prevGrid, "原始标距", "100");
         SetRegValue(174, 12);
         SetRegValue(182, 15);
@@ -69,6 +62,19 @@ public:
         run.reset();
         Neighbours.QueueRegisterWrite = nullptr;
         StarterHomeTest::TearDown();
+    }
+    // The type `expID` opened with a new group G-1 of two specimens, specimen 1 selected.
+    void OpenGroup(const char* expID)
+    {
+        OpenType(expID);
+        Workbench().ResetGrids();
+        BenchHost host;
+        NewGroupForm f = InitNewGroupForm();
+        f.series = "G-1";
+        f.count = "2";
+        ASSERT_EQ(CreateTestGroup(f, host), NewGroupResult::Created);
+        Workbench().ReadCtrlSteps(CurExpParamIniPath(), CurExpType.TypeSign1);
+        Workbench().SelectNode(1);
     }
     int SampleRows(const QString& db)
     {
@@ -258,6 +264,70 @@ TEST_F(TestRunTest, ButtonStatesFollowTheRun)
     EXPECT_TRUE(run->Buttons.start1);
     EXPECT_TRUE(run->Buttons.workbench);
     EXPECT_TRUE(run->Buttons.calib);
+}
+
+// A compression start raises the piston and waits for the piston-rise prompt. Only 确定
+// on a start that is still armed zeroes the channels and starts step 1; the prompt
+// closed otherwise, the watch's abort, a stop while the prompt was open and a zeroing
+// refused for a high load all leave the test stopped: the controller told to stop, the
+// specimen's rows gone, sampling and the watch off, the buttons idle.
+TEST_F(TestRunTest, PistonRiseAnswerDecidesTheStart)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenGroup(kConcreteID));
+    ASSERT_EQ(CurExpType.TypeSign1, 61);
+    struct Case {
+        const char* what;
+        std::function<int(TestRun&)> answer; // while the prompt is open
+        bool zeroRefused;
+        bool starts;
+    } cases[] = {
+        {"确定", [](TestRun&) { return 1; }, false, true},
+        {"closed without 确定", [](TestRun&) { return 0; }, false, false},
+        {"watch", [](TestRun& r) {
+             LoadDiffValue = -13000; // the load reads 13 kN, above the start-control force
+             r.TM_IniMotorUpTimer();
+             LoadDiffValue = 0;
+             return 99;
+         }, false, false},
+        {"stopped while open", [](TestRun& r) { r.btn_stopClick(); return 1; }, false, false},
+        {"zeroing refused", [](TestRun&) { return 1; }, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool watched = false;
+        int zeroings = 0;
+        run->Hooks.MotorUpPrompt = [&](const QString& text, int result) {
+            EXPECT_EQ(text, QStringLiteral("看到活塞上升请按确定，软件将自动清零！"));
+            EXPECT_EQ(result, 1);
+            watched = run->TM_IniMotorUp.isActive() && RunVals.MotorUpWatch == 1;
+            return c.answer(*run);
+        };
+        run->Hooks.ZeroAllChannels = [&] {
+            ++zeroings;
+            EXPECT_FALSE(run->TM_IniMotorUp.isActive()) << "the watch runs on under the zeroing";
+            ZeroRefused = c.zeroRefused;
+        };
+        CommandQueue.clear();
+        const QString before = CurSeries.SampleID;
+        EXPECT_EQ(run->Btn_start1Click(), c.starts);
+        EXPECT_NE(CurSeries.SampleID, before);
+        EXPECT_TRUE(watched);
+        EXPECT_TRUE(CommandQueue.contains(W(28, 601)));
+        EXPECT_EQ(zeroings, c.starts || c.zeroRefused ? 1 : 0);
+        EXPECT_EQ(CommandQueue.contains(W(28, 101)), c.starts);
+        EXPECT_EQ(RunState, c.starts ? 1 : 0);
+        EXPECT_EQ(run->tm_savedata1.isActive(), c.starts);
+        EXPECT_FALSE(run->TM_IniMotorUp.isActive());
+        EXPECT_NE(RunVals.MotorUpWatch, 1);
+        if (!c.starts) {
+            EXPECT_EQ(CommandQueue.mid(CommandQueue.indexOf(W(28, 601))).count(W(28, 121)), 1)
+                << "the rise is stopped once";
+            EXPECT_EQ(SampleRows(TypeDb.ExpsList) + SampleRows(TypeDb.Series), 0);
+            EXPECT_TRUE(run->Buttons.start1);
+        }
+        run->btn_stopClick();
+        ZeroRefused = false;
+    }
 }
 
 TEST_F(TestRunTest, ForcedNextPhaseResendsTheStep)

@@ -319,19 +319,31 @@ TEST(MotorUpPrompt, OkWithTheNormalTextReturnsOne)
     EXPECT_EQ(p.exec(), 1);
 }
 
+// The watch of the main window finds the load too high while the prompt is open: the
+// notice turns red, and a click that was already on its way does not close it unread;
+// OK afterwards closes it with 99. The next showing takes OK at once again.
 TEST(MotorUpPrompt, AbortNoticeWhileOpenTurnsOkIntoNinetyNine)
 {
     TFrm_IniMotorUp p;
     p.SetLB(QStringLiteral("看到活塞上升请按确定，软件将自动清零！"), 1);
+    bool stayed = false;
     QTimer::singleShot(0, &p, [&] {
-        // The watch of the main window finds the load too high while the prompt is open.
         p.SetLB(QStringLiteral("超过起控力值未清零，试验自动终止！"), 99);
         EXPECT_EQ(p.LB_title->palette().color(QPalette::WindowText), QColor(Qt::red));
         p.Btn_ok->click();
+        QTest::qWait(100);
+        stayed = p.isVisible();
+        QTest::qWait(TFrm_IniMotorUp::AbortReadMs);
+        p.Btn_ok->click();
     });
     EXPECT_EQ(p.exec(), 99);
+    EXPECT_TRUE(stayed) << "the click on its way closed the notice";
     EXPECT_EQ(p.LB_title->text(), QStringLiteral("超过起控力值未清零，试验自动终止！"));
     EXPECT_EQ(p.windowTitle(), QStringLiteral("提示"));
+
+    p.SetLB(QStringLiteral("看到活塞上升请按确定，软件将自动清零！"), 1);
+    QTimer::singleShot(0, &p, [&] { p.Btn_ok->click(); });
+    EXPECT_EQ(p.exec(), 1);
 }
 
 } // namespace
