@@ -134,6 +134,17 @@ protected:
 // 确定 pressed 3.5, 5 and 8 s after the prompt came up, the piston still short of the
 // cube: each answer zeroes the channels and starts step 1 (the frames after the press),
 // and each cube is stored finished with the largest load it was served.
+// The cube ended as finished, its stored maximum force the largest load it was served.
+void ExpectFinishedCube(SteelBench& bench, const QString& sampleID)
+{
+    QSqlQuery q = RunSql(TypeDb.ExpsList, "select status from sampleInfo where SampleID = ?", {sampleID});
+    ASSERT_TRUE(q.next()) << "no sampleInfo row";
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    const double served = bench.LargestServedLoad();
+    EXPECT_GT(served, 500);
+    EXPECT_TRUE(RoundsTo(StoredSampleParam(sampleID, QStringLiteral("基本参数"), QStringLiteral("最大力")), served, 0.01));
+}
+
 TEST_F(MotorUpE2e, AnswerWhileThePistonRisesZeroesAndRunsTheSpecimen)
 {
     ASSERT_NO_FATAL_FAILURE(Open(SteelBench::Mode::Ordinary));
@@ -284,12 +295,7 @@ TEST_F(MotorUpE2e, OnlyTheConfirmationGoesOnAndItWinsAgainstALateWatch)
     EXPECT_EQ(shown, kRiseText);
     ASSERT_TRUE(bench.WaitIdle(60000)) << "phase " << RunState;
     EXPECT_EQ(InOrder(bench.ReceivedFrames().mid(at.frames), {W(224, 0), W(20, 0), W(28, 101)}), 3);
-    QSqlQuery q = RunSql(TypeDb.ExpsList, "select status from sampleInfo where SampleID = ?", {sampleID});
-    ASSERT_TRUE(q.next()) << "no sampleInfo row";
-    EXPECT_EQ(q.value(0).toInt(), 2);
-    const double served = bench.LargestServedLoad();
-    EXPECT_GT(served, 500);
-    EXPECT_TRUE(RoundsTo(StoredSampleParam(sampleID, QStringLiteral("基本参数"), QStringLiteral("最大力")), served, 0.01));
+    ExpectFinishedCube(bench, sampleID);
 }
 
 // The record mapped as the other program maps it, in this process.
@@ -346,12 +352,7 @@ TEST_F(MotorUpE2e, RemoteStartRunsWithoutAnyWindow)
 
     const QStringList frames = bench.ReceivedFrames().mid(framesAtStart);
     EXPECT_EQ(InOrder(frames, {W(28, 601), W(224, 0), W(20, 0), W(28, 101)}), 4);
-    QSqlQuery q = RunSql(TypeDb.ExpsList, "select status from sampleInfo where SampleID = ?", {sampleID});
-    ASSERT_TRUE(q.next()) << "no sampleInfo row";
-    EXPECT_EQ(q.value(0).toInt(), 2);
-    const double served = bench.LargestServedLoad();
-    EXPECT_GT(served, 500);
-    EXPECT_TRUE(RoundsTo(StoredSampleParam(sampleID, QStringLiteral("基本参数"), QStringLiteral("最大力")), served, 0.01));
+    ExpectFinishedCube(bench, sampleID);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rec.ResultBytes().isEmpty(); }, 5000));
     const QJsonObject text = QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object();
     EXPECT_EQ(text.value("results").toString(), QStringLiteral("成功")) << plat::DecodeGbk(rec.ResultBytes()).toStdString();
