@@ -153,7 +153,16 @@ TEST(ExtensometerE2e, SteelBarMountsTheExtensometerAndTakesItOffAtTickOutOrAfter
         const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
         const size_t removal = RemovalIndex(pts);
         ASSERT_LT(removal, pts.size());
-        EXPECT_LT(size_t(CurSeries.maxIndex), removal);
+        // It came off once the load had stayed below its peak so far for more than
+        // TickOut_ZDLZC_Cnt samples. (Near the maximum the curve is flat: a later
+        // sample may still top that peak by the load's noise.)
+        const int drops = RunParams.TickOut_ZDLZC_Cnt + 1;
+        ASSERT_GT(removal, size_t(drops));
+        float peak = 0;
+        for (size_t i = 0; i + drops < removal; ++i)
+            peak = std::max(peak, pts[i].LoadValue);
+        for (size_t i = removal - drops; i <= removal; ++i)
+            EXPECT_LT(pts[i].LoadValue, peak) << "point " << i;
         ExpectExtensionContinues(pts, removal);
     }
     // The stop after the break is the last frame looked for.
