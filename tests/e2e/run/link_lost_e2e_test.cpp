@@ -81,6 +81,23 @@ int LastConnection(const QString& log)
     return at;
 }
 
+// Whether the simulator has seen its last connection close. It reads what a socket
+// carried before it takes the close, so every frame of a pulled device is logged by then.
+bool LastConnectionClosed(const QString& log)
+{
+    QFile f(log);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (it->startsWith("EVENT tcp disconnected"))
+            return true;
+        if (it->startsWith("EVENT tcp connected"))
+            return false;
+    }
+    return false;
+}
+
 // The command a frame writes to register 28, -1 for any other frame.
 int CommandOf(const QString& frame)
 {
@@ -311,6 +328,9 @@ TEST_F(LinkLostTest, UsbControllerPulledOutEndsTheSpecimenAndStopsFirstWhenBack)
     ASSERT_NE(bench.hid, nullptr);
     bench.hid->Unplug();
     ASSERT_TRUE(QTest::qWaitFor([] { return RunState == 0; }, 15000)) << "the run goes on";
+    // What the pulled device had taken reaches the controller before it is plugged in
+    // again; a busy simulator would otherwise log it after the new connection.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LastConnectionClosed(bench.simLog); }, 5000));
     bench.hid->Plug();
     ExpectLinkBack();
     ExpectEndedUnfinished();
