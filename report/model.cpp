@@ -597,6 +597,10 @@ void ReportModel::makePrintCopies()
     prt_basecells.assign(basecells);
     prt_lb_datas.assign(lb_datas);
     prt_cht_datas.assign(cht_datas);
+    // A new fill lays its pages out anew.
+    prt_pagesizelist.clear();
+    prt_headlist.clear();
+    prt_unplaced = 0;
 }
 
 QString ReportModel::get_PG_name(const EntryList& list, const QString& compName) const

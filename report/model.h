@@ -151,6 +151,12 @@ struct ReportModel {
         headlist, pagesizelist;
     EntryList prt_gridslist, prt_cellslist, prt_lbs_list, prt_chartslist, prt_basegrids, prt_basecells,
         prt_lb_datas, prt_cht_datas;
+    // The pages of a filled report whose rows ran past a page's foot (page_flow.h):
+    // page sizes and heads of the pages as printed. Empty while the report is the
+    // template's own pages.
+    EntryList prt_pagesizelist, prt_headlist;
+    // Specimen (or calibration) rows that no page could take.
+    int prt_unplaced = 0;
     EntryList groupids, insertedrows, selectedCells;
     BindingList bindinglist;
     PageSize pagesize;
@@ -172,6 +178,9 @@ struct ReportModel {
     bool putCell(const Fcell& c, int target); // 1 cellslist, 0 basecells
     Fcell cellAtPoint(int x, int y);
     void makePrintCopies();
+    // The pages and heads that preview and printing draw.
+    const EntryList& printPages() const { return prt_pagesizelist.empty() ? pagesizelist : prt_pagesizelist; }
+    const EntryList& printHeads() const { return prt_pagesizelist.empty() ? headlist : prt_headlist; }
     QString get_PG_name(const EntryList& list, const QString& compName) const;
     void setpagegrid(const QString& pageName, double wd, double hg, double left, double top, double right,
                      double bottom);

@@ -29,6 +29,7 @@
 #include "report/designer/designer_dialogs.h"
 #include "report/designer/page_view.h"
 #include "report/fill.h"
+#include "report/page_flow.h"
 #include "report/report_error.h"
 #include "report/template_file.h"
 
@@ -485,6 +486,7 @@ bool TFrm_main::fillPrintCopies()
         if (m_.bindinglist.empty())
             filler.buildBindings();
         filler.PreviewReport();
+        FlowReportPages(m_);
         statusCode_ = 0;
         return true;
     } catch (const ReportError&) {
@@ -510,6 +512,9 @@ void TFrm_main::Btn_printClick()
         showMessage(kFillFailed);
         return;
     }
+    // The preview says it when it opens; a print goes without it.
+    if (const QString unplaced = UnplacedText(m_, start_.settings.PrintType > 0); !unplaced.isEmpty())
+        showMessage(unplaced);
     if (hooks_.Print)
         hooks_.Print(m_, start_);
 }

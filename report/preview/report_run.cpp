@@ -3,6 +3,7 @@
 
 #include "main/core/prompt.h"
 #include "report/fill.h"
+#include "report/page_flow.h"
 #include "report/preview/sample_chart.h"
 #include "report/preview/ut_preview.h"
 #include "report/print/print_job.h"
@@ -24,6 +25,8 @@ ReportStatus Fill(ReportModel& m, const StartupState& start)
     status.statusCode = out.statusCode;
     if (out.statusCode != 0)
         Prompt()->SetTitleStr(out.caption, out.text, 1);
+    else
+        FlowReportPages(m);
     return status;
 }
 
@@ -37,7 +40,9 @@ int RunPreviewAndExit(const StartupState& start, PreviewDialogs& dialogs)
     ReportCharts charts;
     TFrm_preview preview(m, charts, status, start, dialogs);
     preview.exec();
-    return filled ? 0 : 3;
+    if (!filled)
+        return 3;
+    return m.prt_unplaced > 0 ? kRowsLeftOut : 0;
 }
 
 int RunToPdf(const StartupState& start, const QString& pdf)
@@ -55,7 +60,14 @@ int RunToPdf(const StartupState& start, const QString& pdf)
         return 1;
     }
     // The pages that could be drawn are in the file; the ones that could not were told.
-    return failedPages > 0 ? 1 : 0;
+    if (failedPages > 0)
+        return 1;
+    // The rows that fit are in the file; the caller learns that the group is not whole.
+    if (const QString unplaced = UnplacedText(m, start.settings.PrintType > 0); !unplaced.isEmpty()) {
+        Prompt()->SetTitleStr(QStringLiteral("提示"), unplaced, 1);
+        return kRowsLeftOut;
+    }
+    return 0;
 }
 
 } // namespace rpt

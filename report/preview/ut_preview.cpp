@@ -18,6 +18,7 @@
 #include <qcustomplot.h>
 
 #include "main/core/prompt.h"
+#include "report/page_flow.h"
 #include "report/preview/sample_chart.h"
 #include "report/print/print_job.h"
 #include "report/render/page_image.h"
@@ -119,10 +120,11 @@ TFrm_preview::TFrm_preview(ReportModel& model, ReportCharts& charts, ReportStatu
     // FormCreate
     page_ = 1;
     zoom_ = 1.0;
-    for (int i = 0; i < m_.pagesizelist.size(); ++i) {
+    const EntryList& pages = m_.printPages();
+    for (int i = 0; i < pages.size(); ++i) {
         auto* img = new QLabel(content_);
-        img->setObjectName(m_.pagesizelist.name(i).trimmed());
-        const QStringList f = splitStr(m_.pagesizelist.value(i));
+        img->setObjectName(pages.name(i).trimmed());
+        const QStringList f = splitStr(pages.value(i));
         img->setGeometry(kPageGap, pageTop(i + 1), f.value(0).toInt(), f.value(1).toInt());
         pages_.push_back(img);
         images_.emplace_back();
@@ -169,6 +171,13 @@ void TFrm_preview::showEvent(QShowEvent* e)
 
 void TFrm_preview::FormShow()
 {
+    // Rows the pages could not take are said before anything else: the report shown
+    // is not the whole group.
+    const QString unplaced = UnplacedText(m_, start_.settings.PrintType > 0);
+    if (!unplaced.isEmpty()) {
+        panels_[1]->setText(unplaced);
+        Prompt()->SetTitleStr(kHint, unplaced, 1);
+    }
     if (start_.settings.PrintType == 0) {
         const SampleChartResult r = BuildSampleChart(m_, charts_, start_);
         if (!r.pictureError.isEmpty())

@@ -85,7 +85,7 @@ bool PrintReport(const ReportModel& m, ReportCharts& charts, ReportStatus& statu
     int failed = 0;
     if (failedPages)
         *failedPages = 0;
-    const int pages = m.pagesizelist.size();
+    const int pages = m.printPages().size();
     if (pages == 0)
         return true;
     bool ok = true;

@@ -212,7 +212,7 @@ void PageRenderer::drawCellContents(QCPPainter& p, const QString& page, const En
 void PageRenderer::drawPageHeads(QPainter& p, const QString& page, int kind, double s, const PageSize& ps) const
 {
     const QString number = QString::number(PageNumber(page));
-    const EntryList& heads = m_.headlist;
+    const EntryList& heads = m_.printHeads();
     int x = 0, y = 0;
     for (int i = 0; i < heads.size(); ++i) {
         const QString name = heads.name(i);

@@ -324,3 +324,48 @@ TEST_F(PreviewStartTest, TheDesignerOpenedAndClosedLeavesNoLogBesideTheExchangeF
     for (const char* left : {"-wal", "-shm"})
         EXPECT_FALSE(QFile::exists(ExchangeDb() + left)) << left;
 }
+
+// Sixty specimens on the shipped tensile record: 25 rows a page, so rows 51–60 and the
+// chart after them (y 600–900 of the page) make the third page.
+TEST_F(PreviewStartTest, ALongGroupIsShownOnAllItsPagesAndATableThatCannotGoOnIsTold)
+{
+    LongGroup(60);
+    Set("LastModule", "物理力学试验记录.tsr");
+    QString panel, status;
+    int red = 0;
+    const auto look = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
+                panel = p->panelText(0);
+                status = p->panelText(1);
+                if (p->findChild<QLabel*>("pg_3")) {
+                    const QImage& page = p->pageImage(2);
+                    for (int y = 603; y < 897; ++y)
+                        for (int x = 97; x < 695; ++x) {
+                            const QRgb c = page.pixel(x, y);
+                            red += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+                        }
+                }
+                p->close();
+            }
+    };
+    {
+        ScriptedDialogs dialogs;
+        QTimer::singleShot(0, look);
+        EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 0);
+        EXPECT_EQ(panel, "1 / 3");
+        EXPECT_GT(red, 20);
+        EXPECT_TRUE(prompt_.Shown().empty()) << prompt_.ShownTexts().join("\n").toStdString();
+    }
+
+    // The chart beside the rows grows with them and cannot be parted over pages: one
+    // page of 25 rows, and the other 35 specimens are told.
+    WriteChartBesideRows();
+    ScriptedDialogs dialogs;
+    QTimer::singleShot(0, look);
+    EXPECT_NE(RunPreviewAndExit(Start(), dialogs), 0);
+    EXPECT_EQ(panel, "1 / 1");
+    ASSERT_EQ(prompt_.Shown().size(), 1u);
+    EXPECT_TRUE(prompt_.Shown()[0].text.contains("35 个试件")) << prompt_.Shown()[0].text.toStdString();
+    EXPECT_EQ(status, prompt_.Shown()[0].text);
+}

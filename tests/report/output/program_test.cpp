@@ -9,6 +9,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <map>
+#include <vector>
+
 #include "main/core/type_databases.h"
 #include "platform/db.h"
 #include "report/database.h"
@@ -71,9 +74,10 @@ protected:
             args << "-f" << QString::number(page) << "-l" << QString::number(page);
         return Tool("pdftotext", args << "-raw" << pdf << "-");
     }
-    QImage Raster(const QString& pdf, const QString& stem)
+    QImage Raster(const QString& pdf, const QString& stem, int page = 1)
     {
-        Tool("pdftoppm", {"-r", "96", "-f", "1", "-l", "1", "-png", pdf, Path(stem)});
+        const QString n = QString::number(page);
+        Tool("pdftoppm", {"-r", "96", "-f", n, "-l", n, "-png", pdf, Path(stem)});
         QDir d(Root());
         const QStringList out = d.entryList({stem + "*.png"});
         return out.isEmpty() ? QImage() : QImage(d.filePath(out.first()));
@@ -321,4 +325,107 @@ TEST_F(ReportProgramTest, WhatAKilledJobLeftIsRemovedByTheNextOne)
     EXPECT_TRUE(QFile::exists(users));
     EXPECT_FALSE(QFile::exists(journal.fileName()));
     EXPECT_TRUE(QDir(Root()).entryList({".next.pdf*"}, QDir::Hidden | QDir::Files).isEmpty());
+}
+
+namespace {
+
+// The specimen rows of a printed tensile record: for each specimen number found in the
+// table's first column, its page and its row as read (the words of that line, left to right).
+struct PrintedRow {
+    int page = 0;
+    QString text;
+};
+
+std::map<int, std::vector<PrintedRow>> SpecimenRows(const QString& pdf, int pages)
+{
+    std::map<int, std::vector<PrintedRow>> rows;
+    const double pt = 72.0 / 96; // design pixels (printed 4 further left) to points
+    for (int page = 1; page <= pages; ++page) {
+        const QList<PdfWord> words = PdfWords(pdf, page);
+        for (const PdfWord& w : words) {
+            bool number = false;
+            const int n = w.text.toInt(&number);
+            if (!number || w.box.left() < (94 - 4) * pt || w.box.right() > (174 - 4) * pt)
+                continue;
+            QList<PdfWord> line;
+            for (const PdfWord& o : words)
+                if (std::abs(o.box.center().y() - w.box.center().y()) < 4)
+                    line << o;
+            std::sort(line.begin(), line.end(),
+                      [](const PdfWord& a, const PdfWord& b) { return a.box.left() < b.box.left(); });
+            QStringList text;
+            for (const PdfWord& o : line)
+                text << o.text;
+            if (text.size() > 1) // a chart's tick label stands alone
+                rows[n].push_back({page, text.join(' ')});
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+// A day's rebar lot: a thousand specimens on the shipped tensile record. A page holds
+// 25 rows (rows of 30 design pixels from y 270 to the foot at 1122 − 94), so the rows
+// take 40 pages and the chart, after the last row, a 41st.
+TEST_F(ReportProgramTest, ALongGroupGoesOnOverFurtherPagesWithEveryRowAndTheChartAfterTheLast)
+{
+    const int count = 1000, perPage = 25, pages = 41;
+    LongGroup(count);
+    Set("LastModule", "物理力学试验记录.tsr");
+    const QString pdf = Path("lot.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    if (qEnvironmentVariableIsSet("XOV_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("XOV_KEEP_PDF"));
+    ASSERT_EQ(Info(pdf, "Pages"), QString::number(pages));
+
+    const auto rows = SpecimenRows(pdf, pages - 1); // the chart's page has no rows (see below)
+    for (int i = 1; i <= count; ++i) {
+        const auto it = rows.find(i);
+        ASSERT_TRUE(it != rows.end()) << "specimen " << i << " is not printed";
+        ASSERT_EQ(it->second.size(), 1u) << "specimen " << i << ": " << it->second.back().text.toStdString() << " p" << it->second.back().page;
+        QStringList expected{QString::number(i)};
+        for (const QString& param : kTensileRow)
+            expected << Stored(QStringLiteral("S%1").arg(i), param);
+        EXPECT_EQ(it->second[0].text, expected.join(' ')) << "specimen " << i;
+        EXPECT_EQ(it->second[0].page, (i - 1) / perPage + 1) << "specimen " << i;
+    }
+    for (int n = 1; n <= pages; ++n) {
+        const QString text = Text(pdf, n);
+        // Every page is the template's page: its title, the group's fields and its number.
+        for (const QString& t : {QStringLiteral("钢筋拉伸试验记录"), QStringLiteral("G-001"), QStringLiteral("tester"),
+                                 QStringLiteral("第 %1 页 共 %2 页").arg(n).arg(pages)})
+            EXPECT_TRUE(text.contains(t)) << "page " << n << ": " << t.toStdString();
+        // The heads of the columns above the rows; the chart on the last page alone.
+        EXPECT_EQ(text.contains("试件序号"), n < pages) << "page " << n;
+        EXPECT_EQ(text.contains("力值(kN)"), n == pages) << "page " << n;
+        EXPECT_FALSE(text.contains('@')) << "page " << n;
+    }
+    // The curves are drawn in the chart's cell, at the top of the last page's rows region.
+    const QImage last = Raster(pdf, "last", pages);
+    ASSERT_FALSE(last.isNull());
+    int coloured = 0;
+    for (int y = 275; y < 565; ++y)
+        for (int x = 95; x < 690; ++x) {
+            const QRgb c = last.pixel(x, y);
+            coloured += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+        }
+    EXPECT_GT(coloured, 20);
+}
+
+// A chart beside the rows, in a cell that spans the head of the columns and the
+// specimen row, grows with the rows and cannot be parted over pages: the table cannot
+// go on. The page ends at its foot (25 rows), the other 15 specimens are told and the
+// exit code says the report is not whole.
+TEST_F(ReportProgramTest, ATableThatCannotGoOnTellsHowManySpecimensDidNotFit)
+{
+    LongGroup(40);
+    WriteChartBesideRows();
+    const QString pdf = Path("side.pdf");
+    EXPECT_NE(Run(pdf), 0);
+    EXPECT_TRUE(log_.contains("15 个试件")) << log_.toStdString();
+    ASSERT_EQ(Info(pdf, "Pages"), "1");
+    const auto rows = SpecimenRows(pdf, 1);
+    for (int i = 1; i <= 40; ++i)
+        EXPECT_EQ(rows.count(i), i <= 25 ? 1u : 0u) << "specimen " << i;
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include "main/core/type_databases.h"
@@ -175,6 +176,61 @@ void ReportHome::WriteTemplate(const std::function<void(ReportModel&)>& edit, co
         edit(t);
     writeTemplate(t, Path("Bin/templet/" + name));
     Set("LastModule", name);
+}
+
+void ReportHome::LongGroup(int count)
+{
+    QSqlDatabase db = plat::OpenDatabase(group_);
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare("insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape) values(?, ?, ?, ?, '圆形')");
+    const auto put = [&q](const QString& id, const char* type, const QString& name, const QString& value) {
+        q.addBindValue(id);
+        q.addBindValue(QString::fromUtf8(type));
+        q.addBindValue(name);
+        q.addBindValue(value);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    };
+    for (int i = 1; i <= count; ++i) {
+        const QString id = QStringLiteral("S%1").arg(i);
+        put(id, "用户参数", kTensileRow[0], QStringLiteral("%1.2").arg(250 + i % 70));
+        put(id, "结果参数", kTensileRow[2], QString::number(400 + i % 90));
+        put(id, "结果参数", kTensileRow[3], QString::number(560 + i % 80));
+        if (i > 3) { // the first three carry these from SetUp
+            put(id, "结果参数", kTensileRow[1], QString::number(100 + i));
+            put(id, "结果参数", kTensileRow[4], QStringLiteral("%1.5").arg(20 + i % 10));
+        }
+    }
+    db.commit();
+    for (int i = 4; i <= count; ++i) {
+        const QString id = QStringLiteral("S%1").arg(i);
+        RunSql(ExchangeDb(), "insert into PrintList(sampleID, sampleNo) values(?, ?)", {id, i});
+        Curve(id, 5, 30.0 + i % 10);
+    }
+}
+
+QString ReportHome::Stored(const QString& sample, const QString& param)
+{
+    QSqlQuery q = RunSql(group_, "select ParamValue from sampleParam where sampleID = ? and ParamName = ?",
+                         {sample, param});
+    return q.next() ? q.value(0).toString().trimmed() : QString();
+}
+
+void ReportHome::WriteChartBesideRows()
+{
+    ReportModel t;
+    readfile(t, Path("Bin/templet/物理力学试验记录.tsr"));
+    Fcell side = t.getCell(2, "F1");
+    side.ey = t.getCell(2, "F2").ey;
+    side.lb_name = kNil;
+    t.putCell(side, 1);
+    t.cellslist.remove(cellKey(2, "F2"));
+    t.lbs_list.remove(captionKey(2, "F1"));
+    t.lb_datas.remove(dataLabelKey(2, "F2"));
+    t.chartslist.clear();
+    t.chartslist.put("Cht_2_F1", "Cht_2_F1(|)宋体(|)力值(kN)(|)20(|)0(|)90(|)宋体(|)时间(s)(|)20(|)0(|)0");
+    writeTemplate(t, Path("Bin/templet/side.tsr"));
+    Set("LastModule", "side.tsr");
 }
 
 void ReportHome::MakeCalibration()

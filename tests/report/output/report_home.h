@@ -24,6 +24,15 @@ protected:
     void WriteTemplate(const std::function<void(rpt::ReportModel&)>& edit = {}, const QString& name = "t.tsr");
     // Curve of one specimen: `points` rows, load rising to `peakKN`.
     void Curve(const QString& sample, int points, double peakKN);
+    // The group grown to `count` specimens S1 … S<count> numbered 1 … count, each with
+    // the five values the tensile record prints and a short curve, all in the PrintList.
+    void LongGroup(int count);
+    // A value of a specimen as the group database holds it.
+    QString Stored(const QString& sample, const QString& param);
+    // The shipped tensile record with its chart beside the specimen rows: the last
+    // column's head and specimen cell merged into the chart's cell, which grows with
+    // the rows. Chosen as the template.
+    void WriteChartBesideRows();
     // Calibration variant: PrintType 1, five BD_print rows, a template of one table.
     void MakeCalibration();
     rpt::StartupState Start() const { return rpt::DataModuleCreate(Path("Bin")); }
@@ -48,6 +57,11 @@ struct PdfWord {
 };
 QList<PdfWord> PdfWords(const QString& pdf, int page = 1);
 QSizeF PdfPageSize(const QString& pdf, int page = 1);
+
+// The values of the tensile record's specimen row, in its column order after the number.
+inline const QStringList kTensileRow = {QStringLiteral("原始横截面积"), QStringLiteral("最大力"),
+                                        QStringLiteral("下屈服强度"), QStringLiteral("抗拉强度"),
+                                        QStringLiteral("断后伸长率")};
 
 // The chart table's cell and the chart entry the fixture template carries.
 inline const char* kChartKey = "Cht_3_A1";

@@ -1,0 +1,519 @@
+// Laying a filled report out on pages.
+#include "report/page_flow.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "report/report_error.h"
+
+namespace rpt {
+
+namespace {
+
+// A table repeated on a further page, or the part of a cell that a page break cuts
+// off, is numbered gid + kCopyStride × (the page's place among the pages of its
+// template page): a template holds far fewer tables, so the copies' cells, captions
+// and data labels never meet a name of the template.
+constexpr int kCopyStride = 10000;
+// A report longer than this is not laid out further (a runaway, not a group).
+constexpr int kMaxPages = 10000;
+
+QString PageName(int n)
+{
+    return QStringLiteral("pg_%1").arg(n);
+}
+
+QString PageNumberText(int n, int count, bool withCount)
+{
+    return withCount ? QStringLiteral("第 %1 页 共 %2 页").arg(n).arg(count) : QStringLiteral("第 %1 页").arg(n);
+}
+
+// An entry's value with its first field (the name) replaced.
+QString Renamed(const QString& value, const QString& name)
+{
+    const qsizetype sep = value.indexOf(kSep);
+    return sep < 0 ? name : name + value.mid(sep);
+}
+
+struct TemplatePage {
+    int number = 0;
+    QString name, size;
+    int foot = 0; // the lowest y the page's content may reach
+};
+
+// One template page on its printed pages: the region from the first specimen row down
+// is cut into segments [tops[k], bottoms[k]), segment k printed on the page's k-th
+// page right below what stood above the rows (which starts every page again).
+struct PageLayout {
+    int head = 0; // top of the first specimen row
+    std::vector<int> tops, bottoms;
+    std::vector<int> body, above; // print cells below and above `head`
+    std::vector<int> rowTables; // tables whose rows filling repeated on this page
+};
+
+struct Flow {
+    ReportModel& m;
+    std::vector<Fcell> cells; // the print copy's cells, in list order
+    std::vector<TemplatePage> pages;
+    bool moved = false; // cells taken back to their template places
+
+    int pageIndex(const QString& name) const
+    {
+        const QString n = name.trimmed();
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].name.compare(n, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    }
+
+    // Whether a print cell may be cut by a page break: a chart or a picture is drawn
+    // whole into its cell, a bordered text cell can close on one page and go on on the next.
+    bool divisible(const Fcell& c) const
+    {
+        return c.picture.trimmed().compare(kNil, Qt::CaseInsensitive) == 0 &&
+               !m.prt_chartslist.contains(chartKey(c.gid, c.cid));
+    }
+};
+
+// The lowest cell edge of the template on a page: the template's own layout always fits.
+int TemplateBottom(const ReportModel& m, const QString& page)
+{
+    int bottom = 0;
+    for (int i = 0; i < m.cellslist.size(); ++i) {
+        const Fcell c = strToCell(m.cellslist.value(i));
+        if (c.pagename.trimmed().compare(page, Qt::CaseInsensitive) == 0)
+            bottom = std::max(bottom, c.ey);
+    }
+    return bottom;
+}
+
+// Rows whose cells cross y (start above it and end below it), of cells sorted by
+// their tops and by their bottoms.
+int Crossing(const std::vector<int>& tops, const std::vector<int>& bottoms, int y)
+{
+    const auto above = std::lower_bound(tops.begin(), tops.end(), y) - tops.begin();
+    const auto ended = std::upper_bound(bottoms.begin(), bottoms.end(), y) - bottoms.begin();
+    return int(above - ended);
+}
+
+// Cuts the rows region [head, bottom) of one page into page-high segments. Breaks
+// fall between rows; a divisible cell is cut only when no row edge is free, and an
+// undividable one never: false when it stands across every possible break.
+bool Segment(const Flow& f, PageLayout& l, int foot)
+{
+    const int room = foot - l.head;
+    if (room <= 0)
+        return false;
+    std::vector<int> tops, bottoms, edges;
+    std::vector<const Fcell*> whole;
+    int bottom = l.head;
+    for (int i : l.body) {
+        const Fcell& c = f.cells[size_t(i)];
+        bottom = std::max(bottom, c.ey);
+        if (c.ey <= c.sy)
+            continue;
+        tops.push_back(c.sy);
+        bottoms.push_back(c.ey);
+        edges.push_back(c.sy);
+        edges.push_back(c.ey);
+        if (!f.divisible(c))
+            whole.push_back(&c);
+    }
+    std::sort(tops.begin(), tops.end());
+    std::sort(bottoms.begin(), bottoms.end());
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    const auto splitsWhole = [&whole](int y) {
+        return std::any_of(whole.begin(), whole.end(), [y](const Fcell* c) { return c->sy < y && y < c->ey; });
+    };
+
+    int top = l.head;
+    while (true) {
+        if (int(l.tops.size()) >= kMaxPages)
+            return false;
+        l.tops.push_back(top);
+        if (bottom <= top + room) {
+            l.bottoms.push_back(bottom);
+            return true;
+        }
+        int clean = -1, cut = -1;
+        for (auto it = std::upper_bound(edges.begin(), edges.end(), top + room); it != edges.begin();) {
+            const int y = *--it;
+            if (y <= top)
+                break;
+            if (splitsWhole(y))
+                continue;
+            if (cut < 0)
+                cut = y;
+            if (Crossing(tops, bottoms, y) == 0) {
+                clean = y;
+                break;
+            }
+        }
+        const int at = clean > 0 ? clean : cut;
+        if (at < 0)
+            return false;
+        l.bottoms.push_back(at);
+        // The next page starts with the next row: the space between the rows (the gap
+        // above a table) does not start a page.
+        top = at;
+        if (clean > 0) {
+            const auto next = std::lower_bound(tops.begin(), tops.end(), at);
+            if (next != tops.end())
+                top = *next;
+        }
+    }
+}
+
+// The rows filling repeated whose first row lies on page `name`: (table, template top).
+void RepeatedRows(const ReportModel& m, const QString& name, PageLayout& l)
+{
+    l.head = -1;
+    for (int i = 0; i < m.insertedrows.size(); ++i) {
+        const QStringList mark = m.insertedrows.name(i).trimmed().split(u'_');
+        bool okG = false, okR = false;
+        const int gid = mark.value(0).toInt(&okG), row = mark.value(1).toInt(&okR);
+        if (!okG || !okR)
+            continue;
+        for (int j = 0; j < m.cellslist.size(); ++j) {
+            const Fcell c = strToCell(m.cellslist.value(j));
+            if (c.gid != gid || cidToColRow(c.cid).y != row || c.pagename.trimmed().compare(name, Qt::CaseInsensitive))
+                continue;
+            l.head = l.head < 0 ? c.sy : std::min(l.head, c.sy);
+            if (std::find(l.rowTables.begin(), l.rowTables.end(), gid) == l.rowTables.end())
+                l.rowTables.push_back(gid);
+            break;
+        }
+    }
+}
+
+// Filling moves every table that stands lower than the repeated rows' table down by
+// the rows it added, on whatever page it stands. On a page without repeated rows of
+// its own that push only takes its tables under the page's foot: they go back to the
+// places the template gave them.
+void TakeBackPush(Flow& f, const std::vector<int>& pageOf, int page)
+{
+    for (size_t i = 0; i < f.cells.size(); ++i) {
+        if (pageOf[i] != page)
+            continue;
+        Fcell& c = f.cells[i];
+        int push = 0;
+        try {
+            const FGrid t = f.m.getGrid(c.gid);
+            const QString printed = f.m.prt_gridslist.valueOf(gridKey(c.gid));
+            if (t.gid < 0 || printed.isEmpty())
+                continue;
+            push = strToGrid(printed).sy - t.sy;
+        } catch (const ReportError&) {
+            continue; // a damaged entry is the renderer's to tell
+        }
+        if (push > 0) {
+            c.sy -= push;
+            c.ey -= push;
+            f.moved = true;
+        }
+    }
+}
+
+// Rows of the first repeated table of a page whose bottom passes the foot: the
+// specimens (or calibration points) that page cannot show.
+int RowsBelowFoot(const Flow& f, const PageLayout& l, int foot)
+{
+    if (l.rowTables.empty())
+        return 0;
+    const int gid = l.rowTables.front();
+    // The template's rows of that table and the rows of the print copy: the rows filling
+    // added, shared among the table's repeated rows, are one per specimen after the first.
+    FGrid t, p;
+    try {
+        t = f.m.getGrid(gid);
+        p = strToGrid(f.m.prt_gridslist.valueOf(gridKey(gid)));
+    } catch (const ReportError&) {
+        return 0;
+    }
+    int repeated = 0;
+    int firstRow = 0;
+    for (int i = 0; i < f.m.insertedrows.size(); ++i) {
+        const QStringList mark = f.m.insertedrows.name(i).trimmed().split(u'_');
+        if (mark.value(0).toInt() != gid)
+            continue;
+        ++repeated;
+        const int r = mark.value(1).toInt();
+        firstRow = firstRow == 0 ? r : std::min(firstRow, r);
+    }
+    if (repeated == 0 || t.gid < 0 || p.gid < 0)
+        return 0;
+    const int count = (p.traw - t.traw) / repeated + 1;
+    std::vector<int> rowBottom(size_t(count), 0);
+    for (int i : l.body) {
+        const Fcell& c = f.cells[size_t(i)];
+        const int k = cidToColRow(c.cid).y - firstRow;
+        if (c.gid == gid && k >= 0 && k < count)
+            rowBottom[size_t(k)] = std::max(rowBottom[size_t(k)], c.ey);
+    }
+    return int(std::count_if(rowBottom.begin(), rowBottom.end(), [foot](int ey) { return ey > foot; }));
+}
+
+// The labels of a print cell copied under the name of its copy on a further page
+// (its caption and data label; a chart is drawn once, where the cell first prints).
+void CopyLabels(ReportModel& m, const Fcell& from, Fcell& to)
+{
+    const QString lb = from.lb_name.trimmed();
+    if (lb.compare(kNil, Qt::CaseInsensitive) != 0 && m.prt_lbs_list.contains(lb)) {
+        to.lb_name = captionKey(to.gid, to.cid);
+        m.prt_lbs_list.append(to.lb_name + u'=' + Renamed(m.prt_lbs_list.valueOf(lb), to.lb_name));
+    } else {
+        to.lb_name = kNil;
+    }
+    const QString ld = dataLabelKey(from.gid, from.cid);
+    if (m.prt_lb_datas.contains(ld)) {
+        const QString name = dataLabelKey(to.gid, to.cid);
+        m.prt_lb_datas.append(name + u'=' + Renamed(m.prt_lb_datas.valueOf(ld), name));
+    }
+}
+
+// The heads of the printed pages: each page carries the heads of its template page,
+// and the page numbers count the printed pages. A report that runs to further pages
+// gets page numbers even when its template has none, so that its sheets can be put
+// in order.
+void LayOutHeads(ReportModel& m, const std::vector<TemplatePage>& pages, const std::vector<int>& first,
+                 const std::vector<int>& count, int total)
+{
+    const QString rr1 = m.headlist.valueOf(QStringLiteral("rr_m_1"));
+    bool anyNumber = false;
+    for (int i = 0; i < m.headlist.size(); ++i)
+        anyNumber = anyNumber || m.headlist.name(i).trimmed().startsWith(QLatin1String("rr_m"), Qt::CaseInsensitive);
+    const bool withCount = !anyNumber || rr1.contains(QStringLiteral("页 共"));
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const QString number = QString::number(pages[p].number);
+        for (int k = 0; k < count[p]; ++k) {
+            const int n = first[p] + k;
+            for (int i = 0; i < m.headlist.size(); ++i) {
+                const QString key = m.headlist.name(i).trimmed();
+                if (getIdxFromNameStr(key, 2, u'_') != number)
+                    continue;
+                const QString kind = key.section(u'_', 0, 1);
+                const QString name = kind + u'_' + QString::number(n);
+                QStringList f = splitStr(m.headlist.value(i));
+                if (!f.isEmpty())
+                    f[0] = name;
+                if (kind.compare(QLatin1String("rr_m"), Qt::CaseInsensitive) == 0 && f.size() > 1)
+                    f[1] = PageNumberText(n, total, withCount);
+                m.prt_headlist.append(name + u'=' + f.join(kSep));
+            }
+            if (!anyNumber) {
+                // As the designer makes a page number: 宋体 11, right, below the bottom margin.
+                const QString name = QStringLiteral("rr_m_%1").arg(n);
+                m.prt_headlist.append(name + u'=' +
+                                      QStringList{name, PageNumberText(n, total, true), QStringLiteral("宋体"),
+                                                  QStringLiteral("11"), QStringLiteral("0"), QStringLiteral("0"),
+                                                  QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                                                  QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("0")}
+                                          .join(kSep));
+            }
+        }
+    }
+}
+
+} // namespace
+
+FlowOutcome FlowReportPages(ReportModel& m)
+{
+    m.prt_pagesizelist.clear();
+    m.prt_headlist.clear();
+    m.prt_unplaced = 0;
+    FlowOutcome out;
+    out.pages = m.pagesizelist.size();
+    // Only repeated rows make a page longer than its template.
+    if (m.pagesizelist.empty() || m.insertedrows.empty())
+        return out;
+
+    Flow f{m, {}, {}};
+    std::vector<PageLayout> layouts;
+    try {
+        for (int i = 0; i < m.pagesizelist.size(); ++i) {
+            TemplatePage p;
+            p.name = m.pagesizelist.name(i).trimmed();
+            p.number = PageNumber(p.name);
+            p.size = m.pagesizelist.value(i);
+            const PageSize ps = strToPageSize(p.size);
+            p.foot = std::max(ps.height - ps.bottom, TemplateBottom(m, p.name));
+            f.pages.push_back(p);
+        }
+        std::stable_sort(f.pages.begin(), f.pages.end(),
+                         [](const TemplatePage& a, const TemplatePage& b) { return a.number < b.number; });
+        f.cells.reserve(size_t(m.prt_cellslist.size()));
+        for (int i = 0; i < m.prt_cellslist.size(); ++i)
+            f.cells.push_back(strToCell(m.prt_cellslist.value(i)));
+        layouts.resize(f.pages.size());
+        for (size_t p = 0; p < f.pages.size(); ++p)
+            RepeatedRows(m, f.pages[p].name, layouts[p]);
+    } catch (const ReportError&) {
+        // A damaged entry: the pages print as they are, and the renderer says what is wrong.
+        return out;
+    }
+
+    std::vector<int> pageOf(f.cells.size(), -1);
+    for (size_t i = 0; i < f.cells.size(); ++i)
+        pageOf[i] = f.pageIndex(f.cells[i].pagename);
+
+    bool flows = false;
+    std::vector<size_t> stuck;
+    int unplaced = 0;
+    for (size_t p = 0; p < f.pages.size(); ++p) {
+        PageLayout& l = layouts[p];
+        int bottom = 0;
+        for (size_t i = 0; i < f.cells.size(); ++i)
+            if (pageOf[i] == int(p))
+                bottom = std::max(bottom, f.cells[i].ey);
+        if (bottom > f.pages[p].foot && l.head < 0)
+            TakeBackPush(f, pageOf, int(p));
+        if (bottom <= f.pages[p].foot || l.head < 0) {
+            l.head = -1; // printed as it is
+            continue;
+        }
+        for (size_t i = 0; i < f.cells.size(); ++i)
+            if (pageOf[i] == int(p))
+                (f.cells[i].ey > l.head ? l.body : l.above).push_back(int(i));
+        if (!Segment(f, l, f.pages[p].foot)) {
+            stuck.push_back(p);
+            unplaced += RowsBelowFoot(f, l, f.pages[p].foot);
+            continue;
+        }
+        flows = flows || l.tops.size() > 1;
+    }
+    if (!stuck.empty()) {
+        // The template's pages as they are, each ending at its foot: the rows below it
+        // are left out (and told), an undividable cell ends at the foot.
+        EntryList cells;
+        for (size_t i = 0; i < f.cells.size(); ++i) {
+            Fcell c = f.cells[i];
+            const bool cut = std::find(stuck.begin(), stuck.end(), size_t(pageOf[i])) != stuck.end();
+            const int foot = cut ? f.pages[size_t(pageOf[i])].foot : 0;
+            if (cut && c.ey > foot) {
+                if (f.divisible(c) || c.sy >= foot)
+                    continue;
+                c.ey = foot;
+            }
+            cells.append(m.prt_cellslist.name(int(i)) + u'=' + cellToStr(c));
+        }
+        m.prt_cellslist.assign(cells);
+        m.prt_unplaced = unplaced;
+        out.unplaced = unplaced;
+        return out;
+    }
+    if (!flows) {
+        if (f.moved) {
+            EntryList cells;
+            for (size_t i = 0; i < f.cells.size(); ++i)
+                cells.append(m.prt_cellslist.name(int(i)) + u'=' + cellToStr(f.cells[i]));
+            m.prt_cellslist.assign(cells);
+        }
+        return out;
+    }
+
+    // Printed page numbers: the template pages in order, each followed by its further pages.
+    std::vector<int> first(f.pages.size()), count(f.pages.size());
+    int total = 0;
+    for (size_t p = 0; p < f.pages.size(); ++p) {
+        first[p] = total + 1;
+        count[p] = layouts[p].head < 0 ? 1 : int(layouts[p].tops.size());
+        total += count[p];
+    }
+
+    EntryList cells;
+    // A cell under its own name, or a copy or part under the name of its new table number.
+    const auto put = [&cells](const Fcell& c, const QString& name = {}) {
+        cells.append((name.isEmpty() ? cellKey(c.gid, c.cid) : name) + u'=' + cellToStr(c));
+    };
+    std::vector<std::pair<Fcell, Fcell>> copies; // (from, to): labels to copy
+    for (size_t i = 0; i < f.cells.size(); ++i) {
+        Fcell c = f.cells[i];
+        const QString own = m.prt_cellslist.name(int(i));
+        const int p = pageOf[i];
+        if (p < 0) {
+            put(c, own);
+            continue;
+        }
+        const PageLayout& l = layouts[size_t(p)];
+        if (l.head < 0 || c.ey <= l.head) {
+            c.pagename = PageName(first[size_t(p)]);
+            put(c, own);
+            continue;
+        }
+        // A cell of the rows region: on the page of each segment it reaches, moved to
+        // the top of that page's rows; its labels go with its first part.
+        const auto seg = std::upper_bound(l.bottoms.begin(), l.bottoms.end(), c.sy) - l.bottoms.begin();
+        bool firstPart = true;
+        for (size_t k = size_t(seg); k < l.tops.size() && (k == 0 || l.tops[k] < c.ey); ++k) {
+            const int top = k == 0 ? c.sy : std::max(c.sy, l.tops[k]);
+            const int end = std::min(c.ey, l.bottoms[k]);
+            if (end <= top && !(firstPart && c.ey <= c.sy))
+                continue;
+            Fcell part = c;
+            part.sy = top - l.tops[k] + l.head;
+            part.ey = end - l.tops[k] + l.head;
+            part.pagename = PageName(first[size_t(p)] + int(k));
+            if (!firstPart) {
+                part.gid = c.gid + kCopyStride * int(k);
+                part.lb_name = kNil;
+            }
+            put(part, firstPart ? own : QString());
+            firstPart = false;
+        }
+        if (firstPart) { // a line of no height at the very foot of the rows
+            c.sy = c.ey = l.bottoms.back() - l.tops.back() + l.head;
+            c.pagename = PageName(first[size_t(p)] + int(l.tops.size()) - 1);
+            put(c, own);
+        }
+    }
+    // What stood above the rows starts every further page; the heads of a repeated
+    // table's columns only where rows of that table follow.
+    for (size_t p = 0; p < f.pages.size(); ++p) {
+        const PageLayout& l = layouts[p];
+        if (l.head < 0)
+            continue;
+        for (size_t k = 1; k < l.tops.size(); ++k) {
+            std::vector<int> tablesHere;
+            for (int i : l.body) {
+                const Fcell& c = f.cells[size_t(i)];
+                if (c.sy < l.bottoms[k] && c.ey > l.tops[k])
+                    tablesHere.push_back(c.gid);
+            }
+            for (int i : l.above) {
+                const Fcell& c = f.cells[size_t(i)];
+                const bool rowTable =
+                    std::find(l.rowTables.begin(), l.rowTables.end(), c.gid) != l.rowTables.end();
+                if (rowTable && std::find(tablesHere.begin(), tablesHere.end(), c.gid) == tablesHere.end())
+                    continue;
+                Fcell copy = c;
+                copy.gid = c.gid + kCopyStride * int(k);
+                copy.pagename = PageName(first[p] + int(k));
+                copies.emplace_back(c, copy);
+            }
+        }
+    }
+    for (auto& [from, to] : copies) {
+        CopyLabels(m, from, to);
+        put(to);
+    }
+    m.prt_cellslist.assign(cells);
+
+    for (size_t p = 0; p < f.pages.size(); ++p)
+        for (int k = 0; k < count[p]; ++k)
+            m.prt_pagesizelist.append(PageName(first[p] + k) + u'=' + f.pages[p].size);
+    LayOutHeads(m, f.pages, first, count, total);
+    out.pages = total;
+    return out;
+}
+
+QString UnplacedText(const ReportModel& m, bool calibration)
+{
+    if (m.prt_unplaced <= 0)
+        return {};
+    return QStringLiteral("报表模板的表格无法续页：有 %1 个%2超出页面，未能排入报表 。")
+        .arg(m.prt_unplaced)
+        .arg(calibration ? QStringLiteral("标定点") : QStringLiteral("试件"));
+}
+
+} // namespace rpt
