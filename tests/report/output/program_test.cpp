@@ -429,3 +429,51 @@ TEST_F(ReportProgramTest, ATableThatCannotGoOnTellsHowManySpecimensDidNotFit)
     for (int i = 1; i <= 40; ++i)
         EXPECT_EQ(rows.count(i), i <= 25 ? 1u : 0u) << "specimen " << i;
 }
+
+// A template of two pages, the second with a table of its own at y 400–440 and both
+// numbered in the short form. Sixty specimens take the first page's rows to three
+// pages (25, 25 and 10 rows, the chart after them); the template's second page prints
+// as the fourth, its table where the template put it, and every number counts the
+// printed pages in the template's form.
+TEST_F(ReportProgramTest, ATemplatesFurtherPageFollowsThePagesItsRowsTook)
+{
+    LongGroup(60);
+    EditShippedTemplate(
+        [](ReportModel& t) {
+            t.pagesizelist.put("pg_2", "793(|)1122(|)94(|)94(|)94(|)94");
+            const FGrid g{9, 94, 400, 698, 440, 1, 1, 1, "pg_2"};
+            t.putGrid(g, 1);
+            t.putGrid(g, 0);
+            Fcell c;
+            c.gid = 9;
+            c.cid = "A1";
+            c.sx = 94;
+            c.sy = 400;
+            c.ex = 698;
+            c.ey = 440;
+            c.pagename = "pg_2";
+            c.lb_name = captionKey(9, "A1");
+            t.putCell(c, 1);
+            t.putCell(c, 0);
+            t.lbs_list.put(c.lb_name, "lb_9_A1(|)审核签字(|)宋体(|)10(|)0,0,0,0(|)0(|)0(|)0(|)1(|)2(|)0");
+            t.headlist.put("rr_m_1", "rr_m_1(|)第 1 页(|)宋体(|)9(|)0(|)0(|)0(|)0(|)0(|)3(|)1(|)0");
+            t.headlist.put("rr_m_2", "rr_m_2(|)第 2 页(|)宋体(|)9(|)0(|)0(|)0(|)0(|)0(|)3(|)1(|)0");
+        },
+        "two.tsr");
+    const QString pdf = Path("two.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    ASSERT_EQ(Info(pdf, "Pages"), "4");
+    for (int n = 1; n <= 4; ++n) {
+        const QString text = Text(pdf, n);
+        EXPECT_TRUE(text.contains(QStringLiteral("第 %1 页").arg(n))) << n;
+        EXPECT_FALSE(text.contains("共")) << n;
+        EXPECT_EQ(text.contains("审核签字"), n == 4) << n;
+        EXPECT_EQ(text.contains("力值(kN)"), n == 3) << n;
+    }
+    const auto rows = SpecimenRows(pdf, 2);
+    for (int i = 1; i <= 50; ++i)
+        EXPECT_EQ(rows.count(i), 1u) << "specimen " << i;
+    for (const PdfWord& w : PdfWords(pdf, 4))
+        if (w.text == "审核签字")
+            EXPECT_NEAR(w.box.center().y(), 420 * 72.0 / 96, 6);
+}

@@ -216,21 +216,30 @@ QString ReportHome::Stored(const QString& sample, const QString& param)
     return q.next() ? q.value(0).toString().trimmed() : QString();
 }
 
-void ReportHome::WriteChartBesideRows()
+void ReportHome::EditShippedTemplate(const std::function<void(ReportModel&)>& edit, const QString& name)
 {
     ReportModel t;
     readfile(t, Path("Bin/templet/物理力学试验记录.tsr"));
-    Fcell side = t.getCell(2, "F1");
-    side.ey = t.getCell(2, "F2").ey;
-    side.lb_name = kNil;
-    t.putCell(side, 1);
-    t.cellslist.remove(cellKey(2, "F2"));
-    t.lbs_list.remove(captionKey(2, "F1"));
-    t.lb_datas.remove(dataLabelKey(2, "F2"));
-    t.chartslist.clear();
-    t.chartslist.put("Cht_2_F1", "Cht_2_F1(|)宋体(|)力值(kN)(|)20(|)0(|)90(|)宋体(|)时间(s)(|)20(|)0(|)0");
-    writeTemplate(t, Path("Bin/templet/side.tsr"));
-    Set("LastModule", "side.tsr");
+    edit(t);
+    writeTemplate(t, Path("Bin/templet/" + name));
+    Set("LastModule", name);
+}
+
+void ReportHome::WriteChartBesideRows()
+{
+    EditShippedTemplate(
+        [](ReportModel& t) {
+            Fcell side = t.getCell(2, "F1");
+            side.ey = t.getCell(2, "F2").ey;
+            side.lb_name = kNil;
+            t.putCell(side, 1);
+            t.cellslist.remove(cellKey(2, "F2"));
+            t.lbs_list.remove(captionKey(2, "F1"));
+            t.lb_datas.remove(dataLabelKey(2, "F2"));
+            t.chartslist.clear();
+            t.chartslist.put("Cht_2_F1", "Cht_2_F1(|)宋体(|)力值(kN)(|)20(|)0(|)90(|)宋体(|)时间(s)(|)20(|)0(|)0");
+        },
+        "side.tsr");
 }
 
 void ReportHome::MakeCalibration()

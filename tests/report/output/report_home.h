@@ -29,6 +29,8 @@ protected:
     void LongGroup(int count);
     // A value of a specimen as the group database holds it.
     QString Stored(const QString& sample, const QString& param);
+    // The shipped tensile record changed by `edit`, written as `name` and chosen.
+    void EditShippedTemplate(const std::function<void(rpt::ReportModel&)>& edit, const QString& name);
     // The shipped tensile record with its chart beside the specimen rows: the last
     // column's head and specimen cell merged into the chart's cell, which grows with
     // the rows. Chosen as the template.
