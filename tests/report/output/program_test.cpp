@@ -441,21 +441,7 @@ TEST_F(ReportProgramTest, ATemplatesFurtherPageFollowsThePagesItsRowsTook)
     EditShippedTemplate(
         [](ReportModel& t) {
             t.pagesizelist.put("pg_2", "793(|)1122(|)94(|)94(|)94(|)94");
-            const FGrid g{9, 94, 400, 698, 440, 1, 1, 1, "pg_2"};
-            t.putGrid(g, 1);
-            t.putGrid(g, 0);
-            Fcell c;
-            c.gid = 9;
-            c.cid = "A1";
-            c.sx = 94;
-            c.sy = 400;
-            c.ex = 698;
-            c.ey = 440;
-            c.pagename = "pg_2";
-            c.lb_name = captionKey(9, "A1");
-            t.putCell(c, 1);
-            t.putCell(c, 0);
-            t.lbs_list.put(c.lb_name, "lb_9_A1(|)审核签字(|)宋体(|)10(|)0,0,0,0(|)0(|)0(|)0(|)1(|)2(|)0");
+            PutOneCellTable(t, 9, QRect(QPoint(94, 400), QPoint(698, 440)), "pg_2", "审核签字");
             t.headlist.put("rr_m_1", "rr_m_1(|)第 1 页(|)宋体(|)9(|)0(|)0(|)0(|)0(|)0(|)3(|)1(|)0");
             t.headlist.put("rr_m_2", "rr_m_2(|)第 2 页(|)宋体(|)9(|)0(|)0(|)0(|)0(|)0(|)3(|)1(|)0");
         },

@@ -82,6 +82,28 @@ void ReportHome::FillTemplate(ReportModel& m, StartupState& start)
     EXPECT_EQ(out.statusCode, 0) << out.text.toStdString();
 }
 
+void PutOneCellTable(ReportModel& t, int gid, const QRect& edges, const QString& page, const QString& caption)
+{
+    // Edges as the model keeps them: right and bottom are the next cell's left and top.
+    const FGrid g{gid, edges.left(), edges.top(), edges.right(), edges.bottom(), 1, 1, 1, page};
+    t.putGrid(g, 1);
+    t.putGrid(g, 0);
+    Fcell c;
+    c.gid = gid;
+    c.cid = "A1";
+    c.sx = g.sx;
+    c.sy = g.sy;
+    c.ex = g.ex;
+    c.ey = g.ey;
+    c.pagename = page;
+    if (!caption.isEmpty()) {
+        c.lb_name = captionKey(gid, c.cid);
+        t.lbs_list.put(c.lb_name, c.lb_name + "(|)" + caption + "(|)宋体(|)10(|)0,0,0,0(|)0(|)0(|)0(|)1(|)2(|)0");
+    }
+    t.putCell(c, 1);
+    t.putCell(c, 0);
+}
+
 void ReportHome::SetUp()
 {
     StarterHomeTest::SetUp();
@@ -148,26 +170,7 @@ void ReportHome::WriteTemplate(const std::function<void(ReportModel&)>& edit, co
 {
     ReportModel t;
     readfile(t, Path("Bin/templet/标准格式报表.tsr"));
-    FGrid g;
-    g.gid = 3;
-    g.sx = 94;
-    g.sy = 330;
-    g.ex = 698;
-    g.ey = 630;
-    g.tcol = g.traw = g.cnum = 1;
-    g.pagename = "pg_1";
-    t.gridslist.put(gridKey(3), gridToStr(g));
-    t.basegrids.put(gridKey(3), gridToStr(g));
-    Fcell c;
-    c.gid = 3;
-    c.cid = "A1";
-    c.sx = 94;
-    c.sy = 330;
-    c.ex = 698;
-    c.ey = 630;
-    c.pagename = "pg_1";
-    t.cellslist.put(cellKey(3, "A1"), cellToStr(c));
-    t.basecells.put(cellKey(3, "A1"), cellToStr(c));
+    PutOneCellTable(t, 3, QRect(QPoint(94, 330), QPoint(698, 630)), "pg_1");
     t.chartslist.put(kChartKey, QStringLiteral("%1(|)宋体(|)力值(kN)(|)20(|)0(|)90(|)宋体(|)时间(s)(|)20(|)0(|)0")
                                     .arg(QLatin1String(kChartKey)));
     t.headlist.put("hd_m_1", "hd_m_1(|)钢筋拉伸试验报告(|)宋体(|)16(|)0(|)0(|)1(|)0(|)0(|)2(|)2(|)0");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <QRect>
 #include <QRectF>
 #include <QStringList>
 
@@ -48,6 +49,11 @@ protected:
 // Print copies of `pages` pages, each with one table cell (100, 100)–(300, 140)
 // holding the caption "第n页的表" of font size `size(n)` (10 when not given).
 void CaptionedPages(rpt::ReportModel& m, int pages, const std::function<QString(int)>& size = {});
+
+// A table of one cell (its id A1) with the given edges, in the template lists and
+// their base lists; with a caption, left-aligned and vertically centred.
+void PutOneCellTable(rpt::ReportModel& t, int gid, const QRect& edges, const QString& page,
+                     const QString& caption = {});
 
 // A poppler tool's standard output.
 QString Tool(const QString& tool, const QStringList& args);
