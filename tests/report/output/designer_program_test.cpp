@@ -162,3 +162,50 @@ TEST_F(DesignerProgramTest, ThePrintDialogSpeaksChinese)
     EXPECT_TRUE(all.contains("打印")) << all.toStdString();
     EXPECT_TRUE(all.contains("取消")) << all.toStdString();
 }
+
+// The designer's preview of a group of sixty specimens on the tensile record: three
+// pages (25, 25 and 10 rows with the chart). The chart beside the rows cannot go on:
+// one page, and the 35 specimens below its foot are told by the preview and before a print.
+TEST_F(DesignerProgramTest, ThePreviewShowsALongGroupOnAllItsPagesOrTellsWhatDidNotFit)
+{
+    LongGroup(60);
+    const QString list = Path("Experiments/" + kSteelType + "/ExpParam/ExpsList.mdb");
+    for (int i = 1; i <= 60; ++i)
+        RunSql(list, "insert into sampleInfo(SeriesID, SampleID, SampleNo, SaveTotal, DelTotal) values('G1', ?, ?, 1, 0)",
+               {QStringLiteral("S%1").arg(i), i});
+    Set("LastModule", "物理力学试验记录.tsr");
+    Start();
+    QString panel;
+    const auto look = [&panel](QWidget* d) {
+        panel = static_cast<TFrm_preview*>(d)->panelText(0);
+        d->close();
+    };
+    modals.On("Frm_preview", look);
+    Trigger("Btn_view");
+    EXPECT_EQ(panel, "1 / 3");
+    EXPECT_TRUE(prompt_.Shown().empty()) << prompt_.ShownTexts().join("\n").toStdString();
+
+    WriteChartBesideRows();
+    nextFile = Path("Bin/templet/side.tsr");
+    Trigger("Btn_open");
+    modals.On("Frm_preview", look);
+    Trigger("Btn_view");
+    EXPECT_EQ(panel, "1 / 1");
+    ASSERT_EQ(prompt_.Shown().size(), 1u);
+    EXPECT_TRUE(prompt_.Shown()[0].text.contains("35 个试件")) << prompt_.Shown()[0].text.toStdString();
+
+    // The print command says it before the printer dialog (cancelled here).
+    prompt_.ClearShown();
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&poll] {
+        if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+            poll.stop();
+            QTimer::singleShot(0, d, &QDialog::reject);
+        }
+    });
+    poll.start();
+    Trigger("Btn_print");
+    ASSERT_EQ(prompt_.Shown().size(), 1u);
+    EXPECT_TRUE(prompt_.Shown()[0].text.contains("35 个试件")) << prompt_.Shown()[0].text.toStdString();
+}
