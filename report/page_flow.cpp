@@ -244,6 +244,8 @@ int RowsBelowFoot(const Flow& f, const PageLayout& l, int foot)
     if (repeated == 0 || t.gid < 0 || p.gid < 0)
         return 0;
     const int count = (p.traw - t.traw) / repeated + 1;
+    if (count <= 0)
+        return 0;
     std::vector<int> rowBottom(size_t(count), 0);
     for (int i : l.body) {
         const Fcell& c = f.cells[size_t(i)];
@@ -431,10 +433,10 @@ FlowOutcome FlowReportPages(ReportModel& m)
         Fcell c = f.cells[i];
         const QString own = m.prt_cellslist.name(int(i));
         const int p = pageOf[i];
-        if (p < 0) {
-            put(c, own);
+        // A cell of a page the template does not list prints on no page, and must not
+        // come up on a printed page that took that page's number.
+        if (p < 0)
             continue;
-        }
         const PageLayout& l = layouts[size_t(p)];
         if (l.head < 0 || c.ey <= l.head) {
             c.pagename = PageName(first[size_t(p)]);

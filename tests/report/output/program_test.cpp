@@ -463,3 +463,26 @@ TEST_F(ReportProgramTest, ATemplatesFurtherPageFollowsThePagesItsRowsTook)
         if (w.text == "审核签字")
             EXPECT_NEAR(w.box.center().y(), 420 * 72.0 / 96, 6);
 }
+
+// Sixty calibration points on a template of one table (its point row at y 150–180, no
+// page number): 29 rows a page down to the foot at 1028, so three pages, each numbered.
+TEST_F(ReportProgramTest, ALongCalibrationListGoesOnOverFurtherPagesToo)
+{
+    MakeCalibration();
+    for (int i = 6; i <= 60; ++i)
+        RunSql(ExchangeDb(),
+               "insert into BD_print(pType, bIndex, bSetValue, bTestValue, bAD, bWC) values(0, ?, ?, ?, ?, ?)",
+               {QString::number(i), QString::number(i * 10), QStringLiteral("%1.1").arg(i * 10),
+                QString::number(1000 * i), QStringLiteral("0.%1").arg(i)});
+    Set("SampleCount", "60");
+    const QString pdf = Path("points.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    ASSERT_EQ(Info(pdf, "Pages"), "3");
+    for (int n = 1; n <= 3; ++n) {
+        const QStringList words = Text(pdf, n).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+        EXPECT_TRUE(Text(pdf, n).contains(QStringLiteral("第 %1 页 共 3 页").arg(n))) << n;
+        EXPECT_TRUE(words.contains("实测值")) << n;
+        for (int i = 29 * (n - 1) + 1; i <= std::min(60, 29 * n); ++i)
+            EXPECT_TRUE(words.contains(QStringLiteral("%1.1").arg(i * 10))) << "point " << i << " on page " << n;
+    }
+}
