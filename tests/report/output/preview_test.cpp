@@ -237,12 +237,7 @@ TEST_F(PreviewStartTest, ThePreviewShowsTheFilledPageWithTheCurves)
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
                 panel = p->panelText(0);
-                const QImage& page = p->pageImage(0);
-                for (int y = 333; y < 627; ++y)
-                    for (int x = 97; x < 695; ++x) {
-                        const QRgb c = page.pixel(x, y);
-                        red += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
-                    }
+                red += RedPixels(p->pageImage(0), 97, 333, 695, 627);
                 p->close();
             }
     });
@@ -338,14 +333,8 @@ TEST_F(PreviewStartTest, ALongGroupIsShownOnAllItsPagesAndATableThatCannotGoOnIs
             if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
                 panel = p->panelText(0);
                 status = p->panelText(1);
-                if (p->findChild<QLabel*>("pg_3")) {
-                    const QImage& page = p->pageImage(2);
-                    for (int y = 603; y < 897; ++y)
-                        for (int x = 97; x < 695; ++x) {
-                            const QRgb c = page.pixel(x, y);
-                            red += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
-                        }
-                }
+                if (p->findChild<QLabel*>("pg_3"))
+                    red += RedPixels(p->pageImage(2), 97, 603, 695, 897);
                 p->close();
             }
     };

@@ -112,13 +112,7 @@ TEST_F(ReportProgramTest, ShowTypeTwoPrintsTheFilledReportToPdf)
             rule = x;
     EXPECT_NEAR(rule, 94 - 4, 1);
     // The chart drew curves inside its cell.
-    int coloured = 0;
-    for (int y = 335; y < 625; ++y)
-        for (int x = 95; x < 690; ++x) {
-            const QRgb c = page.pixel(x, y);
-            coloured += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
-        }
-    EXPECT_GT(coloured, 20);
+    EXPECT_GT(RedPixels(page, 95, 335, 690, 625), 20);
 
     // The program has closed the exchange database: no log beside it, and a copy of
     // the file alone holds the chart's row.
@@ -218,13 +212,7 @@ TEST_F(ReportProgramTest, TheShippedTensileRecordPrintsTheGroupWithItsChart)
     ASSERT_FALSE(page.isNull());
     if (qEnvironmentVariableIsSet("XOV_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("XOV_KEEP_PDF"));
-    int coloured = 0;
-    for (int y = 395; y < 685; ++y)
-        for (int x = 95; x < 690; ++x) {
-            const QRgb c = page.pixel(x, y);
-            coloured += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
-        }
-    EXPECT_GT(coloured, 20);
+    EXPECT_GT(RedPixels(page, 95, 395, 690, 685), 20);
 }
 
 TEST_F(ReportProgramTest, ALandscapeTemplatePrintsOnLandscapePaperWithEveryColumnInside)
@@ -404,13 +392,7 @@ TEST_F(ReportProgramTest, ALongGroupGoesOnOverFurtherPagesWithEveryRowAndTheChar
     // The curves are drawn in the chart's cell, at the top of the last page's rows region.
     const QImage last = Raster(pdf, "last", pages);
     ASSERT_FALSE(last.isNull());
-    int coloured = 0;
-    for (int y = 275; y < 565; ++y)
-        for (int x = 95; x < 690; ++x) {
-            const QRgb c = last.pixel(x, y);
-            coloured += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
-        }
-    EXPECT_GT(coloured, 20);
+    EXPECT_GT(RedPixels(last, 95, 275, 690, 565), 20);
 }
 
 // A chart beside the rows, in a cell that spans the head of the columns and the

@@ -82,6 +82,17 @@ void ReportHome::FillTemplate(ReportModel& m, StartupState& start)
     EXPECT_EQ(out.statusCode, 0) << out.text.toStdString();
 }
 
+int RedPixels(const QImage& image, int x0, int y0, int x1, int y1)
+{
+    int red = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const QRgb c = image.pixel(x, y);
+            red += qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80;
+        }
+    return red;
+}
+
 void PutOneCellTable(ReportModel& t, int gid, const QRect& edges, const QString& page, const QString& caption)
 {
     // Edges as the model keeps them: right and bottom are the next cell's left and top.

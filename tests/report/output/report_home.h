@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <QImage>
 #include <QRect>
 #include <QRectF>
 #include <QStringList>
@@ -54,6 +55,9 @@ void CaptionedPages(rpt::ReportModel& m, int pages, const std::function<QString(
 // their base lists; with a caption, left-aligned and vertically centred.
 void PutOneCellTable(rpt::ReportModel& t, int gid, const QRect& edges, const QString& page,
                      const QString& caption = {});
+
+// Red pixels (a first specimen's curve) of `image` inside x0 ≤ x < x1, y0 ≤ y < y1.
+int RedPixels(const QImage& image, int x0, int y0, int x1, int y1);
 
 // A poppler tool's standard output.
 QString Tool(const QString& tool, const QStringList& args);
