@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 class MariaDbServer {
 public:
@@ -57,3 +58,29 @@ private:
 
 // The ODBC driver name of the MariaDB connector as unixODBC knows it.
 QString MariaDbOdbcDriver();
+
+// A fixture on `Base` with the one server of its suite: started before the suite's
+// first test, stopped after its last; each test fails at once when it did not start.
+template <typename Base>
+class WithMariaDbServer : public Base {
+protected:
+    static void SetUpTestSuite()
+    {
+        server_ = new MariaDbServer;
+        QString error;
+        if (!server_->Start(&error))
+            startError_ = error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override
+    {
+        Base::SetUp();
+        ASSERT_TRUE(startError_.isEmpty()) << startError_.toStdString();
+    }
+    static inline MariaDbServer* server_ = nullptr;
+    static inline QString startError_;
+};

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,19 +16,18 @@
 #include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
 #include "e2e/e2e_support.h"
+#include "e2e/query_page_driver.h"
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/platforms/platform_home.h"
-#include "main/records/query_page.h"
 #include "main/platforms/ui/ut_platform_group.h"
 #include "main/run/test_run.h"
 #include "platform/ini.h"
@@ -51,22 +51,13 @@ struct LmpvCase {
     const char* typeName; // the rebar type as the laboratory names it
     const char* code;     // its LMPV code ("" for a name the platform does not list)
 };
+void PrintTo(const LmpvCase& c, std::ostream* os)
+{
+    *os << c.typeName << " (" << (*c.code ? c.code : "no code") << ")";
+}
 
-class LmpvOdbcE2e : public ::testing::Test {
+class LmpvOdbcE2e : public WithMariaDbServer<::testing::Test> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server_ = new MariaDbServer;
-        QString error;
-        if (!server_->Start(&error))
-            startError_ = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(startError_.isEmpty()) << startError_.toStdString(); }
     void TearDown() override
     {
         server_->Resume();
@@ -227,15 +218,11 @@ protected:
         EXPECT_GT(points, 10);
     }
 
-    static MariaDbServer* server_;
-    static QString startError_;
     static inline const QString kCheck = QStringLiteral("lmpv-odbc-check");
     QString database_;
     SteelBench bench;
     ModalAnswers answers;
 };
-MariaDbServer* LmpvOdbcE2e::server_ = nullptr;
-QString LmpvOdbcE2e::startError_;
 
 class LmpvOdbcRoad : public LmpvOdbcE2e, public ::testing::WithParamInterface<LmpvCase> {};
 
@@ -362,17 +349,8 @@ TEST_F(LmpvOdbcE2e, AHungServerAtTheSaveIsToldAndTheUploadCanBeRepeated)
     TFrm_main* w = Window();
     Child<QPushButton>(w, "Btn_Exp_report")->click();
     ASSERT_EQ(w->PC_main->currentWidget(), w->TS_query);
-    int row = -1;
-    for (size_t i = 0; i < Query().rows.size(); ++i)
-        if (Query().rows[i].group && Query().rows[i].seriesID == seriesID)
-            row = int(i);
-    ASSERT_GE(row, 0);
-    auto* list = Child<QTableView>(w, "SG_Rep_Info");
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 1)).center());
-    ASSERT_EQ(SltSeries.SeriesID, seriesID);
-    auto* bar = Child<QWidget>(w, "Pnl_Rep_Func");
-    bench.prompt.AnswerQuery(true, bench.codes.access.AccessCode);
-    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
+    ASSERT_TRUE(ClickQueryGroup(w, seriesID));
+    AnswerReuploadGate(w, bench.prompt, bench.codes.access.AccessCode);
     auto* upload = Child<QPushButton>(w, "Btn_Rep_upload");
     ASSERT_FALSE(upload->isHidden());
     bench.prompt.ClearShown();

@@ -223,41 +223,26 @@ TEST_F(PlatformDbTest, DataLinkToASqliteFileAndAMissingLinkFile)
     EXPECT_FALSE(PzSetText().contains("topsecret"));
 }
 
-class MariaDbTest : public PlatformDbTest {
+class MariaDbTest : public WithMariaDbServer<PlatformDbTest> {
 protected:
     static void SetUpTestSuite()
     {
-        server_ = new MariaDbServer;
+        WithMariaDbServer::SetUpTestSuite();
         QString error;
-        if (!server_->Start(&error))
+        if (startError_.isEmpty() &&
+            (!server_->CreateDatabase("lab", "lab", kPassword, &error) ||
+             !server_->Exec({"create table lab.testNum (id int, synum varchar(40))",
+                             "create table lab.TestData (`试验编号` varchar(40))",
+                             "insert into lab.testNum values (1, 'G-1')"},
+                            &error)))
             startError_ = error;
-        else if (!server_->CreateDatabase("lab", "lab", kPassword, &error) ||
-                 !server_->Exec({"create table lab.testNum (id int, synum varchar(40))",
-                                 "create table lab.TestData (`试验编号` varchar(40))",
-                                 "insert into lab.testNum values (1, 'G-1')"},
-                                &error))
-            startError_ = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override
-    {
-        PlatformDbTest::SetUp();
-        ASSERT_TRUE(startError_.isEmpty()) << startError_.toStdString();
     }
     QString Link(const QString& password) const
     {
         return MsdasqlLink(QStringLiteral("DRIVER={%1};SOCKET=%2;DATABASE=lab").arg(MariaDbOdbcDriver(), server_->SocketPath()),
                            "lab", password);
     }
-    static MariaDbServer* server_;
-    static QString startError_;
 };
-MariaDbServer* MariaDbTest::server_ = nullptr;
-QString MariaDbTest::startError_;
 
 TEST_F(MariaDbTest, ProbesAndLinksReachTheServerThroughOdbc)
 {
@@ -414,6 +399,7 @@ TEST_F(MariaDbTest, AKeptLinkOutlivesARestartAndAHungServerEndsInTime)
     QSqlDatabase fresh = OpenPlatformDb(UploadLinkPath(), "fresh_link", &error);
     EXPECT_FALSE(fresh.isOpen());
     EXPECT_TRUE(error.contains("没有应答")) << error.toStdString();
+    fresh = QSqlDatabase();
     EXPECT_LT(clock.elapsed(), 60000) << "both calls together";
     EXPECT_FALSE(told.contains(kPassword));
     EXPECT_FALSE(error.contains(kPassword));
