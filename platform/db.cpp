@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -161,6 +162,28 @@ void CloseAllDatabases()
     for (const QString& name : QSqlDatabase::connectionNames())
         if (name.startsWith(kPrefix) && name.endsWith(suffix))
             Drop(name);
+}
+
+QVariant BindableValue(const QSqlDriver* driver, const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    QString text = value.toString();
+    if (text.contains(QChar(0)))
+        text.remove(QChar(0));
+    if (driver && qstrcmp(driver->metaObject()->className(), "QODBCDriver") == 0) {
+        if (text.isNull())
+            return QVariant(QMetaType(QMetaType::QByteArray)); // NULL stays NULL
+        // An empty text is an empty value, not NULL: the driver takes a null array for NULL.
+        return text.isEmpty() ? QVariant(QByteArray("", 0)) : QVariant(text.toUtf8());
+    }
+    return text;
+}
+
+void BindValues(QSqlQuery& q, const QVariantList& values)
+{
+    for (const QVariant& v : values)
+        q.addBindValue(BindableValue(q.driver(), v));
 }
 
 } // namespace plat

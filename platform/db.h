@@ -8,6 +8,10 @@
 #include <functional>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
+
+class QSqlDriver;
+class QSqlQuery;
 
 namespace plat {
 
@@ -26,5 +30,14 @@ void CloseAllDatabases();
 // of the connection's own database handle (statements prepared on it) lets go of it
 // then, or the handle could not be closed.
 void OnConnectionClosing(std::function<void(const QString& connectionName)> f);
+
+// A value as a statement binds it. No bound text holds a NUL character. Qt's ODBC
+// driver hands a bound text over with its terminating zero, which the server takes as
+// the text's last character (so a bound 'GJYC' never equals a stored 'GJYC', and a
+// written one keeps the zero): a text goes to an ODBC connection as its UTF-8 bytes,
+// which the server takes as the same text.
+QVariant BindableValue(const QSqlDriver* driver, const QVariant& value);
+// addBindValue of each value, in order, through BindableValue.
+void BindValues(QSqlQuery& q, const QVariantList& values);
 
 } // namespace plat

@@ -1,6 +1,8 @@
 // Databases of the current test type and group, and the statement helpers.
 #include "main/core/type_databases.h"
 
+#include <set>
+
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -76,8 +78,7 @@ QSqlQuery RunSql(const QSqlDatabase& db, const QString& sql, std::initializer_li
     QSqlQuery q(db);
     if (!q.prepare(sql))
         throw AppError(q.lastError().text());
-    for (const QVariant& v : values)
-        q.addBindValue(v);
+    plat::BindValues(q, QVariantList(values));
     if (!q.exec())
         throw AppError(q.lastError().text());
     return q;
@@ -114,17 +115,43 @@ bool FieldIsEmpty(const QSqlQuery& q, const QString& column)
     return FieldText(q, column).isEmpty();
 }
 
+namespace {
+
+std::multiset<QString>& OpenTransactions()
+{
+    static std::multiset<QString> open;
+    return open;
+}
+
+void EndTransaction(const QString& connection)
+{
+    auto& open = OpenTransactions();
+    const auto it = open.find(connection);
+    if (it != open.end())
+        open.erase(it);
+}
+
+} // namespace
+
+bool InDbTransaction(const QSqlDatabase& db)
+{
+    return OpenTransactions().count(db.connectionName()) > 0;
+}
+
 DbTransaction::DbTransaction(const QSqlDatabase& db) : db_(db)
 {
     open_ = db_.transaction();
     if (!open_)
         throw AppError(db_.lastError().text());
+    OpenTransactions().insert(db_.connectionName());
 }
 
 DbTransaction::~DbTransaction()
 {
-    if (open_)
-        db_.rollback();
+    if (!open_)
+        return;
+    EndTransaction(db_.connectionName());
+    db_.rollback();
 }
 
 void DbTransaction::Commit()
@@ -132,6 +159,7 @@ void DbTransaction::Commit()
     if (!open_)
         return;
     open_ = false;
+    EndTransaction(db_.connectionName());
     if (!db_.commit()) {
         const QString why = db_.lastError().text();
         db_.rollback();

@@ -64,3 +64,6 @@ private:
     QSqlDatabase db_;
     bool open_ = false;
 };
+// True while a DbTransaction of that connection is open: a statement that failed in it
+// cannot be run again on its own.
+bool InDbTransaction(const QSqlDatabase& db);

@@ -2,16 +2,21 @@
 
 #include <QSqlDriver>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
 #include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include "main/core/app_error.h"
+#include "main/core/startup.h"
+#include "main/core/type_databases.h"
 #include "main/platforms/exchange_status.h"
 #include "platform/db.h"
 #include "platform/ini.h"
@@ -125,6 +130,53 @@ QString OdbcConnectionName(const QString& name)
     return QStringLiteral("xovlink:") + name;
 }
 
+// A call that failed after taking (about) the whole of its time-out ran into it: the
+// driver's own text ("Lost connection ...") would not tell the operator that the
+// server stands still.
+bool RanIntoTimeout(qint64 elapsedMs, int seconds)
+{
+    return elapsedMs >= qint64(seconds) * 1000 - 500;
+}
+
+QString NoAnswerText(int seconds)
+{
+    return QStringLiteral("数据库服务器在%1秒内没有应答（超时）。").arg(seconds);
+}
+
+// The open link whose connection `q` runs on, when it is an ODBC link of this unit.
+QSqlDatabase OwnLinkOf(const QSqlQuery& q)
+{
+    for (const auto& [name, link] : Links()) {
+        if (!link.own)
+            continue;
+        QSqlDatabase db = QSqlDatabase::database(link.connection, false);
+        if (db.isValid() && db.driver() == q.driver())
+            return db;
+    }
+    return QSqlDatabase();
+}
+
+bool IsOdbc(const QSqlDriver* driver)
+{
+    return driver && qstrcmp(driver->metaObject()->className(), "QODBCDriver") == 0;
+}
+
+// The statement once: false with the reason, and whether the server let it run into
+// its time-out.
+bool RunOnce(QSqlQuery& q, const QString& sql, const QVariantList& values, QString& error, bool* timedOut = nullptr)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (q.prepare(sql)) {
+        for (const QVariant& v : values)
+            q.addBindValue(PlatformBindValue(v, q.driver()));
+        if (q.exec())
+            return true;
+    }
+    error = PlatformSqlError(q, clock.elapsed(), timedOut);
+    return false;
+}
+
 void Forget(const QString& name)
 {
     auto& links = Links();
@@ -144,10 +196,17 @@ void Forget(const QString& name)
 
 } // namespace
 
+void KeepDataLinkPrivate(const QString& udlPath)
+{
+    if (QFileInfo(udlPath).isFile())
+        QFile::setPermissions(udlPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 QString ReadDataLinkText(const QString& udlPath)
 {
     if (!QFileInfo(udlPath).isFile())
         return QString();
+    KeepDataLinkPrivate(udlPath);
     const QString provider = plat::IniFile(udlPath).readString(QStringLiteral("oledb"), QStringLiteral("Provider"));
     return provider.isEmpty() ? QString() : QStringLiteral("Provider=") + provider;
 }
@@ -230,17 +289,110 @@ QSqlDatabase OpenPlatformDb(const QString& source, const QString& name, QString*
     }
     const QString connection = OdbcConnectionName(name);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connection);
-    db.setDatabaseName(target.odbcText);
-    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1")
-                             .arg(kPlatformConnectTimeoutSeconds));
+    const PlatformTimeouts timeouts = CurrentPlatformTimeouts();
+    db.setDatabaseName(OdbcTextWithTimeouts(target.odbcText, timeouts));
+    // The driver manager's own limits, for drivers that take no time-outs in their text.
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%2")
+                             .arg(timeouts.connect)
+                             .arg(timeouts.answer));
+    QElapsedTimer clock;
+    clock.start();
     if (!db.open()) {
-        Fail(error, QStringLiteral("无法连接数据库：") + db.lastError().text());
+        Fail(error, QStringLiteral("无法连接数据库：") + (RanIntoTimeout(clock.elapsed(), timeouts.connect)
+                                                             ? NoAnswerText(timeouts.connect)
+                                                             : db.lastError().text()));
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connection);
         return QSqlDatabase();
     }
     Links()[name] = OpenLink{connection, true};
     return db;
+}
+
+PlatformTimeouts CurrentPlatformTimeouts()
+{
+    const plat::IniFile ini(PzSetIniPath());
+    const QString section = QStringLiteral("SC_Param");
+    PlatformTimeouts t;
+    t.connect = std::max(1, ini.readInteger(section, QStringLiteral("LinkConnectTimeout"), kPlatformConnectTimeoutSeconds));
+    t.answer = std::max(1, ini.readInteger(section, QStringLiteral("LinkAnswerTimeout"), kPlatformAnswerTimeoutSeconds));
+    return t;
+}
+
+QString OdbcTextWithTimeouts(const QString& odbcText, const PlatformTimeouts& t)
+{
+    Pairs pairs = SplitPairs(odbcText);
+    for (const auto& [key, seconds] : {std::pair{QStringLiteral("CONN_TIMEOUT"), t.connect},
+                                       std::pair{QStringLiteral("READ_TIMEOUT"), t.answer},
+                                       std::pair{QStringLiteral("WRITE_TIMEOUT"), t.answer}})
+        if (!HasKey(pairs, key))
+            pairs.emplace_back(key, QString::number(seconds));
+    return JoinOdbc(pairs);
+}
+
+QVariant PlatformBindValue(const QVariant& value, const QSqlDriver* driver)
+{
+    // A text that was never set (an item code no dialog filled, a test type without a
+    // platform code) is bound as the empty text the row writer stores, not as NULL:
+    // "= NULL" would match no row.
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        return plat::BindableValue(driver, QVariant(QString::fromLatin1("")));
+    return plat::BindableValue(driver, value);
+}
+
+QVariant PlatformBindValue(const QSqlDatabase& db, const QVariant& value)
+{
+    return PlatformBindValue(value, db.driver());
+}
+
+QString PlatformSqlError(const QSqlQuery& q, qint64 elapsedMs, bool* timedOut)
+{
+    const int answer = CurrentPlatformTimeouts().answer;
+    const bool late = IsOdbc(q.driver()) && RanIntoTimeout(elapsedMs, answer);
+    if (timedOut)
+        *timedOut = late;
+    return MaskSecrets(late ? NoAnswerText(answer) : q.lastError().text());
+}
+
+bool RerunOnReopenedLink(QSqlQuery& q, const QString& sql, const QVariantList& values, QString& error)
+{
+    QSqlDatabase db = OwnLinkOf(q);
+    if (!db.isValid() || InDbTransaction(db))
+        return false;
+    // Broken, or only this statement at fault? A connection that still answers keeps
+    // the statement's error.
+    if (db.isOpen()) {
+        QSqlQuery probe(db);
+        if (probe.exec(QStringLiteral("select 1")))
+            return false;
+    }
+    q.clear(); // its statement goes before the connection does
+    db.close();
+    const PlatformTimeouts timeouts = CurrentPlatformTimeouts();
+    QElapsedTimer clock;
+    clock.start();
+    const bool opened = db.open();
+    q = QSqlQuery(db);
+    if (!opened) {
+        error = MaskSecrets(QStringLiteral("无法连接数据库：") + (RanIntoTimeout(clock.elapsed(), timeouts.connect)
+                                                                   ? NoAnswerText(timeouts.connect)
+                                                                   : db.lastError().text()));
+        return false;
+    }
+    return RunOnce(q, sql, values, error);
+}
+
+bool ExecPlatformSql(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error)
+{
+    QString why;
+    bool timedOut = false;
+    if (RunOnce(q, sql, values, why, &timedOut))
+        return true;
+    // A server that let the statement run into its time-out stands still: opening the
+    // link again would only wait once more.
+    if (!timedOut && RerunOnReopenedLink(q, sql, values, why))
+        return true;
+    return Fail(error, why);
 }
 
 QSqlDatabase PlatformDb(const QString& name)
@@ -298,9 +450,7 @@ bool ProbePlatformDatabase(const QString& source, const QString& sql, QString* e
         QSqlDatabase db = OpenPlatformDb(source, name, error);
         if (db.isOpen()) {
             QSqlQuery q(db);
-            ok = q.exec(sql);
-            if (!ok)
-                Fail(error, q.lastError().text());
+            ok = ExecPlatformSql(q, sql, {}, error);
         }
     }
     ClosePlatformDb(name);

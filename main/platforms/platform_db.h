@@ -5,17 +5,35 @@
 //    string), whose link text names the database: "Provider=SQLite;Data Source=FILE"
 //    opens that SQLite file (a relative FILE lies beside the link file); an ODBC link
 //    (Provider=MSDASQL with its "Extended Properties", or a text holding DRIVER= or
-//    DSN=) goes through Qt's ODBC driver over unixODBC with a connect time-out.
+//    DSN=) goes through Qt's ODBC driver over unixODBC.
 // Connections are kept by name (the data module's AdoSQLServer, ADOCServer, ...) until
 // closed. Error texts never carry the link's password.
+//
+// A server that stops answering must not hold the program: every ODBC connection has a
+// connect time-out and a time-out for each read and write of a statement, so a call
+// on it ends, failed, within those seconds.
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
-// Seconds an ODBC connect may take before it counts as failed.
+// Seconds an ODBC connect may take, and seconds the server may take to answer or take
+// one read or write of a statement, before the call counts as failed. pz_set.ini
+// [SC_Param] LinkConnectTimeout and LinkAnswerTimeout (whole seconds, 1 or more) set
+// others; a link text that names its own (CONN_TIMEOUT, READ_TIMEOUT, WRITE_TIMEOUT)
+// keeps them.
 inline constexpr int kPlatformConnectTimeoutSeconds = 5;
+inline constexpr int kPlatformAnswerTimeoutSeconds = 10;
+struct PlatformTimeouts {
+    int connect = kPlatformConnectTimeoutSeconds;
+    int answer = kPlatformAnswerTimeoutSeconds;
+};
+PlatformTimeouts CurrentPlatformTimeouts();
+// The connection text an ODBC link is opened with: `odbcText` with the time-outs added
+// where it names none.
+QString OdbcTextWithTimeouts(const QString& odbcText, const PlatformTimeouts& t);
 
 struct PlatformDbTarget {
     enum Kind { Sqlite, Odbc } kind = Sqlite;
@@ -23,6 +41,9 @@ struct PlatformDbTarget {
     QString odbcText; // Odbc: the connection string handed to the driver manager
 };
 
+// A data-link file holds the database password: it is made readable and writable by
+// its owner only (as every settings file), whoever wrote it.
+void KeepDataLinkPrivate(const QString& udlPath);
 // The link text of a data-link file ("Provider=" + [oledb] Provider); empty when the
 // file is missing or has no provider.
 QString ReadDataLinkText(const QString& udlPath);
@@ -56,6 +77,25 @@ private:
     QSqlDatabase db_;
 };
 
+
+// Prepares `sql` on `q` (a query of a platform connection), binds `values` (through
+// plat::BindValues) and runs it. When the connection of an ODBC link broke (its server
+// restarted), the link is opened again once and the statement run again on `q` before
+// anything is said; not inside a transaction, whose earlier work went with the
+// connection, nor after the server let the statement run into its time-out. False with the reason in `error`: a server
+// that did not answer is said to be so, and no text carries the password.
+bool ExecPlatformSql(QSqlQuery& q, const QString& sql, const QVariantList& values = {}, QString* error = nullptr);
+// The reason a statement on `q` failed after `elapsedMs`: the time-out said as such
+// (and `timedOut` set), else the driver's text; the password masked.
+QString PlatformSqlError(const QSqlQuery& q, qint64 elapsedMs, bool* timedOut = nullptr);
+// The second half of ExecPlatformSql: when `q`'s link is broken (and no transaction
+// open on it), it is opened again and the statement run once more on `q`. False when
+// the link was not broken (`error` untouched) or the second try failed (`error` says why).
+bool RerunOnReopenedLink(QSqlQuery& q, const QString& sql, const QVariantList& values, QString& error);
+// A value as a platform's database is handed it: plat::BindableValue, and a text that
+// was never set as the empty text.
+QVariant PlatformBindValue(const QVariant& value, const QSqlDriver* driver);
+QVariant PlatformBindValue(const QSqlDatabase& db, const QVariant& value);
 
 // A table name taken from settings or data, as the database spells it when it is one
 // of its tables (compared without regard to case); "" otherwise. Only a name that

@@ -76,23 +76,7 @@ bool PositiveNumber(const QString& text)
 
 bool Exec(QSqlQuery& q, const QString& sql, const QVariantList& values, QString* error)
 {
-    if (!q.prepare(sql)) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    for (const QVariant& v : values)
-        // A text goes to an ODBC link as its UTF-8 bytes (see PlatformBindValue).
-        q.addBindValue(v.typeId() == QMetaType::QString && q.driver() &&
-                               qstrcmp(q.driver()->metaObject()->className(), "QODBCDriver") == 0
-                           ? QVariant(v.toString().toUtf8())
-                           : v);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError().text();
-        return false;
-    }
-    return true;
+    return ExecPlatformSql(q, sql, values, error);
 }
 
 void SetGroupParam(const QString& name, const QString& value)

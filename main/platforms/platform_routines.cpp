@@ -62,13 +62,12 @@ bool LmpvTaskOpen()
     bool found = false;
     if (db.isOpen()) {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("select * from W_Pirle_XF where IS_TEST = 0 and F_RTCODE = ? and F_SJBH = ?"));
-        q.addBindValue(DM_xov ? DM_xov->GetTestTypeSign(CurExpType.ExpName) : QString());
-        q.addBindValue(CurSeries.SeriesName.trimmed());
-        if (q.exec())
+        // A type without a platform code matches the tasks of an empty code.
+        if (ExecPlatformSql(q, QStringLiteral("select * from W_Pirle_XF where IS_TEST = 0 and F_RTCODE = ? and F_SJBH = ?"),
+                            {DM_xov ? DM_xov->GetTestTypeSign(CurExpType.ExpName).trimmed() : QString(),
+                             CurSeries.SeriesName.trimmed()},
+                            &error))
             found = q.next();
-        else
-            error = q.lastError().text();
     }
     if (!error.isEmpty()) {
         Prompt()->PlainMessage(QStringLiteral("发生错误"), QStringLiteral("读取试验数据时发生错误！\r原因：") + error);

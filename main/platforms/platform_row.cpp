@@ -1,5 +1,6 @@
 #include "main/platforms/platform_row.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,30 +33,12 @@ QString WhereClause(const QSqlDatabase& db, const RowKey& key, QVariantList& val
 
 } // namespace
 
-QVariant PlatformBindValue(const QSqlDatabase& db, const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QString)
-        return value;
-    // A text that was never set (an item code no dialog filled) is bound as the empty
-    // text the row writer stores, not as NULL: "= NULL" would match no row, and a
-    // group's finishing update would silently miss its rows.
-    QString text = value.toString();
-    if (text.isNull())
-        text = QString::fromLatin1("");
-    if (db.driverName() == QLatin1String("QODBC"))
-        return text.toUtf8();
-    return text;
-}
-
 QSqlQuery RunPlatformSql(const QSqlDatabase& db, const QString& sql, const QVariantList& values)
 {
     QSqlQuery q(db);
-    if (!q.prepare(sql))
-        throw AppError(q.lastError().text());
-    for (const QVariant& v : values)
-        q.addBindValue(PlatformBindValue(db, v));
-    if (!q.exec())
-        throw AppError(q.lastError().text());
+    QString error;
+    if (!ExecPlatformSql(q, sql, values, &error))
+        throw AppError(error);
     return q;
 }
 
@@ -193,8 +176,8 @@ RowAppender::RowAppender(const QSqlDatabase& db, const QString& table, const QSt
         names << Ident(db, c);
         marks << QStringLiteral("?");
     }
-    if (!query_.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                            .arg(TableIdent(db, table), names.join(','), marks.join(','))))
+    sql_ = QStringLiteral("insert into %1 (%2) values (%3)").arg(TableIdent(db, table), names.join(','), marks.join(','));
+    if (!query_.prepare(sql_))
         throw AppError(query_.lastError().text());
 }
 
@@ -202,6 +185,14 @@ void RowAppender::Append(const QVariantList& values)
 {
     for (int i = 0; i < values.size(); ++i)
         query_.bindValue(i, PlatformBindValue(db_, values[i]));
-    if (!query_.exec())
-        throw AppError(query_.lastError().text());
+    QElapsedTimer clock;
+    clock.start();
+    if (query_.exec())
+        return;
+    // The prepared statement went with a broken connection: the whole statement again,
+    // on the link opened anew when that is how it failed.
+    bool timedOut = false;
+    QString error = PlatformSqlError(query_, clock.elapsed(), &timedOut);
+    if (timedOut || !RerunOnReopenedLink(query_, sql_, values, error))
+        throw AppError(error);
 }

@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "main/platforms/platform_db.h"
+
 // What an empty value (after trimming) becomes.
 enum class EmptyRule {
     Zero, // "0"
@@ -66,13 +68,9 @@ void FillColumns(PlatformRow& row, std::span<const ColumnSpec> columns, const Pa
 // A key of an edit: column = value pairs joined by "and", values bound.
 using RowKey = std::vector<std::pair<QString, QVariant>>;
 
-// A value as a platform's database is handed it. Qt's ODBC driver passes a bound text
-// with its terminating zero, which the server keeps as the text's last character (so
-// a bound text never equals a stored one): texts go to ODBC connections as their
-// UTF-8 bytes, which the server takes as the same text.
-QVariant PlatformBindValue(const QSqlDatabase& db, const QVariant& value);
-// Runs a statement with bound values on a platform's database; AppError with the
-// database's text on failure. The query is left before its first row.
+// Runs a statement with bound values on a platform's database (ExecPlatformSql: a
+// broken link is opened again once); AppError with the reason on failure. The query is
+// left before its first row.
 QSqlQuery RunPlatformSql(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
 
 // Appends the row; the new row's id where the driver gives one (else -1). AppError with
@@ -98,5 +96,6 @@ public:
 
 private:
     QSqlDatabase db_;
+    QString sql_;
     QSqlQuery query_;
 };

@@ -9,6 +9,7 @@
 #include "main/platforms/exchange_status.h"
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_programs.h"
+#include "main/platforms/probes.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
@@ -180,6 +181,8 @@ void LoadUploadSettings()
     plat::IniFile ini(PzSetIniPath());
     if (ini.exists())
         QFile::setPermissions(ini.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const QString& link : {UploadLinkPath(), ReadLinkPath()})
+        KeepDataLinkPrivate(link);
     auto text = [&](const char* key) { return ini.readString(kParam, QString::fromLatin1(key)).trimmed(); };
     // 1.
     UploadSet.ClientID = text("ClientID");

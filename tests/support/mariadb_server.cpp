@@ -1,6 +1,10 @@
 #include "support/mariadb_server.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include <QDir>
@@ -73,9 +77,52 @@ MariaDbServer::MariaDbServer() : dir_(QDir::tempPath() + QStringLiteral("/mdb-XX
     connection_ = QStringLiteral("mariadb-fixture-%1").arg(reinterpret_cast<quintptr>(this));
 }
 
+// A paused server's way back: SIGCONT when asked, or when the time is up.
+struct PauseWatch {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread thread;
+};
+
 MariaDbServer::~MariaDbServer()
 {
     Stop();
+}
+
+void MariaDbServer::Pause(int resumeAfterMs)
+{
+    Resume();
+    if (!Running())
+        return;
+    const pid_t pid = pid_t(server_->processId());
+    auto watch = std::make_shared<PauseWatch>();
+    ::kill(pid, SIGSTOP);
+    watch->thread = std::thread([watch, pid, resumeAfterMs] {
+        std::unique_lock lock(watch->m);
+        watch->cv.wait_for(lock, std::chrono::milliseconds(resumeAfterMs), [&] { return watch->done; });
+        ::kill(pid, SIGCONT);
+    });
+    pause_ = watch;
+}
+
+void MariaDbServer::Resume()
+{
+    if (!pause_)
+        return;
+    {
+        std::lock_guard lock(pause_->m);
+        pause_->done = true;
+    }
+    pause_->cv.notify_all();
+    pause_->thread.join();
+    pause_.reset();
+}
+
+bool MariaDbServer::Restart(QString* error, int timeoutMs)
+{
+    Stop();
+    return Launch(error, timeoutMs);
 }
 
 bool MariaDbServer::Bootstrap(QString* error)
@@ -117,6 +164,11 @@ bool MariaDbServer::Start(QString* error, int timeoutMs)
     QDir(dir_.path()).mkpath(QStringLiteral("data"));
     if (!Bootstrap(error))
         return false;
+    return Launch(error, timeoutMs);
+}
+
+bool MariaDbServer::Launch(QString* error, int timeoutMs)
+{
     socket_ = dir_.filePath(QStringLiteral("s.sock"));
     server_ = std::make_unique<QProcess>();
     server_->setStandardOutputFile(dir_.filePath(QStringLiteral("server.out")));
@@ -149,6 +201,7 @@ bool MariaDbServer::Start(QString* error, int timeoutMs)
 
 void MariaDbServer::Stop()
 {
+    Resume();
     if (QSqlDatabase::contains(connection_)) {
         {
             QSqlDatabase db = QSqlDatabase::database(connection_, false);

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "e2e/e2e_support.h"
+#include "e2e/query_page_driver.h"
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
@@ -77,25 +78,16 @@ TEST(ReuploadE2e, TheAccessCodeRevealsTheButtonAndTheGroupsRowsAreEditedAndRelea
 
     // A wrong code on the tool bar keeps the button hidden; nothing is sent.
     bench.prompt.ClearShown();
-    bench.prompt.AnswerQuery(true, "000");
-    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
+    AnswerReuploadGate(w, bench.prompt, "000");
     EXPECT_EQ(bench.prompt.PendingAnswers(), 0) << "the gate asked";
     EXPECT_TRUE(upload->isHidden());
     EXPECT_EQ(QueueRows(bench.Home()), ran);
 
     // The group's row in the list, selected.
-    int row = -1;
-    for (size_t i = 0; i < Query().rows.size(); ++i)
-        if (Query().rows[i].group && Query().rows[i].seriesID == seriesID)
-            row = int(i);
-    ASSERT_GE(row, 0);
-    auto* list = Child<QTableView>(w, "SG_Rep_Info");
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 1)).center());
-    ASSERT_EQ(SltSeries.SeriesID, seriesID);
+    ASSERT_TRUE(ClickQueryGroup(w, seriesID));
 
     // The installation's access code shows it; declining the question sends nothing.
-    bench.prompt.AnswerQuery(true, " " + bench.codes.access.AccessCode + " ");
-    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 2, bar->height() / 2));
+    AnswerReuploadGate(w, bench.prompt, " " + bench.codes.access.AccessCode + " ");
     ASSERT_FALSE(upload->isHidden());
     bench.prompt.ClearShown();
     bench.prompt.AnswerBox(7);

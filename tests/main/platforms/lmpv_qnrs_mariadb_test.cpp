@@ -8,25 +8,8 @@ namespace {
 
 const QString kPassword = QStringLiteral("Lm-7q-secret");
 
-class LmpvQnrsMariaDbTest : public LmpvQnrsTest {
+class LmpvQnrsMariaDbTest : public WithMariaDbServer<LmpvQnrsTest> {
 protected:
-    static void SetUpTestSuite()
-    {
-        server_ = new MariaDbServer;
-        QString error;
-        if (!server_->Start(&error))
-            startError_ = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override
-    {
-        LmpvQnrsTest::SetUp();
-        ASSERT_TRUE(startError_.isEmpty()) << startError_.toStdString();
-    }
     // Both links to a new database of the server.
     void LinkDatabase(const QString& name)
     {
@@ -38,11 +21,7 @@ protected:
         WriteUdl(UploadLinkPath(), link);
         WriteUdl(ReadLinkPath(), link);
     }
-    static MariaDbServer* server_;
-    static QString startError_;
 };
-MariaDbServer* LmpvQnrsMariaDbTest::server_ = nullptr;
-QString LmpvQnrsMariaDbTest::startError_;
 
 TEST_F(LmpvQnrsMariaDbTest, LmpvGroupOfThree)
 {

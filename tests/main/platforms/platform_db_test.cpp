@@ -1,9 +1,16 @@
 // The platform-database opener and the probes, on SQLite files and on a real MariaDB
 // server reached through ODBC; a link's password shows nowhere.
+#include <tuple>
+#include <vector>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTcpServer>
+
+#include "main/core/app_error.h"
+#include "main/core/type_databases.h"
 
 #include "main/core/state.h"
 #include "main/platforms/exchange_status.h"
@@ -216,41 +223,26 @@ TEST_F(PlatformDbTest, DataLinkToASqliteFileAndAMissingLinkFile)
     EXPECT_FALSE(PzSetText().contains("topsecret"));
 }
 
-class MariaDbTest : public PlatformDbTest {
+class MariaDbTest : public WithMariaDbServer<PlatformDbTest> {
 protected:
     static void SetUpTestSuite()
     {
-        server_ = new MariaDbServer;
+        WithMariaDbServer::SetUpTestSuite();
         QString error;
-        if (!server_->Start(&error))
+        if (startError_.isEmpty() &&
+            (!server_->CreateDatabase("lab", "lab", kPassword, &error) ||
+             !server_->Exec({"create table lab.testNum (id int, synum varchar(40))",
+                             "create table lab.TestData (`试验编号` varchar(40))",
+                             "insert into lab.testNum values (1, 'G-1')"},
+                            &error)))
             startError_ = error;
-        else if (!server_->CreateDatabase("lab", "lab", kPassword, &error) ||
-                 !server_->Exec({"create table lab.testNum (id int, synum varchar(40))",
-                                 "create table lab.TestData (`试验编号` varchar(40))",
-                                 "insert into lab.testNum values (1, 'G-1')"},
-                                &error))
-            startError_ = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override
-    {
-        PlatformDbTest::SetUp();
-        ASSERT_TRUE(startError_.isEmpty()) << startError_.toStdString();
     }
     QString Link(const QString& password) const
     {
         return MsdasqlLink(QStringLiteral("DRIVER={%1};SOCKET=%2;DATABASE=lab").arg(MariaDbOdbcDriver(), server_->SocketPath()),
                            "lab", password);
     }
-    static MariaDbServer* server_;
-    static QString startError_;
 };
-MariaDbServer* MariaDbTest::server_ = nullptr;
-QString MariaDbTest::startError_;
 
 TEST_F(MariaDbTest, ProbesAndLinksReachTheServerThroughOdbc)
 {
@@ -336,6 +328,88 @@ TEST_F(MariaDbTest, AWrongPasswordOrAnUnreachableServerIsToldWithoutThePassword)
         for (const QString& line : LogCapture::lines())
             EXPECT_FALSE(line.contains(secret)) << line.toStdString();
     }
+}
+
+// Texts bound by every statement layer reach the server as they are (Qt's ODBC driver
+// would add the terminating zero), and a text never set is the empty text there.
+TEST_F(MariaDbTest, BoundTextsReachTheServerAsTheyAre)
+{
+    WriteUdl(UploadLinkPath(), Link(kPassword));
+    QString error;
+    QSqlDatabase db = OpenPlatformDb(UploadLinkPath(), "bound_texts", &error);
+    ASSERT_TRUE(db.isOpen()) << error.toStdString();
+    ASSERT_TRUE(server_->Exec({"create table lab.Bound (way varchar(20), code varchar(20))"}));
+    RunSql(db, "insert into Bound values (?, ?)", {QString("RunSql"), QString("GJYC")});
+    RunPlatformSql(db, "insert into Bound values (?, ?)", {QString("RunPlatformSql"), QString("GJYC")});
+    RunPlatformSql(db, "insert into Bound values (?, ?)", {QString("unset"), QString()});
+    RunPlatformSql(db, "insert into Bound values (?, ?)", {QString("with zero"), QString::fromUtf8("GJ\0YC\0", 6)});
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("select way, hex(code), code is null from Bound order by way"));
+    std::vector<std::tuple<QString, QString, int>> rows;
+    while (q.next())
+        rows.emplace_back(q.value(0).toString(), q.value(1).toString(), q.value(2).toInt());
+    EXPECT_EQ(rows, (std::vector<std::tuple<QString, QString, int>>{{"RunPlatformSql", "474A5943", 0},
+                                                                   {"RunSql", "474A5943", 0},
+                                                                   {"unset", "", 0},
+                                                                   {"with zero", "474A5943", 0}}));
+    // The stored texts are found by the same texts bound, the empty one by a text never set.
+    QSqlQuery found = RunSql(db, "select count(*) from Bound where code = ?", {QString("GJYC")});
+    ASSERT_TRUE(found.next());
+    EXPECT_EQ(found.value(0).toInt(), 3);
+    EXPECT_EQ(CountRows(db, "Bound", {{"code", QString("GJYC")}}), 3);
+    EXPECT_EQ(CountRows(db, "Bound", {{"code", QString()}}), 1);
+    db = QSqlDatabase();
+    ClosePlatformDb("bound_texts");
+}
+
+// The link kept open since the start: a server restarted meanwhile is reached again
+// without a word; a server that stands still ends each call within the time-outs of
+// pz_set.ini, said as such; once it goes on, the link works again.
+TEST_F(MariaDbTest, AKeptLinkOutlivesARestartAndAHungServerEndsInTime)
+{
+    PzSet().writeString("SC_Param", "LinkConnectTimeout", "2");
+    PzSet().writeString("SC_Param", "LinkAnswerTimeout", "2");
+    WriteUdl(UploadLinkPath(), Link(kPassword));
+    ASSERT_TRUE(ConnectUploadLink().ok) << RunInfo("ErrorMessage").toStdString();
+    auto synum = [] {
+        QSqlQuery q = RunPlatformSql(PlatformDb(kUploadLinkName), "select synum from testNum where id = ?", {1});
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    ASSERT_EQ(synum(), "G-1");
+
+    QString error;
+    ASSERT_TRUE(server_->Restart(&error)) << error.toStdString();
+    try {
+        EXPECT_EQ(synum(), "G-1");
+    } catch (const AppError& e) {
+        ADD_FAILURE() << "after the restart: " << e.text().toStdString();
+    }
+
+    // Stopped; let go after two minutes at the latest.
+    server_->Pause(120000);
+    QElapsedTimer clock;
+    clock.start();
+    QString told;
+    try {
+        synum();
+    } catch (const AppError& e) {
+        told = e.text();
+    }
+    EXPECT_TRUE(told.contains("没有应答")) << told.toStdString();
+    QSqlDatabase fresh = OpenPlatformDb(UploadLinkPath(), "fresh_link", &error);
+    EXPECT_FALSE(fresh.isOpen());
+    EXPECT_TRUE(error.contains("没有应答")) << error.toStdString();
+    fresh = QSqlDatabase();
+    EXPECT_LT(clock.elapsed(), 60000) << "both calls together";
+    EXPECT_FALSE(told.contains(kPassword));
+    EXPECT_FALSE(error.contains(kPassword));
+    server_->Resume();
+    try {
+        EXPECT_EQ(synum(), "G-1");
+    } catch (const AppError& e) {
+        ADD_FAILURE() << "after the server went on: " << e.text().toStdString();
+    }
+    CloseAllPlatformDbs();
 }
 
 } // namespace

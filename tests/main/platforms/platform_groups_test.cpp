@@ -356,39 +356,32 @@ TEST_F(QnrsTest, UnreadableListSaysSoAndMakesNoGroup)
 }
 
 // The QNRS platform's own server: MariaDB through ODBC, as the data link names it.
-class QnrsMariaDbTest : public QnrsTest {
+class QnrsMariaDbTest : public WithMariaDbServer<QnrsTest> {
 protected:
     static void SetUpTestSuite()
     {
-        server_ = new MariaDbServer;
+        WithMariaDbServer::SetUpTestSuite();
         QString error;
-        if (!server_->Start(&error) || !server_->CreateDatabase("qnrs", "lab", "Lab-Pw-1", &error) ||
-            !server_->Exec({"create table qnrs.HNKY_CUR (samplenum varchar(40), sysprimarykey varchar(40), "
-                            "shejidengji varchar(20), yqlq varchar(10), chicun varchar(40), sampledisposephase varchar(20), "
-                            "codebar varchar(40), da varchar(10), sampleamount varchar(10))",
-                            "insert into qnrs.HNKY_CUR values ('H-1', 'K1', 'C40', '7', '100×100×100', '00000000000000', 'AB_1', '', '3')",
-                            "insert into qnrs.HNKY_CUR values ('H-2', 'K2', 'C35', '3', '', '00000000000000', 'ABX1', '', '6')",
-                            "insert into qnrs.HNKY_CUR values ('H-3', 'K3', 'C40', '3', '', '00100000000000', 'AB_3', '', '3')"},
-                           &error))
+        if (startError_.isEmpty() &&
+            (!server_->CreateDatabase("qnrs", "lab", "Lab-Pw-1", &error) ||
+             !server_->Exec({"create table qnrs.HNKY_CUR (samplenum varchar(40), sysprimarykey varchar(40), "
+                             "shejidengji varchar(20), yqlq varchar(10), chicun varchar(40), sampledisposephase varchar(20), "
+                             "codebar varchar(40), da varchar(10), sampleamount varchar(10))",
+                             "insert into qnrs.HNKY_CUR values ('H-1', 'K1', 'C40', '7', '100×100×100', '00000000000000', 'AB_1', '', '3')",
+                             "insert into qnrs.HNKY_CUR values ('H-2', 'K2', 'C35', '3', '', '00000000000000', 'ABX1', '', '6')",
+                             "insert into qnrs.HNKY_CUR values ('H-3', 'K3', 'C40', '3', '', '00100000000000', 'AB_3', '', '3')"},
+                            &error)))
             startError_ = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
     }
     void SetUp() override
     {
-        QnrsTest::SetUp();
-        ASSERT_TRUE(startError_.isEmpty()) << startError_.toStdString();
+        WithMariaDbServer::SetUp();
+        if (HasFatalFailure())
+            return;
         WriteUdl(ReadLinkPath(), QStringLiteral("Provider=MSDASQL.1;Password=Lab-Pw-1;User ID=lab;Extended Properties=\"%1\"")
                                      .arg(server_->OdbcText("qnrs", "lab", "Lab-Pw-1")));
     }
-    static MariaDbServer* server_;
-    static QString startError_;
 };
-MariaDbServer* QnrsMariaDbTest::server_ = nullptr;
-QString QnrsMariaDbTest::startError_;
 
 TEST_F(QnrsMariaDbTest, ListAndScannedLookupOnTheServer)
 {
