@@ -162,3 +162,23 @@ TEST_F(DesignerProgramTest, ThePrintDialogSpeaksChinese)
     EXPECT_TRUE(all.contains("打印")) << all.toStdString();
     EXPECT_TRUE(all.contains("取消")) << all.toStdString();
 }
+
+TEST_F(DesignerProgramTest, AnEmptyTemplateIsToldAsDamagedAndANewPageIsOffered)
+{
+    {
+        QFile empty(Path("Bin/templet/t.tsr")); // a copy cut short
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    Start();
+    ASSERT_EQ(prompt_.Shown().size(), 1u) << prompt_.ShownTexts().join('\n').toStdString();
+    EXPECT_EQ(prompt_.Shown()[0].caption, "提示 E—3");
+    const QString text = prompt_.Shown()[0].text;
+    EXPECT_TRUE(text.contains("模板文件") && text.contains("t.tsr") && text.contains("已损坏")) << text.toStdString();
+    EXPECT_EQ(w->statusCode(), 3);
+    // A new page to design on: page 1, A4 portrait, nothing on it.
+    EXPECT_EQ(m.pagesizelist.size(), 1);
+    ASSERT_TRUE(w->page("pg_1"));
+    EXPECT_EQ(m.pagesize.width, mmtopixels(210));
+    EXPECT_EQ(m.pagesize.height, mmtopixels(297));
+    EXPECT_TRUE(m.gridslist.empty() && m.cellslist.empty() && m.lb_datas.empty());
+}
