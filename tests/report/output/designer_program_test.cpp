@@ -143,19 +143,13 @@ TEST_F(DesignerProgramTest, ThePrintDialogSpeaksChinese)
     QStringList buttons;
     QString dialogClass;
     QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible())
-            return;
-        poll.stop();
+    AnswerPrintDialog(poll, [&](QPrintDialog* d) {
         dialogClass = QString::fromLatin1(d->metaObject()->className());
         for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
             if (b->isVisible())
                 buttons << b->text();
-        QTimer::singleShot(0, d, &QDialog::reject);
+        d->reject();
     });
-    poll.start();
     Trigger("Btn_print");
     ASSERT_FALSE(dialogClass.isEmpty()) << "no print dialog";
     const QString all = buttons.join(u'|');

@@ -344,28 +344,21 @@ TEST_F(PreviewStartTest, AfterAFailedPrintThePdfChosenInThePrinterSetUpIsPrinted
     // The printer set-up as a person answers it: 打印到文件(PDF), the file name, 打印.
     QString offered;
     QTimer setup;
-    setup.setInterval(5);
-    QObject::connect(&setup, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible())
+    const auto choosePdf = [&](QPrintDialog* d) {
+        auto* printers = d->findChild<QComboBox*>("printers");
+        auto* file = d->findChild<QLineEdit*>("filename");
+        auto* buttons = d->findChild<QDialogButtonBox*>();
+        if (!printers || !file || !buttons) {
+            d->reject();
             return;
-        setup.stop();
-        QTimer::singleShot(0, d, [&, d] {
-            auto* printers = d->findChild<QComboBox*>("printers");
-            auto* file = d->findChild<QLineEdit*>("filename");
-            auto* buttons = d->findChild<QDialogButtonBox*>();
-            if (!printers || !file || !buttons) {
-                d->reject();
-                return;
-            }
-            for (int i = 0; i < printers->count(); ++i)
-                if (printers->itemText(i).contains("PDF"))
-                    printers->setCurrentIndex(i);
-            offered = printers->currentText();
-            file->setText(pdf);
-            buttons->button(QDialogButtonBox::Ok)->click();
-        });
-    });
+        }
+        for (int i = 0; i < printers->count(); ++i)
+            if (printers->itemText(i).contains("PDF"))
+                printers->setCurrentIndex(i);
+        offered = printers->currentText();
+        file->setText(pdf);
+        buttons->button(QDialogButtonBox::Ok)->click();
+    };
     WidgetPreviewDialogs dialogs;
     ModalAnswers modals;
     modals.Start();
@@ -374,7 +367,7 @@ TEST_F(PreviewStartTest, AfterAFailedPrintThePdfChosenInThePrinterSetUpIsPrinted
         const auto press = [w](const char* name) { w->findChild<QToolButton*>(QString::fromLatin1(name))->click(); };
         press("Btn_print"); // no printer: told
         toldAfterFirst = prompt_.Shown().size();
-        setup.start();
+        AnswerPrintDialog(setup, choosePdf);
         press("Btn_setprint");
         press("Btn_print");
         w->close();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <QRectF>
+#include <QTimer>
 #include <QStringList>
 
 #include "report/model.h"
@@ -48,6 +49,11 @@ struct PdfWord {
 };
 QList<PdfWord> PdfWords(const QString& pdf, int page = 1);
 QSizeF PdfPageSize(const QString& pdf, int page = 1);
+
+// Answers the printer dialog (a modal dialog without a name) the next time it comes
+// up: `poll` looks for it and `answer` runs once, outside the polling timer.
+class QPrintDialog;
+void AnswerPrintDialog(QTimer& poll, std::function<void(QPrintDialog*)> answer);
 
 // The chart table's cell and the chart entry the fixture template carries.
 inline const char* kChartKey = "Cht_3_A1";
