@@ -138,9 +138,11 @@ bool FillReadOnce(const StartupState& start)
         asked.sampleParams << QStringLiteral("P%1").arg(f);
     const GroupValues g = ReadGroupValues(GroupDbPath(start.settings), start.settings.SeriesID.trimmed(), asked);
     int found = 0;
-    for (int k = 0; k < m.groupids.size(); ++k)
+    for (int k = 0; k < m.groupids.size(); ++k) {
+        const QString id = m.groupids.name(k);
         for (const QString& name : asked.sampleParams)
-            found += g.param(m.groupids.name(k), name) != kMissingValue;
+            found += g.param(id, name) != kMissingValue;
+    }
     return g.found && found == kSpecimens * kFields;
 }
 
