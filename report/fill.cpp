@@ -1,9 +1,11 @@
 // Filling a report from the group's databases, the calibration table and the clock.
 #include "report/fill.h"
 
+#include <algorithm>
+#include <sqlite3.h>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSet>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include "platform/numtext.h"
@@ -66,15 +68,91 @@ const char* KnownCalibrationColumn(const QString& name)
     return nullptr;
 }
 
-QString FirstText(QSqlQuery& q)
-{
-    return q.next() ? q.value(0).toString().trimmed() : QString();
-}
-
 QString OrMissing(const QString& v)
 {
     return v.isEmpty() ? kMissingValue : v;
 }
+
+// Names compare as the database compares its text columns (NOCASE folds the Latin
+// letters A-Z only), so a value found here is the one a statement per value would
+// have found. The folded form is the capital one: the specimen ids (GUIDs) and the
+// Chinese names are in it already and are shared, not copied.
+QString Folded(const QString& s)
+{
+    const auto small = [](QChar c) { return c >= u'a' && c <= u'z'; };
+    if (std::none_of(s.cbegin(), s.cend(), small))
+        return s;
+    QString out = s;
+    for (QChar& c : out)
+        if (small(c))
+            c = QChar(c.unicode() - 32);
+    return out;
+}
+
+// Ends the read transaction however the reading ends.
+struct ReadSnapshot {
+    explicit ReadSnapshot(QSqlDatabase d) : db(std::move(d)), on(db.transaction()) {}
+    ~ReadSnapshot()
+    {
+        if (on)
+            db.commit();
+    }
+    QSqlDatabase db;
+    bool on;
+};
+
+// Well below the database's limit of bound values in one statement.
+constexpr int kNamesPerStatement = 500;
+
+// A statement stepped on the database library's own handle of a read-only Qt
+// connection (the driver and the program use the same libsqlite3): the report's bulk
+// (a thousand specimens of ten values each) read without a variant per value.
+class RawQuery {
+public:
+    RawQuery(QSqlDatabase db, const QString& sql) : db_(std::move(db))
+    {
+        const QVariant v = db_.driver() ? db_.driver()->handle() : QVariant();
+        if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+            h_ = *static_cast<sqlite3* const*>(v.constData());
+        if (!h_)
+            throw ReportError(QStringLiteral("无法读取数据库：") + db_.databaseName());
+        if (sqlite3_prepare16_v2(h_, sql.utf16(), int(sql.size() * 2), &st_, nullptr) != SQLITE_OK)
+            Fail();
+    }
+    ~RawQuery() { sqlite3_finalize(st_); }
+    RawQuery(const RawQuery&) = delete;
+    RawQuery& operator=(const RawQuery&) = delete;
+
+    void bind(const QString& v) { sqlite3_bind_text16(st_, ++bound_, v.utf16(), int(v.size() * 2), SQLITE_TRANSIENT); }
+    bool next()
+    {
+        const int rc = sqlite3_step(st_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            Fail();
+        return rc == SQLITE_ROW;
+    }
+    // A text column in the file's own encoding (null without a value).
+    QByteArrayView bytes(int column) const
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st_, column));
+        return text ? QByteArrayView(text, sqlite3_column_bytes(st_, column)) : QByteArrayView();
+    }
+    // A text column as the Qt driver gives it (these columns hold text).
+    QString text(int column) const
+    {
+        const QByteArrayView b = bytes(column);
+        return b.isNull() ? QString() : QString::fromUtf8(b);
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(st_, column); }
+
+private:
+    [[noreturn]] void Fail() const { throw ReportError(QString::fromUtf8(sqlite3_errmsg(h_))); }
+
+    QSqlDatabase db_; // keeps the connection, and so the handle, open
+    sqlite3* h_ = nullptr;
+    sqlite3_stmt* st_ = nullptr;
+    int bound_ = 0;
+};
 
 } // namespace
 
@@ -92,6 +170,8 @@ QString ExpParamPath(const ReportSettings& s)
 {
     return plat::FindNoCase(TypeFolder(s, plat::names::ExpParam), QStringLiteral("ExpParam.mdb"));
 }
+
+ReportFiller::~ReportFiller() = default;
 
 ReportFiller::ReportFiller(ReportModel& model, const ReportSettings& settings, QString exchangeDb, Now now)
     : m_(model), s_(settings), exchangeDb_(std::move(exchangeDb)), now_(std::move(now))
@@ -147,10 +227,9 @@ void ReportFiller::buildBindings()
 void ReportFiller::readgroupids()
 {
     m_.groupids.clear();
-    QSqlQuery q = RunQuery(OpenReadOnly(exchangeDb_),
-                           QStringLiteral("select sampleID, sampleNo from PrintList order by sampleNo"));
+    RawQuery q(OpenReadOnly(exchangeDb_), QStringLiteral("select sampleID, sampleNo from PrintList order by sampleNo"));
     while (q.next())
-        m_.groupids.append(q.value(0).toString() + u'=' + QString::number(q.value(1).toLongLong()));
+        m_.groupids.append(q.text(0) + u'=' + QString::number(q.integer(1)));
 }
 
 void ReportFiller::PreviewReport()
@@ -243,6 +322,7 @@ void ReportFiller::insertlbdatas()
 void ReportFiller::collectBaseLabels()
 {
     labels_.clear();
+    group_.reset(); // what the group is asked for follows the labels
     QSet<QString> seen;
     for (int i = 0; i < m_.prt_lb_datas.size(); ++i) {
         const QString text = m_.prt_lb_datas.value(i);
@@ -268,72 +348,125 @@ void ReportFiller::collectBaseLabels()
     }
 }
 
-// What every specimen's fill reads of the group: found once, asked through statements
-// prepared once (a report of a thousand specimens asks ten thousand times), inside one
-// read transaction: one snapshot of the group for the whole report (the main program
-// may store meanwhile), and no lock taken and given back per statement.
-struct ReportFiller::Group {
-    QSqlDatabase db;
-    bool reading = false;
-    bool found = false; // the group has its SeriesInfo row
-    QString shape;
-    QSqlQuery param;
-    QHash<QString, QString> fields; // group fields by display name: the same for every specimen
+QString GroupValues::field(const QString& display) const
+{
+    return fields_.value(display, kMissingValue);
+}
 
-    ~Group()
-    {
-        param = QSqlQuery();
-        if (reading)
-            db.commit();
+QString GroupValues::param(const QString& sampleID, const QString& name) const
+{
+    // A fill asks for the values of one specimen after another.
+    if (!last_.looked || sampleID != last_.sample) {
+        const auto sample = samples_.constFind(Folded(sampleID));
+        last_.sample = sampleID;
+        last_.values = sample == samples_.cend() ? nullptr : &*sample;
+        last_.looked = true;
     }
-};
+    const auto slot = names_.constFind(Folded(name));
+    if (slot == names_.cend() || !last_.values)
+        return kMissingValue;
+    return OrMissing((*last_.values)[size_t(*slot)].value);
+}
 
-ReportFiller::~ReportFiller() = default;
+GroupValues ReadGroupValues(const QString& groupDb, const QString& seriesID, const GroupRequest& asked)
+{
+    GroupValues g;
+    ReadSnapshot read(OpenReadOnly(groupDb));
+    QStringList infoColumns;
+    for (const QString& c : asked.infoColumns)
+        if (!infoColumns.contains(c))
+            infoColumns << c;
+    {
+        QSqlQuery info = RunQuery(read.db,
+                                  QStringLiteral("select %1 from SeriesInfo where SeriesID = ?")
+                                      .arg((QStringList{QStringLiteral("Shape")} + infoColumns).join(QStringLiteral(", "))),
+                                  {seriesID});
+        g.found = info.next();
+        if (!g.found)
+            return g;
+        g.shape = info.value(0).toString().trimmed();
+        for (auto it = asked.infoColumns.cbegin(); it != asked.infoColumns.cend(); ++it)
+            g.fields_.insert(it.key(), OrMissing(info.value(1 + int(infoColumns.indexOf(*it))).toString().trimmed()));
+    }
+    if (!asked.groupParams.isEmpty()) {
+        QHash<QString, QString> byName;
+        QSqlQuery q = RunQuery(read.db,
+                               QStringLiteral("select Pname, PValue from SeriesParam where seriesID = ? order by rowid"),
+                               {seriesID});
+        while (q.next()) {
+            const QString name = Folded(q.value(0).toString());
+            if (!q.isNull(0) && !byName.contains(name))
+                byName.insert(name, q.value(1).toString().trimmed());
+        }
+        for (const QString& d : asked.groupParams)
+            g.fields_.insert(d, OrMissing(byName.value(Folded(d))));
+    }
+    for (const QString& n : asked.sampleParams)
+        if (!g.names_.contains(Folded(n)))
+            g.names_.insert(Folded(n), int(g.names_.size()));
+    if (g.names_.isEmpty())
+        return g;
+    std::vector<std::pair<QByteArray, int>> askedNames;
+    for (auto it = g.names_.cbegin(); it != g.names_.cend(); ++it)
+        askedNames.emplace_back(it.key().toUtf8(), *it);
+    const QStringList names = g.names_.keys();
+    for (qsizetype from = 0; from < names.size(); from += kNamesPerStatement) {
+        const QStringList part = names.mid(from, kNamesPerStatement);
+        RawQuery q(read.db, QStringLiteral("select sampleID, ParamName, ParamValue from SampleParam "
+                                           "where ParamName in (%1) and (shape = ? or shape = ?) "
+                                           "and (paramType = ? or paramType = ?) order by rowid")
+                                .arg(QStringList(part.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+        for (const QString& v : part + QStringList{g.shape, QStringLiteral("无关"), kUserParam, kResultParam})
+            q.bind(v);
+        QByteArray sample; // a specimen's rows mostly follow one another
+        std::vector<GroupValues::Slot>* values = nullptr;
+        while (q.next()) {
+            const QByteArrayView id = q.bytes(0), name = q.bytes(1);
+            if (id.isNull() || name.isNull())
+                continue;
+            // Compared as the database compares: Latin letters without regard to
+            // case, every other byte as it stands.
+            int slot = -1;
+            for (const auto& [asked, at] : askedNames)
+                if (asked.size() == name.size() && qstrnicmp(asked.constData(), name.data(), uint(name.size())) == 0)
+                    slot = at;
+            if (slot < 0)
+                continue;
+            if (!values || sample != id) {
+                sample = id.toByteArray();
+                values = &g.samples_[Folded(QString::fromUtf8(sample))];
+                if (values->empty())
+                    values->resize(size_t(g.names_.size()));
+            }
+            GroupValues::Slot& s = (*values)[size_t(slot)];
+            if (!s.set) {
+                s.value = q.text(2).trimmed();
+                s.set = true;
+            }
+        }
+    }
+    return g;
+}
 
-ReportFiller::Group& ReportFiller::group()
+const GroupValues& ReportFiller::group()
 {
     if (group_)
         return *group_;
-    auto g = std::make_unique<Group>();
-    g->db = OpenReadOnly(GroupDbPath(s_));
-    g->reading = g->db.transaction();
-    {
-        QSqlQuery info = RunQuery(g->db, QStringLiteral("select Shape from SeriesInfo where SeriesID = ?"),
-                                  {s_.SeriesID.trimmed()});
-        g->found = info.next();
-        if (g->found)
-            g->shape = info.value(0).toString().trimmed();
+    // What the template asks for, by the known spellings only.
+    GroupRequest asked;
+    for (const BaseLabel& l : labels_) {
+        const Column* c = KnownColumn(l.binding);
+        if (!c)
+            continue;
+        if (l.type == 1 && qstrcmp(c->table, "SeriesParam") == 0)
+            asked.groupParams << l.display;
+        else if (l.type == 1 && qstrcmp(c->table, "SeriesInfo") == 0)
+            asked.infoColumns.insert(l.display, QLatin1String(c->value));
+        else if ((l.type == 3 || l.type == 4) && c == &kSampleColumn)
+            asked.sampleParams << l.display;
     }
-    g->param = QSqlQuery(g->db);
-    g->param.setForwardOnly(true);
-    if (!g->param.prepare(QStringLiteral("select ParamValue from SampleParam where ParamName = ? and sampleID = ? "
-                                         "and (shape = ? or shape = ?) and (paramType = ? or paramType = ?)")))
-        throw ReportError(g->param.lastError().text());
-    group_ = std::move(g);
+    group_ = ReadGroupValues(GroupDbPath(s_), s_.SeriesID.trimmed(), asked);
     return *group_;
-}
-
-QString ReportFiller::groupValue(const BaseLabel& l)
-{
-    Group& g = group();
-    const auto cached = g.fields.constFind(l.display);
-    if (cached != g.fields.cend())
-        return *cached;
-    QString value = kMissingValue;
-    if (const Column* c = KnownColumn(l.binding)) {
-        const bool whole = QLatin1String(c->key) == QLatin1String(c->value);
-        QSqlQuery q = whole ? RunQuery(g.db,
-                                       QStringLiteral("select %1 from %2 where seriesID = ?")
-                                           .arg(QLatin1String(c->value), QLatin1String(c->table)),
-                                       {s_.SeriesID.trimmed()})
-                            : RunQuery(g.db,
-                                       QStringLiteral("select %1 from %2 where %3 = ? and seriesID = ?")
-                                           .arg(QLatin1String(c->value), QLatin1String(c->table), QLatin1String(c->key)),
-                                       {l.display, s_.SeriesID.trimmed()});
-        value = OrMissing(FirstText(q));
-    }
-    g.fields.insert(l.display, value);
-    return value;
 }
 
 QString ReportFiller::clockValue(const QString& field) const
@@ -360,7 +493,7 @@ void ReportFiller::adj_LBdatas(const QString& sampleID, int number, int k)
 {
     if (m_.lb_datas.empty())
         return;
-    Group& g = group();
+    const GroupValues& g = group();
     if (!g.found) {
         for (int i = 0; i < m_.prt_lb_datas.size(); ++i) {
             QStringList f = splitStr(m_.prt_lb_datas.value(i));
@@ -378,21 +511,12 @@ void ReportFiller::adj_LBdatas(const QString& sampleID, int number, int k)
         if (l.type == 0) {
             value = clockValue(l.binding.value(1));
         } else if (l.type == 1) {
-            value = groupValue(l);
+            value = g.field(l.display);
         } else if (l.type == 3 || l.type == 4) {
             if (l.binding.value(1).contains(QLatin1String("listid"), Qt::CaseInsensitive)) {
                 value = QString::number(number);
             } else if (KnownColumn(l.binding) == &kSampleColumn) {
-                g.param.bindValue(0, l.display);
-                g.param.bindValue(1, sampleID);
-                g.param.bindValue(2, g.shape);
-                g.param.bindValue(3, QStringLiteral("无关"));
-                g.param.bindValue(4, kUserParam);
-                g.param.bindValue(5, kResultParam);
-                if (!g.param.exec())
-                    throw ReportError(g.param.lastError().text());
-                value = OrMissing(FirstText(g.param));
-                g.param.finish();
+                value = g.param(sampleID, l.display);
             } else {
                 value = kMissingValue;
             }

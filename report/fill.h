@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <QDateTime>
 #include <QHash>
@@ -23,6 +24,59 @@ inline const QString kFillFailed = QStringLiteral("未读取到试验数据，�
 QString GroupDbPath(const ReportSettings& s);
 QString ExpsListPath(const ReportSettings& s);
 QString ExpParamPath(const ReportSettings& s);
+
+// What a fill asks of a group's database: the group fields by their display names
+// (the SeriesInfo column of each, a known spelling), the names of group parameters
+// (SeriesParam) and of specimen values (SampleParam).
+struct GroupRequest {
+    QHash<QString, QString> infoColumns;
+    QStringList groupParams;
+    QStringList sampleParams;
+};
+
+// The values of one group, each table read once, inside one read transaction: one
+// state of the group for the whole report while the main program may store. Names
+// compare as the database compares them; where a name stands twice the first row
+// counts.
+class GroupValues {
+public:
+    bool found = false; // the group has its SeriesInfo row
+    QString shape;
+    // A group field by display name; "--" when missing or empty.
+    QString field(const QString& display) const;
+    // A specimen's value; "--" when missing or empty.
+    QString param(const QString& sampleID, const QString& name) const;
+
+private:
+    friend GroupValues ReadGroupValues(const QString& groupDb, const QString& seriesID, const GroupRequest& asked);
+    struct Slot {
+        QString value;
+        bool set = false;
+    };
+    QHash<QString, QString> fields_;
+    QHash<QString, int> names_;                  // asked specimen value name (folded) → slot
+    QHash<QString, std::vector<Slot>> samples_;  // sampleID (folded) → the asked values
+    // The specimen asked for last; a copy starts without it (it points into the
+    // values of the one it was asked of).
+    struct Last {
+        QString sample;
+        const std::vector<Slot>* values = nullptr;
+        bool looked = false;
+        Last() = default;
+        Last(const Last&) {}
+        Last& operator=(const Last&)
+        {
+            sample.clear();
+            values = nullptr;
+            looked = false;
+            return *this;
+        }
+    };
+    mutable Last last_;
+};
+
+// ReportError when the database cannot be opened or read.
+GroupValues ReadGroupValues(const QString& groupDb, const QString& seriesID, const GroupRequest& asked);
 
 class ReportFiller {
 public:
@@ -49,22 +103,20 @@ private:
         QStringList binding; // type, table, key field, value field; empty without a binding
         int type = -1;
     };
-    struct Group;
 
     QString clockValue(const QString& field) const;
     void store(const QString& labelText, const QString& target, const QString& value);
     // Labels of the print copy by their own (base) names, as insertlbdatas left them.
     void collectBaseLabels();
-    // The group database with its statements, opened and prepared once per fill.
-    Group& group();
-    QString groupValue(const BaseLabel& l);
+    // The group's values the labels ask for, read at the first specimen of a fill.
+    const GroupValues& group();
 
     ReportModel& m_;
     ReportSettings s_;
     QString exchangeDb_;
     Now now_;
     std::vector<BaseLabel> labels_;
-    std::unique_ptr<Group> group_;
+    std::optional<GroupValues> group_;
 };
 
 struct FillOutcome {

@@ -198,6 +198,10 @@ void readfile(ReportModel& model, const QString& path)
 {
     model.pagesizelist.clear();
     const QStringList lines = ReadLines(path);
+    // The designer saves no empty design, so an empty file is one cut short (a copy
+    // that stopped, a full disk), not a blank report.
+    if (lines.isEmpty())
+        throw ReportError(QStringLiteral("模板文件 %1 已损坏：文件是空的").arg(path));
     for (int i = 0; i < lines.size(); ++i) {
         const auto plain = DecipherLine(lines[i].trimmed(), kTemplateKey);
         const auto bad = [&] {

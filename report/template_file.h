@@ -30,7 +30,8 @@ QStringList DecodeLines(const QStringList& lines, const QString& what);
 // Reads a template into the model: each line goes to the list its number names
 // (numbers outside 1 … 11 are skipped). pagesizelist is cleared first, the other
 // lists are the caller's to empty. A damaged line stops the reading with a
-// ReportError naming the file and line; the entries before it are kept.
+// ReportError naming the file and line; the entries before it are kept. An empty
+// file is damaged too.
 void readfile(ReportModel& model, const QString& path);
 // Writes the eleven lists (CRLF lines) through a temporary file that replaces the
 // target only when complete: a failed save keeps the old file. ReportError when an

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <qcustomplot.h>
 
@@ -63,6 +64,31 @@ void SetPage(QPrinter& printer, const PageSize& ps)
         }
     }
     printer.setFullPage(true);
+}
+
+// What the printer dialog chose, onto the printer of one job. The page follows the
+// report (SetPage); the print system's own options (the dialog's properties page)
+// travel under their engine key.
+void CarrySettings(const QPrinter& from, QPrinter& to)
+{
+    to.setOutputFormat(from.outputFormat());
+    if (from.outputFormat() == QPrinter::NativeFormat)
+        to.setPrinterName(from.printerName());
+    else
+        to.setOutputFileName(from.outputFileName());
+    to.setCopyCount(from.copyCount());
+    to.setCollateCopies(from.collateCopies());
+    to.setDuplex(from.duplex());
+    to.setColorMode(from.colorMode());
+    to.setPageOrder(from.pageOrder());
+    to.setPrintRange(from.printRange());
+    to.setPageRanges(from.pageRanges());
+    if (from.outputFormat() == QPrinter::NativeFormat) {
+        const auto cupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+        const QVariant options = from.printEngine()->property(cupsOptions);
+        if (options.isValid())
+            to.printEngine()->setProperty(cupsOptions, options);
+    }
 }
 
 } // namespace
@@ -162,13 +188,18 @@ bool PrintReportToPdf(const ReportModel& m, ReportCharts& charts, ReportStatus& 
     return ok;
 }
 
-bool PrintOnPrinter(const ReportModel& m, ReportCharts& charts, ReportStatus& status, QPrinter& printer,
+bool PrintOnPrinter(const ReportModel& m, ReportCharts& charts, ReportStatus& status, const QPrinter& chosen,
                     const ChartRatios& ratios)
 {
     QString error;
-    const bool ok = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
-                        ? PrintReportToPdf(m, charts, status, printer.outputFileName(), ratios, &error)
-                        : PrintReport(m, charts, status, printer, ratios, &error);
+    bool ok = false;
+    if (chosen.outputFormat() == QPrinter::PdfFormat && !chosen.outputFileName().isEmpty()) {
+        ok = PrintReportToPdf(m, charts, status, chosen.outputFileName(), ratios, &error);
+    } else {
+        QPrinter job(QPrinter::HighResolution);
+        CarrySettings(chosen, job);
+        ok = PrintReport(m, charts, status, job, ratios, &error);
+    }
     if (!ok)
         Prompt()->SetTitleStr(QStringLiteral("提示"), kPrintFailed + u'\n' + error, 1);
     return ok;

@@ -30,9 +30,12 @@ bool PrintReport(const ReportModel& m, ReportCharts& charts, ReportStatus& statu
 bool PrintReportToPdf(const ReportModel& m, ReportCharts& charts, ReportStatus& status, const QString& path,
                       const ChartRatios& ratios, QString* error, int* failedPages = nullptr);
 
-// The print command of the preview and the designer: on the chosen queue, or into
-// the PDF file the printer dialog named. A failed job is told; false then.
-bool PrintOnPrinter(const ReportModel& m, ReportCharts& charts, ReportStatus& status, QPrinter& printer,
+// The print command of the preview and the designer: on the queue the printer dialog
+// chose, or into the PDF file it named. Every job prints on a printer of its own made
+// from `chosen`'s settings, so a job that failed leaves nothing behind for the next
+// one (a printer once begun cannot be given another queue or file). A failed job is
+// told; false then.
+bool PrintOnPrinter(const ReportModel& m, ReportCharts& charts, ReportStatus& status, const QPrinter& chosen,
                     const ChartRatios& ratios);
 
 } // namespace rpt

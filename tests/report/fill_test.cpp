@@ -258,3 +258,26 @@ TEST_F(ReportFillTest, GroupParametersAreBoundByTheirWholeNameAnEqualsSignInclud
     EXPECT_EQ(Value("LD_2_D2"), "HRB400");
     EXPECT_EQ(Value("LD_2_B1"), "G-001"); // a parameter named like a fixed field: the fixed field
 }
+
+TEST_F(ReportFillTest, ValuesAreFoundAsTheDatabaseComparesNamesAndTheFirstRowOfANameCounts)
+{
+    // Kalmora may hand a specimen id over in other capitals, and a type may name a
+    // value in other capitals than a stored row: the database compares Latin letters
+    // without regard to case. A value stored twice shows its first row.
+    RunSql(Path("Bin/database/PrintList.mdb"), "insert into PrintList(sampleID, sampleNo) values('s1', 1), ('S2', 2)");
+    Param("S2", "最大力", "999", "无关"); // a second row of S2's 最大力
+    RunSql(group_, "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape) "
+                   "values(NULL, '结果参数', '最大力', '0', '无关')");
+    Param("S1", "Rp0.2", "455", "无关");
+    Param("S2", "RP0.2", "460", "无关");
+    RunSql(Path("Experiments/" + kType + "/ExpParam/ExpParam.mdb"),
+           "insert into Exp_Std_Params(ParamType, ParamName) values('结果参数', 'rp0.2')");
+    TemplateFrom([](ReportModel& t) {
+        t.lb_datas.put("LD_1_C2", "LD_1_C2(|)@rp0.2(|)宋体(|)10(|)398,152,147,26(|)0(|)0(|)0(|)2(|)2(|)0");
+    });
+    ASSERT_EQ(Fill().statusCode, 0);
+    EXPECT_EQ(Value("LD_1_B2"), "101");
+    EXPECT_EQ(Value("LD_1_B3"), "102");
+    EXPECT_EQ(Value("LD_1_C2"), "455");
+    EXPECT_EQ(Value("LD_1_C3"), "460");
+}

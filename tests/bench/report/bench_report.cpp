@@ -1,13 +1,17 @@
 // Filling a report for 1,000 specimens of ten fields each, and reading and writing
 // a template of 5,000 lines, on a fresh installation in a temporary folder.
 //
-// The fill is measured against its anchor: the same 11,000 queries (the group's shape
-// and ten values per specimen) through the SQLite C interface, each statement prepared
-// once. Before the benchmarks the program prints product, anchor and their ratio
-// (medians of rounds taken in turn); the goal is a ratio of at most 1.5.
+// The fill's reading is measured against its anchor: the same values read through the
+// SQLite C interface as a competent reader reads them, one prepared statement per
+// table (the specimens, the group's shape, every specimen's values). Before the
+// benchmarks the program prints product, anchor and their ratio (medians of rounds
+// taken in turn; the goal is a ratio of at most 1.2), and the whole fill beside them.
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -47,8 +51,9 @@ void Exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {})
 // row holds ten result labels.
 QString Home()
 {
-    static QTemporaryDir* dir = [] {
-        auto* d = new QTemporaryDir;
+    // Removed when the program ends.
+    static const std::unique_ptr<QTemporaryDir> dir = [] {
+        auto d = std::make_unique<QTemporaryDir>();
         const QString root = d->path();
         CreateInstallation(root);
         const QString type = root + "/Experiments/" + kType;
@@ -111,7 +116,8 @@ QString Home()
     return dir->path();
 }
 
-// The product: the preview start's whole fill (template, specimens, values).
+// The preview start's whole fill: template, specimens, values, and the specimen row
+// repeated 1,000 times in the print copies.
 bool FillOnce(const StartupState& start)
 {
     ReportModel m;
@@ -119,46 +125,96 @@ bool FillOnce(const StartupState& start)
     return out.statusCode == 0 && m.prt_lb_datas.size() >= kSpecimens * kFields;
 }
 
-// The anchor: the fill's queries alone, in raw C, each statement prepared once.
-bool RawQueriesOnce()
+// The product held to the anchor: the fill's reading of the same values, as the fill
+// reads them (the specimens of PrintList, then the group once), each specimen's values
+// taken from where they were put.
+bool FillReadOnce(const StartupState& start)
 {
-    const QByteArray path = (Home() + "/Experiments/" + kType + "/ExpData/G1.mdb").toUtf8();
+    ReportModel m;
+    ReportFiller filler(m, start.settings, start.exchangeDb);
+    filler.readgroupids();
+    GroupRequest asked;
+    for (int f = 0; f < kFields; ++f)
+        asked.sampleParams << QStringLiteral("P%1").arg(f);
+    const GroupValues g = ReadGroupValues(GroupDbPath(start.settings), start.settings.SeriesID.trimmed(), asked);
+    int found = 0;
+    for (int k = 0; k < m.groupids.size(); ++k) {
+        const QString id = m.groupids.name(k);
+        for (const QString& name : asked.sampleParams)
+            found += g.param(id, name) != kMissingValue;
+    }
+    return g.found && found == kSpecimens * kFields;
+}
+
+// The anchor: a competent reader of the values the fill puts into the report, in raw
+// C: one prepared statement per table (the specimens of PrintList in number order, the
+// group's shape, the asked values of every specimen), each value kept in its place.
+bool RawReadOnce()
+{
+    const auto open = [](const QString& file, sqlite3** db) {
+        return sqlite3_open_v2(file.toUtf8().constData(), db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    };
+    sqlite3* list = nullptr;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    if (!open(Home() + "/Bin/database/PrintList.mdb", &list) ||
+        !open(Home() + "/Experiments/" + kType + "/ExpData/G1.mdb", &db)) {
+        sqlite3_close(list);
+        sqlite3_close(db);
         return false;
+    }
+    // The specimens, in number order: where each one's values go.
+    std::unordered_map<std::string, int> row;
+    std::vector<int> numbers;
+    sqlite3_stmt* specimens = nullptr;
+    sqlite3_prepare_v2(list, "select sampleID, sampleNo from PrintList order by sampleNo", -1, &specimens, nullptr);
+    while (sqlite3_step(specimens) == SQLITE_ROW) {
+        row.emplace(reinterpret_cast<const char*>(sqlite3_column_text(specimens, 0)), int(numbers.size()));
+        numbers.push_back(sqlite3_column_int(specimens, 1));
+    }
+    sqlite3_finalize(specimens);
+
     sqlite3_stmt* shape = nullptr;
-    sqlite3_stmt* value = nullptr;
     sqlite3_prepare_v2(db, "select Shape from SeriesInfo where SeriesID = ?", -1, &shape, nullptr);
-    sqlite3_prepare_v2(db,
-                       "select ParamValue from SampleParam where ParamName = ? and sampleID = ? and (shape = ? or "
-                       "shape = ?) and (paramType = ? or paramType = ?)",
-                       -1, &value, nullptr);
+    sqlite3_bind_text(shape, 1, "G1", -1, SQLITE_STATIC);
+    std::string groupShape;
+    if (sqlite3_step(shape) == SQLITE_ROW)
+        groupShape = reinterpret_cast<const char*>(sqlite3_column_text(shape, 0));
+    sqlite3_finalize(shape);
+
+    std::string sql = "select sampleID, ParamName, ParamValue from SampleParam where ParamName in (";
+    for (int f = 0; f < kFields; ++f)
+        sql += f ? ", ?" : "?";
+    sql += ") and (shape = ? or shape = ?) and (paramType = ? or paramType = ?)";
+    sqlite3_stmt* values = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &values, nullptr);
+    std::vector<std::string> names;
+    for (int f = 0; f < kFields; ++f)
+        names.push_back("P" + std::to_string(f));
+    for (int f = 0; f < kFields; ++f)
+        sqlite3_bind_text(values, f + 1, names[size_t(f)].c_str(), -1, SQLITE_STATIC);
     const QByteArray none = QStringLiteral("无关").toUtf8(), user = QStringLiteral("用户参数").toUtf8(),
                      result = QStringLiteral("结果参数").toUtf8();
+    sqlite3_bind_text(values, kFields + 1, groupShape.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(values, kFields + 2, none.constData(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(values, kFields + 3, user.constData(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(values, kFields + 4, result.constData(), -1, SQLITE_STATIC);
+    std::vector<std::string> placed(numbers.size() * kFields);
     int found = 0;
-    for (int s = 1; s <= kSpecimens; ++s) {
-        sqlite3_bind_text(shape, 1, "G1", -1, SQLITE_STATIC);
-        QByteArray groupShape;
-        if (sqlite3_step(shape) == SQLITE_ROW)
-            groupShape = reinterpret_cast<const char*>(sqlite3_column_text(shape, 0));
-        sqlite3_reset(shape);
-        const QByteArray id = "S" + QByteArray::number(s);
-        for (int f = 0; f < kFields; ++f) {
-            const QByteArray name = "P" + QByteArray::number(f);
-            sqlite3_bind_text(value, 1, name.constData(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(value, 2, id.constData(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(value, 3, groupShape.constData(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(value, 4, none.constData(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(value, 5, user.constData(), -1, SQLITE_STATIC);
-            sqlite3_bind_text(value, 6, result.constData(), -1, SQLITE_STATIC);
-            if (sqlite3_step(value) == SQLITE_ROW && sqlite3_column_text(value, 0))
-                ++found;
-            sqlite3_reset(value);
+    while (sqlite3_step(values) == SQLITE_ROW) {
+        const auto at = row.find(reinterpret_cast<const char*>(sqlite3_column_text(values, 0)));
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(values, 1));
+        const char* value = reinterpret_cast<const char*>(sqlite3_column_text(values, 2));
+        if (at == row.end() || !name || !value || name[0] != 'P')
+            continue;
+        std::string& slot = placed[size_t(at->second) * kFields + size_t(std::atoi(name + 1))];
+        if (slot.empty()) {
+            slot = value;
+            ++found;
         }
     }
-    sqlite3_finalize(shape);
-    sqlite3_finalize(value);
+    sqlite3_finalize(values);
     sqlite3_close(db);
+    sqlite3_close(list);
     return found == kSpecimens * kFields;
 }
 
@@ -173,14 +229,25 @@ void BM_FillThousandSpecimens(benchmark::State& state)
 }
 BENCHMARK(BM_FillThousandSpecimens)->Unit(benchmark::kMillisecond);
 
-void BM_FillQueriesInRawC(benchmark::State& state)
+void BM_FillReadsTheValues(benchmark::State& state)
+{
+    const StartupState start = DataModuleCreate(Home() + "/Bin");
+    for (auto _ : state) {
+        if (!FillReadOnce(start))
+            state.SkipWithError("reading failed");
+    }
+    CloseAllReadOnly();
+}
+BENCHMARK(BM_FillReadsTheValues)->Unit(benchmark::kMillisecond);
+
+void BM_FillValuesReadInRawC(benchmark::State& state)
 {
     for (auto _ : state) {
-        if (!RawQueriesOnce())
+        if (!RawReadOnce())
             state.SkipWithError("queries failed");
     }
 }
-BENCHMARK(BM_FillQueriesInRawC)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillValuesReadInRawC)->Unit(benchmark::kMillisecond);
 
 template <class F>
 double Millis(F&& f)
@@ -202,17 +269,23 @@ void PrintFillRatio()
 {
     const StartupState start = DataModuleCreate(Home() + "/Bin");
     FillOnce(start); // warm the file cache and the connections alike
-    RawQueriesOnce();
-    std::vector<double> product, anchor;
-    for (int round = 0; round < 5; ++round) {
-        product.push_back(Millis([&] { return FillOnce(start); }));
-        anchor.push_back(Millis(RawQueriesOnce));
+    FillReadOnce(start);
+    RawReadOnce();
+    std::vector<double> reading, whole, anchor;
+    for (int round = 0; round < 7; ++round) {
+        reading.push_back(Millis([&] { return FillReadOnce(start); }));
+        anchor.push_back(Millis(RawReadOnce));
+        whole.push_back(Millis([&] { return FillOnce(start); }));
     }
     CloseAllReadOnly();
-    const double p = Median(product), a = Median(anchor);
-    std::printf("report fill of %d specimens: product %.1f ms, anchor (the same queries in raw C) %.1f ms, "
-                "ratio %.2f (goal <= 1.5)\n",
-                kSpecimens, p, a, p / a);
+    const double r = Median(reading), w = Median(whole), a = Median(anchor);
+    std::printf("report fill of %d specimens, its reading of the values: product %.1f ms, anchor (the same values "
+                "read in raw C, one statement per table) %.1f ms, ratio %.2f (goal <= 1.2)\n",
+                kSpecimens, r, a, r / a);
+    // Told beside it, so that nothing hides behind the goal: the whole fill also lays
+    // the 1,000 specimen rows out in the print copies, which no reading does.
+    std::printf("report fill of %d specimens, whole (values and rows laid out): %.1f ms, %.1f times the anchor\n",
+                kSpecimens, w, w / a);
     std::fflush(stdout);
 }
 

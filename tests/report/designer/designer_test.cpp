@@ -96,13 +96,21 @@ TEST_F(DesignerTest, DamagedTemplateKeepsTheDesignAndNamesTheLine)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write((lines.join("\r\n") + "\r\n").toUtf8());
     f.close();
-    prompt_.ClearShown();
-    nextFile = Path("bad.tsr");
-    Trigger("Btn_open");
-    ASSERT_EQ(prompt_.Shown().size(), 1u);
-    EXPECT_TRUE(prompt_.Shown()[0].text.contains("2")) << prompt_.Shown()[0].text.toStdString();
-    EXPECT_EQ(m.gridslist.size(), 1);
-    EXPECT_TRUE(m.getGrid(1).gid == 1);
+    ASSERT_TRUE(QFile(Path("empty.tsr")).open(QIODevice::WriteOnly)); // a copy cut short
+    const struct {
+        const char* file;
+        const char* told;
+    } cases[] = {{"bad.tsr", "第 2 行已损坏"}, {"empty.tsr", "已损坏"}};
+    for (const auto& c : cases) {
+        prompt_.ClearShown();
+        nextFile = Path(c.file);
+        Trigger("Btn_open");
+        ASSERT_EQ(prompt_.Shown().size(), 1u) << c.file;
+        const QString text = prompt_.Shown()[0].text;
+        EXPECT_TRUE(text.contains(c.file) && text.contains(c.told)) << text.toStdString();
+        EXPECT_EQ(m.gridslist.size(), 1);
+        EXPECT_TRUE(m.getGrid(1).gid == 1);
+    }
 }
 
 TEST_F(DesignerTest, NonA4TemplateKeepsItsOwnPageSize)

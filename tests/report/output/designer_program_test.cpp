@@ -143,19 +143,13 @@ TEST_F(DesignerProgramTest, ThePrintDialogSpeaksChinese)
     QStringList buttons;
     QString dialogClass;
     QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible())
-            return;
-        poll.stop();
+    AnswerPrintDialog(poll, [&](QPrintDialog* d) {
         dialogClass = QString::fromLatin1(d->metaObject()->className());
         for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
             if (b->isVisible())
                 buttons << b->text();
-        QTimer::singleShot(0, d, &QDialog::reject);
+        d->reject();
     });
-    poll.start();
     Trigger("Btn_print");
     ASSERT_FALSE(dialogClass.isEmpty()) << "no print dialog";
     const QString all = buttons.join(u'|');
@@ -208,4 +202,24 @@ TEST_F(DesignerProgramTest, ThePreviewShowsALongGroupOnAllItsPagesOrTellsWhatDid
     Trigger("Btn_print");
     ASSERT_EQ(prompt_.Shown().size(), 1u);
     EXPECT_TRUE(prompt_.Shown()[0].text.contains("35 个试件")) << prompt_.Shown()[0].text.toStdString();
+}
+
+TEST_F(DesignerProgramTest, AnEmptyTemplateIsToldAsDamagedAndANewPageIsOffered)
+{
+    {
+        QFile empty(Path("Bin/templet/t.tsr")); // a copy cut short
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    Start();
+    ASSERT_EQ(prompt_.Shown().size(), 1u) << prompt_.ShownTexts().join('\n').toStdString();
+    EXPECT_EQ(prompt_.Shown()[0].caption, "提示 E—3");
+    const QString text = prompt_.Shown()[0].text;
+    EXPECT_TRUE(text.contains("模板文件") && text.contains("t.tsr") && text.contains("已损坏")) << text.toStdString();
+    EXPECT_EQ(w->statusCode(), 3);
+    // A new page to design on: page 1, A4 portrait, nothing on it.
+    EXPECT_EQ(m.pagesizelist.size(), 1);
+    ASSERT_TRUE(w->page("pg_1"));
+    EXPECT_EQ(m.pagesize.width, mmtopixels(210));
+    EXPECT_EQ(m.pagesize.height, mmtopixels(297));
+    EXPECT_TRUE(m.gridslist.empty() && m.cellslist.empty() && m.lb_datas.empty());
 }

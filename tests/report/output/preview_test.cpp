@@ -4,8 +4,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QLabel>
@@ -13,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "e2e/window_driver.h"
 #include "main/core/scripted_prompt.h"
 #include "platform/db.h"
 #include "report/database.h"
@@ -357,4 +364,56 @@ TEST_F(PreviewStartTest, ALongGroupIsShownOnAllItsPagesAndATableThatCannotGoOnIs
     ASSERT_EQ(prompt_.Shown().size(), 1u);
     EXPECT_TRUE(prompt_.Shown()[0].text.contains("35 个试件")) << prompt_.Shown()[0].text.toStdString();
     EXPECT_EQ(status, prompt_.Shown()[0].text);
+}
+
+TEST_F(PreviewStartTest, AfterAFailedPrintThePdfChosenInThePrinterSetUpIsPrinted)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer queue is installed here; the case is a machine without one";
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    WriteTemplate();
+    PrepareReportApplication();
+    const QString pdf = Path("after-failure.pdf");
+    // The printer set-up as a person answers it: 打印到文件(PDF), the file name, 打印.
+    QString offered;
+    QTimer setup;
+    const auto choosePdf = [&](QPrintDialog* d) {
+        auto* printers = d->findChild<QComboBox*>("printers");
+        auto* file = d->findChild<QLineEdit*>("filename");
+        auto* buttons = d->findChild<QDialogButtonBox*>();
+        if (!printers || !file || !buttons) {
+            d->reject();
+            return;
+        }
+        for (int i = 0; i < printers->count(); ++i)
+            if (printers->itemText(i).contains("PDF"))
+                printers->setCurrentIndex(i);
+        offered = printers->currentText();
+        file->setText(pdf);
+        buttons->button(QDialogButtonBox::Ok)->click();
+    };
+    WidgetPreviewDialogs dialogs;
+    ModalAnswers modals;
+    modals.Start();
+    size_t toldAfterFirst = 0;
+    modals.On("Frm_preview", [&](QWidget* w) {
+        const auto press = [w](const char* name) { w->findChild<QToolButton*>(QString::fromLatin1(name))->click(); };
+        press("Btn_print"); // no printer: told
+        toldAfterFirst = prompt_.Shown().size();
+        AnswerPrintDialog(setup, choosePdf);
+        press("Btn_setprint");
+        press("Btn_print");
+        w->close();
+    });
+    EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 0);
+    EXPECT_EQ(offered, "打印到文件(PDF)");
+    ASSERT_EQ(toldAfterFirst, 1u);
+    EXPECT_TRUE(prompt_.Shown()[0].text.startsWith(kPrintFailed));
+    // The second print went to the chosen file, untold.
+    EXPECT_EQ(prompt_.Shown().size(), 1u) << prompt_.ShownTexts().join("\n").toStdString();
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString text = Tool("pdftotext", {"-raw", pdf, "-"});
+    for (const char* t : {"G-001", "tester", "101", "102", "103"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
 }

@@ -159,24 +159,33 @@ TEST_F(ReportProgramTest, CalibrationRecordsPrintTheirRowsWithoutChart)
 TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
 {
     // A damaged template (a head entry of page 2 cut short, a cell whose value is a
-    // whole template line): told with the file and line, status 3, no file written.
+    // whole template line, an empty file: a copy cut short, a full disk): told with the
+    // file, status 3, no file written; never a blank page.
     const QString pdf = Path("keep.pdf");
     {
         QFile old(pdf);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old report");
     }
-    const std::function<void(ReportModel&)> damage[] = {
-        [](ReportModel& t) {
-            t.pagesizelist.put("pg_2", "793(|)1122(|)94(|)94(|)94(|)94");
-            t.headlist.put("hd_m_2", "hd_m_2(|)只有两个字段");
+    const std::function<void()> damage[] = {
+        [this] {
+            WriteTemplate([](ReportModel& t) {
+                t.pagesizelist.put("pg_2", "793(|)1122(|)94(|)94(|)94(|)94");
+                t.headlist.put("hd_m_2", "hd_m_2(|)只有两个字段");
+            });
         },
-        [](ReportModel& t) { t.cellslist.put("cel_3_A1", "01grd_1=1"); },
+        [this] { WriteTemplate([](ReportModel& t) { t.cellslist.put("cel_3_A1", "01grd_1=1"); }); },
+        [this] {
+            WriteTemplate();
+            QFile empty(Path("Bin/templet/t.tsr"));
+            EXPECT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        },
     };
     for (const auto& d : damage) {
-        WriteTemplate(d);
+        d();
         EXPECT_EQ(Run(pdf), 3);
-        EXPECT_TRUE(log_.contains("模板文件") && log_.contains("已损坏")) << log_.toStdString();
+        EXPECT_TRUE(log_.contains("模板文件") && log_.contains("t.tsr") && log_.contains("已损坏"))
+            << log_.toStdString();
         QFile kept(pdf);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), "old report");

@@ -1,6 +1,8 @@
 #include "report_home.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -21,6 +23,20 @@ QString Tool(const QString& tool, const QStringList& args)
     p.start(tool, args);
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void AnswerPrintDialog(QTimer& poll, std::function<void(QPrintDialog*)> answer)
+{
+    poll.setInterval(5);
+    QObject::disconnect(&poll, nullptr, nullptr, nullptr);
+    QObject::connect(&poll, &QTimer::timeout, [&poll, answer = std::move(answer)] {
+        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        poll.stop();
+        QTimer::singleShot(0, d, [d, answer] { answer(d); });
+    });
+    poll.start();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRectF>
+#include <QTimer>
 #include <QStringList>
 
 #include "report/model.h"
@@ -74,6 +75,11 @@ QSizeF PdfPageSize(const QString& pdf, int page = 1);
 inline const QStringList kTensileRow = {QStringLiteral("原始横截面积"), QStringLiteral("最大力"),
                                         QStringLiteral("下屈服强度"), QStringLiteral("抗拉强度"),
                                         QStringLiteral("断后伸长率")};
+
+// Answers the printer dialog (a modal dialog without a name) the next time it comes
+// up: `poll` looks for it and `answer` runs once, outside the polling timer.
+class QPrintDialog;
+void AnswerPrintDialog(QTimer& poll, std::function<void(QPrintDialog*)> answer);
 
 // The chart table's cell and the chart entry the fixture template carries.
 inline const char* kChartKey = "Cht_3_A1";
