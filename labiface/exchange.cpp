@@ -71,6 +71,10 @@ ReceiveLinks::Outcome ReceiveLinks::Exchange(uint8_t command, const uint8_t* rec
                                              uint8_t expected, uint8_t* reply, size_t replySize, uint8_t* got)
 {
     using Clock = std::chrono::steady_clock;
+    // A link closed after an earlier failure or an unknown reply is opened afresh.
+    if (!IdTCPClient2.Connected() &&
+        !IdTCPClient2.Connect(dm_.Settings().host, dm_.Settings().commandPort, dm_.Limits().connectMs))
+        return Outcome::Failed;
     std::vector<uint8_t> frame;
     frame.reserve(size + 1);
     frame.push_back(command);
@@ -89,8 +93,13 @@ ReceiveLinks::Outcome ReceiveLinks::Exchange(uint8_t command, const uint8_t* rec
         Settle();
     if (IdTCPClient2.Read(got, 1, left()) != IoResult::Ok)
         return Outcome::Failed;
-    if (*got != expected)
+    if (*got != expected) {
+        // The rest of a reply no one understands has no known length: whatever of it
+        // stayed on the link would be read as the next exchange's reply. The next
+        // exchange opens a fresh link.
+        IdTCPClient2.Close();
         return Outcome::OtherByte;
+    }
     return IdTCPClient2.Read(reply, replySize, left()) == IoResult::Ok ? Outcome::Reply : Outcome::Failed;
 }
 
@@ -115,7 +124,6 @@ bool ReceiveLinks::LoginExchange(std::string_view employeeNo, std::string_view p
         return false;
     case Outcome::OtherByte:
         TellUnknownReply(got);
-        IdTCPClient2.DiscardArrived();
         return false;
     case Outcome::Failed:
         CommandLinkFailed();
@@ -140,7 +148,7 @@ void ReceiveLinks::InstrumentExchange()
         return;
     }
     if (outcome != Outcome::Reply)
-        return;
+        return; // the link is already closed
     const std::string yqxh = ReadField(reply.data() + instrument_reply::YQXH.offset, instrument_reply::YQXH.width);
     const std::string flag = ReadField(reply.data() + instrument_reply::Flag.offset, instrument_reply::Flag.width);
     dm_.SetInstrumentReply(yqxh, TrimBlanks(flag) == "BACK_Y");

@@ -1,8 +1,9 @@
 // The two links to the laboratory's receiving software: the command link
 // (IdTCPClient2, kept open for the load) carrying the login, instrument-number and
 // sample-query exchanges, and the upload link (IdTCPClient1, one connection per
-// file). Every wait is bounded (Timeouts); a link that fails or times out during an
-// exchange is closed, so a late reply can never be taken for the next one.
+// file). Every wait is bounded (Timeouts); a link that fails, times out or brings a
+// reply byte the exchange does not know is closed, so a late or unread reply can never
+// be taken for the next one, and the next exchange opens the link afresh.
 #pragma once
 
 #include <cstdint>

@@ -246,15 +246,6 @@ IoResult TcpLink::Read(void* data, size_t n, int timeoutMs)
     return IoResult::Ok;
 }
 
-void TcpLink::DiscardArrived()
-{
-    if (fd_ < 0)
-        return;
-    char buf[512];
-    while (::recv(fd_, buf, sizeof buf, MSG_DONTWAIT) > 0) {
-    }
-}
-
 std::string LocalIPAddress()
 {
     char name[256] = {};

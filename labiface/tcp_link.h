@@ -29,8 +29,6 @@ public:
     IoResult Send(const void* data, size_t n, int timeoutMs);
     // Exactly `n` bytes within `timeoutMs`.
     IoResult Read(void* data, size_t n, int timeoutMs);
-    // Reads and drops whatever has already arrived.
-    void DiscardArrived();
 
 private:
     int fd_ = -1;

@@ -169,6 +169,7 @@ bool KalmoraApp::Start()
 {
     started_ = true;
     machineStopped_ = false;
+    loginFailed_ = false;
     ClearStartupTrace();
     InstallFontFallback();
     InstallQtTranslations();
@@ -334,6 +335,7 @@ void KalmoraApp::WirePlatforms()
             std::fflush(stderr);
         }
         const int result = PlatformStartupLogin(opt_.arguments, *input, [w] { w->Services().UploadSettings(); });
+        loginFailed_ = result == 0;
         if (terminal) {
             ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
             std::fputs("\n", stderr);
@@ -750,7 +752,7 @@ int KalmoraApp::Exec()
     if (Start())
         code = QCoreApplication::exec();
     Shutdown();
-    return code;
+    return loginFailed_ ? 1 : code;
 }
 
 void KalmoraApp::EndWithoutQuestions()

@@ -57,7 +57,9 @@ public:
     // Everything up to the message loop. False when the program is to end now (a
     // second copy, a login left or failed three times).
     bool Start();
-    // Start, the message loop, Shutdown; the process's exit code.
+    // Start, the message loop, Shutdown; the process's exit code: not 0 when a
+    // platform's start-up login failed, so the platform or script that started the
+    // program sees it.
     int Exec();
     // The end in reverse order of creation: the long-lived windows, the main window
     // (End_Flag "0"), the link, the data module, the program-wide records.
@@ -113,6 +115,7 @@ private:
     KalmoraOptions opt_;
     bool endRequested_ = false;
     bool started_ = false;
+    bool loginFailed_ = false;
     bool machineStopped_ = false;
     std::unique_ptr<plat::EndSignals> endSignals_;
     std::unique_ptr<PasswordKeyring> ownKeyring_;

@@ -24,4 +24,12 @@ inline constexpr double ExtnRateRegister = ExtensometerRate / 60;
 // Cross-section in mm²: one square metre, more than the test space of such a machine
 // holds (a 300 mm concrete cube is 90,000 mm²).
 inline constexpr double Area = 1e6;
+// The smallest area the group keeps: areas are stored with three decimals.
+inline constexpr double MinArea = 0.001;
+
+// One size of a cross-section (diameter, width, thickness) in mm: a metre across
+// fills the whole test space; a tenth of a millimetre is finer than any wire or sheet
+// gripped here, and a round bar of it still has an area in three decimals.
+inline constexpr double SpecimenSize = 1000;
+inline constexpr double MinSpecimenSize = 0.1;
 } // namespace bounds

@@ -2,6 +2,8 @@
 // RQTN, JQ, RWPZ and TORVI (the platforms' database files). Every value from the
 // installation or the operator is bound; a table or column named by the settings
 // goes into a statement only when the database has it.
+#include <cmath>
+
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
@@ -63,6 +65,16 @@ QString KnownColumn(const QSqlDatabase& db, const QString& table, const QString&
         if (rec.fieldName(i).compare(column, Qt::CaseInsensitive) == 0)
             return rec.fieldName(i);
     return QString();
+}
+
+// A count column as a whole number; a value no count can have is shown as the
+// platform wrote it (and refused with the count's message), never wrapped round.
+QString CountText(const QString& text)
+{
+    const auto v = plat::ParseReal(text);
+    if (!v || !std::isfinite(*v) || std::fabs(*v) >= 2147483648.0)
+        return text;
+    return QString::number(static_cast<long long>(*v));
 }
 
 QString Quoted(const QSqlDatabase& db, const QString& name)
@@ -419,7 +431,7 @@ public:
             while (q.next()) {
                 const QDateTime at = q.value(QStringLiteral("zjdate")).toDateTime();
                 l.rows << QStringList{QString::number(l.rows.size() + 2), Text(q, QStringLiteral("synum")),
-                                      QString::number(FieldInt(q, QStringLiteral("testCount"), 0)),
+                                      CountText(Text(q, QStringLiteral("testCount"))),
                                       Text(q, QStringLiteral("size")), Text(q, QStringLiteral("ItemId")),
                                       Text(q, QStringLiteral("modelId")), Text(q, QStringLiteral("modelName")),
                                       at.isValid() ? DbDateText(at) : Text(q, QStringLiteral("zjdate"))};
@@ -638,20 +650,35 @@ public:
         if (testName.isEmpty())
             return refuse(QStringLiteral("选择的试验项目不能为空，请确认！"));
         QSqlQuery t = RunSql(TypeListDbPath(),
-                             QStringLiteral("select ExpID, DirName from ExpTypeList where expName = ? and deletesign = 0 and IsActive = 1"),
+                             QStringLiteral("select ExpID, DirName, reserve1 from ExpTypeList where expName = ? and "
+                                            "deletesign = 0 and IsActive = 1"),
                              {testName});
         if (!t.next())
             return refuse(QStringLiteral("选择的试验项目无效，请确认！"));
         const QString expID = FieldText(t, QStringLiteral("ExpID"));
         const QString dirName = FieldText(t, QStringLiteral("DirName")).trimmed();
+        const int testCode = plat::StrToIntDef(FieldText(t, QStringLiteral("reserve1")), 0);
         t.finish();
 
-        // The group must be possible before the workbench changes its type: a number
-        // and count the procedure takes and the type's empty group database.
+        // The group must be possible before the workbench changes its type: a number,
+        // count and sizes the procedure takes and the type's empty group database.
         const QString count = l.Cell(r, 4);
-        const auto n = plat::ParseInt(count);
-        if (PlatformNumberRefused(number) || !n || *n < 1 || *n > 255 ||
-            !QFile::exists(TypeParamFolder(dirName) + QStringLiteral("ExpResult.mdb")))
+        const QString dia = l.Cell(r, 6);
+        const bool diaNumber = plat::IsReal(dia);
+        const QString shape = diaNumber ? QStringLiteral("圆形") : QStringLiteral("不规则");
+        const QString gauge = l.Cell(r, 7), area = l.Cell(r, 8), taskText = l.Cell(r, 9);
+        if (PlatformNumberRefused(number))
+            return refuse(PlatformNumberRefusal());
+        if (const QString why = SpecimenCountRefusal(count); !why.isEmpty())
+            return refuse(why);
+        // The area comes from the row only where it has a diameter (a number, or a
+        // size text that leaves the row's area as the irregular shape's).
+        if (!dia.isEmpty() && ShapePanelShown(testCode))
+            if (const QString why = SpecimenSizeRefusal(shape, {diaNumber ? dia : area, QString(), QString()},
+                                                        ExpParamDbPath(dirName));
+                !why.isEmpty())
+                return refuse(why);
+        if (!QFile::exists(TypeParamFolder(dirName) + QStringLiteral("ExpResult.mdb")))
             return refuse(QStringLiteral("平台的试验编号【") + number + QStringLiteral("】不能建立试验组，请确认！"));
 
         LoadExpTypeRow(expID);
@@ -662,9 +689,7 @@ public:
         NewGroupForm f;
         f.series = number;
         f.count = count;
-        const QString dia = l.Cell(r, 6);
-        const bool diaNumber = plat::IsReal(dia);
-        f.shapes = {diaNumber ? QStringLiteral("圆形") : QStringLiteral("不规则")};
+        f.shapes = {shape};
         f.shapeIndex = 0;
         f.passage = plat::IniFile(CurExpParamIniPath()).readString(QStringLiteral("BaseParam"), QStringLiteral("Passage"),
                                                                     QStringLiteral("位移"));
@@ -680,7 +705,6 @@ public:
             ini.writeString(QStringLiteral("LastSeries"), QStringLiteral("xmid"), TorviXmid);
             ini.writeString(QStringLiteral("LastSeries"), QStringLiteral("grou_table"), TorviGroupTable);
         };
-        const QString shape = f.shapes[0], gauge = l.Cell(r, 7), area = l.Cell(r, 8), taskText = l.Cell(r, 9);
         v.origArea = [shape, dia, diaNumber, gauge, area] {
             if (!dia.isEmpty())
                 CalcOrigArea2(shape, diaNumber ? dia : QString(), QString(), QString(), gauge, area);

@@ -1,11 +1,14 @@
 #include "main/testtypes/new_group.h"
 
+#include <cmath>
+
 #include <QFile>
 
 #include "main/core/dm_xov.h"
 #include "main/core/exptype.h"
 #include "main/core/grid_model.h"
 #include "main/core/grids.h"
+#include "main/core/machine_bounds.h"
 #include "main/core/params.h"
 #include "main/core/prompt.h"
 #include "main/core/series.h"
@@ -22,32 +25,12 @@ const QString kBase = QStringLiteral("BaseParam");
 const QString kLastSeries = QStringLiteral("LastSeries");
 const QString kLastSeriesID = QStringLiteral("LastSeriesID");
 
-// A bounded, whole specimen count as the up-down control allows it.
-bool CountInRange(const QString& text, int& count)
-{
-    const auto v = plat::ParseInt(text.trimmed());
-    if (!v || *v < 1 || *v > 255)
-        return false;
-    count = static_cast<int>(*v);
-    return true;
-}
+const QString kCountRefusal = QStringLiteral("试件数量必须是1到255之间的整数，请确认！");
 
-// The first size the shape has (table shapeInfo) whose text is no number above 0;
-// "" when every size it has is given.
-QString MissingDimension(const QString& shape, const std::array<QString, 3>& dims)
+// A size in mm² is an area (the irregular shape's only size); any other is a length.
+bool IsAreaSize(const QString& name, const QString& unit)
 {
-    QSqlQuery q = RunSql(TypeDb.ExpParam, QStringLiteral("select * from shapeInfo where shapeName = ?"), {shape});
-    if (!q.next())
-        return QString();
-    for (int i = 0; i < 3; ++i) {
-        const QString name = FieldText(q, QStringLiteral("calcName%1").arg(i + 1));
-        if (name.isEmpty())
-            continue;
-        const auto v = plat::ParseReal(dims[size_t(i)]);
-        if (!v || !(*v > 0))
-            return name;
-    }
-    return QString();
+    return unit.contains(QChar(0x00B2)) || name.contains(QStringLiteral("面积"));
 }
 
 void Reopen(const QString& id, NewGroupHost& host)
@@ -130,6 +113,44 @@ bool PlatformNumberRefused(const QString& n)
     return false;
 }
 
+QString PlatformNumberRefusal()
+{
+    return QStringLiteral("试验组号不能含有以下任何字符：\n\\/:*?<>|=。");
+}
+
+QString SpecimenCountRefusal(const QString& text, int* value)
+{
+    const auto v = plat::ParseInt(text.trimmed());
+    if (!v || *v < 1 || *v > 255)
+        return kCountRefusal;
+    if (value)
+        *value = static_cast<int>(*v);
+    return QString();
+}
+
+QString SpecimenSizeRefusal(const QString& shape, const std::array<QString, 3>& dims, const QString& expParamDb)
+{
+    QSqlQuery q = RunSql(expParamDb, QStringLiteral("select * from shapeInfo where shapeName = ?"), {shape.trimmed()});
+    if (!q.next())
+        return QStringLiteral("系统中不存在该形状参数，请先添加该形状参数。");
+    for (int i = 0; i < 3; ++i) {
+        const QString name = FieldText(q, QStringLiteral("calcName%1").arg(i + 1));
+        if (name.isEmpty())
+            continue;
+        const QString unit = FieldText(q, QStringLiteral("beforeSign%1").arg(i + 1)).trimmed();
+        const auto v = plat::ParseReal(dims[size_t(i)].trimmed());
+        if (!v || !(*v > 0))
+            return QStringLiteral("试件尺寸【") + name + QStringLiteral("】必须大于0，请输入！");
+        const bool area = IsAreaSize(name, unit);
+        const double low = area ? bounds::MinArea : bounds::MinSpecimenSize;
+        const double high = area ? bounds::Area : bounds::SpecimenSize;
+        if (!std::isfinite(*v) || *v < low || *v > high)
+            return QStringLiteral("试件尺寸【") + name + QStringLiteral("】必须在") + plat::FloatToStr(low) +
+                   QStringLiteral("到") + plat::FloatToStr(high) + unit + QStringLiteral("之间，请确认！");
+    }
+    return QString();
+}
+
 void NewGroupForm::SelectShape(const QString& s)
 {
     layoutShown = SelectShapeFields(shapes, s, shapeIndex, layout, dims);
@@ -201,21 +222,21 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
         return NewGroupResult::StayOpen;
     }
     if (v.platformNumber ? PlatformNumberRefused(n) : GroupNumberRefused(form.series)) {
-        Prompt()->PlainMessage(QStringLiteral("提示"), GroupNumberRefusal());
+        Prompt()->PlainMessage(QStringLiteral("提示"), v.platformNumber ? PlatformNumberRefusal() : GroupNumberRefusal());
         return NewGroupResult::StayOpen;
     }
     // The area of every specimen comes from these sizes: a size of 0 would give no
-    // stress and no strength at all.
+    // stress and no strength at all, one no specimen has a strength no one can use.
     if (ShapePanelShown(CurExpType.TypeSign1) && !s.isEmpty() && !v.origArea) {
-        const QString missing = MissingDimension(s, {d1, d2, d3});
-        if (!missing.isEmpty()) {
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("试件尺寸【") + missing + QStringLiteral("】必须大于0，请输入！"), 1);
+        const QString refusal = SpecimenSizeRefusal(s, {d1, d2, d3}, TypeDb.ExpParam);
+        if (!refusal.isEmpty()) {
+            Prompt()->SetTitleStr(kCaption, refusal, 1);
             return NewGroupResult::StayOpen;
         }
     }
     int count = 0;
-    if (!CountInRange(form.count, count)) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("试件数量必须是1到255之间的整数，请确认！"), 1);
+    if (const QString refusal = SpecimenCountRefusal(form.count, &count); !refusal.isEmpty()) {
+        Prompt()->SetTitleStr(kCaption, refusal, 1);
         return NewGroupResult::StayOpen;
     }
 

@@ -102,6 +102,18 @@ public:
 // A platform's number the procedure still refuses: it holds a separator of the
 // "number=id" lists or of file names ("=\\/:*?<>|"). Quotes are the platform's business.
 bool PlatformNumberRefused(const QString& number);
+// What the operator is told for such a number: the characters it may not hold.
+QString PlatformNumberRefusal();
+
+// The checks every new-group dialog runs on what it was given, typed or taken from a
+// platform: each gives the message that refuses the value, or "" when it is fine.
+// A specimen count: a whole number from 1 to 255 (the specimen grid's limit).
+QString SpecimenCountRefusal(const QString& count, int* value = nullptr);
+// The sizes of a shape in the type whose parameter database is `expParamDb`: the
+// shape must be one the type knows (table shapeInfo), and every size the shape has a
+// finite number that a specimen can have (a length in mm or, for a size in mm², an
+// area within the machine's bounds).
+QString SpecimenSizeRefusal(const QString& shape, const std::array<QString, 3>& dims, const QString& expParamDb);
 
 enum class NewGroupResult { StayOpen, Reopened, Created };
 

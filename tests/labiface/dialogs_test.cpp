@@ -208,6 +208,27 @@ TEST_F(VoDialogs, BlankPasswordKeepsTheDialogAndARefusalEndsTheCall)
     EXPECT_EQ(standIn_->Command().count('\x01'), 1) << "one login request";
 }
 
+// An instrument-number reply of a type the library does not know: its 22 bytes are
+// never read as the sample dialog's answer, which the server gave correctly.
+TEST_F(VoDialogs, AnUnknownInstrumentReplyLeavesTheQueryItsOwnAnswer)
+{
+    const QByteArray unknown = (QByteArray::fromHex("09") + QByteArray("ABC").leftJustified(22, '\0')).toHex();
+    Start(R"({"replies": [{"login": 1}, {"raw": ")" + unknown + R"("}, )" + kThreeSamples + "]}");
+    LogIn();
+    int rows = -1;
+    answers_.On(QStringLiteral("TQrySampleForm"), [&](QWidget* d) {
+        Press(d, "BitBtn1");
+        rows = Child<QTableView>(d, "DBGrid1")->model()->rowCount();
+        Press(d, "Button1");
+    });
+    EXPECT_EQ(LoginReceiveServer(), 1);
+    EXPECT_TRUE(shown_.isEmpty()) << shown_.join('\n').toStdString();
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(List().count, 3);
+    EXPECT_STREQ(List().records[0].XMBH, "hn24-3");
+    EXPECT_EQ(vo.GetBackFlag(), 0);
+}
+
 // What the sample dialog hands over, by how it is closed.
 struct SampleCase {
     const char* name;

@@ -5,6 +5,8 @@
 
 #include <arpa/inet.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -104,6 +106,65 @@ TEST_F(VoExchange, UnknownReplyByteIsReportedAndLeavesTheBufferAlone)
     EXPECT_EQ(buffer, untouched_);
     EXPECT_EQ(Shown(), QStringList{QStringLiteral("Norbec科技提醒：无法识别的通讯类型<7>！")});
     EXPECT_TRUE(Log().contains(QStringLiteral("无法识别的通讯类型<7>")));
+}
+
+// A reply the library does not know has no length it could skip: the link is closed
+// so nothing of it is read as a later reply, and the next exchange opens a new one.
+TEST_F(VoExchange, AnUnknownReplyNeverReachesTheNextExchange)
+{
+    // A long line of text where a reply byte belongs, and an instrument reply of the
+    // wrong type whose 22 bytes begin with "A".
+    const QByteArray longLine = QByteArray(1 << 20, 'A') + '\n';
+    const QByteArray instrumentLike = QByteArray::fromHex("09") + QByteArray("ABC").leftJustified(22, '\0');
+    const QByteArray samples = R"({"samples": [{"XMBH": "s1", "YPSL": 3}]})";
+    const QString unknown = QStringLiteral("Norbec科技提醒：无法识别的通讯类型<65>！");
+    const struct {
+        const char* name;
+        QByteArray first;
+        std::function<void()> run;
+        QStringList shown;
+    } cases[] = {
+        {"sample query", longLine,
+         [this] {
+             std::array<uint8_t, 8804> buffer = untouched_;
+             EXPECT_FALSE(dm_->GetSampleData(QueryArgs(), buffer.data()));
+             EXPECT_EQ(buffer, untouched_);
+         },
+         {unknown}},
+        {"instrument number", instrumentLike,
+         [this] {
+             ASSERT_TRUE(dm_->Links().ConnectCommandLink());
+             dm_->Links().InstrumentExchange();
+             EXPECT_EQ(dm_->InstrumentNumber(), "");
+         },
+         {}},
+        {"login", longLine,
+         [this] {
+             ASSERT_TRUE(dm_->Links().ConnectCommandLink());
+             EXPECT_FALSE(dm_->Links().LoginExchange("007", "pw"));
+             EXPECT_EQ(dm_->GH(), "");
+         },
+         {unknown}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.shown.clear();
+        const QByteArray script =
+            "{\"replies\": [{\"raw\": \"" + c.first.toHex() + "\"}, " + samples + ", " + samples + ", " + samples + "]}";
+        StartStandIn(script.constData());
+        Load();
+        c.run();
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_FALSE(dm_->Links().CommandLinkOpen());
+        // Every later query gets the server's answer, on a link of its own.
+        for (int i = 0; i < 3; ++i) {
+            std::array<uint8_t, 8804> buffer = untouched_;
+            ASSERT_TRUE(dm_->GetSampleData(QueryArgs(), buffer.data())) << i << " " << Shown().join('|').toStdString();
+            EXPECT_STREQ(reinterpret_cast<const SampleList*>(buffer.data())->records[0].XMBH, "s1");
+        }
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(standIn_->Events().filter(QStringLiteral("connected")).size(), 2);
+    }
 }
 
 TEST_F(VoExchange, LoginIsAcceptedOrRefusedByThePeer)

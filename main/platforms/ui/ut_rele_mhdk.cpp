@@ -65,8 +65,11 @@ TFrm_Rele_MHDK::TFrm_Rele_MHDK(QWidget* parent) : QDialog(parent)
     lay->addLayout(buttons);
 
     connect(SG_XM, &QTableWidget::cellClicked, this, [this](int, int) { SG_XMClick(); });
-    connect(SG_XM, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
-        if (row >= 0 && col >= 0)
+    // The caption follows the cell the operator moves to; the first current cell,
+    // which the grid takes by itself when it is filled or gets the focus, leaves the
+    // dialog's own caption.
+    connect(SG_XM, &QTableWidget::currentCellChanged, this, [this](int row, int col, int prevRow, int prevCol) {
+        if (row >= 0 && col >= 0 && prevRow >= 0 && prevCol >= 0)
             SG_XMSelectCell(col, row + 1);
     });
     connect(CB_Param_list, &QComboBox::activated, this, &TFrm_Rele_MHDK::CB_Param_listChoose);
@@ -113,6 +116,8 @@ void TFrm_Rele_MHDK::SG_XMClick()
 {
     const int row = SG_XM->currentRow();
     const int col = SG_XM->currentColumn();
+    if (row >= 0 && col >= 0)
+        SG_XMSelectCell(col, row + 1);
     if (row >= 0 && (col == 1 || col == 2)) {
         CB_Param_list->hide();
         CB_Param_list->clear();

@@ -175,7 +175,9 @@ TEST_F(ItemDialogsProgramTest, MhdkTakesOneTestAtTwoAgesAndRefusesItTwiceAtOne)
         EXPECT_EQ(cell->text(), text.trimmed());
     };
     QStringList shownAfterRefusal;
+    QString caption;
     ASSERT_TRUE(OpenItemDialog("TFrm_Rele_MHDK", [&](QWidget* d) {
+        caption = d->windowTitle();
         pick(d, 7, 1, name);
         pick(d, 7, 2, "7");
         pick(d, 28, 1, name);
@@ -193,6 +195,7 @@ TEST_F(ItemDialogsProgramTest, MhdkTakesOneTestAtTwoAgesAndRefusesItTwiceAtOne)
         EXPECT_TRUE(save->isEnabled());
         Child<QPushButton>(d, "Btn_exit")->click();
     }));
+    EXPECT_EQ(caption, "设置试验项目代号") << "the dialog opens under its own caption";
     EXPECT_EQ(shownAfterRefusal, QStringList({"无法保存！项目代号[12]存在重复的试验名称设置，请确认。"}));
     const plat::IniFile ini = PzSet();
     EXPECT_EQ(ini.readSection("TestType_MHDK"), QStringList({name + "@7", name + "@28"}));

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include "e2e/e2e_support.h"
 #include "e2e/window_driver.h"
@@ -141,6 +142,33 @@ TEST_F(PlatformLoginsProgramTest, CommandLineUserWithOwnerOnlyPasswordFile)
     ASSERT_NE(prompt.Last(), nullptr);
     EXPECT_TRUE(prompt.Last()->text.contains("密码不能写在命令行上"));
     EXPECT_EQ(CurUser.UserName, "");
+}
+
+// A refused command-line login ends the program with a status the platform that
+// started it can see.
+TEST_F(PlatformLoginsProgramTest, RefusedCommandLineLoginEndsWithAFailureStatus)
+{
+    SetExchange(dir.path(), 1, 7);
+    const QString file = dir.path() + "/pw";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not-the-password\n");
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ScriptedLogin login("tester", "111111");
+    CurUser = {};
+    KalmoraOptions o = TestAppOptions(dir.path(), &keyring);
+    o.arguments = {"admin", "--password-file", file};
+    app = std::make_unique<KalmoraApp>(o);
+    // Should the program start after all, its loop ends by itself.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, &QCoreApplication::quit);
+    guard.start(30000);
+    EXPECT_NE(app->Exec(), 0);
+    EXPECT_EQ(CurUser.UserName, "");
+    EXPECT_EQ(login.Attempts(), 0) << "no login window";
+    ASSERT_NE(prompt.Last(), nullptr);
 }
 
 // The platform's database names its one logged-in user before the main window shows;

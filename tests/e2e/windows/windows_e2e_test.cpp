@@ -185,6 +185,9 @@ TEST_F(WindowsE2e, TheMetalCompressionGroupTakesItsShapeAndRefusesSizeZero)
         dlg->Et_series->setText("M-1");
         dlg->Et_NewGrp_Value[0]->setText("0");
         dlg->Btn_ok->click();
+        // A bar ten metres across: no specimen of the machine.
+        dlg->Et_NewGrp_Value[0]->setText("10000");
+        dlg->Btn_ok->click();
         dlg->Et_series->setText("M'1");
         dlg->Et_NewGrp_Value[0]->setText("10");
         dlg->Btn_ok->click();
@@ -207,6 +210,8 @@ TEST_F(WindowsE2e, TheMetalCompressionGroupTakesItsShapeAndRefusesSizeZero)
     EXPECT_EQ(labels, (QStringList{QStringLiteral("直径(mm)："), QStringLiteral("宽度(mm)：,厚度(mm)：")}));
     EXPECT_TRUE(stayedOpen);
     EXPECT_TRUE(messages.contains(QStringLiteral("试件尺寸【直径】必须大于0，请输入！"))) << messages.join('|').toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("试件尺寸【直径】必须在0.1到1000mm之间，请确认！")))
+        << messages.join('|').toStdString();
     EXPECT_TRUE(messages.contains(QStringLiteral("试验组号不能含有以下任何字符：\n“\\/:*?<>|=”'。")))
         << messages.join('|').toStdString();
     EXPECT_EQ(CurSeries.shape, QStringLiteral("矩形"));
