@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QSqlQuery>
 
-#include "main/core/admin/installation.h"
+#include "tools/admin/installation.h"
 #include "main/core/type_databases.h"
 #include "platform/ini.h"
 

@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "main/app/kalmora_app.h"
-#include "main/core/admin/installation.h"
+#include "tools/admin/installation.h"
 #include "main/core/scripted_prompt.h"
 #include "main/core/ui/shell_fixture.h"
 #include "main/link/transport/sim_process.h"

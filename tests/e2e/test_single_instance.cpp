@@ -9,7 +9,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include "main/core/admin/installation.h"
+#include "tools/admin/installation.h"
 #include "platform/system.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
-#include "main/core/admin/installation.h"
+#include "tools/admin/installation.h"
 #include "main/core/exptype.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/startup_settings.h"

@@ -8,7 +8,8 @@
 //
 // What belongs to other subsystems comes in through MainWindowServices, which the
 // program's composition root binds; the entries whose windows are still to come are
-// the ones listed in main/app/unbound_hooks.txt.
+// the ones listed in main/app/unbound_hooks.txt. The pages of the other subsystems see
+// the window only as a PageHost (main/core/ui/page_host.h).
 #pragma once
 
 #include <functional>
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QWidget>
 #include "main/core/hook.h"
+#include "main/core/ui/page_host.h"
 #include "main/core/ui/ut_std.h"
 
 class QAction;
@@ -37,69 +39,14 @@ namespace plat { class SharedMemory; }
 
 class NewGroupHost;
 
-struct MainWindowServices {
-    // Windows of other subsystems opened by the menu and the shell's buttons.
-    Hook<void()> CtrlParam{"MainWindowServices.CtrlParam"};       // TFrm_CtrlParam
-    Hook<void()> CalibPoints{"MainWindowServices.CalibPoints"};     // TFrm_AD
-    Hook<void()> UploadSettings{"MainWindowServices.UploadSettings"};  // TFrm_ULParam
-    Hook<void()> LinkSettings{"MainWindowServices.LinkSettings"};    // TFrm_setLink
-    Hook<void()> UserManagement{"MainWindowServices.UserManagement"};  // TFrm_usermag
-    Hook<void()> OtherParams{"MainWindowServices.OtherParams"};     // TFrm_Other
-    Hook<void()> ImportData{"MainWindowServices.ImportData"};      // access code, then TFrm_inputData
-    Hook<void()> SelShowTest{"MainWindowServices.SelShowTest"};     // TFrm_SelShowTest
-    Hook<void()> TestParams{"MainWindowServices.TestParams"};      // TFrm_SetExpParam
-    Hook<void()> ModifyData{"MainWindowServices.ModifyData"};      // TFrm_modifyData (workbench "参数修约")
-    Hook<void()> SetShowParam{"MainWindowServices.SetShowParam"};    // TFrm_SetShowParam (workbench "选择参数")
-    Hook<void()> SystemSettings{"MainWindowServices.SystemSettings"};  // TFrm_UniPwd, then TFrm_SystemSet
-    Hook<void()> CalibRun{"MainWindowServices.CalibRun"};        // TFrm_SetAD
-    Hook<void()> ToggleTestChooser{"MainWindowServices.ToggleTestChooser"}; // TFrm_slttest (TestChooserShown already set)
-    Hook<void()> TestManagementShow{"MainWindowServices.TestManagementShow"}; // TS_testmag page show
-    Hook<void()> WorkbenchShow{"MainWindowServices.WorkbenchShow"};   // TS_test page show (TS_testShow)
-    Hook<void()> QueryShow{"MainWindowServices.QueryShow"};           // TS_query page show (TS_queryShow)
-    Hook<bool(const QString&)> AccessCodeMatches{"MainWindowServices.AccessCodeMatches"}; // fixed three-digit code
-    Hook<void()> MdlTable{"MainWindowServices.MdlTable"};        // TFrm_MdlTable
-    Hook<void()> SimEndPassword{"MainWindowServices.SimEndPassword"};  // TFrm_pwd
-
-    // Workbench and run.
-    Hook<bool()> SaveSG_Param{"MainWindowServices.SaveSG_Param"};    // pending grid edits; false stops the caller
-    Hook<void()> ReleaseCylinderButtons{"MainWindowServices.ReleaseCylinderButtons"};
-    Hook<void()> StopTest{"MainWindowServices.StopTest"};        // btn_stopClick
-    Hook<void()> SetTestPageControls{"MainWindowServices.SetTestPageControls"};
-    // The rebuild of the value frames with what goes with it outside the window (the
-    // run's decimals read again from the same table); the window alone rebuilds only
-    // its frames.
-    Hook<void()> UIFrameRefreash{"MainWindowServices.UIFrameRefreash"};
-    Hook<void(const QString& frame, int digits)> SaveUIDigit{"MainWindowServices.SaveUIDigit"};       // a frame's decimals
-    Hook<void(const QString& frame, const QString& unit)> SaveUIUnit{"MainWindowServices.SaveUIUnit"}; // a frame's unit
-    Hook<void(const QString& frame)> UIZeroClick{"MainWindowServices.UIZeroClick"};                    // a frame's zero button
-    Hook<void()> DisplayTick{"MainWindowServices.DisplayTick"};     // TM_update
-    Hook<void()> InitialUploadState{"MainWindowServices.InitialUploadState"};
-    // The start-up login of a platform that logs the user in itself (ULServer 2, 7 at
-    // the first show, 15 at the window's creation): 0 failed (the program ends), 1
-    // logged in (CurUser set), 2 the login window instead.
-    Hook<int()> PlatformLogin{"MainWindowServices.PlatformLogin"};
-    // "获取试验编号" (Btn_Exp_add1): the platform's number dialog; false when the plain
-    // new-group dialog serves.
-    Hook<bool(NewGroupHost& workbench)> PlatformNumberDialog{"MainWindowServices.PlatformNumberDialog"};
-
-    // Link.
-    Hook<void()> UpDateLinkParam{"MainWindowServices.UpDateLinkParam"};
-    Hook<void()> OpenLink{"MainWindowServices.OpenLink"};        // by LinkStatus.LinkType, with its failure handling
-    Hook<void()> CloseLink{"MainWindowServices.CloseLink"};       // timers stop, port or socket closes
-    Hook<void(int reg, float value)> QueueRegisterWrite{"MainWindowServices.QueueRegisterWrite"};
-    Hook<std::pair<float, float>()> HardwareIdentity{"MainWindowServices.HardwareIdentity"}; // registers 690, 692
-
-    // The splash's tick (50 ms in the program; tests shorten it).
-    int splashTickMs = 50;
-};
-
-class TFrm_main : public QWidget {
+class TFrm_main : public QWidget, public PageHost {
     Q_OBJECT
 public:
     explicit TFrm_main(MainWindowServices services = {});
     ~TFrm_main() override;
 
-    MainWindowServices& Services() { return svc_; }
+    QWidget* Window() override { return this; }
+    MainWindowServices& Services() override { return svc_; }
 
     // Life cycle.
     void FormCreate();
@@ -112,7 +59,7 @@ public:
 
     // The link label: "联机状态" green, anything else red.
     void SetLinkLabel(const QString& text, bool online);
-    QString LinkLabelText() const;
+    QString LinkLabelText() const override;
 
     // Login window (start-up and switch of users); true when a user logged in.
     bool ShowLogin();
@@ -123,7 +70,7 @@ public:
     // The guard of the entries that must not disturb a running specimen: the message
     // "试验中不能" + action + "，请先停止试验。" while RunState > 0, else the pending
     // grid edits are saved. True when the entry may go on.
-    bool Guard(const QString& action);
+    bool Guard(const QString& action) override;
 
     // Menu and shell handlers.
     void Btn_SetSysClick();
@@ -133,7 +80,7 @@ public:
     // A click on the link label opens the link settings, but not during a test.
     void Lb_comMouseUp();
     // Hides the test chooser when it is shown.
-    void HideTestChooser();
+    void HideTestChooser() override;
     void N_usermagClick();
     void N_changeClick();
     void Btn_sltTypeClick();
@@ -155,10 +102,10 @@ public:
 
     // The live value frames: rebuilt as a whole from table UIParam. Slot i belongs to
     // entry i of UIParamList; a slot is null when no frame could be made for it.
-    void UIFrameRefreash();
+    void UIFrameRefreash() override;
     // The window's part of it: the frames freed and built again from table UIParam.
     void RebuildValueFrames();
-    std::vector<TUIFrame*> UIFrames() const { return frames_; }
+    std::vector<TUIFrame*> UIFrames() const override { return frames_; }
     static constexpr int kValueFrameHeight = 80;
     // Only a choice from a frame's menu is stored, not a plain click on it.
     void UIDigitClick(TUIFrame* frame);
@@ -168,52 +115,27 @@ public:
     // edge, or nothing (maximised, or a press on a control of the window).
     FrameBand FrameCommandAt(const QPoint& clientPos) const;
 
-    plat::SharedMemory* RemoteRecord() const { return record_.get(); }
-    QAction* MenuItem(const char* name) const;
+    plat::SharedMemory* RemoteRecord() const override { return record_.get(); }
+    QAction* MenuItem(const char* name) const override;
 
-    // Title row.
-    QWidget* Pnl_bar2 = nullptr;
+    // Title row (with PageHost's parts).
     QToolButton* Btn_SetSys = nullptr;
     QToolButton* Btn_sltType = nullptr;
     QToolButton* Btn_setUI = nullptr;
-    QLabel* LB_Title = nullptr;
-    QToolButton* Btn_ViewULData = nullptr;
     QToolButton* Image1 = nullptr;
     QToolButton* img_min = nullptr;
     QToolButton* img_max = nullptr;
     QToolButton* img_close = nullptr;
     // Pages.
-    QTabWidget* PC_main = nullptr;
-    QWidget* TS_test = nullptr;
-    QTabWidget* PC_Exp = nullptr;
     QWidget* TS_Exp_one = nullptr;
-    QWidget* TS_testmag = nullptr;
-    QPushButton* Btn_mn = nullptr; // "试验参数" of the test-type page (role 2 and above)
-    QWidget* TS_query = nullptr;
-    QWidget* Pnl_line = nullptr; // the live value frames
     QWidget* Pnl_testlist = nullptr;
-    QWidget* Pnl_testparam = nullptr;
-    QWidget* Panel3 = nullptr;
     // Tool bar.
-    QFrame* TB_func = nullptr;
     QPushButton* Btn_Exp_select = nullptr;
     QPushButton* Btn_Exp_exit = nullptr;
-    QPushButton* Btn_mnjs1 = nullptr;
-    QPushButton* Btn_Exp_BD = nullptr;
-    QPushButton* Btn_Exp_print = nullptr;
     QPushButton* Btn_Exp_report = nullptr;
-    QPushButton* Btn_Exp_DH = nullptr;
     // Status row.
     QFrame* Pnl_status = nullptr;
     QLabel* Pnl_username = nullptr;
-    QLabel* Pnl_auth1 = nullptr;
-    QLabel* Pnl_axis = nullptr;
-    QLabel* Pnl_type = nullptr;
-    QLabel* Pnl_server = nullptr;
-    QLabel* Pnl_motor = nullptr;
-    QLabel* Pnl_Ctrlstate = nullptr;
-    QLabel* Pnl_Prot = nullptr;
-    QLabel* Pnl_TestState = nullptr;
     QLabel* Pnl_byte = nullptr;
     QLabel* Lb_com = nullptr;
     QLabel* img_bord = nullptr;

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "main/app/ui/ut_main.h"
+#include "main/core/ui/page_host.h"
 #include "main/core/dm_timers.h"
 #include "main/core/hint_text.h"
 #include "main/core/role_menus.h"
@@ -41,8 +41,8 @@ void Set(QAction* a, Shown s)
 
 } // namespace
 
-PlatformWindowBinding::PlatformWindowBinding(TFrm_main& main, DataModuleTimers& timers)
-    : QObject(&main), main_(main), timers_(timers)
+PlatformWindowBinding::PlatformWindowBinding(PageHost& main, DataModuleTimers& timers)
+    : QObject(main.Window()), main_(main), timers_(timers)
 {
     // In the title row beside the upload data button: the tool bar below is full.
     Pnl_Upload = Named(new QFrame(main.Pnl_bar2), "Pnl_Upload");
@@ -52,7 +52,7 @@ PlatformWindowBinding::PlatformWindowBinding(TFrm_main& main, DataModuleTimers& 
         auto* b = Named(new QPushButton(text, Pnl_Upload), name);
         b->setFlat(true);
         bar->addWidget(b);
-        connect(b, &QPushButton::clicked, this, [this, n = QString::fromLatin1(name)] { RunPlatformAction(n, &main_); });
+        connect(b, &QPushButton::clicked, this, [this, n = QString::fromLatin1(name)] { RunPlatformAction(n, main_.Window()); });
         return b;
     };
     Btn_login = button("Btn_login", QStringLiteral("用户登陆 "));
@@ -70,7 +70,7 @@ PlatformWindowBinding::PlatformWindowBinding(TFrm_main& main, DataModuleTimers& 
 
     main.Pnl_server->installEventFilter(this);
     main.Pnl_server->setCursor(Qt::PointingHandCursor);
-    Btn_Exp_add1 = main.findChild<QPushButton*>(QStringLiteral("Btn_Exp_add1"));
+    Btn_Exp_add1 = main.Window()->findChild<QPushButton*>(QStringLiteral("Btn_Exp_add1"));
     if (Btn_Exp_add1)
         Btn_Exp_add1->installEventFilter(this);
     connect(main.Btn_ViewULData, &QAbstractButton::clicked, this, &PlatformWindowBinding::Btn_ViewULDataClick);
@@ -98,8 +98,8 @@ void PlatformWindowBinding::Apply(const PlatformView& v)
     }
     Set(main_.Btn_ViewULData, v.viewUpload);
     Set(main_.Btn_mnjs1, v.simEnd);
-    auto* add = main_.findChild<QPushButton*>(QStringLiteral("Btn_Exp_add"));
-    auto* add1 = main_.findChild<QPushButton*>(QStringLiteral("Btn_Exp_add1"));
+    auto* add = main_.Window()->findChild<QPushButton*>(QStringLiteral("Btn_Exp_add"));
+    auto* add1 = main_.Window()->findChild<QPushButton*>(QStringLiteral("Btn_Exp_add1"));
     Set(add1, v.add1);
     if (add1 && !v.add1Caption.isEmpty())
         add1->setText(v.add1Caption);
@@ -141,13 +141,13 @@ void PlatformWindowBinding::Pnl_serverClick()
 {
     if (UploadFlag == 1 && ULServer != 2)
         TakeLink(ConnectUploadLink());
-    TFrm_RunInfo viewer(&main_);
+    TFrm_RunInfo viewer(main_.Window());
     viewer.exec();
 }
 
 void PlatformWindowBinding::Btn_ViewULDataClick()
 {
-    TFrm_sctemp viewer(&main_);
+    TFrm_sctemp viewer(main_.Window());
     viewer.exec();
 }
 

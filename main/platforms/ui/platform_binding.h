@@ -14,13 +14,13 @@ class DataModuleTimers;
 class QFrame;
 class QLabel;
 class QPushButton;
-class TFrm_main;
+class PageHost;
 struct ProbeOutcome;
 
 class PlatformWindowBinding : public QObject {
     Q_OBJECT
 public:
-    PlatformWindowBinding(TFrm_main& main, DataModuleTimers& timers);
+    PlatformWindowBinding(PageHost& main, DataModuleTimers& timers);
 
     // TFrm_main.initialUploadState: the platform start-up, shown on the window.
     void InitialUploadState();
@@ -47,6 +47,6 @@ protected:
 
 private:
     void TakeLink(const ProbeOutcome& outcome);
-    TFrm_main& main_;
+    PageHost& main_;
     DataModuleTimers& timers_;
 };

@@ -11,7 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "main/app/ui/ut_main.h"
+#include "main/core/ui/page_host.h"
 #include "main/core/prompt.h"
 #include "main/platforms/platform_routines.h"
 #include "main/records/ui/workbench_page.h"
@@ -260,13 +260,13 @@ void OpenTorviNumberDialog(QWidget* parent, NewGroupHost& host)
     ClosePlatformDb(link);
 }
 
-void RegisterPlatformGroupDialogs(TFrm_main& main, WorkbenchPage* workbench)
+void RegisterPlatformGroupDialogs(PageHost& main, WorkbenchPage* workbench)
 {
-    TFrm_main* w = &main;
-    main.Services().PlatformNumberDialog = [w](NewGroupHost& host) { return OpenPlatformNumberDialog(w, host); };
+    PageHost* w = &main;
+    main.Services().PlatformNumberDialog = [w](NewGroupHost& host) { return OpenPlatformNumberDialog(w->Window(), host); };
     RegisterPlatformAction(QStringLiteral("Btn_GetSID"), [w, workbench](QWidget*) {
         if (workbench)
-            workbench->OpenGroupDialog([w](NewGroupHost& host) { OpenTorviNumberDialog(w, host); });
+            workbench->OpenGroupDialog([w](NewGroupHost& host) { OpenTorviNumberDialog(w->Window(), host); });
     });
     RegisterPlatformAction(QStringLiteral("Btn_login"), [](QWidget*) {
         if (Workbench().SaveSG_Param(-1, -1))
@@ -280,7 +280,7 @@ void RegisterPlatformGroupDialogs(TFrm_main& main, WorkbenchPage* workbench)
     RegisterPlatformAction(QStringLiteral("Btn_VO_getID"), [w](QWidget*) {
         // With samples the number button opens the KRTM dialog over them.
         if (KrtmDownload() > 0)
-            if (auto* add1 = w->findChild<QPushButton*>(QStringLiteral("Btn_Exp_add1")))
+            if (auto* add1 = w->Window()->findChild<QPushButton*>(QStringLiteral("Btn_Exp_add1")))
                 add1->click();
     });
 }

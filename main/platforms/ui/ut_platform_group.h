@@ -48,7 +48,7 @@ bool OpenPlatformNumberDialog(QWidget* parent, NewGroupHost& host);
 // platform user in the transfer database.
 void OpenTorviNumberDialog(QWidget* parent, NewGroupHost& host);
 
-class TFrm_main;
+class PageHost;
 class WorkbenchPage;
 // Binds the number button's platform dialogs and the TORVI tool bar's number button.
-void RegisterPlatformGroupDialogs(TFrm_main& main, WorkbenchPage* workbench);
+void RegisterPlatformGroupDialogs(PageHost& main, WorkbenchPage* workbench);

@@ -25,7 +25,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "main/app/ui/ut_main.h"
+#include "main/core/ui/page_host.h"
 #include "main/core/exptype.h"
 #include "main/core/grid_model.h"
 #include "main/core/hint_text.h"
@@ -122,8 +122,8 @@ void QueryListModel::Reset()
     endResetModel();
 }
 
-QueryPage::QueryPage(TFrm_main& main, QueryPageHooks& hooks)
-    : QObject(&main), main_(main), hooks_(hooks)
+QueryPage::QueryPage(PageHost& main, QueryPageHooks& hooks)
+    : QObject(main.Window()), main_(main), hooks_(hooks)
 {
     QWidget* page = main.TS_query;
     auto* outer = new QVBoxLayout(page);
@@ -303,7 +303,7 @@ void QueryPage::BuildToolBar(QWidget* page)
     connect(Btn_Rep_set, &QPushButton::clicked, this, &QueryPage::Btn_Rep_setClick);
     connect(Btn_Rep_Rele, &QPushButton::clicked, this, [this] {
         if (hooks_.ReleRep)
-            hooks_.ReleRep(&main_);
+            hooks_.ReleRep(main_.Window());
     });
     connect(Btn_Rep_PreView, &QPushButton::clicked, this, &QueryPage::Btn_Rep_PreViewClick);
     connect(Btn_Rep_Excel, &QPushButton::clicked, this, &QueryPage::Btn_Rep_ExcelClick);
@@ -930,7 +930,7 @@ void QueryPage::Btn_Exp_printClick()
     h.kind = ReportHandOverKind::Print;
     h.seriesID = CurSeries.SeriesID;
     h.sampleCount = CurSeries.SampleCount;
-    auto* tabs = main_.findChild<QTabWidget*>(QStringLiteral("PC_Exp_chart"));
+    auto* tabs = main_.Window()->findChild<QTabWidget*>(QStringLiteral("PC_Exp_chart"));
     h.chartNo = tabs ? tabs->currentIndex() + 1 : 1;
     HandOverToReport(h);
 }
@@ -959,7 +959,7 @@ void QueryPage::Btn_Rep_ExcelClick()
     for (QPushButton* b : busy)
         b->setEnabled(false);
     if (hooks_.ExportExcel)
-        hooks_.ExportExcel(&main_, seriesID);
+        hooks_.ExportExcel(main_.Window(), seriesID);
     for (QPushButton* b : busy)
         b->setEnabled(true);
 }
@@ -971,7 +971,7 @@ void QueryPage::Btn_RecyleClick()
         return;
     }
     if (hooks_.ShowRecycleBin)
-        hooks_.ShowRecycleBin(&main_);
+        hooks_.ShowRecycleBin(main_.Window());
     // What came back from the bin is listed again.
     Btn_refreashClick();
 }
@@ -985,7 +985,7 @@ void QueryPage::Btn_Rep_ReturnClick()
     main_.PC_main->setCurrentWidget(main_.TS_test);
 }
 
-QueryPage* InstallQueryPage(TFrm_main& main, QueryPageHooks& hooks)
+QueryPage* InstallQueryPage(PageHost& main, QueryPageHooks& hooks)
 {
     auto* page = new QueryPage(main, hooks);
     QPointer<QueryPage> p(page);

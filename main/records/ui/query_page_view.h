@@ -24,7 +24,7 @@ class QTableWidget;
 class QTabWidget;
 class QWidget;
 class CurveChart;
-class TFrm_main;
+class PageHost;
 class GridModel;
 
 // The group list over the page model: no widget per cell, so ten thousand groups
@@ -58,7 +58,7 @@ struct QueryPageHooks {
 class QueryPage : public QObject {
     Q_OBJECT
 public:
-    QueryPage(TFrm_main& main, QueryPageHooks& hooks);
+    QueryPage(PageHost& main, QueryPageHooks& hooks);
 
     // TS_queryShow: buttons by role, then the full list.
     void TS_queryShow();
@@ -157,7 +157,7 @@ private:
     int SelectedFirst() const;
     int SelectedLast() const;
 
-    TFrm_main& main_;
+    PageHost& main_;
     QueryPageHooks& hooks_;
     bool showing_ = false;
     bool selecting_ = false;
@@ -166,4 +166,4 @@ private:
 
 // Builds the page into the main window's TS_query, binds QueryShow, the grid save of
 // the page and the workbench's print button. The page lives as long as the window.
-QueryPage* InstallQueryPage(TFrm_main& main, QueryPageHooks& hooks);
+QueryPage* InstallQueryPage(PageHost& main, QueryPageHooks& hooks);

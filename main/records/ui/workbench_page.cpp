@@ -46,7 +46,7 @@
 #include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/ui/key_filter_delegate.h"
-#include "main/app/ui/ut_main.h"
+#include "main/core/ui/page_host.h"
 #include "main/core/workbench_model.h"
 #include "main/link/linkruntime.h"
 #include "main/records/chart_pick.h"
@@ -696,14 +696,14 @@ void WorkbenchPage::SetTestPageControls()
     if (QAction* a = main_->MenuItem("N_CtrlParam"))
         a->setEnabled(true);
     for (const char* name : {"Btn_Exp_DH", "Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_pause", "Btn_Exp_return1"})
-        if (auto* b = main_->findChild<QPushButton*>(QString::fromLatin1(name))) {
+        if (auto* b = main_->Window()->findChild<QPushButton*>(QString::fromLatin1(name))) {
             b->show();
             b->setEnabled(RunState <= 0); // a running specimen keeps them off (SetExpBtn)
         }
-    if (auto* am = main_->findChild<QPushButton*>(QStringLiteral("Btn_AM")))
+    if (auto* am = main_->Window()->findChild<QPushButton*>(QStringLiteral("Btn_AM")))
         am->setVisible(plat::IniFile(SetupIniPath()).readInteger(QStringLiteral("System"), QStringLiteral("AM"), 0) == 1);
     if (TB_split)
-        TB_split->setMaximumWidth(ToolBarSplitWidth(main_->width(), CurExpType.TypeSign1, CurUser.Power,
+        TB_split->setMaximumWidth(ToolBarSplitWidth(main_->Window()->width(), CurExpType.TypeSign1, CurUser.Power,
                                                     !main_->Btn_mnjs1->isHidden()));
 }
 
@@ -823,7 +823,7 @@ void WorkbenchPage::Btn_Exp_addClick()
         return;
     main_->HideTestChooser();
     PageGroupHost host(*this);
-    OpenNewGroupDialog(main_, host);
+    OpenNewGroupDialog(main_->Window(), host);
     Workbench().NotifyChanged();
 }
 
@@ -840,7 +840,7 @@ void WorkbenchPage::Btn_Exp_add1Click()
     PageGroupHost host(*this);
     const auto& platform = main_->Services().PlatformNumberDialog;
     if (!platform || !platform(host))
-        OpenNewGroupDialog(main_, host);
+        OpenNewGroupDialog(main_->Window(), host);
     if (main_->Services().ReleaseCylinderButtons)
         main_->Services().ReleaseCylinderButtons();
     Workbench().NotifyChanged();
@@ -855,7 +855,7 @@ void WorkbenchPage::OpenGroupDialog(const std::function<void(NewGroupHost&)>& op
     Workbench().NotifyChanged();
 }
 
-void WorkbenchPage::BuildToolBar(TFrm_main& main)
+void WorkbenchPage::BuildToolBar(PageHost& main)
 {
     main_ = &main;
     auto* row = qobject_cast<QHBoxLayout*>(main.TB_func->layout());
@@ -881,7 +881,7 @@ void WorkbenchPage::BuildToolBar(TFrm_main& main)
     sep->setFrameShape(QFrame::VLine);
     row->insertWidget(at++, sep);
     QPushButton* zero = make("Btn_Exp_zero", QStringLiteral("全部清零"));
-    zero->installEventFilter(&main); // its hint comes from the main window
+    zero->installEventFilter(main.Window()); // its hint comes from the main window
     row->insertWidget(at++, zero);
     // The spacer never forces the window wider: it only caps how far it stretches.
     TB_split = Named(new QWidget(main.TB_func), "TB_split");
@@ -915,7 +915,7 @@ void WorkbenchPage::ApplyCurveAxes()
     refresher->Refresh();
 }
 
-WorkbenchPage* InstallWorkbenchPage(TFrm_main& main)
+WorkbenchPage* InstallWorkbenchPage(PageHost& main)
 {
     InstallWorkbenchLogic();
     auto* page = new WorkbenchPage(main.Pnl_testparam, main.Panel3);

@@ -24,7 +24,7 @@ class QTableWidget;
 class QTabWidget;
 class QTreeWidget;
 class QWidget;
-class TFrm_main;
+class PageHost;
 class GridModel;
 
 // The colour of the panel of the control step a run is in.
@@ -54,7 +54,7 @@ public:
     void Btn_QFClick();
     // The run buttons of the tool bar (Btn_start1, Btn_stop, the cylinder buttons ...)
     // added to the main window's tool bar; the test run binds them by name.
-    void BuildToolBar(TFrm_main& main);
+    void BuildToolBar(PageHost& main);
     // "新建试验编号": the new-group dialog on this workbench (refused while a test runs).
     void Btn_Exp_addClick();
     void Btn_Exp_add1Click();
@@ -127,7 +127,7 @@ private:
     void ChartPressed(int chart, QMouseEvent* e);
     void ChartMoved(int chart, QMouseEvent* e);
     bool PickingOn(int chart) const;
-    TFrm_main* main_ = nullptr;
+    PageHost* main_ = nullptr;
     bool showing_ = false;
     int pickRow_ = -1;
     bool pickTyped_ = false; // a key was taken by the list's text part since it opened
@@ -136,4 +136,4 @@ private:
 // Builds the page into the main window, installs the workbench logic, the grid save of
 // the window's callers and the chart axes of the test types. The page lives as long as
 // the window.
-WorkbenchPage* InstallWorkbenchPage(TFrm_main& main);
+WorkbenchPage* InstallWorkbenchPage(PageHost& main);

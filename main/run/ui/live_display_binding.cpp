@@ -11,7 +11,7 @@
 #include "main/core/prompt.h"
 #include "main/core/state.h"
 #include "main/core/ui/pnl_uiframe.h"
-#include "main/app/ui/ut_main.h"
+#include "main/core/ui/page_host.h"
 #include "main/core/workbench_model.h"
 #include "main/link/commands.h"
 #include "main/link/linkruntime.h"
@@ -23,14 +23,14 @@
 
 namespace {
 // Frame i of the row, or null (out of range, or a slot without a frame).
-TUIFrame* FrameAt(TFrm_main* w, int i)
+TUIFrame* FrameAt(PageHost* w, int i)
 {
     const auto frames = w->UIFrames();
     return i >= 0 && i < int(frames.size()) ? frames[size_t(i)] : nullptr;
 }
 } // namespace
 
-LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTimers* timers)
+LiveDisplayBinding::LiveDisplayBinding(PageHost* w, TestRun& run, DataModuleTimers* timers)
     : QObject(&run)
     , w_(w)
     , run_(run)
@@ -109,9 +109,9 @@ LiveDisplayBinding::LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTim
     };
     run.Hooks.ZeroAllChannels = [this] { Zero.ZeroAll(); };
     run.Hooks.ShowMaxFramesZero = z.ShowMaxFramesZero;
-    if (auto* zero = w->findChild<QAbstractButton*>(QStringLiteral("Btn_Exp_zero")))
+    if (auto* zero = w->Window()->findChild<QAbstractButton*>(QStringLiteral("Btn_Exp_zero")))
         connect(zero, &QAbstractButton::clicked, this, [this] { Zero.ZeroAll(); });
-    if (auto* pause = w->findChild<QAbstractButton*>(QStringLiteral("Btn_Exp_pause")))
+    if (auto* pause = w->Window()->findChild<QAbstractButton*>(QStringLiteral("Btn_Exp_pause")))
         connect(pause, &QAbstractButton::released, this, [this] { Zero.PauseMouseUp(); });
 
     ExtnHooks& e = Extn.Hooks;
@@ -169,7 +169,7 @@ void LiveDisplayBinding::Tick()
     Display.TM_updateTimer();
 }
 
-LiveDisplayBinding* BindLiveDisplay(TFrm_main* w, TestRun& run, DataModuleTimers* timers)
+LiveDisplayBinding* BindLiveDisplay(PageHost* w, TestRun& run, DataModuleTimers* timers)
 {
     return new LiveDisplayBinding(w, run, timers);
 }

@@ -10,7 +10,7 @@
 #include "main/run/live_display.h"
 #include "main/run/zeroing.h"
 
-class TFrm_main;
+class PageHost;
 class TestRun;
 class DataModuleTimers;
 class TUIFrame;
@@ -19,7 +19,7 @@ class LiveDisplayBinding : public QObject {
     Q_OBJECT
 public:
     // Lives as long as the run (its child); `timers` may be null.
-    LiveDisplayBinding(TFrm_main* w, TestRun& run, DataModuleTimers* timers);
+    LiveDisplayBinding(PageHost* w, TestRun& run, DataModuleTimers* timers);
     ~LiveDisplayBinding() override;
 
     LiveDisplay Display;
@@ -31,8 +31,8 @@ public:
     void Tick();
 
 private:
-    TFrm_main* w_;
+    PageHost* w_;
     TestRun& run_;
 };
 
-LiveDisplayBinding* BindLiveDisplay(TFrm_main* w, TestRun& run, DataModuleTimers* timers);
+LiveDisplayBinding* BindLiveDisplay(PageHost* w, TestRun& run, DataModuleTimers* timers);

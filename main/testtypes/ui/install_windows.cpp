@@ -7,7 +7,7 @@
 #include "main/core/exptype.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/state.h"
-#include "main/app/ui/ut_main.h"
+#include "main/core/ui/page_host.h"
 #include "main/testtypes/install.h"
 #include "main/testtypes/type_config.h"
 #include "main/testtypes/ui/ut_newgroup.h"
@@ -19,7 +19,7 @@ namespace {
 // window's own page showing, which opens the new type there.
 class MainWindowChooserHost : public TestChooserHost {
 public:
-    explicit MainWindowChooserHost(TFrm_main& w) : w_(&w) {}
+    explicit MainWindowChooserHost(PageHost& w) : w_(&w) {}
     void UIFrameRefreash() override { w_->UIFrameRefreash(); }
     bool WorkbenchVisible() const override { return w_->PC_main->currentWidget() == w_->TS_test; }
     void TS_testShow() override { Show(w_->Services().WorkbenchShow); }
@@ -35,22 +35,22 @@ private:
         if (page)
             page();
     }
-    QPointer<TFrm_main> w_;
+    PageHost* w_;
 };
 
 } // namespace
 
-void InstallTestTypeWindows(TFrm_main& main)
+void InstallTestTypeWindows(PageHost& main)
 {
     InstallTestTypeServices();
-    TFrm_main* w = &main;
+    PageHost* w = &main;
     main.Services().SaveUIDigit = [](const QString& frame, int digits) { SaveUIDigit(frame, digits); };
     main.Services().SaveUIUnit = [](const QString& frame, const QString& unit) { SaveUIUnit(frame, unit); };
     auto host = std::make_shared<MainWindowChooserHost>(main);
     auto chooser = std::make_shared<QPointer<TFrm_slttest>>();
     main.Services().ToggleTestChooser = [w, host, chooser] {
         if (!*chooser)
-            *chooser = new TFrm_slttest(*host, w);
+            *chooser = new TFrm_slttest(*host, w->Window());
         TFrm_slttest* c = *chooser;
         if (!TestChooserShown) {
             c->hide();
@@ -58,7 +58,7 @@ void InstallTestTypeWindows(TFrm_main& main)
         }
         // Docked under the tool bar, as high as the live values and the charts.
         const QPoint top = w->Pnl_bar2->mapToGlobal(QPoint(0, w->Pnl_bar2->height()));
-        c->PlaceAt(QPoint(w->mapToGlobal(QPoint(5, 0)).x(), top.y() + 1), w->Pnl_line->height() + w->PC_Exp->height());
+        c->PlaceAt(QPoint(w->Window()->mapToGlobal(QPoint(5, 0)).x(), top.y() + 1), w->Pnl_line->height() + w->PC_Exp->height());
         c->show();
         c->activateWindow();
     };

@@ -4,9 +4,9 @@
 #pragma once
 
 class QWidget;
-class TFrm_main;
+class PageHost;
 class NewGroupHost;
 
-void InstallTestTypeWindows(TFrm_main& main);
+void InstallTestTypeWindows(PageHost& main);
 // Opens the plain new-group dialog for the workbench (its command "新建试验编号").
 void OpenNewGroupDialog(QWidget* parent, NewGroupHost& workbench);

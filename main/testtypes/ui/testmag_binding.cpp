@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "main/app/ui/ut_main.h"
+#include "main/core/ui/page_host.h"
 #include "main/core/app_error.h"
 #include "main/core/exptype.h"
 #include "main/core/prompt.h"
@@ -19,19 +19,19 @@
 
 namespace {
 
-QWidget* Parent(TFrm_main& main)
+QWidget* Parent(PageHost& main)
 {
-    return main.isVisible() ? &main : nullptr;
+    return main.Window()->isVisible() ? main.Window() : nullptr;
 }
 
 } // namespace
 
-TTestMagPage* InstallTestMagPage(TFrm_main& main)
+TTestMagPage* InstallTestMagPage(PageHost& main)
 {
     auto* page = new TTestMagPage(main);
     if (auto* lay = qobject_cast<QBoxLayout*>(main.TS_testmag->layout()))
         lay->insertWidget(0, page, 1);
-    TFrm_main* w = &main;
+    PageHost* w = &main;
     page->OpenAddTest = [w, page] {
         TFrm_addtest dlg(Parent(*w));
         dlg.Created = [w, page](const QString& id) {
@@ -65,25 +65,25 @@ TTestMagPage* InstallTestMagPage(TFrm_main& main)
     return page;
 }
 
-void OpenModifyDataDialog(TFrm_main& main)
+void OpenModifyDataDialog(PageHost& main)
 {
     TFrm_modifyData dlg(Parent(main));
     dlg.exec();
 }
 
-void OpenStdParamsDialog(TFrm_main& main)
+void OpenStdParamsDialog(PageHost& main)
 {
     TFrm_SetExpParam dlg(Parent(main));
     dlg.exec();
 }
 
-void OpenSelShowTestDialog(TFrm_main& main)
+void OpenSelShowTestDialog(PageHost& main)
 {
     TFrm_SelShowTest dlg(Parent(main));
     dlg.exec();
 }
 
-bool OpenSetShowParamDialog(TFrm_main& main)
+bool OpenSetShowParamDialog(PageHost& main)
 {
     TFrm_SetShowParam dlg(Parent(main));
     return dlg.exec() == QDialog::Accepted;

@@ -2,14 +2,14 @@
 // dialogs, and the dialogs that the menu and the workbench open.
 #pragma once
 
-class TFrm_main;
+class PageHost;
 class TTestMagPage;
 
 // Builds the page into the main window and connects its buttons to their dialogs.
-TTestMagPage* InstallTestMagPage(TFrm_main& main);
+TTestMagPage* InstallTestMagPage(PageHost& main);
 // The dialogs, each created, shown modally and freed.
-void OpenModifyDataDialog(TFrm_main& main);
-void OpenStdParamsDialog(TFrm_main& main);
-void OpenSelShowTestDialog(TFrm_main& main);
+void OpenModifyDataDialog(PageHost& main);
+void OpenStdParamsDialog(PageHost& main);
+void OpenSelShowTestDialog(PageHost& main);
 // True when the display choice was saved (the opener shows the grids again).
-bool OpenSetShowParamDialog(TFrm_main& main);
+bool OpenSetShowParamDialog(PageHost& main);

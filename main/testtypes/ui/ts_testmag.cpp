@@ -21,7 +21,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "main/app/ui/ut_main.h"
+#include "main/core/ui/page_host.h"
 #include "main/core/app_error.h"
 #include "main/core/dm_timers.h"
 #include "main/core/edit_checks.h"
@@ -85,7 +85,7 @@ void SetIndex(QComboBox* box, int index)
 
 } // namespace
 
-TTestMagPage::TTestMagPage(TFrm_main& main)
+TTestMagPage::TTestMagPage(PageHost& main)
     : QWidget(main.TS_testmag), main_(main)
 {
     setObjectName(QStringLiteral("Pnl_testmag"));

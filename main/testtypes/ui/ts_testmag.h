@@ -18,12 +18,12 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
-class TFrm_main;
+class PageHost;
 
 class TTestMagPage : public QWidget {
     Q_OBJECT
 public:
-    explicit TTestMagPage(TFrm_main& main);
+    explicit TTestMagPage(PageHost& main);
 
     // Page shown: reopens the current type and loads the page.
     void TS_testmagShow();
@@ -100,7 +100,7 @@ private:
     void WatchLeavingEdits();
     bool RunSave();
 
-    TFrm_main& main_;
+    PageHost& main_;
     QWidget* groups_[12] = {};
     QString shapeEditName_;
     bool loading_ = false;

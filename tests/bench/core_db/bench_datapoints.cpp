@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "main/core/admin/installation.h"
+#include "tools/admin/installation.h"
 #include "main/core/datapoints.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"

@@ -22,7 +22,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include "main/core/admin/installation.h"
+#include "tools/admin/installation.h"
 #include "platform/db.h"
 #include "platform/ini.h"
 #include "report/database.h"

@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include "main/core/admin/installation.h"
+#include "tools/admin/installation.h"
 #include "main/core/ui/font_fallback.h"
 #include "platform/db.h"
 #include "platform/ini.h"

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "main/core/admin/installation.h"
+#include "tools/admin/installation.h"
 #include "main/core/state.h"
 #include "main/platforms/platform_home.h"
 #include "main/platforms/ui/ut_ulparam.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <zip.h>
 
@@ -30,15 +30,14 @@ const char* const kDefaults[] = {
 const char* const kNames[] = {"xl/worksheets/sheet1.xml", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
                               "[Content_Types].xml", "xl/calcChain.xml"};
 
+// One folder for the whole run, removed when the process exits (run_fuzz.sh points
+// the temporary folder at shared memory, so the files of each input cost no disk).
 QString Folder()
 {
-    static const QString dir = [] {
-        const QString d = (QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
-                          QStringLiteral("/xlsx-fuzz-") + QString::number(QCoreApplication::applicationPid());
-        QDir().mkpath(d);
-        return d;
-    }();
-    return dir;
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/xlsx-fuzz-XXXXXX"));
+    if (!dir.isValid())
+        abort();
+    return dir.path();
 }
 
 bool WriteArchive(const QString& path, const std::vector<QByteArray>& parts)

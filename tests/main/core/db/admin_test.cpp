@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-#include "main/core/admin/installation.h"
+#include "tools/admin/installation.h"
 #include "main/core/app_error.h"
 #include "main/core/password.h"
 #include "main/core/type_databases.h"

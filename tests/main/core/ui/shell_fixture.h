@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "main/core/admin/installation.h"
+#include "tools/admin/installation.h"
 #include "main/core/login.h"
 #include "main/core/prompt.h"
 #include "main/core/scripted_prompt.h"

@@ -1,6 +1,6 @@
 #include <QSqlQuery>
 
-#include "main/core/admin/installation.h"
+#include "tools/admin/installation.h"
 #include "main/core/password.h"
 #include "main/core/type_databases.h"
 #include "platform/ini.h"

@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "main/core/access_gates.h"
-#include "main/core/admin/installation.h"
+#include "tools/admin/installation.h"
 #include "main/core/password.h"
 #include "main/core/ui/shell_fixture.h"
 #include "main/core/ui/ut_pwd.h"

@@ -2,7 +2,7 @@
 // own installation tree, whose databases are made without the rest of a new one).
 #include <cstdio>
 
-#include "main/core/admin/excel_template.h"
+#include "tools/admin/excel_template.h"
 #include "main/core/app_error.h"
 
 int main(int argc, char** argv)

@@ -13,7 +13,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "main/core/admin/installation.h"
+#include "tools/admin/installation.h"
 #include "main/core/app_error.h"
 
 namespace {

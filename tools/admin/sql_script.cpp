@@ -1,4 +1,4 @@
-#include "main/core/admin/sql_script.h"
+#include "tools/admin/sql_script.h"
 
 #include <sqlite3.h>
 

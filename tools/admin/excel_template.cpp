@@ -1,4 +1,4 @@
-#include "main/core/admin/excel_template.h"
+#include "tools/admin/excel_template.h"
 
 #include <QFile>
 

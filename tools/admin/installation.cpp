@@ -1,6 +1,6 @@
 // Making and administering installations.
-#include "main/core/admin/installation.h"
-#include "main/core/admin/excel_template.h"
+#include "tools/admin/installation.h"
+#include "tools/admin/excel_template.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +10,7 @@
 #include <QSaveFile>
 #include <QSqlQuery>
 
-#include "main/core/admin/sql_script.h"
+#include "tools/admin/sql_script.h"
 #include "main/core/app_error.h"
 #include "main/core/password.h"
 #include "main/core/startup_settings.h"
