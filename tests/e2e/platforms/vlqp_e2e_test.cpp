@@ -14,6 +14,7 @@
 #include "e2e/e2e_support.h"
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
+#include "main/app/ui/ut_main.h"
 #include "main/core/datapoints.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
