@@ -13,6 +13,7 @@
 #include "main/core/type_databases.h"
 #include "main/platforms/dispatcher.h"
 #include "main/platforms/lookups.h"
+#include "main/platforms/normal_queue.h"
 #include "main/platforms/platform_groups_detail.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/platform_row.h"
@@ -123,8 +124,7 @@ void WriteSpecimen(const SpecimenRef& s)
     if (!UploadSet.UploadDbReady) {
         const ProbeOutcome probe = KrtmCheckLocalDb();
         if (!probe.ok)
-            throw AppError(QStringLiteral("本地数据库sctemp.mdb未连接，试验组%1第%2个试件的结果未写入上传队列。原因：%3")
-                               .arg(s.groupName.trimmed(), QString::number(s.number), probe.error));
+            throw AppError(QueueNotReadyText(s.groupName, s.number, probe.error));
     }
     auto param = [&s](const QString& name) { return ReadSampleParamValueEx(s.seriesID, s.sampleID, name); };
     // An unset device number is a text too: the end flag's key must find the rows.

@@ -101,10 +101,10 @@ QString BuildS28CurveText()
     return S28CurveText(ReadSpecimenCurve(CurSeries.SampleID));
 }
 
-QString QueueNotReadyText(int specimenNo, const QString& reason)
+QString QueueNotReadyText(const QString& groupNo, int specimenNo, const QString& reason)
 {
     QString text = QStringLiteral("本地数据库sctemp.mdb未连接，试验组%1第%2个试件的结果未写入上传队列。")
-                       .arg(CurSeries.SeriesName.trimmed(), QString::number(specimenNo));
+                       .arg(groupNo.trimmed(), QString::number(specimenNo));
     if (!reason.trimmed().isEmpty())
         text += QStringLiteral("原因：") + reason.trimmed();
     return text;
@@ -124,7 +124,7 @@ QSqlDatabase UseUploadQueue(int specimenNo)
             reason = e.text();
         }
     }
-    const QString text = QueueNotReadyText(specimenNo, reason);
+    const QString text = QueueNotReadyText(CurSeries.SeriesName, specimenNo, reason);
     WriteLinkFlag(QString::fromLatin1(linkflag::DbFailed));
     WriteRunInfo(QStringLiteral("Upload_Status"), text);
     throw AppError(text);

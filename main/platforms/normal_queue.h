@@ -65,8 +65,8 @@ QString BuildS28CurveText();
 // export fails with AppError naming the group, the specimen and the reason: the row
 // is not written and the operator must be told.
 QSqlDatabase UseUploadQueue(int specimenNo);
-// The text of that failure.
-QString QueueNotReadyText(int specimenNo, const QString& reason);
+// The text of that failure for specimen `specimenNo` of group `groupNo`.
+QString QueueNotReadyText(const QString& groupNo, int specimenNo, const QString& reason);
 
 // Reads the parameters of one specimen of the current group and of the group.
 ParamReader SpecimenReader(const QString& sampleID);
