@@ -374,6 +374,11 @@ void KalmoraApp::WirePlatforms()
     queryHooks_->GateDoubleClick = [] { return ReuploadGateDoubleClick(); };
     queryHooks_->GateCtrlRightClick = [] { return ReuploadGateCtrlRightClick(); };
     bench->SaveUpload = [told] { told([] { SaveAndUpload(); }); };
+    bench->HandOverTestItem = [] {
+        QString error;
+        if (!JqHandOverSelectedItem(&error))
+            Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("平台数据库写入错误：") + error, 1);
+    };
 }
 
 void KalmoraApp::WirePlatformRun()

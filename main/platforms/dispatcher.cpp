@@ -255,6 +255,7 @@ bool UploadAtSpecimenEnd(const SpecimenEndHooks& hooks)
     } catch (const AppError& e) {
         if (hooks.HideWait)
             hooks.HideWait();
+        LogFailedExport(CurSeries.SeriesName, CurSeries.SampleIndex, CurSeries.SampleID, e.text());
         // In remote-control mode nobody is at the screen: the other program is told.
         const QString text = QStringLiteral("上传异常。\r") + e.text();
         if (!TellRemote(text))

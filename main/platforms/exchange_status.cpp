@@ -1,5 +1,7 @@
 #include "main/platforms/exchange_status.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 
 #include "main/platforms/upload_settings.h"
@@ -25,6 +27,24 @@ void WriteEndFlag(bool running)
 void WriteRunInfo(const QString& key, const QString& text)
 {
     plat::IniFile(PzSetIniPath()).writeString(QStringLiteral("RunInfo"), key, MaskSecrets(OneLineText(text)));
+}
+
+QString UploadLogPath()
+{
+    return UploadFolder() + QStringLiteral("Upload.log");
+}
+
+void LogFailedExport(const QString& groupNo, int specimenNo, const QString& sampleID, const QString& reason)
+{
+    QFile log(UploadLogPath());
+    if (!log.open(QIODevice::Append | QIODevice::Text))
+        return; // the operator has been told already; the log is a help, not the record
+    log.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                         QStringLiteral(" 导出失败 试验组：%1 试件：%2 试件编号：%3 原因：%4\n")
+                             .arg(OneLineText(groupNo).trimmed(), QString::number(specimenNo), sampleID.trimmed(),
+                                  MaskSecrets(OneLineText(reason)).trimmed());
+    log.write(line.toUtf8());
 }
 
 QString OneLineText(const QString& text)

@@ -24,6 +24,12 @@ void WriteEndFlag(bool running);
 // A [RunInfo] entry: the text on one line, passwords masked.
 void WriteRunInfo(const QString& key, const QString& text);
 
+// shangchuan/Upload.log, the installation's upload log (owner-only, UTF-8, appended):
+// the export of a specimen that failed, so that it can be repeated by hand later.
+// One line: the time, the group number, the specimen number and ID, and the reason.
+QString UploadLogPath();
+void LogFailedExport(const QString& groupNo, int specimenNo, const QString& sampleID, const QString& reason);
+
 // The text on one line: CR LF, CR and LF each become one blank.
 QString OneLineText(const QString& text);
 // The value of every password entry of a connection or error text ("PWD=", "userPwd=",

@@ -133,7 +133,7 @@ SpecimenRun RunOf(const QString& sampleID, const std::vector<StoredPoint>& curve
 
 // Marks the group's rows complete; the compression rows also carry the group's valid
 // force and strength.
-void MarkGroupComplete(Queue q, const RowKey& groupKey, bool withValid)
+void MarkGroupComplete(const QSqlDatabase& db, const RowKey& groupKey, bool withValid)
 {
     PlatformRow done;
     done.Set(QStringLiteral("End_Flag"), QStringLiteral("Yes"));
@@ -141,7 +141,13 @@ void MarkGroupComplete(Queue q, const RowKey& groupKey, bool withValid)
         done.Set(QStringLiteral("YXLZ"), GetSeriesParamValue(QStringLiteral("有效力值(kN)")));
         done.Set(QStringLiteral("YXQD"), GetSeriesParamValue(QStringLiteral("有效强度(MPa)")));
     }
-    UpdateRows(OpenUploadQueue(), Table(), done, groupKey);
+    UpdateRows(db, Table(), done, groupKey);
+}
+
+// WQB opens the queue as it is; the others check it again where it was missing.
+QSqlDatabase QueueOf(Queue q, int specimenNo)
+{
+    return q == Queue::Wqb ? OpenUploadQueue() : UseUploadQueue(specimenNo);
 }
 
 struct TensileCall {
@@ -157,7 +163,7 @@ void WriteTensile(const TensileCall& t)
     const QString sbbh = DeviceNumber(q);
     const QString type = TestTypeText(q);
     const QString order = QString::number(t.sampleNo);
-    const QSqlDatabase db = OpenUploadQueue();
+    const QSqlDatabase db = QueueOf(q, t.sampleNo);
     const RowKey key = NormalKey(q != Queue::Wqb, sbbh, CurSeries.SeriesName, type, order);
     const int found = CountRows(db, Table(), key);
     const ParamReader read = SpecimenReader(t.sampleID);
@@ -204,7 +210,7 @@ void WriteTensile(const TensileCall& t)
     const bool complete = q == Queue::S28 ? CurSeries.SampleIndex == CurSeries.SampleCount
                                           : CountRows(db, Table(), groupKey) >= CurSeries.SampleCount;
     if (complete)
-        MarkGroupComplete(q, groupKey, false);
+        MarkGroupComplete(db, groupKey, false);
 }
 
 // KYQD of a compression row: the group's strength of this specimen, its marks removed.
@@ -221,7 +227,7 @@ void WriteCompress(Queue q, bool flexure)
     const QString type = TestTypeText(q);
     const QString order = QString::number(CurSeries.SampleIndex);
     const QString age = QueueText(GetSeriesParamValue(QStringLiteral("试件龄期(天)")));
-    const QSqlDatabase db = OpenUploadQueue();
+    const QSqlDatabase db = QueueOf(q, CurSeries.SampleIndex);
     RowKey key = NormalKey(q != Queue::Wqb, sbbh, CurSeries.SeriesName, type, order);
     RowKey groupKey = NormalKey(q != Queue::Wqb, sbbh, CurSeries.SeriesName, type);
     if (q == Queue::S28) { // one group number is tested at several ages
@@ -265,36 +271,24 @@ void WriteCompress(Queue q, bool flexure)
     UpsertRow(db, Table(), row, key);
 
     if (CurSeries.SampleIndex == CurSeries.SampleCount)
-        MarkGroupComplete(q, groupKey, true);
-}
-
-// 16, 26 and 28 rely on the start-up's check of the queue.
-bool QueueReady()
-{
-    if (UploadSet.UploadDbReady)
-        return true;
-    ReportQueueNotReady();
-    return false;
+        MarkGroupComplete(db, groupKey, true);
 }
 
 } // namespace
 
 void UploadS16Tensile(const QString& sampleID, int sampleNo, const QDateTime& beginTime, const QDateTime& endTime)
 {
-    if (QueueReady())
-        WriteTensile({Queue::S16, sampleID, sampleNo, beginTime, endTime});
+    WriteTensile({Queue::S16, sampleID, sampleNo, beginTime, endTime});
 }
 
 void UploadS16Compress()
 {
-    if (QueueReady())
-        WriteCompress(Queue::S16, false);
+    WriteCompress(Queue::S16, false);
 }
 
 void UploadS16Flexure()
 {
-    if (QueueReady())
-        WriteCompress(Queue::S16, true);
+    WriteCompress(Queue::S16, true);
 }
 
 void UploadWQBTensile(const QString& sampleID, int sampleNo, const QDateTime& beginTime, const QDateTime& endTime)
@@ -314,20 +308,17 @@ void UploadWQBFlexure()
 
 void UploadS28Tensile()
 {
-    if (QueueReady())
-        WriteTensile({Queue::S28, CurSeries.SampleID, CurSeries.SampleIndex, RunVals.TestStartStamp, RunVals.TestEndStamp});
+    WriteTensile({Queue::S28, CurSeries.SampleID, CurSeries.SampleIndex, RunVals.TestStartStamp, RunVals.TestEndStamp});
 }
 
 void UploadS28Compress()
 {
-    if (QueueReady())
-        WriteCompress(Queue::S28, false);
+    WriteCompress(Queue::S28, false);
 }
 
 void UploadS28Flexure()
 {
-    if (QueueReady())
-        WriteCompress(Queue::S28, true);
+    WriteCompress(Queue::S28, true);
 }
 
 int WqbTaskIndex()

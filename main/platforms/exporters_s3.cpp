@@ -94,9 +94,8 @@ QString CurveText(const std::vector<StoredPoint>& points, const QString& start)
     return text;
 }
 
-void WriteRow(const UploadRequest& r, bool tensile)
+void WriteRow(const QSqlDatabase& out, const UploadRequest& r, bool tensile)
 {
-    const QSqlDatabase out = OpenUploadQueue();
     const QString seriesID = r.record.SeriesID.trimmed();
     const RowKey key{{QStringLiteral("TestGuid"), seriesID}, {QStringLiteral("CurOrder"), QString::number(r.sampleIndex)}};
     const int outIndex = CountRows(out, kTable, key) + 1;
@@ -144,13 +143,20 @@ void WriteRow(const UploadRequest& r, bool tensile)
 
 void Export(const UploadRequest& r, bool tensile)
 {
-    if (!UploadSet.UploadDbReady) {
-        ReportQueueNotReady();
+    QSqlDatabase out;
+    try {
+        out = UseUploadQueue(r.sampleIndex);
+    } catch (const AppError& e) {
+        // The check has told the uploader; the panel tells the operator, the log keeps
+        // the specimen for a repeat.
+        LogFailedExport(r.record.SeriesName, r.sampleIndex, r.sampleID, e.text());
+        ShowServerPanel(QStringLiteral("数据导出失败"));
         return;
     }
     try {
-        WriteRow(r, tensile);
+        WriteRow(out, r, tensile);
     } catch (const AppError& e) {
+        LogFailedExport(r.record.SeriesName, r.sampleIndex, r.sampleID, e.text());
         const QString text = QStringLiteral("数据导出错误：") + e.text();
         WriteLinkFlag(QString::fromLatin1(linkflag::ExportFailed));
         WriteRunInfo(QStringLiteral("Upload_Status"), text);

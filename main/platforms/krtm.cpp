@@ -13,9 +13,11 @@
 #include "main/core/type_databases.h"
 #include "main/platforms/dispatcher.h"
 #include "main/platforms/lookups.h"
+#include "main/platforms/normal_queue.h"
 #include "main/platforms/platform_groups_detail.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/platform_row.h"
+#include "main/platforms/probes.h"
 #include "main/platforms/upload_settings.h"
 #include "main/platforms/upload_tables.h"
 #include "platform/codec.h"
@@ -117,8 +119,13 @@ void TakeSpecimenTime(const SpecimenRef& s)
 void WriteSpecimen(const SpecimenRef& s)
 {
     TakeSpecimenTime(s);
-    if (!UploadSet.UploadDbReady)
-        return;
+    // Missing at start-up or at the last export: checked again now, and a queue that
+    // is still away is an error the operator is told of (the probe tells the uploader).
+    if (!UploadSet.UploadDbReady) {
+        const ProbeOutcome probe = KrtmCheckLocalDb();
+        if (!probe.ok)
+            throw AppError(QueueNotReadyText(s.groupName, s.number, probe.error));
+    }
     auto param = [&s](const QString& name) { return ReadSampleParamValueEx(s.seriesID, s.sampleID, name); };
     // An unset device number is a text too: the end flag's key must find the rows.
     QString yqxh = UploadSet.SBBH;
@@ -146,7 +153,13 @@ void WriteSpecimen(const SpecimenRef& s)
     row.Set(QStringLiteral("end_flag"), QStringLiteral("no"));
     row.Set(QStringLiteral("read_flag"), QStringLiteral("no"));
 
-    QSqlDatabase db = OpenDb(UploadQueueDbPath());
+    QSqlDatabase db;
+    try {
+        db = OpenDb(UploadQueueDbPath());
+    } catch (const AppError&) {
+        UploadSet.UploadDbReady = false; // gone since it was checked
+        throw;
+    }
     const QString table = QStringLiteral("KRTM_Data");
     DbTransaction tx(db);
     UpsertRow(db, table, row,

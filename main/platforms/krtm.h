@@ -42,7 +42,9 @@ int KrtmDownload();
 // and the time of every k-th point, k = 1 below 1,000 points, else rows / 1000 + 1.
 QString KrtmCurveText(const QString& groupDb, const QString& sampleID);
 
-// Writes the current specimen (the end of a specimen, the save-and-upload).
+// Writes the current specimen (the end of a specimen, the save-and-upload). A queue
+// database that was missing is checked again first; AppError when it cannot be
+// written (the row is not there).
 void KrtmSaveSampleResult();
 // Writes a specimen chosen on the report page; `record.sCount` is the group's
 // specimen count: the end flag is set once sampleNo reaches it.

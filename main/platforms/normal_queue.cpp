@@ -7,6 +7,7 @@
 #include "main/core/type_databases.h"
 #include "main/platforms/exchange_status.h"
 #include "main/platforms/lookups.h"
+#include "main/platforms/probes.h"
 #include "main/platforms/upload_settings.h"
 #include "main/platforms/upload_tables.h"
 #include "platform/numtext.h"
@@ -100,13 +101,33 @@ QString BuildS28CurveText()
     return S28CurveText(ReadSpecimenCurve(CurSeries.SampleID));
 }
 
-void ReportQueueNotReady()
+QString QueueNotReadyText(const QString& groupNo, int specimenNo, const QString& reason)
 {
+    QString text = QStringLiteral("本地数据库sctemp.mdb未连接，试验组%1第%2个试件的结果未写入上传队列。")
+                       .arg(groupNo.trimmed(), QString::number(specimenNo));
+    if (!reason.trimmed().isEmpty())
+        text += QStringLiteral("原因：") + reason.trimmed();
+    return text;
+}
+
+QSqlDatabase UseUploadQueue(int specimenNo)
+{
+    QString reason;
+    if (!UploadSet.UploadDbReady)
+        reason = CheckLocalUploadDb().error;
+    if (UploadSet.UploadDbReady) {
+        try {
+            return OpenUploadQueue();
+        } catch (const AppError& e) {
+            // Gone since it was checked: the next export checks it again.
+            UploadSet.UploadDbReady = false;
+            reason = e.text();
+        }
+    }
+    const QString text = QueueNotReadyText(CurSeries.SeriesName, specimenNo, reason);
     WriteLinkFlag(QString::fromLatin1(linkflag::DbFailed));
-    WriteRunInfo(QStringLiteral("Upload_Status"),
-                 QStringLiteral("本地数据库sctemp.mdb未连接，试验组%1第%2个试件的结果未写入上传队列。")
-                     .arg(CurSeries.SeriesName.trimmed())
-                     .arg(CurSeries.SampleIndex));
+    WriteRunInfo(QStringLiteral("Upload_Status"), text);
+    throw AppError(text);
 }
 
 ParamReader SpecimenReader(const QString& sampleID)

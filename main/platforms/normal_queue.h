@@ -57,10 +57,16 @@ QString BuildS16CurveText();
 QString BuildWQBCurveText();
 QString BuildS28CurveText();
 
-// The queue database was not opened at start-up: the row of this specimen is not
-// written. Told to the uploader and the service technician through Link_Flag "3" and
-// [RunInfo] Upload_Status, since nobody else would learn that the row is missing.
-void ReportQueueNotReady();
+// The queue database for the export of specimen `specimenNo` of the current group
+// (table Normal). It is checked again on every use where the start-up's check or an
+// earlier export found it missing, so a database that was away for a moment is used
+// again once it is back. When it cannot be opened the uploader and the service
+// technician learn it through Link_Flag "3" and [RunInfo] Upload_Status, and the
+// export fails with AppError naming the group, the specimen and the reason: the row
+// is not written and the operator must be told.
+QSqlDatabase UseUploadQueue(int specimenNo);
+// The text of that failure for specimen `specimenNo` of group `groupNo`.
+QString QueueNotReadyText(const QString& groupNo, int specimenNo, const QString& reason);
 
 // Reads the parameters of one specimen of the current group and of the group.
 ParamReader SpecimenReader(const QString& sampleID);

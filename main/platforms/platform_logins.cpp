@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QScopeGuard>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include "main/core/app_error.h"
@@ -198,6 +200,46 @@ bool JqLoginUsers(QStringList& users, QString* error)
             users << FieldText(q, QStringLiteral("username"));
     }
     ClosePlatformDb(kJqConnection);
+    return ok;
+}
+
+bool JqHandOverSelectedItem(QString* error)
+{
+    const QString item = CurExpType.ExpName.trimmed();
+    if (UploadFlag != 1 || ULServer != 11 || item.isEmpty() || UploadSet.DataBasePath.trimmed().isEmpty())
+        return true;
+    QString why;
+    const auto close = qScopeGuard([] { ClosePlatformDb(kJqConnection); });
+    QSqlDatabase db = OpenPlatformDb(UploadSet.DataBasePath, kJqConnection, &why);
+    bool ok = db.isOpen() && db.transaction();
+    if (ok) {
+        QSqlQuery q(db);
+        int id = 0, count = 0, type = 0;
+        ok = pgroups::Exec(q, QStringLiteral("delete from sys_testselecteditem"), {}, &why) &&
+             pgroups::Exec(q, QStringLiteral("select Id, TestCount, Type from sys_testitem where ItemName = ?"), {item},
+                           &why);
+        if (ok && q.next()) {
+            id = q.value(0).toInt();
+            count = q.value(1).toInt();
+            type = q.value(2).toInt();
+        }
+        q.finish();
+        ok = ok && pgroups::Exec(q,
+                                 QStringLiteral("insert into sys_testselecteditem (Id, ItemName, TestCount, Type) "
+                                                "values (?, ?, ?, ?)"),
+                                 {id, item, count, type}, &why);
+        q.finish();
+        if (ok && !db.commit()) {
+            why = db.lastError().text();
+            ok = false;
+        }
+        if (!ok)
+            db.rollback();
+    } else if (db.isOpen()) {
+        why = db.lastError().text();
+    }
+    if (!ok && error)
+        *error = why;
     return ok;
 }
 

@@ -56,6 +56,15 @@ inline constexpr int kJqLoginIntervalMs = 500;
 bool RemoteDbLogin(const QString& user, const QString& password, const std::function<void(bool)>& busy,
                    int intervalMs = kJqLoginIntervalMs);
 
+// The workbench's test item handed to the JQ number program, which lists the
+// entrustments of the item it finds in sys_testselecteditem: that table emptied and
+// given one row for the current test type (ItemName) with the Id, TestCount and Type
+// of its sys_testitem row (0 each when the platform has none), in one transaction.
+// Only with the exchange on for ULServer 11, a current type and [SC_Param]
+// DataBasePath; true when there was nothing to do or the row was written, false with
+// the reason when the platform's database could not be written (nothing changed).
+bool JqHandOverSelectedItem(QString* error = nullptr);
+
 // --- QMWF (ULServer 32)
 // The client component's login: its result (1 logged in, 0 refused, 9 no connection),
 // or -1 with the reason in `failure` when the component failed.

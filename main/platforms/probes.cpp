@@ -35,6 +35,7 @@ ProbeOutcome Probe(const QString& source, const QString& sql, const ProbeTexts& 
             out.serverPanel = QString::fromUtf8(t.successPanel);
         return out;
     }
+    out.error = MaskSecrets(OneLineText(error));
     WriteLinkFlag(QString::fromLatin1(linkflag::DbFailed));
     WriteRunInfo(QStringLiteral("Upload_Status"), QString::fromUtf8(t.failureStatus));
     WriteRunInfo(QStringLiteral("Upload_Code"), QStringLiteral("-1"));

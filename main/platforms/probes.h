@@ -14,6 +14,7 @@ struct ProbeOutcome {
     bool ok = false;
     QString serverPanel;    // empty: the panel keeps its caption
     int numberButtons = -1; // 1 enable, 0 disable, -1 leave them as they are
+    QString error;          // why the database could not be reached (password masked)
 };
 
 ProbeOutcome CheckLocalUploadDb();  // table Normal of sctemp.mdb

@@ -13,7 +13,6 @@
 #include "main/core/workbench_model.h"
 #include "main/platforms/lookups.h"
 #include "main/platforms/normal_queue.h"
-#include "main/platforms/probes.h"
 #include "main/platforms/ui/normal_exporters.h"
 #include "main/platforms/upload_settings.h"
 #include "main/records/ui/chart_images.h"
@@ -114,9 +113,7 @@ QString CreateChartJPG(const QString& sampleID, int index)
 
 void UploadMHXC(const UploadRequest& request)
 {
-    if (!UploadSet.UploadDbReady && !CheckLocalUploadDb().ok)
-        return; // the probe has told the uploader and the service technician
-    const QSqlDatabase db = OpenUploadQueue();
+    const QSqlDatabase db = UseUploadQueue(CurSeries.SampleIndex);
     const QString sampleID = CurSeries.SampleID.trimmed();
     const QString order = QString::number(CurSeries.SampleIndex);
     const RowKey key = NormalKey(true, UploadSet.SBBH, CurSeries.SeriesName, CurExpType.ExpName, order);

@@ -316,6 +316,8 @@ struct GroupJob {
     bool pData = false;
     bool lookup = false;                 // edit the row an earlier export wrote
     bool releaseDue = false;
+    // The end of a specimen tested again once its group was released: released again.
+    bool releaseIfReleased = false;
     QString groupDb, sampleID, seriesID, groupNo, number, time;
 };
 
@@ -338,13 +340,34 @@ QString GroupResult(const GroupJob& job)
     return v;
 }
 
+// Whether the release has set rows of the group free before.
+bool GroupReleased(const QSqlDatabase& db, const RowKey& releaseKey)
+{
+    RowKey released = releaseKey;
+    released.emplace_back(QStringLiteral("CanUL"), 1);
+    return CountRows(db, kTable, released) > 0;
+}
+
 void ExportGroupRow(const GroupJob& job)
 {
     // One age in the row, its lookup and the release: a group without one is age "0".
     QString age = GroupParam(job, kAge).trimmed();
     if (age.isEmpty())
         age = QStringLiteral("0");
-    const bool release = job.layout && job.releaseDue;
+    // The rows the release writes the group's value into and sets free.
+    RowKey releaseKey = {{QStringLiteral("SYBH"), job.groupNo}};
+    if (job.layout && job.layout->ageInRelease)
+        releaseKey.emplace_back(QStringLiteral("LQ"), age);
+    if (job.layout)
+        releaseKey.emplace_back(QStringLiteral("SYMC"), QString::fromUtf8(job.layout->name));
+
+    const QueueDb queue;
+    // A specimen tested again after its group was released changes the group's value:
+    // the group is released again, so that no row goes back to held and every row
+    // carries the new value. (A re-upload goes through the whole group, whose last
+    // specimen releases it.)
+    const bool release =
+        job.layout && (job.releaseDue || (job.releaseIfReleased && GroupReleased(queue.db(), releaseKey)));
     const QString result = release ? GroupResult(job) : QString();
 
     const Chart chart = DrawChart(job.groupDb, job.sampleID);
@@ -380,7 +403,6 @@ void ExportGroupRow(const GroupJob& job)
     if (job.pData)
         row.Set(QStringLiteral("pData"), NotNull(chart.text));
 
-    const QueueDb queue;
     if (job.lookup) {
         // The earlier row of this specimen: its number is in SJBH; its name and age tell
         // a group's rows from those of another test of the same number.
@@ -399,11 +421,7 @@ void ExportGroupRow(const GroupJob& job)
     PlatformRow set;
     set.Set(QString::fromLatin1(job.layout->releaseColumn), result);
     set.Set(QStringLiteral("CanUL"), 1);
-    RowKey key = {{QStringLiteral("SYBH"), job.groupNo}};
-    if (job.layout->ageInRelease)
-        key.emplace_back(QStringLiteral("LQ"), age);
-    key.emplace_back(QStringLiteral("SYMC"), QString::fromUtf8(job.layout->name));
-    UpdateRows(queue.db(), kTable, set, key);
+    UpdateRows(queue.db(), kTable, set, releaseKey);
 }
 
 GroupJob RecordJob(const FSltSeries& record, VlqpEntry entry)
@@ -417,6 +435,7 @@ GroupJob RecordJob(const FSltSeries& record, VlqpEntry entry)
     job.time = entry == VlqpEntry::Reupload ? StoredTestTime(job.groupDb, job.sampleID, record.ZYS) : record.ZYS;
     job.lookup = true;
     job.releaseDue = plat::StrToIntDef(job.number, 0) >= record.sCount;
+    job.releaseIfReleased = entry == VlqpEntry::SpecimenEnd;
     return job;
 }
 

@@ -31,7 +31,9 @@ void UploadS1TensileAgain(FSltSeries record);
 void UploadS1Compress();
 // A stored specimen of a compression group.
 void UploadS1CompressAgain(FSltSeries record);
-// A flexural specimen named by the record.
+// A flexural specimen named by the record. At the end of a specimen whose group was
+// released before (a beam tested again), the group is released again with its value
+// as it is now.
 void UploadS1Flexure(FSltSeries record, VlqpEntry entry = VlqpEntry::Reupload);
 
 // The three exporters, by test family, with the dispatcher.

@@ -10,6 +10,7 @@
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
 #include "main/platforms/dispatcher.h"
+#include "main/platforms/exchange_status.h"
 #include "main/platforms/exporters_normal.h"
 #include "main/platforms/krtm.h"
 #include "main/platforms/lmpv_exporter.h"
@@ -67,7 +68,12 @@ void SaveAndUploadS16()
         const int number = FieldInt(q, QStringLiteral("SampleNo"));
         const QString sampleID = FieldText(q, QStringLiteral("SampleID"));
         q.finish();
-        UploadS16Tensile(sampleID, number, begin, end);
+        try {
+            UploadS16Tensile(sampleID, number, begin, end);
+        } catch (const AppError& e) {
+            LogFailedExport(CurSeries.SeriesName, number, sampleID, e.text());
+            throw;
+        }
     } catch (const AppError& e) {
         Prompt()->PlainMessage(kCaption, QStringLiteral("选择的试件编号读取错误。\r原因：") + e.text());
         return;

@@ -660,8 +660,19 @@ void WorkbenchPage::TS_testShow()
     }
     ShowModel();
     refresher->Refresh();
+    if (HandOverTestItem)
+        HandOverTestItem();
     SetTestPageControls();
     PC_Exp_chartChange();
+}
+
+void WorkbenchPage::ShowSeriesSheet()
+{
+    PC_set->setCurrentWidget(SG_Exp_series1);
+    // A specimen's end enables it again, once there are results to show.
+    const int last = PC_set->indexOf(SG_Exp_Last);
+    if (last >= 0)
+        PC_set->setTabEnabled(last, false);
 }
 
 void WorkbenchPage::ShowTab(QTabWidget* tabs, QWidget* page, bool shown)
@@ -806,6 +817,7 @@ public:
         one.mode = StepForce;
         one.rate = rate;
     }
+    void ShowSeriesSheet() override { page_.ShowSeriesSheet(); }
 
 private:
     WorkbenchPage& page_;

@@ -61,6 +61,9 @@ public:
     // A platform's new-group dialog opened by another control (the TORVI tool bar):
     // `open` gets the workbench as the group procedure's host.
     void OpenGroupDialog(const std::function<void(NewGroupHost&)>& open);
+    // After a platform's new group: the group tab shown, "试验后参数" disabled until a
+    // specimen has results.
+    void ShowSeriesSheet();
     // The control step a run is in, shown by its panel CP_one .. CP_three in the
     // highlight colour and the others plain; 0 shows none.
     void HighlightStep(int step);
@@ -109,6 +112,9 @@ public:
     Hook<void(GridModel& grid, const QString& name)> SeriesKeyUp{"WorkbenchPage.SeriesKeyUp"};
     // Btn_save_upload: the current specimen saved to the platform by hand.
     Hook<void()> SaveUpload{"WorkbenchPage.SaveUpload"};
+    // At every build of the page: the test type now shown handed to the platform's
+    // own programs where the platform wants to know it.
+    Hook<void()> HandOverTestItem{"WorkbenchPage.HandOverTestItem"};
 
 private:
     void SeriesGridKeyUp(int row, const QString& text);

@@ -1,10 +1,13 @@
 // The queue table Normal filled by the program's own runs: platform 16, a rebar group
 // of three bars pulled by xovsim, each bar's row written when it ends, the group's rows
 // released together once the third is written.
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
@@ -13,6 +16,7 @@
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
 #include "main/platforms/upload_settings.h"
+#include "platform/ini.h"
 #include "platform/numtext.h"
 
 namespace {
@@ -93,6 +97,93 @@ TEST(NormalQueueE2e, ThreeBarsGiveThreeRowsReleasedTogether)
     }
     EXPECT_EQ(ids.removeDuplicates(), 0);
     EXPECT_TRUE(bench.prompt.ShownTexts().filter(QStringLiteral("上传异常")).isEmpty());
+}
+
+// The queue database away for a moment at start-up: the program checks it again when
+// a bar's row is due and writes the row once it is back. Away when the second bar
+// ends: the operator is told, the upload log keeps the group, the specimen and the
+// reason, and the save-and-upload writes that bar's row once the queue is back.
+TEST(NormalQueueE2e, QueueAwayIsCheckedAgainToldLoggedAndRepeated)
+{
+    SteelBench bench;
+    bench.beforeProgram = [](const QString& home) {
+        SetExchange(home, 1, 16);
+        // Asked before each upload: the save-and-upload is on the load-time chart then.
+        plat::IniFile(home + "/shangchuan/pz_set.ini").writeBool("SC_Param", "TY_UploadFlag", true);
+        ASSERT_TRUE(QFile::rename(home + "/shangchuan/sctemp.mdb", home + "/shangchuan/sctemp.away"));
+    };
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
+    ASSERT_EQ(ULServer, 16);
+    ASSERT_FALSE(UploadSet.UploadDbReady) << "the queue was away at start-up";
+    const QString queue = bench.Home() + "/shangchuan/sctemp.mdb";
+    auto away = [&](bool out) {
+        ASSERT_TRUE(out ? QFile::rename(queue, bench.Home() + "/shangchuan/sctemp.away")
+                        : QFile::rename(bench.Home() + "/shangchuan/sctemp.away", queue));
+    };
+    away(false);
+    ASSERT_TRUE(bench.NewRebarGroup("N-16R", 3, error)) << error.toStdString();
+    TFrm_main* w = bench.App().MainWindow();
+    ModalAnswers answers;
+    answers.Start();
+    answers.On(QStringLiteral("Frm_DLParam"), [&](QWidget* d) {
+        Child<QLineEdit>(d, "Et_DHBJ")->setText("121");
+        Child<QPushButton>(d, "Btn_save")->click();
+    });
+    QStringList ids;
+    auto runBar = [&](int n) {
+        ASSERT_EQ(Workbench().SelectedSpecimen(), n);
+        bench.SetSpecimen();
+        bench.prompt.AnswerBox(6); // "是否进行下一根钢筋试验？"
+        Child<QPushButton>(w, "Btn_start1")->click();
+        ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+        ids << CurSeries.SampleID;
+        ASSERT_TRUE(bench.WaitIdle(60000)) << "specimen " << n;
+        QTest::qWait(50);
+    };
+    auto orders = [&] {
+        QStringList out;
+        for (const QueueRow& r : NormalRows(bench.Home()))
+            out << r.order;
+        return out;
+    };
+
+    runBar(1);
+    EXPECT_EQ(orders(), QStringList{"1"}) << bench.prompt.ShownTexts().join("|").toStdString();
+    EXPECT_TRUE(bench.prompt.ShownTexts().filter(QStringLiteral("上传异常")).isEmpty());
+
+    away(true);
+    runBar(2);
+    const QStringList told = bench.prompt.ShownTexts().filter(QStringLiteral("上传异常"));
+    ASSERT_EQ(told.size(), 1) << bench.prompt.ShownTexts().join("|").toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("试验组N-16R第2个试件"))) << told[0].toStdString();
+    QFile log(bench.Home() + "/shangchuan/Upload.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("试验组：N-16R 试件：2 试件编号：") + ids[1])) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("sctemp.mdb"))) << "the reason: " << lines[0].toStdString();
+    EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    // The queue is back: specimen 2 chosen in the tree and saved to the platform by hand.
+    away(false);
+    auto* tree = Child<QTreeWidget>(w, "TV_test");
+    QTreeWidgetItem* second = tree->topLevelItem(0)->child(1);
+    ASSERT_NE(second, nullptr);
+    tree->scrollToItem(second);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(second).center());
+    ASSERT_EQ(Workbench().SelectedSpecimen(), 2);
+    Child<QTabWidget>(w, "PC_Exp_chart")->setCurrentIndex(LoadTimeChartIdx - 1);
+    auto* save = Child<QPushButton>(w, "Btn_save_upload");
+    ASSERT_TRUE(save->isVisible() && save->isEnabled());
+    save->click();
+    EXPECT_EQ(orders(), (QStringList{"1", "2"}));
+    EXPECT_EQ(NormalRows(bench.Home()).back().sampleID, ids[1]);
+
+    runBar(3);
+    EXPECT_EQ(orders(), (QStringList{"1", "2", "3"}));
+    for (const QueueRow& r : NormalRows(bench.Home()))
+        EXPECT_EQ(r.endFlag, "Yes") << "the group is complete";
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 // and the KRTM download opens its dialog over the downloaded samples.
 #include <cstring>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <QtEndian>
 
@@ -25,9 +27,11 @@
 #include "main/testtypes/type_config.h"
 #include "main/core/exptype.h"
 #include "main/platforms/krtm.h"
+#include "main/platforms/lookups.h"
 #include "main/platforms/platform_routines.h"
 #include "main/platforms/ui/ut_platform_group.h"
 #include "platform/codec.h"
+#include "platform/db.h"
 #include "platform/ini.h"
 
 namespace {
@@ -56,6 +60,19 @@ public:
         return true;
     }
 };
+
+// After a platform's new group the workbench shows the group's parameters, and the
+// post-test tab waits for a specimen's results.
+void ExpectGroupSheetOnly(QWidget* main)
+{
+    auto* tabs = main->findChild<QTabWidget*>("PC_set");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->currentWidget(), main->findChild<QWidget*>("SG_Exp_series1"));
+    const int last = tabs->indexOf(main->findChild<QWidget*>("SG_Exp_Last"));
+    ASSERT_GE(last, 0);
+    EXPECT_EQ(tabs->tabText(last), "试验后参数");
+    EXPECT_FALSE(tabs->isTabEnabled(last));
+}
 
 class PlatformGroupsProgramTest : public ProgramOnSimTest {
 protected:
@@ -95,6 +112,10 @@ TEST_F(PlatformGroupsProgramTest, NumberButtonOpensThePlatformsListAndMakesTheGr
         static_cast<TFrm_PlatformGroup*>(d)->GridClick(1);
         Child<QPushButton>(d, "Btn_ok")->click();
     });
+    // The operator was looking at the pre-test values.
+    auto* tabs = w->findChild<QTabWidget*>("PC_set");
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentWidget(w->findChild<QWidget*>("SG_Exp_Prev"));
     add1->click();
     EXPECT_EQ(rows, 3);
     EXPECT_TRUE(disabledMeanwhile);
@@ -103,6 +124,109 @@ TEST_F(PlatformGroupsProgramTest, NumberButtonOpensThePlatformsListAndMakesTheGr
     QSqlQuery q = RunSql(TypeDb.ExpsList, "select count(*) from SeriesInfo where SeriesName = 'NB-2'");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
+    // The new group's parameters are shown; there are no results yet to show.
+    ExpectGroupSheetOnly(w);
+}
+
+// JQ: the number program lists the entrustments of the item the workbench shows, which
+// it finds in sys_testselecteditem. The stub program here does what the platform's
+// does: it copies the selected item into sys_testnum as an entrustment "JQ-" + its Id.
+TEST_F(PlatformGroupsProgramTest, JqNumberProgramLearnsTheWorkbenchsItem)
+{
+    SetExchange(dir.path(), 1, 11);
+    const QString jq = dir.path() + "/jq";
+    const QString db = jq + "/jq.db";
+    QDir().mkpath(jq);
+    QFile(db).open(QIODevice::WriteOnly); // an empty file is an empty database
+    for (const char* sql :
+         {"create table sys_login (LoginID integer primary key, username text, password text, loginresult integer)",
+          "create table sys_testitem (Id integer, ItemName text, TestCount integer, Type integer)",
+          "create table sys_testselecteditem (Id integer, ItemName text, TestCount integer, Type integer)",
+          "create table sys_testnum (Id integer primary key, synum text, testCount integer, size text, ItemId text, "
+          "modelId text, modelName text, zjdate text)",
+          "insert into sys_testitem values (7, '钢筋原材试验', 3, 2)",
+          "insert into sys_testitem values (12, '普通混凝土抗压', 6, 5)",
+          // What the program handed over in an earlier session.
+          "insert into sys_testselecteditem values (99, '钢绞线', 1, 1)"})
+        RunSql(db, QString::fromUtf8(sql));
+    plat::CloseAllDatabases();
+    auto script = [&](const QString& name, const QByteArray& body) {
+        QFile f(jq + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\ncd \"$(dirname \"$0\")\"\nsqlite3 -cmd '.timeout 5000' jq.db \"" + body + "\"\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    script("login.sh", "update sys_login set loginresult = 1 where password = 'jq-pw'");
+    script("getid.sh", "insert into sys_testnum (synum, testCount, size, ItemId, modelId, modelName, zjdate) "
+                       "select 'JQ-' || Id, TestCount, '16', Id, 'M1', ItemName, '2024-03-01 08:00:00' "
+                       "from sys_testselecteditem");
+    PzSet().writeString("SC_Param", "DataBasePath", db);
+    PzSet().writeString("SC_Param", "LogExePath", jq + "/login.sh");
+    PzSet().writeString("SC_Param", "GetIDPath", jq + "/getid.sh");
+
+    auto selected = [&] {
+        QStringList out;
+        QSqlQuery q = RunSql(db, "select Id, ItemName, TestCount, Type from sys_testselecteditem");
+        while (q.next())
+            out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                               q.value(3).toString()}
+                       .join(u'|');
+        return out;
+    };
+    ModalAnswers answers;
+    bool loginShown = false;
+    answers.On("TFrm_login", [&](QWidget* l) {
+        if (loginShown)
+            return;
+        loginShown = true;
+        Child<QComboBox>(l, "Cb_user")->setEditText("王工");
+        Child<QLineEdit>(l, "Et_pwd")->setText("jq-pw");
+        Child<QPushButton>(l, "btn_ok")->click();
+    });
+    answers.Start();
+    TFrm_main* w = StartProgram();
+    ASSERT_NE(w, nullptr) << (prompt.Last() ? prompt.Last()->text.toStdString() : "");
+    ASSERT_EQ(CurUser.UserName, "王工");
+    ASSERT_TRUE(ChooseTestType(w, "钢筋原材试验"));
+    EXPECT_EQ(selected(), QStringList{"7|钢筋原材试验|3|2"}) << "the earlier item is gone";
+
+    // The number button starts the program, whose entrustment the dialog lists.
+    QStringList listed;
+    answers.On("TFrm_GetSeriesID_JQ", [&](QWidget* d) {
+        auto* grid = Child<QTableWidget>(d, "SG_TestNo");
+        // The program writes its rows while the dialog opens: refreshed once they are there.
+        const bool written = QTest::qWaitFor(
+            [&] {
+                QSqlQuery c = RunSql(db, "select count(*) from sys_testnum");
+                return c.next() && c.value(0).toInt() > 0;
+            },
+            20000);
+        if (written)
+            Child<QPushButton>(d, "Btn_ref")->click();
+        for (int r = 0; grid && r < grid->rowCount(); ++r)
+            listed << (grid->item(r, 1) ? grid->item(r, 1)->text() : QString());
+        Child<QPushButton>(d, "Btn_ok")->click();
+    });
+    auto* tabs = w->findChild<QTabWidget*>("PC_set");
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentWidget(w->findChild<QWidget*>("SG_Exp_Prev"));
+    w->findChild<QPushButton*>("Btn_Exp_add1")->click();
+    EXPECT_EQ(listed, QStringList{"JQ-7"});
+    EXPECT_EQ(CurSeries.SeriesName, "JQ-7");
+    EXPECT_EQ(CurSeries.SampleCount, 3);
+    EXPECT_EQ(JqItemId, "7");
+    ExpectGroupSheetOnly(w);
+
+    // Another type chosen on the workbench is the platform's item from then on; one it
+    // does not know goes with zeros.
+    ASSERT_TRUE(ChooseTestType(w, "普通混凝土抗压"));
+    EXPECT_EQ(selected(), QStringList{"12|普通混凝土抗压|6|5"});
+    RunSql(db, "delete from sys_testitem where Id = 12");
+    plat::CloseAllDatabases();
+    ASSERT_TRUE(ChooseTestType(w, "普通混凝土抗压"));
+    EXPECT_EQ(selected(), QStringList{"0|普通混凝土抗压|0|0"});
+    EXPECT_TRUE(prompt.ShownTexts().filter("平台数据库").isEmpty()) << prompt.ShownTexts().join("|").toStdString();
 }
 
 TEST_F(PlatformGroupsProgramTest, KrtmDownloadOpensItsDialogOverTheSamples)

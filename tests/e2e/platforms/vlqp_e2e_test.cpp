@@ -7,15 +7,19 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSpinBox>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "e2e/e2e_support.h"
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
+#include "main/app/ui/ut_main.h"
 #include "main/core/datapoints.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
+#include "main/run/test_run.h"
 #include "main/records/ui/chart_images.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -126,6 +130,101 @@ TEST(VlqpE2e, ThreeSteelBarsBecomeThreeReleasedQueueRows)
         EXPECT_EQ(labels, (QStringList{"Fm", "FeH", "FeL"})) << "specimen " << n;
     }
     EXPECT_EQ(n, 3);
+    bench.Stop();
+    plat::EndProgramsAt(bench.Home() + "/shangchuan/Upload.exe");
+}
+
+// A flexural group of three beams is released once the third is written; a beam
+// tested again afterwards (here the second, now a stronger one) changes the group's
+// value, and the group is released again: every row free, every row with the new
+// value, the second with the beam's new strength.
+TEST(VlqpE2e, BeamTestedAgainInAReleasedGroupReleasesTheGroupAgain)
+{
+    SteelBench bench;
+    bench.beforeProgram = [](const QString& home) {
+        SetExchange(home, 1, 1);
+        plat::IniFile(home + "/shangchuan/pz_set.ini").writeString("SC_Param", "ClientID", "LAB-1");
+        QFile::copy(XOV_HOME_DIR "/shangchuan/Upload.exe", home + "/shangchuan/Upload.exe");
+    };
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error, QStringLiteral("auto"))) << error.toStdString();
+    ASSERT_EQ(ULServer, 1);
+    TFrm_main* w = bench.App().MainWindow();
+    bench.Run()->SetTimeScale(SteelBench::kScale);
+    ModalAnswers answers;
+    answers.Start();
+    answers.On(QStringLiteral("TFrm_GetID_VLQP"), [](QWidget* d) {
+        Child<QLineEdit>(d, "Et_series")->setText("B-81");
+        Child<QPushButton>(d, "Btn_ok")->click();
+    });
+    answers.On(QStringLiteral("TFrm_IniMotorUp"), [](QWidget* d) { Child<QPushButton>(d, "Btn_ok")->click(); });
+    ASSERT_TRUE(ChooseTestType(w, QStringLiteral("普通混凝土抗折")));
+    ASSERT_EQ(CurExpType.TypeSign1, 81);
+    Child<QPushButton>(w, "Btn_Exp_add1")->click();
+    ASSERT_EQ(CurSeries.SeriesName, "B-81");
+    ASSERT_EQ(CurSeries.SampleCount, 3);
+
+    auto group = [](const QString& name) {
+        QSqlQuery q = RunSql(TypeDb.Series, "select pValue from SeriesParam where SeriesID = ? and pName = ?",
+                             {CurSeries.SeriesID, name});
+        return q.next() ? q.value(0).toString().trimmed() : QStringLiteral("<no row>");
+    };
+    auto runBeam = [&](const char* strength, bool again) {
+        ASSERT_TRUE(bench.sim.Command(QStringLiteral("specimen ") + strength).startsWith("ok"));
+        auto* rate = Child<QLineEdit>(w, "Et_one");
+        rate->selectAll();
+        QTest::keyClicks(rate, "10");
+        if (again)
+            bench.prompt.AnswerBox(6); // "试件序号【2】已经采集过……请确认是否要继续采集？"
+        bench.prompt.AnswerBox(6);     // the beam broke within the loading lines
+        Child<QPushButton>(w, "Btn_start1")->click();
+        ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+        ASSERT_TRUE(bench.WaitIdle(60000)) << bench.sim.Command("status").toStdString();
+        QTest::qWait(50);
+        EXPECT_TRUE(bench.prompt.ShownTexts().filter(QStringLiteral("上传异常")).isEmpty())
+            << bench.prompt.ShownTexts().join("|").toStdString();
+    };
+    struct Row {
+        QString number, strength, groupValue;
+        int canUL = -1;
+    };
+    auto rows = [&] {
+        std::vector<Row> out;
+        QSqlQuery q = RunSql(bench.Home() + "/shangchuan/sctemp.mdb",
+                             "select SJBH, KYQD, KZQDPJZ, CanUL from upLoadData where SYBH = 'B-81' order by SJBH");
+        while (q.next())
+            out.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt()});
+        return out;
+    };
+    auto expectReleased = [&](const QString& when) {
+        const std::vector<Row> r = rows();
+        ASSERT_EQ(r.size(), 3u) << when.toStdString();
+        const QString value = group(QStringLiteral("有效强度(MPa)"));
+        for (size_t i = 0; i < r.size(); ++i) {
+            EXPECT_EQ(r[i].number, QString::number(i + 1));
+            EXPECT_EQ(r[i].canUL, 1) << when.toStdString() << " row " << i + 1;
+            EXPECT_EQ(r[i].groupValue, value) << when.toStdString() << " row " << i + 1;
+            EXPECT_EQ(r[i].strength, group(QStringLiteral("试件%1强度(MPa)").arg(i + 1)).remove(u'*'))
+                << when.toStdString() << " row " << i + 1;
+        }
+    };
+
+    for (const char* strength : {"auto:4.5", "auto:4.6", "auto:4.7"})
+        runBeam(strength, false);
+    expectReleased("after the third beam");
+    const QString first = group(QStringLiteral("有效强度(MPa)"));
+    ASSERT_TRUE(plat::IsReal(first)) << first.toStdString();
+
+    // Beam 2 chosen in the tree and tested again.
+    auto* tree = Child<QTreeWidget>(w, "TV_test");
+    QTreeWidgetItem* second = tree->topLevelItem(0)->child(1);
+    ASSERT_NE(second, nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(second).center());
+    ASSERT_EQ(Workbench().SelectedSpecimen(), 2);
+    runBeam("auto:5.2", true);
+    EXPECT_NE(group(QStringLiteral("有效强度(MPa)")), first) << "the group's value changed";
+    expectReleased("after beam 2 again");
+
     bench.Stop();
     plat::EndProgramsAt(bench.Home() + "/shangchuan/Upload.exe");
 }

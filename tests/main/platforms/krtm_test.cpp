@@ -1,6 +1,7 @@
 // KRTM: the SampleList buffer as the library fills it, the download's state, the
 // dialog over the downloaded samples, the curve text and the KRTM_Data rows.
 #include <cstring>
+#include <QFile>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include <QtEndian>
 
 #include "labiface/VoInterface.h"
+#include "main/core/app_error.h"
 #include "main/core/state.h"
 #include "main/core/startup.h"
 #include "main/core/type_databases.h"
@@ -220,10 +222,22 @@ TEST_F(KrtmTest, RowsPerSpecimenAndTheEndFlagAfterTheLast)
         EXPECT_EQ(KrtmColumn("end_flag"), QStringList(n, n < 3 ? "no" : "yes")) << n;
     }
 
-    // Without the queue database nothing is written.
+    // The queue missing at start-up is checked again, and written once it is there.
     RunSql(UploadQueueDbPath(), "delete from KRTM_Data");
     UploadSet.UploadDbReady = false;
     KrtmSaveSampleResult();
+    EXPECT_FALSE(KrtmColumn("XH").isEmpty());
+    EXPECT_TRUE(UploadSet.UploadDbReady);
+    // Away at the export: nothing written, and an error for the operator.
+    RunSql(UploadQueueDbPath(), "delete from KRTM_Data");
+    const QString queue = UploadQueueDbPath();
+    ASSERT_TRUE(QFile::rename(queue, queue + ".away"));
+    for (bool checkedAtStart : {true, false}) {
+        UploadSet.UploadDbReady = checkedAtStart;
+        EXPECT_THROW(KrtmSaveSampleResult(), AppError);
+        EXPECT_FALSE(UploadSet.UploadDbReady);
+    }
+    ASSERT_TRUE(QFile::rename(queue + ".away", queue));
     EXPECT_TRUE(KrtmColumn("XH").isEmpty());
 }
 

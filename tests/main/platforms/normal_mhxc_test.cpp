@@ -143,7 +143,8 @@ TEST_F(MhxcExporterTest, QueueThatCannotBeOpenedWritesNothing)
     const QString id = RebarSpecimen1();
     UploadSet.UploadDbReady = false;
     ASSERT_TRUE(QFile::remove(UploadQueueDbPath()));
-    EXPECT_NO_THROW(UploadResults());
+    // The operator is told (the dispatcher's caller shows the error).
+    EXPECT_THROW(UploadResults(), AppError);
     EXPECT_FALSE(QFileInfo::exists(UploadQueueDbPath()));
     EXPECT_EQ(PzSet().readString("SC_Flag", "Link_Flag"), "3");
     EXPECT_FALSE(PzSet().readString("RunInfo", "ErrorMessage").isEmpty());

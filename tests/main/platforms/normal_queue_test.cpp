@@ -1,5 +1,7 @@
 // The rows of platforms 16, 26, 28 and WQB in Normal: layouts, curve texts, keys and
 // the release of a complete group.
+#include <QFile>
+
 #include "main/core/app_error.h"
 #include "main/platforms/exporters_normal.h"
 #include "main/platforms/normal_fixture.h"
@@ -255,23 +257,45 @@ TEST_F(NormalQueueTest, CodesOfNoFamilyExportNothing)
     EXPECT_TRUE(Rows("Press_Collect_Detail").empty());
 }
 
-TEST_F(NormalQueueTest, QueueNotReadyIsToldAndNothingWritten)
+// The queue missing at start-up is checked again when a row is due: written once it
+// is there; while it is away the export fails, naming the group and the specimen, and
+// the uploader learns it through Link_Flag and [RunInfo].
+TEST_F(NormalQueueTest, QueueCheckedAgainWhenItWasMissing)
 {
     MakeRebarGroup(QStringLiteral("GJ-NR"), 1);
     const QString id = AddSpecimen(1, {QStringLiteral("最大力=1")});
     EndSpecimen(id, 1, 1000, 0, 0);
-    UploadSet.UploadDbReady = false;
+    const QString queue = UploadQueueDbPath();
     for (int server : {16, 26, 28}) {
-        PzSet().writeString("SC_Flag", "Link_Flag", "1");
-        PzSet().writeString("RunInfo", "Upload_Status", "");
+        RunSql(queue, QStringLiteral("delete from Normal"));
         ULServer = server;
+        UploadSet.UploadDbReady = false; // missing at start-up, there now
         UploadResults();
+        EXPECT_EQ(Rows("Normal").size(), 1u) << server;
+        EXPECT_TRUE(UploadSet.UploadDbReady) << server;
+
+        RunSql(queue, QStringLiteral("delete from Normal"));
+        ASSERT_TRUE(QFile::rename(queue, queue + ".away"));
+        for (bool checkedAtStart : {true, false}) {
+            UploadSet.UploadDbReady = checkedAtStart;
+            PzSet().writeString("SC_Flag", "Link_Flag", "1");
+            PzSet().writeString("RunInfo", "Upload_Status", "");
+            try {
+                UploadResults();
+                ADD_FAILURE() << server << " no error";
+            } catch (const AppError& e) {
+                EXPECT_TRUE(e.text().contains(QStringLiteral("试验组GJ-NR第1个试件"))) << e.text().toStdString();
+            }
+            EXPECT_FALSE(UploadSet.UploadDbReady) << server;
+            EXPECT_EQ(PzSet().readString("SC_Flag", "Link_Flag"), "3") << server;
+            EXPECT_TRUE(PzSet().readString("RunInfo", "Upload_Status").contains("GJ-NR")) << server;
+        }
+        ASSERT_TRUE(QFile::rename(queue + ".away", queue));
         EXPECT_TRUE(Rows("Normal").empty()) << server;
-        EXPECT_EQ(PzSet().readString("SC_Flag", "Link_Flag"), "3") << server;
-        EXPECT_TRUE(PzSet().readString("RunInfo", "Upload_Status").contains("GJ-NR")) << server;
     }
     // WQB does not rely on the start-up's check.
     ULServer = 37;
+    UploadSet.UploadDbReady = false;
     UploadResults();
     EXPECT_EQ(Rows("Normal").size(), 1u);
 }

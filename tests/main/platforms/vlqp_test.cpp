@@ -421,6 +421,38 @@ TEST_F(VlqpGroupTest, BeamRowsTakeTheForceInKilonewtonsAndAreReleasedTogether)
     EXPECT_EQ(Text(rows[1], "CanUL"), "0");
 }
 
+// The end of a beam tested again once its group was released (the specimen number
+// below the count): its row is edited and the whole group released again with the
+// group's new value. Another age of the same number stays as it was.
+TEST_F(VlqpGroupTest, ABeamTestedAgainInAReleasedGroupReleasesTheGroupAgain)
+{
+    MakeGroup(kBeamID, "B-2", 3);
+    AddGroupParam("试件龄期(天)", "28");
+    QStringList ids;
+    for (int n = 1; n <= 3; ++n) {
+        AddGroupParam(QString("试件%1强度(MPa)").arg(n), "4.6");
+        ids << AddSpecimen(n, {});
+    }
+    AddGroupParam("有效强度(MPa)", "4.6");
+    RunSql(Queue(), "insert into upLoadData (SYBH, SYMC, LQ, SJBH, CanUL, KZQDPJZ) "
+                    "values ('B-2', '普通混凝土抗折', '7', '1', 0, '3.9')");
+    for (int n = 1; n <= 3; ++n)
+        End(ids[n - 1], n);
+    for (const char* sql : {"update SeriesParam set pValue = '5.2' where pName = '试件2强度(MPa)'",
+                            "update SeriesParam set pValue = '4.8' where pName = '有效强度(MPa)'"})
+        RunSql(CurGroupDbPath(), sql);
+    End(ids[1], 2);
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    for (const Row& r : rows) {
+        const bool otherAge = Text(r, "LQ") == "7";
+        EXPECT_EQ(Text(r, "CanUL"), otherAge ? "0" : "1") << Text(r, "SJBH").toStdString();
+        EXPECT_EQ(Text(r, "KZQDPJZ"), otherAge ? "3.9" : "4.8") << Text(r, "SJBH").toStdString();
+        if (!otherAge)
+            EXPECT_EQ(Text(r, "KYQD"), Text(r, "SJBH") == "2" ? "5.2" : "4.6");
+    }
+}
+
 // ---- helpers ----
 
 TEST_F(VlqpTest, GroupParameterOrZeroAndTheNumberOfAStrengthClass)

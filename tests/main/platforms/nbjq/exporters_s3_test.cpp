@@ -2,6 +2,9 @@
 // specimen, and the outcome the uploader and the operator see.
 #include "main/platforms/nbjq/row_export_fixture.h"
 
+#include <QFile>
+
+#include "main/platforms/exchange_status.h"
 #include "main/platforms/probes.h"
 #include "main/platforms/upload_tables.h"
 
@@ -126,21 +129,32 @@ TEST_F(S3ExportTest, CompressionGroupOfThree)
     EXPECT_EQ(rows[0].at("YXLZ").toString(), "") << "another group";
 }
 
-// The queue was not there at start-up: nothing is written, and the uploader and the
-// status viewer learn that the specimen waits.
-TEST_F(S3ExportTest, QueueNotReadyWritesNothingAndSaysSo)
+// The queue was not there at start-up: it is checked again when the row is due and
+// written to once it is back. Away at the export: nothing is written, the uploader,
+// the status viewer and the panel say so, and the upload log keeps the specimen.
+TEST_F(S3ExportTest, QueueMissingAtStartIsCheckedAgain)
 {
     MakeRebarGroup("G-6", 3);
     EndSpecimen(1, {}, {{0.1, 1250}});
     QFile::rename(queue, queue + ".away");
     EXPECT_FALSE(CheckLocalUploadDb().ok);
     QFile::rename(queue + ".away", queue);
-    PzSet().writeString("SC_Flag", "Link_Flag", "1"); // the uploader sent something since
-    PzSet().writeString("RunInfo", "Upload_Status", "");
     UploadResults();
-    EXPECT_EQ(GroupRows().size(), 1u);
+    EXPECT_EQ(GroupRows().size(), 2u) << "the row of G-6 beside the other group's";
+    EXPECT_EQ(LinkFlag(), "1");
+
+    EndSpecimen(2, {}, {{0.1, 1250}});
+    QFile::rename(queue, queue + ".away");
+    PzSet().writeString("RunInfo", "Upload_Status", "");
+    EXPECT_NO_THROW(UploadResults());
+    QFile::rename(queue + ".away", queue);
+    EXPECT_EQ(GroupRows().size(), 2u);
     EXPECT_EQ(LinkFlag(), "3");
     EXPECT_TRUE(RunInfo("Upload_Status").contains("G-6")) << RunInfo("Upload_Status").toStdString();
+    EXPECT_EQ(panel, "数据导出失败");
+    QFile log(UploadLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains("试验组：G-6 试件：2")) << "the specimen to repeat";
 }
 
 // A failed write is recorded for the uploader and shown on the panel, not raised.
