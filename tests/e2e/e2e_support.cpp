@@ -141,6 +141,14 @@ void SetExchange(const QString& home, int upload, int ulServer)
             QStringLiteral("Xov_AutoUMC_Map_record_%1").arg(QCoreApplication::applicationPid()).toUtf8());
 }
 
+void SetVlqpExchange(const QString& home)
+{
+    SetExchange(home, 1, 1);
+    plat::IniFile(home + QStringLiteral("/shangchuan/pz_set.ini"))
+        .writeString(QStringLiteral("SC_Param"), QStringLiteral("ClientID"), QStringLiteral("LAB-1"));
+    QFile::copy(QStringLiteral(XOV_HOME_DIR "/shangchuan/Upload.exe"), home + QStringLiteral("/shangchuan/Upload.exe"));
+}
+
 ScriptedLogin::ScriptedLogin(QString user, QString password)
     : user_(std::move(user))
     , password_(std::move(password))

@@ -36,6 +36,8 @@ KalmoraOptions TestAppOptions(const QString& home, PasswordKeyring* keyring);
 // Writes [SC_Param] upload and [SC_Flag] ULServer of shangchuan/pz_set.ini, and gives
 // this process a remote-control record name of its own (KALMORA_REMOTE_RECORD).
 void SetExchange(const QString& home, int upload, int ulServer);
+// Platform 1 (VLQP) with laboratory LAB-1 and the uploader stand-in in place.
+void SetVlqpExchange(const QString& home);
 
 // The program as it ships, copied into `home` under the name `name`: one copy of a
 // program runs at a time, and other tests may run theirs meanwhile. Empty when the

@@ -91,3 +91,14 @@ int StarterHomeTest::Count(const QString& db, const QString& sql, std::initializ
 {
     return Value(db, sql, binds).toInt();
 }
+
+QString WriteShellProgram(const QString& path, const QString& body)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(("#!/bin/sh\ncd \"$(dirname \"$0\")\"\n" + body + "\n").toUtf8());
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}

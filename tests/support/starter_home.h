@@ -26,6 +26,9 @@ inline const char* kBeamID = "D55B4996-57A0-4E22-9C44-E36E98A3C30F";
 QString StarterInstallation();
 // Copies a folder tree (folders first, then files), leaving out the report program.
 void CopyTree(const QString& from, const QString& to);
+// Writes an owner-only shell program at `path` that runs `body` in its own folder, as
+// the stand-in of an outside program; returns `path`.
+QString WriteShellProgram(const QString& path, const QString& body);
 
 class StarterHomeTest : public ::testing::Test {
 protected:

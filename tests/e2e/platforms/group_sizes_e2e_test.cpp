@@ -14,6 +14,7 @@
 #include "e2e/e2e_support.h"
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
+#include "support/starter_home.h"
 #include "main/core/scripted_prompt.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
@@ -41,16 +42,6 @@ void MakeDb(const QString& path, const QStringList& statements)
     plat::CloseDatabase(path);
 }
 
-QString Program(const QString& path, const QString& body)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(("#!/bin/sh\ncd \"$(dirname \"$0\")\"\n" + body + "\n").toUtf8());
-    f.close();
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
-}
 
 QByteArray FileBytes(const QString& path)
 {
@@ -146,9 +137,9 @@ TEST_F(GroupSizesProgramTest, JqRowsWithoutAPossibleSpecimenMakeNoGroup)
             "insert into sys_testnum values (5, 'J''5', 3, '16', 'I1', 'M1', 'HRB400', '2024-03-01 08:00:00')"});
     PzSet().writeString("SC_Param", "DataBasePath", jq + "/jq.db");
     PzSet().writeString("SC_Param", "LogExePath",
-                        Program(jq + "/login.sh", "sqlite3 -cmd '.timeout 5000' jq.db "
+                        WriteShellProgram(jq + "/login.sh", "sqlite3 -cmd '.timeout 5000' jq.db "
                                                   "\"update sys_login set loginresult = 1 where password = 'jq-pw'\""));
-    PzSet().writeString("SC_Param", "GetIDPath", Program(jq + "/getid.sh", "true"));
+    PzSet().writeString("SC_Param", "GetIDPath", WriteShellProgram(jq + "/getid.sh", "true"));
     answers.On("TFrm_login", [](QWidget* w) {
         Child<QComboBox>(w, "Cb_user")->setEditText("王工");
         Child<QLineEdit>(w, "Et_pwd")->setText("jq-pw");
@@ -197,7 +188,7 @@ TEST_F(GroupSizesProgramTest, RwpzShapeTheTypeLacksIsRefusedAndNotRemembered)
             "insert into InputData (TestNo, TestCount, OrgGaugeLength, ExtGaugeLength, Dia, Border, OutDia, InnerDia, "
             "Area, TestItem, IsFinished) values ('R-3', '2', '80', '50', '16', '', '', '', '', 'GJ01', 0)"});
     PzSet().writeString("SC_Param", "DataBasePath", rwpz + "/RWPZ.mdb");
-    PzSet().writeString("SC_Param", "GetIDPath", Program(rwpz + "/getid.sh", "true"));
+    PzSet().writeString("SC_Param", "GetIDPath", WriteShellProgram(rwpz + "/getid.sh", "true"));
     TFrm_main* w = StartProgram();
     ASSERT_NE(w, nullptr) << (prompt.Last() ? prompt.Last()->text.toStdString() : "");
     ASSERT_EQ(CurExpType.ExpName, kRebar);

@@ -43,11 +43,7 @@ std::vector<QueueRow> QueueRows(const QString& home)
 TEST(ReuploadE2e, TheAccessCodeRevealsTheButtonAndTheGroupsRowsAreEditedAndReleased)
 {
     SteelBench bench;
-    bench.beforeProgram = [](const QString& home) {
-        SetExchange(home, 1, 1);
-        plat::IniFile(home + "/shangchuan/pz_set.ini").writeString("SC_Param", "ClientID", "LAB-1");
-        QFile::copy(XOV_HOME_DIR "/shangchuan/Upload.exe", home + "/shangchuan/Upload.exe");
-    };
+    bench.beforeProgram = SetVlqpExchange;
     QString error;
     ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
     ASSERT_EQ(ULServer, 1);

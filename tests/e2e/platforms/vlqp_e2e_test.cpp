@@ -141,11 +141,7 @@ TEST(VlqpE2e, ThreeSteelBarsBecomeThreeReleasedQueueRows)
 TEST(VlqpE2e, BeamTestedAgainInAReleasedGroupReleasesTheGroupAgain)
 {
     SteelBench bench;
-    bench.beforeProgram = [](const QString& home) {
-        SetExchange(home, 1, 1);
-        plat::IniFile(home + "/shangchuan/pz_set.ini").writeString("SC_Param", "ClientID", "LAB-1");
-        QFile::copy(XOV_HOME_DIR "/shangchuan/Upload.exe", home + "/shangchuan/Upload.exe");
-    };
+    bench.beforeProgram = SetVlqpExchange;
     QString error;
     ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error, QStringLiteral("auto"))) << error.toStdString();
     ASSERT_EQ(ULServer, 1);

@@ -80,14 +80,7 @@ QSet<QString> PlatformHome::PzSetKeys() const
 
 QString PlatformHome::StubProgram(const QString& rel, const QString& body)
 {
-    const QString path = Path(rel);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(("#!/bin/sh\ncd \"$(dirname \"$0\")\"\n" + body + "\n").toUtf8());
-    f.close();
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
+    return WriteShellProgram(Path(rel), body);
 }
 
 void PlatformHome::MakeRebarGroup(const QString& seriesName, int count)
