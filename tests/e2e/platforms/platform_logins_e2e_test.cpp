@@ -43,6 +43,17 @@ protected:
         ProgramOnSimTest::TearDown();
         SetQmwfTaskClient(nullptr);
     }
+    // A password file as a platform hands it over: the password on one line, owner-only.
+    QString PasswordFile(const char* password)
+    {
+        const QString file = dir.path() + "/pw";
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(password) + "\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return file;
+    }
     // Types the login into the login window and presses OK, once; what it offered.
     struct Seen {
         bool shown = false, uploadSettingsButton = false, rememberBox = false;
@@ -121,12 +132,7 @@ TEST_F(PlatformLoginsProgramTest, QmwfLoginKeepsThePasswordInTheKeyring)
 TEST_F(PlatformLoginsProgramTest, CommandLineUserWithOwnerOnlyPasswordFile)
 {
     SetExchange(dir.path(), 1, 7);
-    const QString file = dir.path() + "/pw";
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("999999\n");
-    f.close();
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString file = PasswordFile("999999");
     ScriptedLogin login("tester", "111111");
     TFrm_main* w = StartProgram({"admin", "--password-file", file});
     ASSERT_NE(w, nullptr) << (prompt.Last() ? prompt.Last()->text.toStdString() : "");
@@ -149,12 +155,7 @@ TEST_F(PlatformLoginsProgramTest, CommandLineUserWithOwnerOnlyPasswordFile)
 TEST_F(PlatformLoginsProgramTest, RefusedCommandLineLoginEndsWithAFailureStatus)
 {
     SetExchange(dir.path(), 1, 7);
-    const QString file = dir.path() + "/pw";
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("not-the-password\n");
-    f.close();
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString file = PasswordFile("not-the-password");
     ScriptedLogin login("tester", "111111");
     CurUser = {};
     KalmoraOptions o = TestAppOptions(dir.path(), &keyring);
