@@ -1,6 +1,7 @@
 // Databases of the current test type and group, and the statement helpers.
 #include "main/core/type_databases.h"
 
+#include <cmath>
 #include <set>
 
 #include <QSqlError>
@@ -106,8 +107,12 @@ int FieldInt(const QSqlQuery& q, const QString& column, int def)
     const int v = t.toInt(&ok);
     if (ok)
         return v;
+    // A number beyond int (or not finite) has no int value: the default, not the
+    // undefined result of the cast.
     const double d = t.toDouble(&ok);
-    return ok ? static_cast<int>(d) : def;
+    if (!ok || !std::isfinite(d) || d >= 2147483648.0 || d <= -2147483649.0)
+        return def;
+    return static_cast<int>(d);
 }
 
 bool FieldIsEmpty(const QSqlQuery& q, const QString& column)

@@ -238,3 +238,34 @@ TEST_F(RunGridsTest, PreTestGridOfARunRecomputesItsDerivedRowsAndGeometry)
 }
 
 } // namespace
+
+namespace {
+
+// Whole numbers of stored fields as the grids and dialogs read them: a number beyond
+// int (a count written by a platform as 1e30) reads as the default, never as the
+// undefined value of a cast.
+TEST(FieldIntTest, StoredNumbersBeyondIntReadAsTheDefault)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("field-int"));
+    db.setDatabaseName(QStringLiteral(":memory:"));
+    ASSERT_TRUE(db.open());
+    {
+        const struct {
+            const char* stored;
+            int expected;
+        } cases[] = {{"3", 3}, {"3.9", 3}, {"-2.5", -2}, {"2147483647", 2147483647}, {"1e30", 7},
+                     {"-1e30", 7}, {"2147483648", 7}, {"inf", 7}, {"nan", 7}, {"abc", 7}, {"", 7}};
+        for (const auto& c : cases) {
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.prepare(QStringLiteral("select ? as n")));
+            q.addBindValue(QString::fromLatin1(c.stored));
+            ASSERT_TRUE(q.exec() && q.next());
+            EXPECT_EQ(FieldInt(q, QStringLiteral("n"), 7), c.expected) << c.stored;
+        }
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("field-int"));
+}
+
+} // namespace
