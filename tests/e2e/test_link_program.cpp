@@ -271,10 +271,13 @@ TEST_F(LinkProgramTest, OperatorLogMemoAndCommunicationLogFile)
     EXPECT_TRUE(w->Memo1->toPlainText().isEmpty());
     QTest::mouseClick(w->Img_cursor, Qt::RightButton, Qt::ControlModifier);
     ASSERT_FALSE(w->Memo1->isHidden());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w->Memo1->document()->lineCount() > 5; }, 5000));
+    // The value poll is one of several frames in a cycle: wait for it rather than for
+    // any few lines, which a busy machine may fill with the others first.
+    const QString poll = QStringLiteral("_>>>>>发送：01 03 00 0A 00 1E E5 C0");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->Memo1->toPlainText().contains(poll); }, 10000))
+        << w->Memo1->toPlainText().toStdString();
     const QStringList lines = w->Memo1->toPlainText().split('\n');
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("T:"))) << lines.first().toStdString();
-    EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("_>>>>>发送：01 03 00 0A 00 1E E5 C0")));
 
     QTest::mouseClick(w->Img_cursor, Qt::RightButton, Qt::ControlModifier);
     EXPECT_TRUE(w->Memo1->isHidden());
