@@ -6,11 +6,12 @@
 # tree the full build took four times as long with them. ccache does the saving.
 
 set(XOV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+option(XOV_UNITY "Compile the product libraries in batches of units" ON)
 
 # xov_library(NAME SOURCES ... LIBS ...)
 # One library per subsystem keeps rebuilds small.
 function(xov_library name)
-  cmake_parse_arguments(A "SHARED" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "SHARED;NO_UNITY" "" "SOURCES;LIBS" ${ARGN})
   if(A_SHARED)
     add_library(${name} SHARED ${A_SOURCES})
   else()
@@ -19,6 +20,12 @@ function(xov_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${XOV_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_LIBS})
+  # A subsystem's units read the same Qt headers: compiled in batches, they are read
+  # once per batch rather than once per unit. NO_UNITY keeps a library whose units
+  # share names of their own apart.
+  if(XOV_UNITY AND NOT A_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
 endfunction()
 
 # xov_program(NAME DEST dir SOURCES ... LIBS ...)
@@ -70,18 +77,22 @@ endfunction()
 # its windows (ui/*.cpp) become NAME_ui on top of it. Sources are picked up by glob so
 # adding a unit needs no edit here.
 function(xov_subsystem name)
-  cmake_parse_arguments(A "" "" "LIBS;UI_LIBS" ${ARGN})
+  cmake_parse_arguments(A "NO_UNITY" "" "LIBS;UI_LIBS" ${ARGN})
+  set(no_unity)
+  if(A_NO_UNITY)
+    set(no_unity NO_UNITY)
+  endif()
   file(GLOB logic_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB ui_src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
   if(logic_src)
-    xov_library(${name} SOURCES ${logic_src} LIBS ${A_LIBS})
+    xov_library(${name} ${no_unity} SOURCES ${logic_src} LIBS ${A_LIBS})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${A_LIBS})
   endif()
   if(ui_src)
-    xov_library(${name}_ui SOURCES ${ui_src} LIBS ${name} Qt6::Widgets ${A_UI_LIBS})
+    xov_library(${name}_ui ${no_unity} SOURCES ${ui_src} LIBS ${name} Qt6::Widgets ${A_UI_LIBS})
   else()
     add_library(${name}_ui INTERFACE)
     target_link_libraries(${name}_ui INTERFACE ${name} Qt6::Widgets ${A_UI_LIBS})

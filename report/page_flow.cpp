@@ -29,7 +29,7 @@ QString PageNumberText(int n, int count, bool withCount)
 }
 
 // An entry's value with its first field (the name) replaced.
-QString Renamed(const QString& value, const QString& name)
+QString WithEntryName(const QString& value, const QString& name)
 {
     const qsizetype sep = value.indexOf(kSep);
     return sep < 0 ? name : name + value.mid(sep);
@@ -263,14 +263,14 @@ void CopyLabels(ReportModel& m, const Fcell& from, Fcell& to)
     const QString lb = from.lb_name.trimmed();
     if (lb.compare(kNil, Qt::CaseInsensitive) != 0 && m.prt_lbs_list.contains(lb)) {
         to.lb_name = captionKey(to.gid, to.cid);
-        m.prt_lbs_list.append(to.lb_name + u'=' + Renamed(m.prt_lbs_list.valueOf(lb), to.lb_name));
+        m.prt_lbs_list.append(to.lb_name + u'=' + WithEntryName(m.prt_lbs_list.valueOf(lb), to.lb_name));
     } else {
         to.lb_name = kNil;
     }
     const QString ld = dataLabelKey(from.gid, from.cid);
     if (m.prt_lb_datas.contains(ld)) {
         const QString name = dataLabelKey(to.gid, to.cid);
-        m.prt_lb_datas.append(name + u'=' + Renamed(m.prt_lb_datas.valueOf(ld), name));
+        m.prt_lb_datas.append(name + u'=' + WithEntryName(m.prt_lb_datas.valueOf(ld), name));
     }
 }
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 const char* const kCylinderButtons[] = {"Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_pause", "Btn_Exp_return1"};
 
 } // namespace
@@ -97,14 +96,14 @@ void MainWindowLinkBinding::PostConnectCheck()
 {
     MainWindowServices& s = w_.Services();
     if (!CompareCalibration()) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("软件标定点和控制器标定点数据不一致，请确认！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("软件标定点和控制器标定点数据不一致，请确认！"), 1);
         w_.HideTestChooser();
         if (CalibScreenOpen == 0 && s.CalibPoints)
             s.CalibPoints();
     }
     const QString name = CheckCtrlParamsConsistent(ControlParamIniPath());
     if (!name.isEmpty()) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("【") + name + QStringLiteral("】的软件和控制器参数不一致，请确认！"),
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("【") + name + QStringLiteral("】的软件和控制器参数不一致，请确认！"),
                               1);
         w_.HideTestChooser();
         if (CalibScreenOpen == 0 && s.CtrlParam)
@@ -130,6 +129,6 @@ void MainWindowLinkBinding::PostConnectCheck()
     } catch (const AppError& e) {
         // The type's curve start is no number: the one in use stays, and the
         // operator learns why.
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
 }

@@ -22,7 +22,6 @@ DataModuleTimers* DmTimers = nullptr;
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 
 template <typename F, typename... A>
 void Call(const F& f, A&&... args)
@@ -94,7 +93,7 @@ DataModuleTimers::DataModuleTimers(QObject* parent)
             TM_Upload_XCTimer();
         } catch (const AppError& e) {
             // The upload's failure reaches the operator as an unhandled one would.
-            Prompt()->SetTitleStr(kCaption, e.text(), 1);
+            Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
         }
     });
     connect(&TM_ShowTitle, &QTimer::timeout, this, &DataModuleTimers::TM_ShowTitleTimer);
@@ -209,7 +208,7 @@ void DataModuleTimers::TM_tickoutTimer()
     // The extensometer must come off.
     queue(686, 0.0f);
     TimerRun.ExtnUseFlag = 0.0f;
-    Prompt()->SetTitleStr(kCaption, QStringLiteral("请先摘除引伸计后再按【确定】键！"), 1);
+    Prompt()->SetTitleStr(kTipCaption, QStringLiteral("请先摘除引伸计后再按【确定】键！"), 1);
     if (RunState == 0)
         return; // ended while the operator took the extensometer off
     ExtnState = 3;
@@ -245,7 +244,7 @@ void DataModuleTimers::TM_PosiProtTimer()
         return;
     }
     Call(Hooks.StopTest);
-    Prompt()->SetTitleStr(kCaption, QStringLiteral("位移数据异常！请检查位移传感器连接是否正常。停止试验中。。。！"), 1);
+    Prompt()->SetTitleStr(kTipCaption, QStringLiteral("位移数据异常！请检查位移传感器连接是否正常。停止试验中。。。！"), 1);
 }
 
 void DataModuleTimers::TM_CheckLinkServerTimer()

@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 const QString kRefused = QStringLiteral("的值输入不正确，请确认！");
 const QString kContinuous = QStringLiteral("是否连续试验");
 const QString kSingle = QStringLiteral("单独试验");
@@ -212,7 +211,7 @@ void ReadGeometry(const QString& path, const QString& sql, std::initializer_list
 
 bool Refuse(GridModel& grid, int col, int row)
 {
-    Prompt()->SetTitleStr(kCaption, grid.cell(col - 1, row).trimmed() + kRefused, 1);
+    Prompt()->SetTitleStr(kTipCaption, grid.cell(col - 1, row).trimmed() + kRefused, 1);
     return false;
 }
 

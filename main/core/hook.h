@@ -12,6 +12,14 @@
 #include <QString>
 #include <QStringList>
 
+// Runs a seam or callback when it is bound; an unbound one does nothing here
+// because the caller has nothing to ask of it.
+inline void CallIfBound(const std::function<void()>& f)
+{
+    if (f)
+        f();
+}
+
 class HookBase {
 public:
     explicit HookBase(const char* name);

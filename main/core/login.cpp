@@ -24,11 +24,6 @@ namespace {
 
 PasswordKeyring* g_keyring = nullptr;
 
-QString SysDb()
-{
-    return plat::JoinPath(PathInfo.sDBPath, QStringLiteral("SystemInfo.mdb"));
-}
-
 
 void EndProgram()
 {
@@ -111,7 +106,7 @@ int CheckLogin(const QString& user, const QString& password, bool remember)
         return 0;
     }
 
-    QSqlQuery q = RunSql(SysDb(), QStringLiteral("select * from userinfo where username = ?"), {user});
+    QSqlQuery q = RunSql(SystemDbPath(), QStringLiteral("select * from userinfo where username = ?"), {user});
     if (!q.next())
         return 1;
     if (!VerifyPassword(password, FieldText(q, QStringLiteral("password"))))
@@ -127,7 +122,7 @@ void SaveLoginSetting(const QString& user, const QString& password, bool remembe
 {
     if (CurUser.Power >= 10)
         return;
-    const QSqlDatabase db = OpenDb(SysDb());
+    const QSqlDatabase db = OpenDb(SystemDbPath());
     PasswordKeyring* keyring = CurrentPasswordKeyring();
     // The table never holds the password, in whatever form.
     SetSystemSet(db, "Password", QString());
@@ -151,7 +146,7 @@ void SaveLoginSetting(const QString& user, const QString& password, bool remembe
 int LoadSystemSet(QStringList* userNames)
 {
     SystemSetList.clear();
-    const QSqlDatabase db = OpenDb(SysDb());
+    const QSqlDatabase db = OpenDb(SystemDbPath());
     QSqlQuery set = RunSql(db, QStringLiteral("select SetName, SetValue from SystemSet"));
     while (set.next())
         SystemSetList << set.value(0).toString().trimmed() + QLatin1Char('=') + set.value(1).toString().trimmed();

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+// The caption of the program's message boxes.
+inline const QString kTipCaption = QStringLiteral("提  示");
+
 class PromptService {
 public:
     virtual ~PromptService();

@@ -33,11 +33,6 @@ plat::IniFile ReportSetup()
     return plat::IniFile(ReportSetupIniPath());
 }
 
-QString SysDb()
-{
-    return plat::JoinPath(PathInfo.sDBPath, QStringLiteral("SystemInfo.mdb"));
-}
-
 bool IsInteger(const QString& text)
 {
     bool ok = false;
@@ -215,7 +210,7 @@ QString DigitOrDefault(const QString& text)
 
 QStringList AllFrameNames()
 {
-    QSqlQuery q = RunSql(SysDb(), QStringLiteral("select UIName from UIParam order by UINo"));
+    QSqlQuery q = RunSql(SystemDbPath(), QStringLiteral("select UIName from UIParam order by UINo"));
     QStringList names;
     while (q.next())
         names << q.value(0).toString().trimmed();
@@ -224,7 +219,7 @@ QStringList AllFrameNames()
 
 std::vector<ShownFrame> LoadShownFrames()
 {
-    QSqlQuery q = RunSql(SysDb(), QStringLiteral("select * from UIParam where showIndex > 0 order by showindex"));
+    QSqlQuery q = RunSql(SystemDbPath(), QStringLiteral("select * from UIParam where showIndex > 0 order by showindex"));
     std::vector<ShownFrame> rows;
     while (q.next())
         rows.push_back({FieldText(q, QStringLiteral("UIName")), FieldText(q, QStringLiteral("UnitSign")),
@@ -234,7 +229,7 @@ std::vector<ShownFrame> LoadShownFrames()
 
 ShownFrame FrameDefaults(const QString& name)
 {
-    QSqlQuery q = RunSql(SysDb(), QStringLiteral("select * from UIParam where UIName = ?"), {name});
+    QSqlQuery q = RunSql(SystemDbPath(), QStringLiteral("select * from UIParam where UIName = ?"), {name});
     if (!q.next())
         return {name, QString(), QString()};
     return {name, FieldText(q, QStringLiteral("UnitSign")), FieldText(q, QStringLiteral("digit"))};
@@ -256,7 +251,7 @@ AddFrameResult AddShownFrame(std::vector<ShownFrame>& rows, const QString& name)
 void SaveShownFrames(const std::vector<ShownFrame>& rows)
 {
     {
-        const QSqlDatabase db = OpenDb(SysDb());
+        const QSqlDatabase db = OpenDb(SystemDbPath());
         DbTransaction tx(db);
         RunSql(db, QStringLiteral("Update UIParam set showindex = 0 where showIndex > 0"));
         int r = 0;

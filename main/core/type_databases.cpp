@@ -58,6 +58,8 @@ QString CurExpParamIniPath() { return ExpParamIniPath(CurExpType.DirName); }
 QString CurGroupDbPath() { return GroupDbPath(CurExpType.DirName, CurSeries.SeriesID); }
 QString TypeListDbPath() { return PathInfo.sDBPath + QStringLiteral("expInfo.mdb"); }
 
+QString SystemDbPath() { return plat::JoinPath(PathInfo.sDBPath, QStringLiteral("SystemInfo.mdb")); }
+
 QDateTime DbNow()
 {
     return DM_xov ? DM_xov->Clock.now() : QDateTime::currentDateTime();

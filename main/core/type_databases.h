@@ -32,6 +32,7 @@ QString GroupDbPath(const QString& dirName, const QString& seriesID);
 QString CurExpParamIniPath();
 QString CurGroupDbPath();
 QString TypeListDbPath(); // sDBPath + "expInfo.mdb"
+QString SystemDbPath();   // sDBPath + "SystemInfo.mdb"
 
 // Now as the program's clock gives it, and as the databases store dates.
 QDateTime DbNow();

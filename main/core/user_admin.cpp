@@ -10,16 +10,10 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
-
-QString SysDb()
-{
-    return plat::JoinPath(PathInfo.sDBPath, QStringLiteral("SystemInfo.mdb"));
-}
 
 void Say(const char* text)
 {
-    Prompt()->SetTitleStr(kCaption, QString::fromUtf8(text), 1);
+    Prompt()->SetTitleStr(kTipCaption, QString::fromUtf8(text), 1);
 }
 
 } // namespace
@@ -27,8 +21,8 @@ void Say(const char* text)
 QStringList QueryUserList(int level)
 {
     QSqlQuery q = level < 9
-        ? RunSql(SysDb(), QStringLiteral("select * from UserInfo where userName = ?"), {CurUser.UserName})
-        : RunSql(SysDb(), QStringLiteral("select * from UserInfo where RoleID <= ?"), {level});
+        ? RunSql(SystemDbPath(), QStringLiteral("select * from UserInfo where userName = ?"), {CurUser.UserName})
+        : RunSql(SystemDbPath(), QStringLiteral("select * from UserInfo where RoleID <= ?"), {level});
     QStringList names;
     while (q.next())
         names << FieldText(q, QStringLiteral("userName"));
@@ -47,13 +41,13 @@ bool CanCreateServiceUsers(int power)
 
 bool UserExists(const QString& name)
 {
-    QSqlQuery q = RunSql(SysDb(), QStringLiteral("select count(*) from userinfo where UserName = ?"), {name});
+    QSqlQuery q = RunSql(SystemDbPath(), QStringLiteral("select count(*) from userinfo where UserName = ?"), {name});
     return q.next() && q.value(0).toInt() > 0;
 }
 
 bool CheckUserPassword(const QString& name, const QString& password)
 {
-    QSqlQuery q = RunSql(SysDb(), QStringLiteral("select password from userinfo where UserName = ?"), {name});
+    QSqlQuery q = RunSql(SystemDbPath(), QStringLiteral("select password from userinfo where UserName = ?"), {name});
     while (q.next())
         if (VerifyPassword(password, q.value(0).toString().trimmed()))
             return true;
@@ -83,7 +77,7 @@ NewUserResult AddNewUser(const QString& name, const QString& password, const QSt
         Say("该用户名已经存在，请重新输入！");
         return NewUserResult::Exists;
     }
-    RunSql(SysDb(), QStringLiteral("insert into userinfo (UserName, password, RoleID) values (?, ?, ?)"),
+    RunSql(SystemDbPath(), QStringLiteral("insert into userinfo (UserName, password, RoleID) values (?, ?, ?)"),
            {user, HashPassword(password), role});
     return NewUserResult::Added;
 }
@@ -103,7 +97,7 @@ EditPassResult ChangeUserPassword(const QString& name, const QString& oldPasswor
         Say("原密码输入错误，请重新输入！");
         return EditPassResult::WrongOld;
     }
-    RunSql(SysDb(), QStringLiteral("update userinfo set password = ? where UserName = ?"),
+    RunSql(SystemDbPath(), QStringLiteral("update userinfo set password = ? where UserName = ?"),
            {HashPassword(newPassword), name});
     return EditPassResult::Changed;
 }
@@ -122,8 +116,8 @@ DeleteUserResult DeleteUser(const QString& selected)
     }
     if (!CanAddOrDeleteUsers(CurUser.Power))
         return DeleteUserResult::NotAllowed;
-    if (Prompt()->SetTitleStr(kCaption, QStringLiteral("该用户删除后将无法恢复，请确认是否要删除？"), 2) != 6)
+    if (Prompt()->SetTitleStr(kTipCaption, QStringLiteral("该用户删除后将无法恢复，请确认是否要删除？"), 2) != 6)
         return DeleteUserResult::Cancelled;
-    RunSql(SysDb(), QStringLiteral("delete from userinfo where UserName = ?"), {selected});
+    RunSql(SystemDbPath(), QStringLiteral("delete from userinfo where UserName = ?"), {selected});
     return DeleteUserResult::Deleted;
 }

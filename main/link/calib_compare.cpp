@@ -11,7 +11,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 
 QString SetText(Single v)
 {
@@ -148,7 +147,7 @@ void CalibCompareModel::RestoreFrom(const QString& path)
 bool CalibCompareModel::Save(ControllerWriter* writer)
 {
     if (!writer || !writer->Online()) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("脱机状态不能进行保存，请确认电脑与控制箱联机是否正常！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("脱机状态不能进行保存，请确认电脑与控制箱联机是否正常！"), 1);
         return false;
     }
     static const char* const mismatch[] = {"力值标定点参数不一致，请确认！", "位移标定点参数不一致，请确认！",
@@ -158,9 +157,9 @@ bool CalibCompareModel::Save(ControllerWriter* writer)
             for (int c : {1, 2}) {
                 if (loc[ch].cell(c, i).trimmed() != equ[ch].cell(c, i).trimmed()) {
                     if (ch == 0)
-                        Prompt()->SetTitleStr(kCaption, QString::fromUtf8(mismatch[ch]), 1);
+                        Prompt()->SetTitleStr(kTipCaption, QString::fromUtf8(mismatch[ch]), 1);
                     else
-                        Prompt()->PlainMessage(kCaption, QString::fromUtf8(mismatch[ch]));
+                        Prompt()->PlainMessage(kTipCaption, QString::fromUtf8(mismatch[ch]));
                     return false;
                 }
             }
@@ -172,7 +171,7 @@ bool CalibCompareModel::Save(ControllerWriter* writer)
             for (int i = 1; i <= CalibPointCount; ++i)
                 for (int c : {1, 2})
                     if (!plat::IsSingle(g->cell(c, i))) {
-                        Prompt()->SetTitleStr(kCaption, QStringLiteral("标定点参数值必须为数字且不能为空，请确认！"), 1);
+                        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("标定点参数值必须为数字且不能为空，请确认！"), 1);
                         return false;
                     }
         }
@@ -228,7 +227,7 @@ bool CalibCompareModel::Save(ControllerWriter* writer)
         saveEnabled = true;
         if (outcome == WriteOutcome::TimedOut)
             ReadCtrlBiaoDing();
-        Prompt()->SetTitleStr(kCaption, WriteOutcomeText(outcome), 1);
+        Prompt()->SetTitleStr(kTipCaption, WriteOutcomeText(outcome), 1);
         return false;
     }
     for (bool& m : equMark)

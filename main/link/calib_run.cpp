@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 CalibRunEngine* g_current = nullptr;
 
 const int kRateRegister[4] = {Reg::LoadRateSet, Reg::PosiRateSet, Reg::ExtnRateSet, Reg::Extn2RateSet};
@@ -297,7 +296,7 @@ void CalibRunEngine::TareWaitDone()
         return;
     tarePending_ = false;
     Command28(603);
-    if (Prompt()->SetTitleStr(kCaption, QStringLiteral("按【确定】键则去除台板毛重，按【取消】键则不去除台板毛重。"), 2) == 6)
+    if (Prompt()->SetTitleStr(kTipCaption, QStringLiteral("按【确定】键则去除台板毛重，按【取消】键则不去除台板毛重。"), 2) == 6)
         ZeroAll();
     StartLoadDrive();
 }
@@ -416,7 +415,7 @@ void CalibRunEngine::EndRun()
     pointRow = 1;
     mayClose = true;
     saveEnabled = true;
-    Prompt()->SetTitleStr(kCaption, QStringLiteral("标定结束，请按【保存键】保存数据！"), 1);
+    Prompt()->SetTitleStr(kTipCaption, QStringLiteral("标定结束，请按【保存键】保存数据！"), 1);
 }
 
 void CalibRunEngine::Reset()
@@ -507,7 +506,7 @@ bool CalibRunEngine::CalcAD()
     GridModel& g = grids_[ch];
     const QString code1 = g.cell(3, 1).trimmed();
     if (code1.isEmpty() || !(plat::StrToFloatDef(code1, 0) > 0)) {
-        Prompt()->SetTitleStr(kCaption, ChannelWord(ch) + QStringLiteral("至少标定一个点后才能计算标定点AD值！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, ChannelWord(ch) + QStringLiteral("至少标定一个点后才能计算标定点AD值！"), 1);
         return false;
     }
     double s = double(RegValue(CalibSetRegister(ch, 1)));
@@ -532,7 +531,7 @@ bool CalibRunEngine::CalcAD()
         return true;
     if (r == s) {
         // Two points at the same set value give no slope to extend.
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("相邻两个标定点的标定值相同，无法计算标定点AD值！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("相邻两个标定点的标定值相同，无法计算标定点AD值！"), 1);
         return false;
     }
     const double k = (p - q) / (r - s);
@@ -562,7 +561,7 @@ bool CalibRunEngine::Save()
         // The controller takes Singles: a number beyond their range is no value for it.
         const QString set = g.cell(1, r).trimmed();
         if (set.isEmpty() || !plat::IsSingle(set) || g.cell(3, r).trimmed().isEmpty() || !plat::IsSingle(g.cell(3, r))) {
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("该数值必须为整型数值，请确认！"), 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("该数值必须为整型数值，请确认！"), 1);
             return false;
         }
     }
@@ -613,7 +612,7 @@ bool CalibRunEngine::Save()
     QString historyError;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!AppendCalibHistory(ch, stamp, points, &historyError)) {
-        Prompt()->SetTitleStr(kCaption,
+        Prompt()->SetTitleStr(kTipCaption,
                               QStringLiteral("标定点已保存，但标定历史记录写入失败：") + historyError, 1);
         return true;
     }
@@ -647,7 +646,7 @@ void CalibRunEngine::Close()
         hooks.HideWait();
     CalibProtectChannel = 0;
     if (saveEnabled
-        && Prompt()->SetTitleStr(kCaption, QStringLiteral("标定数据还未保存，是否需要保存后再退出？"), 2) == 6)
+        && Prompt()->SetTitleStr(kTipCaption, QStringLiteral("标定数据还未保存，是否需要保存后再退出？"), 2) == 6)
         Save();
     ExtnZero1 = 0;
     Write(Reg::ExtnZero, 0);

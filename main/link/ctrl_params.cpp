@@ -15,7 +15,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 const QString kList = QStringLiteral("CtrlParamList");
 
 QString DefaultCtrlParamPath()
@@ -258,14 +257,14 @@ void CtrlParamModel::RebuildFrom(const QString& path, int set)
 bool CtrlParamModel::Save(ControllerWriter* writer)
 {
     if (!writer || !writer->Online()) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("脱机状态不能进行保存，请确认电脑与控制箱联机是否正常！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("脱机状态不能进行保存，请确认电脑与控制箱联机是否正常！"), 1);
         return false;
     }
     // A number beyond the range of a Single is refused before anything is written.
     for (int r = 1; r < grid.rowCount(); ++r) {
         const QString text = grid.cell(2, r).trimmed();
         if (plat::IsReal(text) && !plat::IsSingle(text)) {
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("【") + grid.cell(0, r).trimmed() +
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("【") + grid.cell(0, r).trimmed() +
                                                 QStringLiteral("】的参数值超出范围，请确认！"), 1);
             return false;
         }
@@ -330,7 +329,7 @@ bool CtrlParamModel::Save(ControllerWriter* writer)
     if (outcome != WriteOutcome::Arrived) {
         if (outcome == WriteOutcome::TimedOut)
             ReadCtrlBiaoDing(); // the controller's values as they are
-        Prompt()->SetTitleStr(kCaption, WriteOutcomeText(outcome), 1);
+        Prompt()->SetTitleStr(kTipCaption, WriteOutcomeText(outcome), 1);
         saveEnabled = true;
         Fill(page);
         return false;

@@ -32,7 +32,6 @@ FModeValues ModeVals;
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 const QString kForce = QStringLiteral("力值");
 const QString kPosi = QStringLiteral("位移");
 
@@ -119,7 +118,7 @@ private:
     }
     bool Fail(const QString& text)
     {
-        Prompt()->SetTitleStr(kCaption, text, 1);
+        Prompt()->SetTitleStr(kTipCaption, text, 1);
         ok_ = false;
         return false;
     }
@@ -672,13 +671,13 @@ void ProcessModes::CloseSpecimen(bool guarded, bool slip)
         endState();
         store();
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("数据计算异常。"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("数据计算异常。"), 1);
         qWarning("close of specimen: %s", qPrintable(e.text()));
     }
     try {
         next();
     } catch (const AppError&) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("下一组初始化异常。"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("下一组初始化异常。"), 1);
     }
     run_.SetExpBtn(false);
     run_.Buttons.start1 = true;
@@ -752,7 +751,7 @@ ProcessModes::HoldStart ProcessModes::StartHold(bool force, const QString& value
     if (!plat::IsReal(rate.trimmed()))
         return fail("定荷的速率必须为有效的数值，请确认！");
     if (LoadValue / 1000 > RegValue(Reg::StartCtrlLoad)) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("初始力值过大！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("初始力值过大！"), 1);
         RunState = 0;
         return HoldStart::Stay;
     }

@@ -20,7 +20,6 @@ DispatchHooks Dispatch;
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 
 int FamilyKey(TestFamily f)
 {
@@ -242,7 +241,7 @@ bool UploadAtSpecimenEnd(const SpecimenEndHooks& hooks)
     if (rule == UploadRule::Never)
         return true;
     if (rule == UploadRule::Ask &&
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("是否进行下一根钢筋试验？"), 2) != 6) {
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("是否进行下一根钢筋试验？"), 2) != 6) {
         // Not uploaded: the specimen stays current, to be saved and uploaded later.
         if (ULServer == 5 || ULServer == 9 || ULServer == 26) {
             if (hooks.OfferSaveAndUpload)
@@ -259,7 +258,7 @@ bool UploadAtSpecimenEnd(const SpecimenEndHooks& hooks)
         // In remote-control mode nobody is at the screen: the other program is told.
         const QString text = QStringLiteral("上传异常。\r") + e.text();
         if (!TellRemote(text))
-            Prompt()->SetTitleStr(kCaption, text, 1);
+            Prompt()->SetTitleStr(kTipCaption, text, 1);
     }
     return true;
 }

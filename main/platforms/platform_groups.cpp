@@ -269,7 +269,7 @@ public:
         const QString text = path.isEmpty() ? QString() : plat::ReadTextFile(path, &ok);
         if (!ok) {
             if (!Prompt()->BoxOpen())
-                Prompt()->SetTitleStr(kCaption, QStringLiteral("未找到TestNumberFile.txt，请确认。"), 1);
+                Prompt()->SetTitleStr(kTipCaption, QStringLiteral("未找到TestNumberFile.txt，请确认。"), 1);
         } else {
             QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
             if (!lines.isEmpty() && lines.last().isEmpty())
@@ -323,7 +323,7 @@ public:
         const QString item = ini.readString(QStringLiteral("TestType_WQB_HTTP"), CurExpType.ExpName.trimmed());
         QString error;
         if (!WqbFetch(address, token, l.replyText, error)) {
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("读取服务器数据错误！\r") + error, 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("读取服务器数据错误！\r") + error, 1);
             return;
         }
         if (l.replyText.isEmpty())
@@ -331,7 +331,7 @@ public:
         QJsonParseError perr;
         const QJsonDocument doc = QJsonDocument::fromJson(l.replyText.toUtf8(), &perr);
         if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("服务器返回的数据无法解析：") + perr.errorString(), 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("服务器返回的数据无法解析：") + perr.errorString(), 1);
             return;
         }
         const QJsonObject root = doc.object();
@@ -428,7 +428,7 @@ public:
         QStringList numbers;
         QString message;
         if (!QmwfTaskNumbers(reply, numbers, message)) {
-            Prompt()->SetTitleStr(kCaption, message, 1);
+            Prompt()->SetTitleStr(kTipCaption, message, 1);
         } else {
             for (int i = 0; i < numbers.size(); ++i)
                 l.rows << QStringList{QString::number(i + 1), numbers[i]};

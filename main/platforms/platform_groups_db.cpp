@@ -165,7 +165,7 @@ public:
                                       Text(q, QStringLiteral("sampleamount")), Text(q, QStringLiteral("Sysprimarykey"))};
         }
         if (!ok) {
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("读取服务器数据错误！\r解决方法：请检查服务器是否连接正常。"), 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("读取服务器数据错误！\r解决方法：请检查服务器是否连接正常。"), 1);
             l.rows.clear();
             return;
         }
@@ -364,7 +364,7 @@ public:
         const QString code = DM_xov ? DM_xov->GetTestTypeSign(CurExpType.ExpName).trimmed() : QString();
         if (!db.isOpen() ||
             !Exec(q, QStringLiteral("Select * from W_Pirle_XF where IS_TEST = 0 and F_RTCODE = ?"), {code}, &error)) {
-            Prompt()->SetTitleStr(kCaption,
+            Prompt()->SetTitleStr(kTipCaption,
                                   QStringLiteral("读取服务器数据错误！\r解决方法：请检查服务器是否连接正常或者表W_Pirle_XF是否正常。"),
                                   1);
             return;
@@ -426,7 +426,7 @@ public:
         QSqlDatabase db = OpenPlatformDb(UploadSet.DataBasePath, kPlatformFile, &error);
         QSqlQuery q(db);
         if (!db.isOpen() || !Exec(q, QStringLiteral("select * from sys_testnum order by Id"), {}, &error)) {
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("读取平台数据库错误：") + error, 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("读取平台数据库错误：") + error, 1);
         } else {
             while (q.next()) {
                 const QDateTime at = q.value(QStringLiteral("zjdate")).toDateTime();
@@ -506,7 +506,7 @@ public:
         // the dialog lists what the database holds.
         const int started = StartPlatformProgram(UploadSet.GetIDPath);
         if (started <= 32)
-            Prompt()->SetTitleStr(kCaption, plat::ShellErrorText(started), 1);
+            Prompt()->SetTitleStr(kTipCaption, plat::ShellErrorText(started), 1);
         else
             plat::PumpWait(21 * 50);
     }
@@ -522,7 +522,7 @@ public:
             !q.next()) {
             q.finish();
             ClosePlatformDb(kPlatformFile);
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("试验编号错误"), 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("试验编号错误"), 1);
             return;
         }
         RwpzItemCode = Text(q, QStringLiteral("ItemCode"));
@@ -606,7 +606,7 @@ public:
         QSqlDatabase db = LinkDb("TorviTransfer", UploadSet.DataBasePath, &error);
         QSqlQuery q(db);
         if (!db.isOpen() || !Exec(q, QStringLiteral("select * from testnum order by synum"), {}, &error)) {
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("读取平台数据库错误：") + error, 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("读取平台数据库错误：") + error, 1);
             return;
         }
         while (q.next()) {

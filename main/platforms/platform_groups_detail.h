@@ -7,11 +7,10 @@
 #include <QString>
 #include <QVariant>
 
+#include "main/core/prompt.h"
 #include "main/platforms/platform_groups.h"
 
 namespace pgroups {
-
-inline const QString kCaption = QStringLiteral("提  示");
 
 // The platform list dialogs that reopen without asking and show the group sheet.
 NewGroupVariant ListVariant();

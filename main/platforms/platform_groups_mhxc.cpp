@@ -64,7 +64,7 @@ public:
         QJsonParseError perr;
         const QJsonDocument doc = QJsonDocument::fromJson(MhxcGroupListJson.toUtf8(), &perr);
         if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("读取服务器试件编号错误。\r") + perr.errorString(), 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("读取服务器试件编号错误。\r") + perr.errorString(), 1);
             return;
         }
         const QJsonObject root = doc.object();

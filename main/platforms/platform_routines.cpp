@@ -47,7 +47,6 @@ std::function<void()>& Loop()
     return loop;
 }
 
-const QString kCaption = QStringLiteral("提  示");
 
 // LMPV: the platform must hold an open task of this test and group number.
 bool LmpvTaskOpen()
@@ -85,7 +84,7 @@ bool KrtmLoggedIn()
 {
     if (VoLoggedIn)
         return true;
-    Prompt()->SetTitleStr(kCaption, QStringLiteral("请先点击下载编号登录服务器。"), 1);
+    Prompt()->SetTitleStr(kTipCaption, QStringLiteral("请先点击下载编号登录服务器。"), 1);
     return false;
 }
 
@@ -110,7 +109,7 @@ bool PlatformStartChecks()
     case 2: case 5: case 7:
         // The platform's own check is not in this program: its results could not
         // reach it either.
-        Prompt()->SetTitleStr(kCaption, NotBuiltText(server), 1);
+        Prompt()->SetTitleStr(kTipCaption, NotBuiltText(server), 1);
         return false;
     default:
         return true;
@@ -129,7 +128,7 @@ void RunPlatformAction(const QString& name, QWidget* parent)
         it->second(parent);
         return;
     }
-    Prompt()->SetTitleStr(kCaption,
+    Prompt()->SetTitleStr(kTipCaption,
                           QStringLiteral("本程序尚未提供上传平台%1（%2）的这项操作。").arg(ULServer).arg(PlatformName(ULServer)),
                           1);
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-double Mean(const std::vector<double>& v)
+double MeanOf(const std::vector<double>& v)
 {
     double sum = 0;
     for (double x : v)
@@ -59,7 +59,7 @@ void AxialTensileGroupMeans(const std::vector<AxialSpecimen>& group, const Axial
             modulus.push_back(*a.modulus);
     }
     auto put = [&](const char* name, const std::vector<double>& v, int digits) {
-        PutGridParam(grid, QString::fromUtf8(name), v.empty() ? QString() : plat::FormatFixed(Mean(v), digits));
+        PutGridParam(grid, QString::fromUtf8(name), v.empty() ? QString() : plat::FormatFixed(MeanOf(v), digits));
     };
     put("平均抗拉强度(MPa)", strength, s.loadDigit);
     put("平均极限拉伸值(10⁻⁶)", strain, 0);

@@ -24,7 +24,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 const QString kSize = QStringLiteral("试件规格(mm)");
 // Kept in the specimen's index row: the fracture of a beam lay outside the loading
 // lines, which the group rules of codes 81 and 84 read.
@@ -36,7 +35,7 @@ bool AskYesNo(const QString& text)
     const QString ok = OkCaption, cancel = CancelCaption;
     OkCaption = QStringLiteral("是");
     CancelCaption = QStringLiteral("否");
-    const int answer = Prompt()->SetTitleStr(kCaption, text, 2);
+    const int answer = Prompt()->SetTitleStr(kTipCaption, text, 2);
     OkCaption = ok;
     CancelCaption = cancel;
     return answer == 6;
@@ -99,7 +98,7 @@ GroupRuleSettings RuleSettings(bool flexural, double area)
 
 void TellUnknownSize(const QString& size)
 {
-    Prompt()->SetTitleStr(kCaption,
+    Prompt()->SetTitleStr(kTipCaption,
                           QStringLiteral("试件规格“%1”无法确定受力面积，强度未计算。").arg(size), 1);
 }
 
@@ -328,7 +327,7 @@ void CalcFlexuralFamily()
     const int code = CurExpType.TypeSign1;
     bool outside = false;
     if (code == 81 || code == 84)
-        outside = Prompt()->SetTitleStr(kCaption, QStringLiteral("是否位于集中载荷作用线之内？"), 2) != 6;
+        outside = Prompt()->SetTitleStr(kTipCaption, QStringLiteral("是否位于集中载荷作用线之内？"), 2) != 6;
     RunVals.CalcLocation = QStringLiteral("计算试验后数据异常");
     CalcFlexural(outside);
 }

@@ -18,14 +18,9 @@
 #include "platform/system.h"
 #include "main/run/run_values.h"
 #include "main/run/test_run.h"
+#include "main/core/hook.h"
 
 namespace {
-
-void Call(const std::function<void()>& f)
-{
-    if (f)
-        f();
-}
 
 } // namespace
 
@@ -53,7 +48,7 @@ void ResultsEndOfSpecimen::FinishSample()
         CalculateFamily();
         calculated = true;
     } catch (const AppError& e) {
-        Call(Hooks.HideWait);
+        CallIfBound(Hooks.HideWait);
         Prompt()->SetTitleStr(QStringLiteral("提  示"),
                               QStringLiteral("数据计算异常。\r定位：") + RunVals.CalcLocation, 1);
         qWarning("result calculation: %s", e.what());
@@ -68,7 +63,7 @@ void ResultsEndOfSpecimen::FinishSample()
         else
             Workbench().MarkTested(CurSeries.SampleIndex);
     }
-    Call(Hooks.HideWait);
+    CallIfBound(Hooks.HideWait);
 }
 
 void ResultsEndOfSpecimen::CalculateFamily()
@@ -86,14 +81,14 @@ void ResultsEndOfSpecimen::CalculateFamily()
         if (code == 21)
             CalcTensileGJ();
         else if (code == 51)
-            Call(Hooks.CalcAxialTensile);
+            CallIfBound(Hooks.CalcAxialTensile);
         else if (code == 54)
-            Call(Hooks.CalcSlipLoad);
+            CallIfBound(Hooks.CalcSlipLoad);
         else
             CalcTensile();
         RunVals.CalcLocation = QStringLiteral("计算断后参数异常");
         if (code != 51 && code != 54 && UploadFlag == 1 && AfterBreakDialogFor(ULServer, code) != AfterBreakDialog::None)
-            Call(Hooks.AfterBreakInput);
+            CallIfBound(Hooks.AfterBreakInput);
         RunVals.CalcLocation = QStringLiteral("计算更新异常");
         ShowResultParams(wb.lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
         RunVals.CalcLocation = QStringLiteral("计算显示异常");
@@ -109,7 +104,7 @@ void ResultsEndOfSpecimen::CalculateFamily()
         } else {
             // The crack question of code 130, the group means of code 141 and the
             // strength with its group rule of every other code.
-            Call(Hooks.CalcCompressive);
+            CallIfBound(Hooks.CalcCompressive);
             if (code != 130 && code != 141)
                 wb.ShowResultTab(WorkbenchModel::ResultTab::Series);
         }
@@ -117,7 +112,7 @@ void ResultsEndOfSpecimen::CalculateFamily()
         ShowResultParams(wb.lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
     } else if (kind == QStringLiteral("抗折试验")) {
         TakeKrtmContext(QStringLiteral("抗折"));
-        Call(Hooks.CalcFlexural);
+        CallIfBound(Hooks.CalcFlexural);
         wb.ShowResultTab(WorkbenchModel::ResultTab::Series);
         ShowResultParams(wb.lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
     }

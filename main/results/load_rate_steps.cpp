@@ -17,16 +17,6 @@ namespace {
 
 using namespace size_rows;
 
-double Number(const QString& text)
-{
-    return SizeNumber(text);
-}
-
-QString FactorRule61(const QString& t) { return SizeFactorRule(61, t); }
-QString FactorRule64(const QString& t) { return SizeFactorRule(64, t); }
-QString FactorRule66(const QString& t) { return SizeFactorRule(66, t); }
-QString FactorRule70(const QString& t) { return SizeFactorRule(70, t); }
-QString FactorRule81(const QString& t) { return SizeFactorRule(81, t); }
 
 // The three control steps at one loading rate in mode `mode` (1 force, 2
 // displacement), on the workbench and in the type's [CtrlParam].
@@ -108,7 +98,7 @@ void CalcLoadRate(GridModel& grid, int target)
             QString stress;
             if (code == 51 || code == 94) {
                 const QString perMin = GetGridParam(&grid, kStressMin);
-                stress = perMin.isEmpty() ? QString() : plat::FloatToStr(Number(perMin) / 60);
+                stress = perMin.isEmpty() ? QString() : plat::FloatToStr(SizeNumber(perMin) / 60);
             } else {
                 stress = GetGridParam(&grid, kStress);
             }
@@ -116,14 +106,14 @@ void CalcLoadRate(GridModel& grid, int target)
             if (stress.isEmpty()) {
                 if (code == 82 || code == 85 || code == 89) {
                     const QString n = GetGridParam(&grid, kLoadRateN);
-                    rate = n.isEmpty() ? QStringLiteral("1.00") : plat::FormatFixed(Number(n) / 1000, 2);
+                    rate = n.isEmpty() ? QStringLiteral("1.00") : plat::FormatFixed(SizeNumber(n) / 1000, 2);
                 } else {
                     rate = GetGridParam(&grid, kLoadRate);
                 }
             } else {
                 // MPa on the specimen's own area (mm²) / 1000 = kN/s; the controller
                 // takes the rate as a Single.
-                const double kNs = s.realArea * Number(stress) / 1000;
+                const double kNs = s.realArea * SizeNumber(stress) / 1000;
                 if (!plat::FitsSingle(kNs))
                     throw AppError(plat::InvalidFloatText(stress));
                 rate = plat::FormatFixed(kNs, 2);
@@ -147,9 +137,9 @@ void SeriesParamChanged(GridModel& grid, const QString& rawName, const QString& 
                 return true;
         return false;
     };
-    auto factorFirst = [&](QString (*rule)(const QString&)) {
+    auto factorFirst = [&](int code) {
         if (name == kSize)
-            SetGridParam(&grid, kFactor, rule(size));
+            SetGridParam(&grid, kFactor, SizeFactorRule(code, size));
     };
     const QString span = QStringLiteral("跨距");
     switch (CurExpType.TypeSign1) {
@@ -161,23 +151,23 @@ void SeriesParamChanged(GridModel& grid, const QString& rawName, const QString& 
     case 141:
         if (!is({kStress, kSize, kFactor}))
             return;
-        factorFirst(FactorRule61);
+        factorFirst(61);
         break;
     case 62:
     case 63:
         if (!is({kLoadRate, kSize, kFactor}))
             return;
-        factorFirst(FactorRule61);
+        factorFirst(61);
         break;
     case 64:
         if (!is({kStress, kSize, kFactor}))
             return;
-        factorFirst(FactorRule64);
+        factorFirst(64);
         break;
     case 66:
         if (!is({kLoadRate, kSize, kFactor}))
             return;
-        factorFirst(FactorRule66);
+        factorFirst(66);
         break;
     case 67:
     case 68:
@@ -193,7 +183,7 @@ void SeriesParamChanged(GridModel& grid, const QString& rawName, const QString& 
     case 70:
         if (!is({kSize, kStress, kFactor}))
             return;
-        factorFirst(FactorRule70);
+        factorFirst(70);
         break;
     case 72:
     case 73:
@@ -210,7 +200,7 @@ void SeriesParamChanged(GridModel& grid, const QString& rawName, const QString& 
     case 81:
         if (!is({kStress, kSize, kFactor}))
             return;
-        factorFirst(FactorRule81);
+        factorFirst(81);
         break;
     case 82:
     case 87:
@@ -270,7 +260,7 @@ void SeriesParamChanged(GridModel& grid, const QString& rawName, const QString& 
             else if (k.isEmpty() || v.isEmpty())
                 StepsAt(QStringLiteral("60"), StepDisplacement);
             else
-                StepsAt(plat::FormatFixed(Number(v) * 60, 2), StepDisplacement);
+                StepsAt(plat::FormatFixed(SizeNumber(v) * 60, 2), StepDisplacement);
         }
         return;
     default:

@@ -14,6 +14,7 @@
 #include "main/testtypes/run_params.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
+#include "main/core/hook.h"
 
 Single ExtnPeak = 0;
 int ExtnDropCount = 0;
@@ -25,12 +26,6 @@ void ResetExtnStopDetect()
 }
 
 namespace {
-
-void Call(const std::function<void()>& f)
-{
-    if (f)
-        f();
-}
 
 } // namespace
 
@@ -66,7 +61,7 @@ void Extensometer::Queue(int reg, float value)
 void Extensometer::Mount(bool afterMax)
 {
     RunVals.MountTick = Now();
-    Call(Hooks.StopSampling);
+    CallIfBound(Hooks.StopSampling);
     // The controller holds at register 62, which the start set to tickIn.
     Queue(28, 134);
     Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("请先装载好引伸计后再按【确定】键。"), 1);
@@ -88,7 +83,7 @@ void Extensometer::Mount(bool afterMax)
 void Extensometer::TM_TickInTimer()
 {
     TM_TickIn.stop();
-    Call(Hooks.StartSampling);
+    CallIfBound(Hooks.StartSampling);
     RunVals.PauseTime = Single(double(Now() - RunVals.MountTick) / 1000);
     ExtnState = 1;
     RunVals.ExtnProtState = 1;
@@ -113,8 +108,8 @@ void Extensometer::CommonRemoval(Single Load, Single Posi, Single Extn, Single t
     TakeRemovalSample(Load, Posi, Extn, t);
     TimerRun.ExtnProtectState = RunVals.ExtnProtState;
     removalPending_ = true;
-    Call(Hooks.StartTickout);
-    Call(Hooks.StopSampling);
+    CallIfBound(Hooks.StartTickout);
+    CallIfBound(Hooks.StopSampling);
     RunVals.RemovalLoadkN = Load / 1000;
     RunVals.RemovalPosiRun = Posi;
 }
@@ -140,7 +135,7 @@ void Extensometer::TickOutAfterMax(Single Load, Single Posi, Single Extn, Single
     TakeRemovalSample(Load, Posi, Extn, t);
     const bool crackAfterMax = RunParams.iCrackAfterMaxLoad == 1;
     RunVals.HoldPhase = 3;
-    Call(Hooks.StopSampling);
+    CallIfBound(Hooks.StopSampling);
     // This rule asks for the removal itself; the curve time runs on from here.
     RunVals.RemovalTick = Now();
     if (crackAfterMax) {
@@ -159,7 +154,7 @@ void Extensometer::TickOutAfterMax(Single Load, Single Posi, Single Extn, Single
     ExtnState = 3;
     RunVals.RemovalLoadkN = Load / 1000;
     RunVals.RemovalPosiRun = Posi;
-    Call(Hooks.StartSampling);
+    CallIfBound(Hooks.StartSampling);
 }
 
 void Extensometer::CheckProtection(Single Load, Single Posi, Single Extn, Single t)

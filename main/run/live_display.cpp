@@ -15,18 +15,13 @@
 #include "main/testtypes/run_params.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
+#include "main/core/hook.h"
 
 Single LoadCapacity = 0;
 Single PeakLoadRate = 0;
 Single TestRate = 0;
 
 namespace {
-
-void Call(const std::function<void()>& f)
-{
-    if (f)
-        f();
-}
 
 QString Fmt(const QString& decimals, double v)
 {
@@ -127,7 +122,7 @@ void LiveDisplay::TM_updateTimer()
         ~HeldEnd() { t.stop(); }
     } heldEnd{TM_remoteHeld};
     // 1. The quick zero.
-    Call(Hooks.ZeroClearing);
+    CallIfBound(Hooks.ZeroClearing);
     // 2. and 3. Status panels.
     DisplayValues v = Measure();
     if (Hooks.ShowPanels) {
@@ -277,10 +272,10 @@ void LiveDisplay::FatalStop(const QString& message)
     if (RunState > 0 || RunVals.HoldPhase > 0)
         RunVals.StatusNote = QStringLiteral("停止原因：") + message.trimmed();
     if (RunState > 0)
-        Call(Hooks.ClearStepHighlight);
+        CallIfBound(Hooks.ClearStepHighlight);
     RunState = 0;
-    Call(Hooks.StopSampling);
-    Call(Hooks.StopCalibrationRun);
+    CallIfBound(Hooks.StopSampling);
+    CallIfBound(Hooks.StopCalibrationRun);
     if (ProtectArmed) {
         // Cleared before the box opens: the ticks that run under it show no second box.
         ProtectArmed = 0;
@@ -289,7 +284,7 @@ void LiveDisplay::FatalStop(const QString& message)
             Hooks.QueueRegisterWrite(32, 0);
         SetRegValue(32, 0);
     }
-    Call(Hooks.SetIdleButtons);
+    CallIfBound(Hooks.SetIdleButtons);
 }
 
 void LiveDisplay::RemoveExtensometer()
@@ -310,7 +305,7 @@ void LiveDisplay::CheckLimits(const DisplayValues& v)
         SendStopCommand();
         FatalStop(QString::fromUtf8(kOverCapacityText));
         StartProtectTimer();
-        Call(Hooks.StopSampling);
+        CallIfBound(Hooks.StopSampling);
         RunState = 0;
     }
     // 9. Protection word.
@@ -330,7 +325,7 @@ void LiveDisplay::CheckLimits(const DisplayValues& v)
             RemoveExtensometer();
         SetRegValue(32, 0);
         StartProtectTimer();
-        Call(Hooks.StopSampling);
+        CallIfBound(Hooks.StopSampling);
         RunState = 0;
     }
 }

@@ -10,6 +10,7 @@
 #include "main/core/workbench_model.h"
 #include "platform/codec.h"
 #include "platform/numtext.h"
+#include "main/core/hook.h"
 
 void* ActiveRemoteRecord = nullptr;
 
@@ -56,12 +57,6 @@ void RemoteRecord::SetResultBytes(const QByteArray& bytes)
 
 namespace {
 
-void Call(const std::function<void()>& f)
-{
-    if (f)
-        f();
-}
-
 // What the program said while serving a command (a refusal), told to the other
 // program in the result text; nothing when it said nothing.
 void TellRefusal(RemoteRecord& rec, const PromptCapture& said)
@@ -75,7 +70,7 @@ void TellRefusal(RemoteRecord& rec, const PromptCapture& said)
 void CallTelling(RemoteRecord& rec, const std::function<void()>& f)
 {
     PromptCapture said;
-    Call(f);
+    CallIfBound(f);
     TellRefusal(rec, said);
 }
 
@@ -95,7 +90,7 @@ bool ServeQuit(RemoteRecord& rec, const RemoteCommandHooks& h)
     if (rec.Int(remote::Command) != remote::Quit)
         return false;
     rec.SetInt(remote::Command, 0);
-    Call(h.Quit);
+    CallIfBound(h.Quit);
     return true;
 }
 

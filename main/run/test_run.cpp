@@ -44,7 +44,6 @@ public:
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 const QString kOffline = QStringLiteral("脱机状态");
 const QString kOnline = QStringLiteral("联机状态");
 const QString kMotorUpText = QStringLiteral("看到活塞上升请按确定，软件将自动清零！");
@@ -309,7 +308,7 @@ bool TestRun::StartChecks(int& specimenNo)
     }
     // 6. Run state and buttons stay as they are.
     if (CurSeries.SeriesID.trimmed().isEmpty()) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("试验编号不能为空，请先点击“新建试验编号”按钮创建试验组！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("试验编号不能为空，请先点击“新建试验编号”按钮创建试验组！"), 1);
         return false;
     }
     // 7. The platform's texts belong to the specimen about to run.
@@ -363,7 +362,7 @@ bool TestRun::StartChecks(int& specimenNo)
                     + QStringLiteral("次试验已经存在，是否申请作废？")
                 : QStringLiteral("试件序号【") + n
                     + QStringLiteral("】已经采集过，如果再次采集，则原试验数据将丢失，请确认是否要继续采集？");
-            if (Prompt()->SetTitleStr(kCaption, question, 2) != 6) {
+            if (Prompt()->SetTitleStr(kTipCaption, question, 2) != 6) {
                 Refuse(QString());
                 return false;
             }
@@ -523,7 +522,7 @@ void TestRun::StartSpecimen(int specimenNo)
         // 29.
         EndMotorUpWatch();
         const auto* app = dynamic_cast<const AppError*>(&e);
-        Prompt()->SetTitleStr(kCaption, app ? app->text() : QString::fromLocal8Bit(e.what()), 1);
+        Prompt()->SetTitleStr(kTipCaption, app ? app->text() : QString::fromLocal8Bit(e.what()), 1);
         Buttons.stop = true;
         btn_stopClick();
         SetExpBtn(false);
@@ -555,7 +554,7 @@ bool TestRun::RaisePiston()
         if (LoadAboveStartControl()) {
             RunVals.MotorUpWatch = 2;
             AbandonRise();
-            Prompt()->SetTitleStr(kCaption, kMotorUpAbortText, 1);
+            Prompt()->SetTitleStr(kTipCaption, kMotorUpAbortText, 1);
             return false;
         }
     } else {
@@ -610,7 +609,7 @@ void TestRun::TM_QMZTimer()
         QueueWrite(Reg::Command, 603);
         const int ends = unfinishedEnds_;
         const int answer =
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("按【确定】键则去除台板毛重，按【取消】键则不去除台板毛重。"), 2);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("按【确定】键则去除台板毛重，按【取消】键则不去除台板毛重。"), 2);
         if (unfinishedEnds_ != ends)
             return; // the specimen ended while the question was open (the link was lost)
         if (answer == 6 && Hooks.ZeroAllChannels)
@@ -797,7 +796,7 @@ void TestRun::ShowPendingTell()
         QTimer::singleShot(100, this, &TestRun::ShowPendingTell);
         return;
     }
-    Prompt()->SetTitleStr(kCaption, std::exchange(pendingTell_, QString()), 1);
+    Prompt()->SetTitleStr(kTipCaption, std::exchange(pendingTell_, QString()), 1);
 }
 
 // ---------------------------------------------------------------- stop
@@ -941,7 +940,7 @@ void TestRun::CylinderClick(int code)
     const QString label = Hooks.LinkLabelText ? Hooks.LinkLabelText().trimmed() : QString();
     const char* refusal = label != kOnline ? t->link : RunState > 0 ? t->running : nullptr;
     if (refusal) {
-        Prompt()->SetTitleStr(kCaption, QString::fromUtf8(refusal), 1);
+        Prompt()->SetTitleStr(kTipCaption, QString::fromUtf8(refusal), 1);
         // The pressed look of the clicked button goes back to what was really sent.
         emit buttonsChanged();
         return;

@@ -9,6 +9,9 @@
 #include <vector>
 #include <QString>
 
+// The section of a type's basic settings.
+inline const QString kBaseSection = QStringLiteral("BaseParam");
+
 enum class EditCheck { None, Number, Integer };
 
 struct ExpParamEditKey {

@@ -5,13 +5,13 @@
 #include "main/core/state.h"
 #include "main/core/text_codecs.h"
 #include "main/core/type_databases.h"
+#include "main/testtypes/exp_param_keys.h"
 #include "main/testtypes/new_group.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
 
 namespace {
 
-const QString kBase = QStringLiteral("BaseParam");
 
 QString Joined(const GridModel& g, int col)
 {
@@ -101,7 +101,7 @@ void TemplateDialogModel::Open(const QString& name)
         return;
     // The count and shape come from the type's settings, not from the template.
     const plat::IniFile ini(CurExpParamIniPath());
-    count = ini.readString(kBase, QStringLiteral("SampleCount"), QStringLiteral("1")).trimmed();
+    count = ini.readString(kBaseSection, QStringLiteral("SampleCount"), QStringLiteral("1")).trimmed();
     currentCaption = QStringLiteral("当前选中模板：") + name;
     shapes.clear();
     const QStringList keys = ini.readSection(QStringLiteral("shapeParam"));
@@ -112,7 +112,7 @@ void TemplateDialogModel::Open(const QString& name)
         if (s.flag == 1)
             shapes << keys[i].trimmed();
     }
-    const QString def = ini.readString(kBase, QStringLiteral("DefShape")).trimmed();
+    const QString def = ini.readString(kBaseSection, QStringLiteral("DefShape")).trimmed();
     if (!def.isEmpty())
         SelectShape(def);
 }
@@ -163,7 +163,7 @@ bool TemplateDialogModel::DeleteSelected()
     const int i = EntryIndex(name);
     if (i >= 0)
         ModuleList.removeAt(i);
-    if (plat::IniFile(CurExpParamIniPath()).readString(kBase, QStringLiteral("DefModule")).trimmed() == name)
+    if (plat::IniFile(CurExpParamIniPath()).readString(kBaseSection, QStringLiteral("DefModule")).trimmed() == name)
         SetDefaultModule(QString());
     selected_.clear();
     ResetGrid();
@@ -229,8 +229,8 @@ bool TemplateDialogModel::Choose(NewGroupForm* target)
         SetDefaultModule(selected_);
         CurExpType.DefModule = selected_;
         plat::IniFile ini(CurExpParamIniPath());
-        ini.writeString(kBase, QStringLiteral("SampleCount"), count);
-        ini.writeString(kBase, QStringLiteral("DefShape"), shape);
+        ini.writeString(kBaseSection, QStringLiteral("SampleCount"), count);
+        ini.writeString(kBaseSection, QStringLiteral("DefShape"), shape);
         if (!shape.isEmpty()) {
             int at = -1;
             for (int i = 0; i < ShapeParamList.size(); ++i)

@@ -15,13 +15,12 @@
 #include "main/core/state.h"
 #include "main/core/text_codecs.h"
 #include "main/core/type_databases.h"
+#include "main/testtypes/exp_param_keys.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
-const QString kBase = QStringLiteral("BaseParam");
 const QString kLastSeries = QStringLiteral("LastSeries");
 const QString kLastSeriesID = QStringLiteral("LastSeriesID");
 
@@ -163,7 +162,7 @@ NewGroupForm InitNewGroupForm()
     const QString next = NextSeriesName();
     if (!next.isEmpty())
         f.series = next;
-    f.count = QString::number(ini.readInteger(kBase, QStringLiteral("SampleCount"), 1));
+    f.count = QString::number(ini.readInteger(kBaseSection, QStringLiteral("SampleCount"), 1));
 
     ShapeParamList.clear();
     const QStringList keys = ini.readSection(QStringLiteral("shapeParam"));
@@ -178,9 +177,9 @@ NewGroupForm InitNewGroupForm()
             if (s.flag == 1)
                 f.shapes << key.trimmed();
         }
-        const QString passage = ini.readString(kBase, QStringLiteral("Passage")).trimmed();
+        const QString passage = ini.readString(kBaseSection, QStringLiteral("Passage")).trimmed();
         f.passage = passage.isEmpty() ? f.passages.first() : (f.passages.contains(passage) ? passage : QString());
-        const QString def = ini.readString(kBase, QStringLiteral("DefShape")).trimmed();
+        const QString def = ini.readString(kBaseSection, QStringLiteral("DefShape")).trimmed();
         if (!def.isEmpty())
             f.SelectShape(def);
         else if (!f.shapes.isEmpty())
@@ -218,7 +217,7 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
     const QString dir = CurExpType.DirName.trimmed();
 
     if (n.isEmpty()) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("试验组号不能为空，请在左侧列表中选择！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("试验组号不能为空，请在左侧列表中选择！"), 1);
         return NewGroupResult::StayOpen;
     }
     if (v.platformNumber ? PlatformNumberRefused(n) : GroupNumberRefused(form.series)) {
@@ -230,13 +229,13 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
     if (ShapePanelShown(CurExpType.TypeSign1) && !s.isEmpty() && !v.origArea) {
         const QString refusal = SpecimenSizeRefusal(s, {d1, d2, d3}, TypeDb.ExpParam);
         if (!refusal.isEmpty()) {
-            Prompt()->SetTitleStr(kCaption, refusal, 1);
+            Prompt()->SetTitleStr(kTipCaption, refusal, 1);
             return NewGroupResult::StayOpen;
         }
     }
     int count = 0;
     if (const QString refusal = SpecimenCountRefusal(form.count, &count); !refusal.isEmpty()) {
-        Prompt()->SetTitleStr(kCaption, refusal, 1);
+        Prompt()->SetTitleStr(kTipCaption, refusal, 1);
         return NewGroupResult::StayOpen;
     }
 
@@ -247,7 +246,7 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
             if (FieldInt(q, QStringLiteral("DelTotal"), 0) == 0) {
                 q.finish();
                 if (v.askBeforeReopen &&
-                    Prompt()->SetTitleStr(kCaption, QStringLiteral("试验编号【") + n + QStringLiteral("】已经存在，是否要读取？"), 2) != 6)
+                    Prompt()->SetTitleStr(kTipCaption, QStringLiteral("试验编号【") + n + QStringLiteral("】已经存在，是否要读取？"), 2) != 6)
                     return NewGroupResult::StayOpen;
                 Reopen(id, host);
                 if (v.askBeforeReopen && host.PreTestGrid())
@@ -270,7 +269,7 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
         QFile::remove(GroupDbPath(dir, seriesID));
         const QString text = QStringLiteral("新试验的数据库文件创建失败，请检查磁盘空间或者DB文件夹是否可写！");
         if (v.copyFailureInBox)
-            Prompt()->SetTitleStr(kCaption, text, 1);
+            Prompt()->SetTitleStr(kTipCaption, text, 1);
         else
             Prompt()->PlainMessage(QStringLiteral("提示"), text);
         return NewGroupResult::StayOpen;
@@ -312,18 +311,18 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
     ClearSampleState();
 
     if (!form.count.trimmed().isEmpty())
-        ini.writeString(kBase, QStringLiteral("SampleCount"), form.count.trimmed());
+        ini.writeString(kBaseSection, QStringLiteral("SampleCount"), form.count.trimmed());
     using Remember = NewGroupVariant::Remember;
     if (!s.isEmpty() && v.remember != Remember::CountOnly) {
-        ini.writeString(kBase, QStringLiteral("DefShape"), s);
+        ini.writeString(kBaseSection, QStringLiteral("DefShape"), s);
         if (v.remember == Remember::All)
             ini.writeString(QStringLiteral("ShapeParam"), s,
                             QStringLiteral("1{|}") + d1 + QStringLiteral("{|}") + d2 + QStringLiteral("{|}") + d3);
     }
     if (!p.isEmpty() && v.setPassage && v.remember == Remember::All)
-        ini.writeString(kBase, QStringLiteral("Passage"), p);
+        ini.writeString(kBaseSection, QStringLiteral("Passage"), p);
     if (v.resetCanCalc) {
-        ini.writeInteger(kBase, QStringLiteral("KZKY_CanCalc"), 0);
+        ini.writeInteger(kBaseSection, QStringLiteral("KZKY_CanCalc"), 0);
         PressGroupCanCalc = 0;
         FlexGroupCanCalc = 0;
     }

@@ -19,7 +19,6 @@ int UILoadDigit = 0;
 
 namespace {
 
-const QString kBase = QStringLiteral("BaseParam");
 const QString kExp = QStringLiteral("ExpParam");
 
 Single ToNumber(const QString& key, const QString& text)
@@ -43,7 +42,7 @@ Single ReadNumber(const plat::IniFile& ini, const QString& section, const QStrin
 // Read with a default; an empty value leaves the setting as it is.
 void ReadNumberKeep(const plat::IniFile& ini, const QString& key, const QString& def, Single& target)
 {
-    const QString t = ini.readString(kBase, key, def).trimmed();
+    const QString t = ini.readString(kBaseSection, key, def).trimmed();
     if (!t.isEmpty())
         target = ToNumber(key, t);
 }
@@ -51,7 +50,7 @@ void ReadNumberKeep(const plat::IniFile& ini, const QString& key, const QString&
 // Only the text "1" means yes; an empty value leaves the flag as it is.
 void ReadFlagKeep(const plat::IniFile& ini, const QString& key, bool& target)
 {
-    const QString t = ini.readString(kBase, key, QStringLiteral("0")).trimmed();
+    const QString t = ini.readString(kBaseSection, key, QStringLiteral("0")).trimmed();
     if (!t.isEmpty())
         target = t == QStringLiteral("1");
 }
@@ -123,18 +122,18 @@ void LoadRuntimeParams()
         const QString crack = ini.readString(kExp, QStringLiteral("iCrackAfterMaxLoad"), QStringLiteral("0")).trimmed();
         p.iCrackAfterMaxLoad = crack == QStringLiteral("1") ? 1 : 0;
 
-        p.QMZ = ini.readInteger(kBase, QStringLiteral("QMZ"), 0);
-        CurSeries.Passage = ini.readString(kBase, QStringLiteral("Passage"), QStringLiteral("位移")).trimmed();
-        p.Module2 = ini.readInteger(kBase, QStringLiteral("Module2"), 0);
+        p.QMZ = ini.readInteger(kBaseSection, QStringLiteral("QMZ"), 0);
+        CurSeries.Passage = ini.readString(kBaseSection, QStringLiteral("Passage"), QStringLiteral("位移")).trimmed();
+        p.Module2 = ini.readInteger(kBaseSection, QStringLiteral("Module2"), 0);
         ReadFlagKeep(ini, QStringLiteral("IsExten"), p.IsExten);
         ReadNumberKeep(ini, QStringLiteral("Tickout"), RunDefault("Tickout"), p.tickOut);
         ReadNumberKeep(ini, QStringLiteral("TickIn"), RunDefault("TickIn"), p.tickIn);
         ReadFlagKeep(ini, QStringLiteral("IsExten2"), p.IsExten2);
         ReadNumberKeep(ini, QStringLiteral("tickOut2"), QStringLiteral("2"), p.tickOut2);
-        p.TickoutType = ini.readInteger(kBase, QStringLiteral("TickoutType"), 1);
-        const QString cnt = ini.readString(kBase, QStringLiteral("TickOut_ZDLZC_Cnt"), RunDefault("TickOut_ZDLZC_Cnt")).trimmed();
+        p.TickoutType = ini.readInteger(kBaseSection, QStringLiteral("TickoutType"), 1);
+        const QString cnt = ini.readString(kBaseSection, QStringLiteral("TickOut_ZDLZC_Cnt"), RunDefault("TickOut_ZDLZC_Cnt")).trimmed();
         p.TickOut_ZDLZC_Cnt = plat::IsInt(cnt) ? plat::StrToIntDef(cnt, 10) : 10;
-        const QString down = ini.readString(kBase, QStringLiteral("TickOut_ZDLZC_Down"), QStringLiteral("-5")).trimmed();
+        const QString down = ini.readString(kBaseSection, QStringLiteral("TickOut_ZDLZC_Down"), QStringLiteral("-5")).trimmed();
         p.TickOut_ZDLZC_Down = plat::IsReal(down) ? static_cast<Single>(plat::StrToFloatDef(down, -5)) : -5;
 
         // A missing modulus point means 5 / 10 %, an empty one keeps the 20 / 50 % above.

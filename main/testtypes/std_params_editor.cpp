@@ -13,7 +13,7 @@ namespace {
 
 const QString kAny = QStringLiteral("无关");
 
-StdParamRow ReadRow(const QSqlQuery& q)
+StdParamRow ReadStdParamRow(const QSqlQuery& q)
 {
     StdParamRow r;
     for (int c = 0; c < SpColumnCount; ++c)
@@ -58,7 +58,7 @@ std::vector<StdParamRow> StdParamList()
     QSqlQuery q = RunSql(TypeListDbPath(), QStringLiteral("select * from ExpStdParam where ParamType = '用户参数' or "
                                                           "ParamType = '结果参数' order by ParamName"));
     while (q.next())
-        rows.push_back(ReadRow(q));
+        rows.push_back(ReadStdParamRow(q));
     return rows;
 }
 
@@ -76,7 +76,7 @@ std::vector<StdParamRow> ExpandStdParam(const QString& type, const QString& name
     QSqlQuery q = RunSql(TypeListDbPath(), QStringLiteral("select * from ExpStdParam where TestRoom = ? order by rowid"),
                          {testRoom});
     while (q.next()) {
-        rows.push_back(ReadRow(q));
+        rows.push_back(ReadStdParamRow(q));
         const StdParamRow& r = rows.back();
         first.emplace(FoldedKey(r[SpType], r[SpName], r[SpShape]), rows.size() - 1);
     }
@@ -133,7 +133,7 @@ QString FormulaCycle(const std::vector<StdParamRow>& gridRows)
             gridIDs.insert(r[SpID]);
     QSqlQuery q = RunSql(TypeListDbPath(), QStringLiteral("select * from ExpStdParam"));
     while (q.next()) {
-        const StdParamRow r = ReadRow(q);
+        const StdParamRow r = ReadStdParamRow(q);
         if (!gridIDs.count(r[SpID]))
             rows[Key(r[SpType], r[SpName], r[SpShape]) + QLatin1Char('|') + r[SpTestRoom]] = r;
     }

@@ -61,7 +61,7 @@ int ActiveCount(const QSqlDatabase& db, const QString& exceptID)
     return q.next() ? q.value(0).toInt() : 0;
 }
 
-CatalogueRow ReadRow(const QSqlQuery& q)
+CatalogueRow ReadCatalogueRow(const QSqlQuery& q)
 {
     CatalogueRow r;
     r.expID = FieldText(q, QStringLiteral("ExpID"));
@@ -210,7 +210,7 @@ std::vector<CatalogueRow> CatalogueRows(const QString& orderBy)
     // The order is one of the program's own texts, never outside input.
     QSqlQuery q = RunSql(TypeListDbPath(), QStringLiteral("select * from ExpTypeList order by ") + orderBy);
     while (q.next())
-        rows.push_back(ReadRow(q));
+        rows.push_back(ReadCatalogueRow(q));
     return rows;
 }
 
@@ -219,7 +219,7 @@ std::vector<CatalogueRow> RecycledRows()
     std::vector<CatalogueRow> rows;
     QSqlQuery q = RunSql(TypeListDbPath(), QStringLiteral("select * from ExpTypeList where deleteSign > 0"));
     while (q.next())
-        rows.push_back(ReadRow(q));
+        rows.push_back(ReadCatalogueRow(q));
     return rows;
 }
 

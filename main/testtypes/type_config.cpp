@@ -20,12 +20,6 @@ namespace {
 
 int g_mdlMode = 1;
 
-const QString kCaption = QStringLiteral("提  示");
-
-QString SystemDb()
-{
-    return plat::JoinPath(PathInfo.sDBPath, QStringLiteral("SystemInfo.mdb"));
-}
 
 int EntryIndex(const QStringList& list, const QString& name)
 {
@@ -70,7 +64,7 @@ bool SaveShapeValue(const QString& shape, const QString& v1, const QString& v2, 
     // A dimension is kept as a Single: a number beyond its range is no dimension.
     auto single = [](const std::optional<double>& v) { return v && std::isfinite(float(*v)); };
     if (!single(a) || !single(b) || !single(c)) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("形状尺寸必须是数字。"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("形状尺寸必须是数字。"), 1);
         return false;
     }
     s.v1 = Single(*a);
@@ -103,7 +97,7 @@ bool ShowShapeFields(const QString& shape, ShapeFieldLayout& layout)
         return false;
     QSqlQuery q = RunSql(TypeDb.ExpParam, QStringLiteral("select * from shapeInfo where shapeName = ?"), {s});
     if (!q.next()) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("系统中不存在该形状参数，请先添加该形状参数。"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("系统中不存在该形状参数，请先添加该形状参数。"), 1);
         return false;
     }
     for (int i = 0; i < 3; ++i) {
@@ -200,7 +194,7 @@ bool CloseTitleMsg()
 
 void SaveUIDigit(const QString& ctrlName, int digits)
 {
-    RunSql(SystemDb(), QStringLiteral("update UIParam set digit = ? where UI_CtrlName = ?"), {digits, ctrlName});
+    RunSql(SystemDbPath(), QStringLiteral("update UIParam set digit = ? where UI_CtrlName = ?"), {digits, ctrlName});
     const int i = EntryIndex(UIParamList, ctrlName);
     if (i >= 0) {
         QStringList parts = plat::SplitStr(EntryValue(UIParamList, ctrlName), QString::fromLatin1(ListDelim));
@@ -216,7 +210,7 @@ void SaveUIDigit(const QString& ctrlName, int digits)
 
 void SaveUIUnit(const QString& ctrlName, const QString& unit)
 {
-    RunSql(SystemDb(), QStringLiteral("update UIParam set UnitSign = ? where UI_CtrlName = ?"), {unit, ctrlName});
+    RunSql(SystemDbPath(), QStringLiteral("update UIParam set UnitSign = ? where UI_CtrlName = ?"), {unit, ctrlName});
     const int i = EntryIndex(UIParamList, ctrlName);
     if (i >= 0) {
         QStringList parts = plat::SplitStr(EntryValue(UIParamList, ctrlName), QString::fromLatin1(ListDelim));
@@ -269,7 +263,7 @@ void FixAllCtrlBoxParams()
             }
         }
     } catch (const std::exception&) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("更正所有控制箱参数时，保存异常"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("更正所有控制箱参数时，保存异常"), 1);
     }
 }
 
@@ -291,6 +285,6 @@ void FixAllSoftParams()
             }
         }
     } catch (const std::exception&) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("更正所有软件参数时，保存异常"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("更正所有软件参数时，保存异常"), 1);
     }
 }

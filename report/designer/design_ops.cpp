@@ -20,10 +20,6 @@ struct Axis {
     QString id(int along, int across) const { return rows ? makeCid(across, along) : makeCid(along, across); }
 };
 
-bool SamePage(const QString& a, const QString& b)
-{
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
-}
 
 int Flip(int v)
 {
@@ -31,6 +27,11 @@ int Flip(int v)
 }
 
 } // namespace
+
+bool SamePage(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
 
 int NextTableNumber(const ReportModel& m)
 {

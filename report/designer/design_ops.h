@@ -12,6 +12,8 @@
 
 namespace rpt {
 
+// Caption of the designer's message boxes.
+inline const QString kTip = QStringLiteral("提示");
 inline const QString kCaptionMessage = QStringLiteral("标题中不能含有\"(|)\"的字符 。");
 inline const QString kCaptionCellRefused = QStringLiteral(
     "该单元格为标题格，不能同时显示试验数据 。\r如果需要在此单元格显示试验数据，请先删除该单元格的标题 。");
@@ -19,6 +21,9 @@ inline const QString kDefaultChartTail =
     QStringLiteral("宋体(|)力值(kN)(|)20(|)0(|)90(|)宋体(|)时间(s)(|)20(|)0(|)0");
 // Minimum size of a base row or column while a line is dragged.
 inline constexpr int kMinLine = 10;
+
+// Page names compare trimmed and without regard to case.
+bool SamePage(const QString& a, const QString& b);
 
 // The number after the highest table number in use: a removed table's number never
 // comes back over another table's cells.

@@ -23,7 +23,6 @@ namespace rpt {
 
 namespace {
 
-const QString kTip = QStringLiteral("提示");
 
 void Say(const QString& text)
 {

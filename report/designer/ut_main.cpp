@@ -1,4 +1,5 @@
 #include "report/designer/ut_main.h"
+#include "report/designer/design_ops.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,7 +38,6 @@ namespace rpt {
 
 namespace {
 
-const QString kTip = QStringLiteral("提示");
 const QString kTemplatePanel = QStringLiteral("     当前模板：   ");
 const QString kEditorSave = QStringLiteral("当前报表格式是否保存？");
 const QString kSaved = QStringLiteral("保存完毕 ！");

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 
 #include "main/core/prompt.h"
+#include "report/designer/design_ops.h"
 #include "report/designer/page_view.h"
 #include "report/designer/ut_main.h"
 
@@ -14,12 +15,6 @@ namespace rpt {
 
 namespace {
 
-const QString kTip = QStringLiteral("提示");
-
-bool SamePage(const QString& a, const QString& b)
-{
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
-}
 
 QString Flag(bool on)
 {

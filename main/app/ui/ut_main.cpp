@@ -48,7 +48,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 
 template <class W>
 W* Named(W* w, const char* name)
@@ -499,7 +498,7 @@ bool TFrm_main::ShowLogin()
 bool TFrm_main::Guard(const QString& action)
 {
     if (RunState > 0) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("试验中不能") + action + QStringLiteral("，请先停止试验。"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("试验中不能") + action + QStringLiteral("，请先停止试验。"), 1);
         return false;
     }
     return svc_.SaveSG_Param ? svc_.SaveSG_Param() : true;
@@ -540,7 +539,7 @@ void TFrm_main::N_SetLinkClick()
 void TFrm_main::Lb_comMouseUp()
 {
     if (RunState > 0) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("试验中不能进行联机设置，请先停止试验。"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("试验中不能进行联机设置，请先停止试验。"), 1);
         return;
     }
     N_SetLinkClick();
@@ -790,7 +789,7 @@ void TFrm_main::FormDestroy()
     try {
         WriteEndFlag();
     } catch (const std::exception& e) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("退出提示。\rFormDestroy：") + QString::fromLocal8Bit(e.what()), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("退出提示。\rFormDestroy：") + QString::fromLocal8Bit(e.what()), 1);
     }
     if (tray_)
         tray_->hide();
@@ -988,7 +987,7 @@ void TFrm_main::InitialUIFrame()
         const QScreen* screen = QGuiApplication::primaryScreen();
         setups = InitialValueFrames(LoadValueFrameRows(), screen ? screen->geometry().width() : 1024);
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
     frames_.assign(setups.size(), nullptr);
     for (const ValueFrameSetup& setup : setups)

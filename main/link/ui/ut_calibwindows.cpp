@@ -24,7 +24,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 
 QPushButton* Button(QWidget* parent, const QString& name, const QString& text)
 {
@@ -52,7 +51,7 @@ bool FactoryRestoreAllowed()
 {
     if (CurUser.Power >= 10)
         return true;
-    Prompt()->SetTitleStr(kCaption, QStringLiteral("只有调试员才能恢复出厂参数！"), 1);
+    Prompt()->SetTitleStr(kTipCaption, QStringLiteral("只有调试员才能恢复出厂参数！"), 1);
     return false;
 }
 
@@ -135,7 +134,7 @@ TFrm_AD::TFrm_AD(ControllerWriter* writer, QWidget* parent, WaitWindowHooks wait
             ReadGridModel(Equ[ch], model_.equ[ch]);
         const QString path = ChooseFile(true);
         if (!path.isEmpty() && !model_.BackupTo(path))
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("备份文件写入失败：") + path, 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("备份文件写入失败：") + path, 1);
     });
     connect(Btn_restore, &QPushButton::clicked, this, [this] {
         const QString path = ChooseFile(false);
@@ -295,7 +294,7 @@ TFrm_CtrlParam::TFrm_CtrlParam(ControllerWriter* writer, QWidget* parent, WaitWi
         ReadGridModel(SG_Ctrl, model_.grid);
         const QString path = ChooseFile(true);
         if (!path.isEmpty() && !model_.BackupTo(path))
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("备份文件写入失败：") + path, 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("备份文件写入失败：") + path, 1);
     });
     act(Btn_restore, [this] {
         const QString path = ChooseFile(false);
@@ -332,7 +331,7 @@ void TFrm_CtrlParam::CB_CtrlTypeDropDown()
 {
     // Edits of the shown channel are saved or forgotten before another one is chosen.
     if (!model_.changedRows.isEmpty()) {
-        if (Prompt()->SetTitleStr(kCaption, QStringLiteral("该列表参数已经修改过，是否需要保存到控制器中？"), 2) == 6)
+        if (Prompt()->SetTitleStr(kTipCaption, QStringLiteral("该列表参数已经修改过，是否需要保存到控制器中？"), 2) == 6)
             Btn_saveClick();
         else
             model_.changedRows.clear();

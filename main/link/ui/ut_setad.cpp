@@ -35,7 +35,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text)
 {
@@ -401,7 +400,7 @@ void TFrm_SetAD::ZeroFrame(int index)
 void TFrm_SetAD::CB_SelectBDChange(int index)
 {
     if (engine_.saveEnabled) {
-        if (Prompt()->SetTitleStr(kCaption, QStringLiteral("标定数据还未保存，是否需要保存？"), 2) == 6)
+        if (Prompt()->SetTitleStr(kTipCaption, QStringLiteral("标定数据还未保存，是否需要保存？"), 2) == 6)
             Btn_saveClick();
         else
             engine_.saveEnabled = false;
@@ -414,11 +413,11 @@ void TFrm_SetAD::CB_SelectBDChange(int index)
 void TFrm_SetAD::Btn_startClick()
 {
     if (!engine_.writer || !engine_.writer->Online()) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("脱机状态不能进行标定，请确认电脑与控制箱联机是否正常！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("脱机状态不能进行标定，请确认电脑与控制箱联机是否正常！"), 1);
         return;
     }
     if (engine_.saveEnabled
-        && Prompt()->SetTitleStr(kCaption, QStringLiteral("标定数据还未保存，是否需要保存？"), 2) == 6)
+        && Prompt()->SetTitleStr(kTipCaption, QStringLiteral("标定数据还未保存，是否需要保存？"), 2) == 6)
         Btn_saveClick();
     engine_.pointRow = 1;
     CB_SelectBD->setEnabled(false);
@@ -467,13 +466,13 @@ void TFrm_SetAD::Btn_print1Click()
 {
     const QString error = CalibPrintHandover(engine_.activePage, engine_.Grid(engine_.activePage));
     if (!error.isEmpty())
-        Prompt()->SetTitleStr(kCaption, error, 1);
+        Prompt()->SetTitleStr(kTipCaption, error, 1);
 }
 
 void TFrm_SetAD::Btn_NScloseClick()
 {
     if (!engine_.mayClose) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("标定期间不能退出，请先结束标定。"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("标定期间不能退出，请先结束标定。"), 1);
         return;
     }
     if (closing_)
@@ -645,7 +644,7 @@ void TFrm_SetADParam::Btn_okClick()
             texts << SG_AD->item(r, 1)->text();
     for (const QString& t : texts) {
         if (!t.trimmed().isEmpty() && !plat::IsSingle(t)) {
-            Prompt()->SetTitleStr(kCaption, plat::InvalidFloatText(t), 1);
+            Prompt()->SetTitleStr(kTipCaption, plat::InvalidFloatText(t), 1);
             return;
         }
     }

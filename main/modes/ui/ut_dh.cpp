@@ -11,15 +11,9 @@
 #include "main/core/setup_files.h"
 #include "main/modes/process_modes.h"
 #include "platform/ini.h"
+#include "main/core/ui/named.h"
 
 namespace {
-
-template <class T>
-T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 } // namespace
 

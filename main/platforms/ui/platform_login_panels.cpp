@@ -13,11 +13,10 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 
 void Tell(const QString& text)
 {
-    Prompt()->SetTitleStr(kCaption, text, 1);
+    Prompt()->SetTitleStr(kTipCaption, text, 1);
 }
 
 class JqLoginPanel : public PlatformLoginPanel {

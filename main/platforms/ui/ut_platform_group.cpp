@@ -28,7 +28,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 
 } // namespace
 
@@ -224,12 +223,12 @@ bool OpenPlatformNumberDialog(QWidget* parent, NewGroupHost& host)
         return false;
     if (platform == 11) {
         if (UploadSet.GetIDPath.isEmpty()) {
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("请在软件左上角系统设置的上传设置中设置上传参数。"), 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("请在软件左上角系统设置的上传设置中设置上传参数。"), 1);
             return true;
         }
         const int code = StartPlatformProgram(UploadSet.GetIDPath);
         if (code <= 32) {
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("Error: ") + plat::ShellErrorText(code), 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("Error: ") + plat::ShellErrorText(code), 1);
             return true;
         }
         plat::PumpWait(11 * 50);
@@ -241,7 +240,7 @@ void OpenTorviNumberDialog(QWidget* parent, NewGroupHost& host)
 {
     const QString refused = QStringLiteral("用户未登录，不能获取试验编号，请先登录！");
     if (UploadFlag != 1) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("请在系统设置——上传设置中打开数据上传功能。"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("请在系统设置——上传设置中打开数据上传功能。"), 1);
         return;
     }
     const QString link = QStringLiteral("TorviTransfer");
@@ -253,7 +252,7 @@ void OpenTorviNumberDialog(QWidget* parent, NewGroupHost& host)
     }
     if (!loggedIn) {
         ClosePlatformDb(link);
-        Prompt()->SetTitleStr(kCaption, refused, 1);
+        Prompt()->SetTitleStr(kTipCaption, refused, 1);
         return;
     }
     RunDialog(MakeTorviSource(), parent, host);

@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 
 template <class W>
 W* Named(W* w, const char* name)
@@ -242,7 +241,7 @@ void TFrm_ULParam::Btn_okClick()
     // Every field first: nothing is written while one of them cannot be.
     const ULParamCheck check = CheckULParam(f, ULServer);
     if (!check.ok()) {
-        Prompt()->SetTitleStr(kCaption, check.message, 1);
+        Prompt()->SetTitleStr(kTipCaption, check.message, 1);
         if (check.control == QLatin1String("Et_datapath") && CB_upload->isEnabled())
             CB_upload->setChecked(false);
         if (auto* e = findChild<QLineEdit*>(check.control)) {
@@ -280,10 +279,10 @@ void TFrm_ULParam::Btn_setClick()
 void TFrm_ULParam::OpenLinkFile(const QString& path)
 {
     if (!QFileInfo(path).isFile()) {
-        Prompt()->SetTitleStr(kCaption, path + QStringLiteral("不存在，请确认！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, path + QStringLiteral("不存在，请确认！"), 1);
         return;
     }
-    Prompt()->SetTitleStr(kCaption, DataLinkEditorUnavailableText() + QStringLiteral("\r") + path, 1);
+    Prompt()->SetTitleStr(kTipCaption, DataLinkEditorUnavailableText() + QStringLiteral("\r") + path, 1);
 }
 
 void TFrm_ULParam::Btn_UploadSQLClick()
@@ -310,11 +309,11 @@ void OpenULParamDialog(QWidget* parent, const ULParamEffects& effects)
         if (!Prompt()->InputSecret(QStringLiteral("提示"), QStringLiteral("请输入密码："), typed))
             return;
         if (!AccessCodeMatches(typed.trimmed())) {
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("密码错误！"), 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("密码错误！"), 1);
             return;
         }
     } else if (CurUser.Power < 9) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("只有管理员才能设置上传参数。"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("只有管理员才能设置上传参数。"), 1);
         return;
     }
     TFrm_ULParam dlg(effects, parent);

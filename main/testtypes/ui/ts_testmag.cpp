@@ -41,21 +41,14 @@
 #include "platform/ini.h"
 #include "platform/numtext.h"
 #include "platform/system.h"
+#include "main/core/ui/named.h"
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
 const QString kBase = QStringLiteral("BaseParam");
 const QString kExp = QStringLiteral("ExpParam");
 const QString kCurve = QStringLiteral("CurveParam");
 const QString kTensile = QStringLiteral("拉伸试验");
-
-template <class T>
-T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 QString EntryName(const QString& e)
 {
@@ -509,7 +502,7 @@ void TTestMagPage::WatchLeavingEdits()
             const QString t = e->text().trimmed();
             if (!t.isEmpty() && plat::StrToFloatDef(t, 0) > 0)
                 return true;
-            Prompt()->SetTitleStr(kCaption, t.isEmpty() ? empty : notAbove, 1);
+            Prompt()->SetTitleStr(kTipCaption, t.isEmpty() ? empty : notAbove, 1);
             back();
             return false;
         });
@@ -523,7 +516,7 @@ void TTestMagPage::WatchLeavingEdits()
         if (!CB_ExpMag_curve->isChecked() || t.isEmpty() ||
             (plat::IsReal(t) && !t.contains(QLatin1Char('e'), Qt::CaseInsensitive)))
             return true;
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("曲线起限的数值必须为数字，请确认！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("曲线起限的数值必须为数字，请确认！"), 1);
         back();
         return false;
     });
@@ -543,13 +536,13 @@ void TTestMagPage::TS_testmagShow()
         if (!CurExpType.ExpID.isEmpty())
             OpenExpType();
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
     try {
         InitialTestMagParam();
         SetTestMagParam();
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
     SG_ExpMag_Type->setCurrentCell(1, 1);
     if (Neighbours.HideWait)
@@ -585,7 +578,7 @@ void TTestMagPage::CB_ExpMag_DefModuleDropDown()
     try {
         FillModules();
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
 }
 
@@ -755,7 +748,7 @@ bool TTestMagPage::CheckExpParamValid()
     if (CB_ExpMag_curve->isChecked()) {
         const QString t = Et_ExpMag_curve->text().trimmed();
         if (!plat::IsReal(t) || t.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("曲线起限的数值必须为数字，请确认！"), 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("曲线起限的数值必须为数字，请确认！"), 1);
             return false;
         }
     }
@@ -771,19 +764,19 @@ void TTestMagPage::Btn_ExpMag_saveClick()
     const QString o = out->text().trimmed(), p = prot->text().trimmed();
     if (RB_HMZC->isChecked() && !o.isEmpty() && !p.isEmpty() &&
         plat::StrToFloatDef(o, 0) > plat::StrToFloatDef(p, 0)) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("引伸计提示摘除值不能大于引伸计保护设定值，请确认！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("引伸计提示摘除值不能大于引伸计保护设定值，请确认！"), 1);
         out->setFocus();
         out->selectAll();
         return;
     }
     if ((RB_QFZC->isChecked() || RB_ZDLZC->isChecked()) && p.isEmpty()) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("必须设置引伸计保护设定值，请输入！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("必须设置引伸计保护设定值，请输入！"), 1);
         prot->setFocus();
         return;
     }
     // Every kind is checked: a text that is no number would stop the next opening of the type.
     if (!CheckExpParamValid()) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("设置参数非数值型，请确认！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("设置参数非数值型，请确认！"), 1);
         return;
     }
     EnableExpMagSave(false);
@@ -868,7 +861,7 @@ bool TTestMagPage::RunSave()
     }
     QString error;
     if (!SaveTypeParams(s, error)) {
-        Prompt()->SetTitleStr(kCaption, error, 1);
+        Prompt()->SetTitleStr(kTipCaption, error, 1);
         return false;
     }
     step(5);
@@ -885,7 +878,7 @@ bool TTestMagPage::RunSave()
         SetYieldRatioOperand(QStringLiteral("屈强比"), CB_ExpMag_FeValue->currentText());
         OpenExpType();
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
     // The reopening queued controller frames: the link gets time to send them.
     const int n = CommandQueue.isEmpty() ? 10 : 2 * int(CommandQueue.size());
@@ -902,11 +895,11 @@ bool TTestMagPage::RunSave()
 
 void TTestMagPage::Btn_ExpMag_DelClick()
 {
-    if (Prompt()->SetTitleStr(kCaption, QStringLiteral("请再次确认是否要删除当前试验类型？"), 2) != 6)
+    if (Prompt()->SetTitleStr(kTipCaption, QStringLiteral("请再次确认是否要删除当前试验类型？"), 2) != 6)
         return;
     QString error;
     if (!RetireType(CurExpType.ExpID, error)) {
-        Prompt()->SetTitleStr(kCaption, error, 1);
+        Prompt()->SetTitleStr(kTipCaption, error, 1);
         return;
     }
     // The most recently used remaining type becomes current.
@@ -921,7 +914,7 @@ void TTestMagPage::Btn_ExpMag_DelClick()
     try {
         MarkExpTypeUsed(next);
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
     TS_testmagShow();
 }

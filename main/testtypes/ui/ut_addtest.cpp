@@ -14,17 +14,10 @@
 #include "main/core/app_error.h"
 #include "main/core/prompt.h"
 #include "main/core/type_databases.h"
+#include "main/core/ui/named.h"
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
-
-template <class T>
-T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 } // namespace
 
@@ -58,7 +51,7 @@ void Tfrm_testlist1::Fill(const QString& kind)
         while (q.next())
             new QTreeWidgetItem(LV_testlist, {q.value(0).toString().trimmed(), q.value(1).toString().trimmed()});
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
 }
 
@@ -145,12 +138,12 @@ void TFrm_addtest::PickTemplate(const QString& name)
             code = FieldText(q, QStringLiteral("reserve1"));
         }
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
         return;
     }
     const QString folder = TypeFolderUnderExperiments(dir);
     if (id.isEmpty() || folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("该模板已经失效，请选择其他模板！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("该模板已经失效，请选择其他模板！"), 1);
         return;
     }
     mdlID_ = id;
@@ -183,7 +176,7 @@ bool TFrm_addtest::BitBtn1Click()
         NewTypeField field = NewTypeField::Name;
         const QString problem = CheckNewType(r, &field);
         if (!problem.isEmpty()) {
-            Prompt()->SetTitleStr(kCaption, problem, 1);
+            Prompt()->SetTitleStr(kTipCaption, problem, 1);
             QLineEdit* e = field == NewTypeField::Code ? Et_TestIdx : field == NewTypeField::Template ? Et_mode
                                                                                                     : Et_testname;
             e->setFocus();
@@ -192,7 +185,7 @@ bool TFrm_addtest::BitBtn1Click()
         }
         id = CreateTypeFromTemplate(r);
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
         return false;
     }
     if (Created)

@@ -20,17 +20,10 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/type_rules.h"
+#include "main/core/ui/named.h"
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
-
-template <class T>
-T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 } // namespace
 
@@ -109,7 +102,7 @@ TFrm_modifyData::TFrm_modifyData(QWidget* parent)
             while (q.next())
                 Lb_List->addItem(q.value(0).toString().trimmed());
         } catch (const AppError& e) {
-            Prompt()->SetTitleStr(kCaption, e.text(), 1);
+            Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
         }
     }
     if (Lb_List->count() > 0)
@@ -194,7 +187,7 @@ void TFrm_modifyData::Btn_EditClick()
 void TFrm_modifyData::Btn_AddClick()
 {
     if (GB_main->title().isEmpty()) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("请先选择一个参数名称！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("请先选择一个参数名称！"), 1);
         return;
     }
     SetRuleEditsEnabled(true);
@@ -207,11 +200,11 @@ void TFrm_modifyData::Btn_delClick()
 {
     QTreeWidgetItem* it = LV_XYList->currentItem();
     if (!it) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("请选择要删除的项！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("请选择要删除的项！"), 1);
         return;
     }
     if (!CheckModifyParamValue(Et_Value->text())) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("修约数据有错误！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("修约数据有错误！"), 1);
         return;
     }
     delete it;
@@ -232,7 +225,7 @@ bool TFrm_modifyData::SaveToDb()
     try {
         SaveRuleText(name, shape, RowsToRuleText(Rows()));
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
         return false;
     }
     return true;
@@ -249,18 +242,18 @@ void TFrm_modifyData::Btn_saveClick()
         return;
     const QString step = Et_Value->text().trimmed();
     if (step.isEmpty()) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("修约间隔不能为空！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("修约间隔不能为空！"), 1);
         Et_Value->setFocus();
         return;
     }
     try {
         if (!CheckModifyParamValue(step) || !CheckRoundStep(step)) {
-            Prompt()->SetTitleStr(kCaption, QStringLiteral("修约间隔有错误！"), 1);
+            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("修约间隔有错误！"), 1);
             Et_Value->setFocus();
             return;
         }
     } catch (const RuleTextError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
         return;
     }
     if (Et_down->text().trimmed().isEmpty())
@@ -275,12 +268,12 @@ void TFrm_modifyData::Btn_saveClick()
     d.sDownValue = Et_down->text().trimmed().isEmpty() ? kOpenLowerBound : Et_down->text().trimmed();
     d.sMdyValue = step;
     if (mode_ == 2 && editIndex_ < 0) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("请在上面列表中选择需要保存的记录！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("请在上面列表中选择需要保存的记录！"), 1);
         return;
     }
     QString rule, error;
     if (!ComposeRule(Rows(), mode_ == 2 ? editIndex_ : -1, d, rule, error)) {
-        Prompt()->SetTitleStr(kCaption, error, 1);
+        Prompt()->SetTitleStr(kTipCaption, error, 1);
         return;
     }
     if (rule.isEmpty())

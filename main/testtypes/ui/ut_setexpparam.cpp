@@ -15,17 +15,10 @@
 #include "main/core/prompt.h"
 #include "main/core/type_databases.h"
 #include "main/testtypes/std_params_editor.h"
+#include "main/core/ui/named.h"
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
-
-template <class T>
-T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 // The choice columns of the formula grid take a drop-down instead of typing.
 class ChoiceDelegate : public QStyledItemDelegate {
@@ -117,7 +110,7 @@ TFrm_selType::TFrm_selType(const QString& applicability, QWidget* parent)
             it->setCheckState(0, codes.contains(it->text(1)) ? Qt::Checked : Qt::Unchecked);
         }
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
     connect(Btn_ok, &QPushButton::clicked, this, [this] {
         QStringList ticked;
@@ -210,7 +203,7 @@ void TFrm_SetExpParam::Reload()
                 SG_List->setItem(n, c, new QTableWidgetItem(cells[c]));
         }
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
     deleted_.clear();
     SG_List->setCurrentCell(SG_List->rowCount() > 0 ? 0 : -1, 0);
@@ -237,7 +230,7 @@ void TFrm_SetExpParam::OpenListRow(int row)
             SetParamRow(i, cells);
         }
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
 }
 
@@ -276,7 +269,7 @@ void TFrm_SetExpParam::DeleteRowClick()
     const int r = SG_Param->currentRow();
     if (r < 0)
         return;
-    if (Prompt()->SetTitleStr(kCaption, QStringLiteral("删除后将无法恢复，请确认是否需要删除？"), 2) != 6)
+    if (Prompt()->SetTitleStr(kTipCaption, QStringLiteral("删除后将无法恢复，请确认是否需要删除？"), 2) != 6)
         return;
     const QString id = SG_Param->item(r, 14) ? SG_Param->item(r, 14)->text().trimmed() : QString();
     if (!id.isEmpty())
@@ -320,7 +313,7 @@ void TFrm_SetExpParam::SaveClick()
     try {
         SaveStdParams(rows, deleted_);
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
         return;
     }
     SG_List->setEditTriggers(QAbstractItemView::NoEditTriggers);

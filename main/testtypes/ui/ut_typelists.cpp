@@ -20,17 +20,10 @@
 #include "main/testtypes/type_catalogue.h"
 #include "platform/ini.h"
 #include "platform/system.h"
+#include "main/core/ui/named.h"
 
 namespace {
 
-const QString kCaption = QStringLiteral("提  示");
-
-template <class T>
-T* Named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 QHBoxLayout* ButtonRow(QDialog* d, QVBoxLayout* lay, std::initializer_list<QPushButton*> buttons)
 {
@@ -85,7 +78,7 @@ void TFrm_recyMag::Refill()
             it->setCheckState(0, Qt::Unchecked);
         }
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
 }
 
@@ -99,7 +92,7 @@ void TFrm_recyMag::RestoreClick()
             RestoreType(it->text(1), it->text(0));
             delete it;
         } catch (const AppError& e) {
-            Prompt()->SetTitleStr(kCaption, e.text(), 1);
+            Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
             return;
         }
     }
@@ -114,7 +107,7 @@ void TFrm_recyMag::DeleteClick()
     if (names.isEmpty())
         return;
     // The folder goes with every group recorded in it: the operator says so first.
-    if (Prompt()->SetTitleStr(kCaption,
+    if (Prompt()->SetTitleStr(kTipCaption,
                               QStringLiteral("删除后试验类型及其全部试验数据将无法恢复，确认要删除以下试验类型吗？\r") +
                                   names.join(QStringLiteral("、")),
                               2) != 6)
@@ -127,7 +120,7 @@ void TFrm_recyMag::DeleteClick()
             DeleteRecycledType(it->text(1), it->text(0));
             delete it;
         } catch (const AppError& e) {
-            Prompt()->SetTitleStr(kCaption, e.text(), 1);
+            Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
         }
     }
 }
@@ -157,7 +150,7 @@ TFrm_SelShowTest::TFrm_SelShowTest(QWidget* parent)
             it->setCheckState(r.isActive == 1 ? Qt::Checked : Qt::Unchecked);
         }
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
 }
 
@@ -172,7 +165,7 @@ void TFrm_SelShowTest::SaveClick()
     try {
         SaveActiveSelection(names, ticked);
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("保存失败。\r") + e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("保存失败。\r") + e.text(), 1);
         return;
     }
     accept();
@@ -244,7 +237,7 @@ TFrm_ExpMag::TFrm_ExpMag(QWidget* parent)
         }
         Status[0]->setText(QStringLiteral("试验总数：") + QString::number(rows.size()));
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
 }
 
@@ -259,7 +252,7 @@ void TFrm_ExpMag::SaveClick()
         if (cell(r, 5) == QStringLiteral("是") && cell(r, 4) != QStringLiteral("是"))
             ++active;
     if (active == 0) {
-        Prompt()->SetTitleStr(kCaption, QStringLiteral("至少要保留一个启用的试验类型，不能全部删除或停用！"), 1);
+        Prompt()->SetTitleStr(kTipCaption, QStringLiteral("至少要保留一个启用的试验类型，不能全部删除或停用！"), 1);
         return;
     }
     for (int r = 0; r < SG_List->rowCount(); ++r) {
@@ -268,7 +261,7 @@ void TFrm_ExpMag::SaveClick()
         for (int c = 1; c <= 8; ++c)
             complete = complete && !cell(r, c).isEmpty();
         if (!complete) {
-            if (Prompt()->SetTitleStr(kCaption, name + QStringLiteral("：参数不全，是否继续下面的保存？"), 2) != 6)
+            if (Prompt()->SetTitleStr(kTipCaption, name + QStringLiteral("：参数不全，是否继续下面的保存？"), 2) != 6)
                 return;
             continue;
         }
@@ -330,7 +323,7 @@ TFrm_SetShowParam::TFrm_SetShowParam(QWidget* parent)
             ids_.insert(caption, FieldText(q, QStringLiteral("ID")));
         }
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
     }
 }
 
@@ -355,7 +348,7 @@ bool TFrm_SetShowParam::SaveClick()
         }
         tx.Commit();
     } catch (const AppError& e) {
-        Prompt()->SetTitleStr(kCaption, e.text(), 1);
+        Prompt()->SetTitleStr(kTipCaption, e.text(), 1);
         return false;
     }
     return true;
