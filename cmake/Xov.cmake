@@ -2,8 +2,10 @@
 # decided once.
 #
 # No precompiled headers: with one header per target (dozens of test programs) the
-# Qt header images cost far more to write and load than they save; measured on this
-# tree the full build took four times as long with them. ccache does the saving.
+# Qt header images cost far more to write and load than they save, and one shared
+# header is refused by the compiler because each test program defines its own
+# QT_TESTCASE_BUILDDIR. Product libraries are compiled in batches instead (XOV_UNITY),
+# which cut their compile time by more than half; ccache does the rest.
 
 set(XOV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 option(XOV_UNITY "Compile the product libraries in batches of units" ON)
