@@ -4,6 +4,7 @@
 // upload loop sends every row to the library and empties the queue.
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
@@ -91,10 +92,21 @@ TEST(MhxcE2e, ThreeBarsAreQueuedSentAndDeleted)
     // Watched, not replaced: the program's loop runs as bound.
     int whileRunning = 0;
     int passes = 0;
+    // Each specimen's queued picture, as the row was seen before a pass sent it: on a
+    // loaded machine the pass may send a row before the test looks at the queue.
+    QMap<QString, QString> pictureOf;
+    auto notePictures = [&pictureOf] {
+        if (!QFile::exists(UploadQueueDbPath()))
+            return;
+        QSqlQuery q = RunSql(UploadQueueDbPath(), "select CurOrder, TestPoint from Normal");
+        while (q.next())
+            pictureOf.insert(q.value(0).toString(), q.value(1).toString());
+    };
     auto loop = timers->Hooks.UploadPendingTests;
     timers->Hooks.UploadPendingTests = [&, loop] {
         ++passes;
         whileRunning += RunState != 0;
+        notePictures();
         loop();
     };
 
@@ -108,7 +120,6 @@ TEST(MhxcE2e, ThreeBarsAreQueuedSentAndDeleted)
 
     auto* start = Child<QPushButton>(w, "Btn_start1");
     ASSERT_NE(start, nullptr);
-    QStringList pictures;
     for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
         Workbench().SelectNode(n);
@@ -117,9 +128,7 @@ TEST(MhxcE2e, ThreeBarsAreQueuedSentAndDeleted)
         start->click();
         ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
         ASSERT_TRUE(bench.WaitIdle(60000));
-        QSqlQuery q = RunSql(UploadQueueDbPath(), "select TestPoint from Normal where CurOrder = ?", {QString::number(n)});
-        if (q.next())
-            pictures << q.value(0).toString();
+        notePictures();
         ASSERT_TRUE(bench.WaitMachineAtRest(10000)) << bench.sim.Command("status").toStdString();
         ASSERT_TRUE(bench.sim.Command("specimen steel").startsWith("ok"));
     }
@@ -137,7 +146,8 @@ TEST(MhxcE2e, ThreeBarsAreQueuedSentAndDeleted)
         EXPECT_TRUE(r.endsWith("\"}\r\n"));
         EXPECT_TRUE(log.contains(QString("testStart|MX-1|20315|%1\n").arg(n)));
     }
-    EXPECT_EQ(pictures.size(), 3);
+    const QStringList pictures = pictureOf.values();
+    EXPECT_EQ(pictureOf.keys(), (QStringList{"1", "2", "3"}));
     for (const QString& p : pictures) {
         EXPECT_TRUE(sent.join("").contains("FileName=" + p + "\r\n")) << p.toStdString();
         EXPECT_FALSE(p.isEmpty());
