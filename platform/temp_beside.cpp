@@ -1,6 +1,10 @@
 #include "platform/temp_beside.h"
 
+#include <cerrno>
 #include <cstdio>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +37,36 @@ QStringList ReadJournal(const QString& journal)
     return lines;
 }
 
+// A journal line is "<process id>\t<path>": the process that is writing the file.
+// A line of a path alone (an older journal) has no known writer.
+struct Entry {
+    qint64 pid = 0;
+    QString path;
+};
+
+Entry ParseLine(const QString& line)
+{
+    const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+    if (tab < 0)
+        return {0, line};
+    bool ok = false;
+    const qint64 pid = line.left(tab).toLongLong(&ok);
+    return {ok ? pid : 0, line.mid(tab + 1)};
+}
+
+QString OwnLine(const QString& path)
+{
+    return QString::number(qint64(getpid())) + QLatin1Char('\t') + path;
+}
+
+// Another process that is still running: its file is being written now.
+bool WriterAlive(qint64 pid)
+{
+    if (pid <= 0 || pid == qint64(getpid()))
+        return false;
+    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
 bool WriteJournal(const QString& journal, const QStringList& lines)
 {
     if (lines.isEmpty())
@@ -54,7 +88,7 @@ bool Note(const QString& journal, const QString& path)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return f.write(QFile::encodeName(path) + '\n') > 0 && f.flush();
+    return f.write(QFile::encodeName(OwnLine(path)) + '\n') > 0 && f.flush();
 }
 
 void Forget(const QString& journal, const QString& path)
@@ -62,7 +96,10 @@ void Forget(const QString& journal, const QString& path)
     if (journal.isEmpty())
         return;
     QStringList lines = ReadJournal(journal);
-    lines.removeAll(path);
+    // Only this process's note: another process may have noted the same name (the
+    // one whose file it then is).
+    const QString own = OwnLine(path);
+    lines.removeIf([&](const QString& l) { return l == own || l == path; });
     WriteJournal(journal, lines);
 }
 
@@ -74,14 +111,21 @@ void RemoveLeftoverTemps(const QString& journal)
         return;
     const QStringList lines = ReadJournal(journal);
     QStringList kept;
-    for (const QString& path : lines) {
+    for (const QString& line : lines) {
+        const Entry e = ParseLine(line);
+        const QString& path = e.path;
+        // A second program doing the same operation at this moment keeps its file.
+        if (WriterAlive(e.pid)) {
+            kept << line;
+            continue;
+        }
         const QFileInfo fi(path);
         if (!fi.isAbsolute() || !IsTempName(fi.fileName()))
             continue; // not a name this layer wrote: dropped, never acted on
         if (fi.isSymLink() || (fi.exists() && !fi.isFile()))
             continue;
         if (fi.exists() && !QFile::remove(path))
-            kept << path; // tried again next time
+            kept << line; // tried again next time
     }
     WriteJournal(journal, kept);
 }

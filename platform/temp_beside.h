@@ -11,7 +11,9 @@
 namespace plat {
 
 // Removes the temporary files `journal` names (only files of the temporary name's
-// form, never a link) and empties it. The start of an operation calls it.
+// form, never a link) and empties it, but for the files of other processes that are
+// still running (two programs may do one operation at once). The start of an
+// operation calls it.
 void RemoveLeftoverTemps(const QString& journal);
 
 class TempBeside {

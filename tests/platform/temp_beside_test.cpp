@@ -65,6 +65,50 @@ TEST(TempBeside, WhatAKilledWriterLeftGoesAtTheNextStart)
     EXPECT_EQ(ReadAll(target), "old");
 }
 
+// Two programs doing one operation at once: the start of the second leaves the file
+// the first is still writing, and removes it once that program is gone without it.
+TEST(TempBeside, AFileAnotherRunningProgramWritesIsKept)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("report.pdf");
+    const QString journal = dir.filePath("op.pending");
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        plat::TempBeside t(target, journal);
+        const char c = t.Ok() ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        char go = 0;
+        (void)!read(done[0], &go, 1);
+        _exit(0); // gone without putting its file in place or removing it
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    ASSERT_EQ(Hidden(dir.path()).size(), 2u); // the journal and the file being written
+
+    plat::RemoveLeftoverTemps(journal);
+    EXPECT_EQ(Hidden(dir.path()).size(), 2u) << Hidden(dir.path()).join(' ').toStdString();
+    {
+        // This program's own operation runs beside it and ends clean.
+        plat::TempBeside mine(target, journal);
+        ASSERT_TRUE(mine.Ok());
+        EXPECT_TRUE(mine.Commit());
+    }
+    EXPECT_EQ(Hidden(dir.path()).size(), 3u) << Hidden(dir.path()).join(' ').toStdString();
+
+    ASSERT_EQ(write(done[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    plat::RemoveLeftoverTemps(journal);
+    EXPECT_EQ(Hidden(dir.path()), QStringList({"report.pdf"}));
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        close(fd);
+}
+
 TEST(TempBeside, ACommittedFileReplacesItsTargetAndAnAbandonedOneGoes)
 {
     QTemporaryDir dir;
@@ -78,7 +122,7 @@ TEST(TempBeside, ACommittedFileReplacesItsTargetAndAnAbandonedOneGoes)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("new");
         f.close();
-        EXPECT_EQ(ReadAll(journal).trimmed(), QFile::encodeName(t.Path()));
+        EXPECT_EQ(ReadAll(journal).trimmed(), QByteArray::number(getpid()) + '\t' + QFile::encodeName(t.Path()));
         ASSERT_TRUE(t.Commit());
     }
     EXPECT_EQ(ReadAll(target), "new");
