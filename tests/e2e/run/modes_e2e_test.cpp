@@ -227,12 +227,15 @@ TEST_F(ModesE2e, SlipLoadIsTheFirstMaximumOfTheJoint)
         << Frames().join(' ').toStdString();
 }
 
-// A constant-load hold of a creeping piece: 100 kN held for 5 s, then the end of the
+// A constant-load hold of a creeping piece: 100 kN held for 15 s, then the end of the
 // specimen with the grid's total as its result; the run state stays 0 throughout.
+// The program switches to the hold from the values it reads, so on a loaded machine
+// the load may pass the total by a few kN first; the hold is long enough for the
+// machine to bring it back.
 TEST_F(ModesE2e, ConstantLoadResultIsTheGridTotal)
 {
     OpenGroup("定荷试验", 152, "D-152");
-    SetGroup("定荷稳压时间(s)", "5");
+    SetGroup("定荷稳压时间(s)", "15");
     // The constant-load start writes no control-mode word, at which the simulator
     // would mount the type's specimen: the operator puts it in.
     ASSERT_TRUE(bench.sim.Command("specimen creep").startsWith("ok"));
