@@ -168,7 +168,6 @@ const char* kLiveRun = "(DelTotal < 9 or DelTotal is null)";
 // by a program that was killed, or lost its link, in the middle of a run. A new run of
 // the number takes its place, as after a stop: the left run's rows would count as a
 // second run of the specimen in every list, with the template's values as results.
-// Its curve points stay with its own SampleID.
 void DiscardUnfinishedRuns()
 {
     QStringList left;
@@ -267,6 +266,7 @@ void DiscardRun(const QString& sampleID)
     {
         QSqlDatabase db = OpenDb(TypeDb.Series);
         DbTransaction tx(db);
+        RunSql(db, QStringLiteral("delete from DataList where SampleID = ?"), {sampleID});
         RunSql(db, QStringLiteral("delete from sampleParam where sampleID = ?"), {sampleID});
         RunSql(db, QStringLiteral("delete from SampleInfo where SeriesID = ? and SampleID = ?"), {CurSeries.SeriesID, sampleID});
         tx.Commit();

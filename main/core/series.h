@@ -21,11 +21,12 @@ void CreateSample(const QString& dbPath);
 // results and copies the type's parameter rows for the group's shape to the run, one
 // row per kind and name. A run of the same specimen number that was started and never
 // ended (a program killed or a link lost mid-run) is discarded first, as the stop
-// discards one: its SampleInfo and sampleParam rows go, its curve points stay.
+// discards one: its SampleInfo and sampleParam rows and its curve points go.
 void CreateSampleParams();
-// Removes the run `sampleID` of the current group, which did not finish: its
-// sampleParam and SampleInfo rows in the group database and its SampleInfo row in the
-// index. Its curve points stay in the group database.
+// Removes the run `sampleID` of the current group, which did not finish: its curve
+// points, sampleParam and SampleInfo rows in the group database (in one transaction)
+// and its SampleInfo row in the index. No row would lead to the points any more:
+// nothing could chart, export or upload them, and they would only fill the file.
 void DiscardRun(const QString& sampleID);
 // Whether specimen `n` of the group has a finished run in the index: a SampleInfo row
 // with status 2 that is not deleted (DelTotal below 9 or empty).

@@ -836,7 +836,7 @@ void TestRun::btn_stopClick()
             CurSeries.WYQXZ_PosiV = -1;
             return;
         }
-        // The unfinished specimen is discarded; its curve points stay in the group database.
+        // The unfinished specimen is discarded, its curve points with its rows.
         DiscardRun(CurSeries.SampleID);
     }
     Highlight(0);

@@ -64,6 +64,18 @@ std::string TwiceStoredParams(const QString& groupDb)
     return out.join(QLatin1Char('\n')).toStdString();
 }
 
+int QueryInt(const QString& db, const QString& sql, std::initializer_list<QVariant> args)
+{
+    QSqlQuery q = RunSql(db, sql, args);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+int OrphanCurvePoints(const QString& groupDb)
+{
+    return QueryInt(groupDb, QStringLiteral("select count(*) from DataList where SampleID not in "
+                                            "(select SampleID from SampleInfo)"));
+}
+
 InstallationCodes MakeInstallation(const QString& home)
 {
     return CreateInstallation(home);

@@ -3,6 +3,7 @@
 // login window.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVariant>
 
 #include "main/app/kalmora_app.h"
 #include "tools/admin/installation.h"
@@ -65,6 +67,11 @@ std::string StoredRunMarks(const QString& db, const QString& seriesID);
 // Every parameter that a run holds more than once in the group database at `groupDb`
 // (one kind, one name): "sampleID kind name ×count", one line each; "" when none.
 std::string TwiceStoredParams(const QString& groupDb);
+// The curve points of the group database at `groupDb` whose run has no SampleInfo row.
+int OrphanCurvePoints(const QString& groupDb);
+// The first value of the first row `sql` (with `args` bound) reads from the database at
+// `db`, as a whole number; -1 without a row.
+int QueryInt(const QString& db, const QString& sql, std::initializer_list<QVariant> args = {});
 
 // Answers the login window whenever it is the active modal window: types the user
 // and password and presses OK. Counts the attempts.

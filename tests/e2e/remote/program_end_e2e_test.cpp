@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTest>
 #include <csignal>
 
@@ -15,6 +16,7 @@
 #include "main/core/remote_record_layout.h"
 #include "main/core/startup.h"
 #include "main/core/state.h"
+#include "main/core/type_databases.h"
 #include "main/run/remote_record.h"
 #include "platform/shm.h"
 
@@ -49,6 +51,9 @@ protected:
         QString error;
         ASSERT_TRUE(bench_->Start(SteelBench::Mode::RemoteControl, error)) << error.toStdString();
         ASSERT_TRUE(bench_->NewRebarGroup("Q-1", 9, error)) << error.toStdString();
+        group_ = TypeDb.Series;
+        index_ = TypeDb.ExpsList;
+        series_ = CurSeries.SeriesID;
         bench_->Stop();
     }
     static void TearDownTestSuite()
@@ -139,6 +144,7 @@ protected:
     }
 
     static SteelBench* bench_;
+    static QString group_, index_, series_; // the group's database, the type's index, the group
     int machines = 0;
     QString home, log;
     SimProcess sim;
@@ -147,6 +153,7 @@ protected:
 };
 
 SteelBench* ProgramEndE2e::bench_ = nullptr;
+QString ProgramEndE2e::group_, ProgramEndE2e::index_, ProgramEndE2e::series_;
 
 TEST_F(ProgramEndE2e, QuitWordStopsTheMachineFirst)
 {
@@ -167,6 +174,36 @@ TEST_F(ProgramEndE2e, SignalsOfASessionEndStopTheMachineFirst)
 TEST_F(ProgramEndE2e, AFatalErrorStillStopsTheMachine)
 {
     EndBySignals({SIGABRT, SIGSEGV}, QProcess::CrashExit);
+}
+
+// The orderly ends give the bar up as the operator's stop does: the run's rows go, and
+// its curve points with them (read in the group's database after the program is gone).
+TEST_F(ProgramEndE2e, AnOrderlyEndMidBarLeavesNoCurvePointsWithoutTheirSpecimen)
+{
+    for (const int how : {int(remote::Quit), SIGTERM}) {
+        SCOPED_TRACE(how);
+        StartPulling();
+        if (HasFatalFailure())
+            return;
+        QString id;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QSqlQuery q = RunSql(index_, QStringLiteral("select SampleID from SampleInfo where status = 1"));
+            id = q.next() ? q.value(0).toString() : QString();
+            return !id.isEmpty()
+                && QueryInt(group_, QStringLiteral("select count(*) from DataList where SampleID = ?"), {id}) >= 20;
+        }, 20000)) << "no curve stored";
+        if (how == remote::Quit)
+            RemoteRecord(shm.data()).SetInt(remote::Command, remote::Quit);
+        else
+            ::kill(pid_t(program.processId()), SIGTERM);
+        ExpectMachineAtRest();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(QueryInt(group_, QStringLiteral("select count(*) from DataList")), 0) << "left of " << id.toStdString();
+        EXPECT_EQ(OrphanCurvePoints(group_), 0);
+        for (const QString& db : {index_, group_})
+            EXPECT_EQ(StoredRunMarks(db, series_), "") << db.toStdString();
+        shm.close();
+    }
 }
 
 // The operator closes the main window while a bar is pulled and confirms the question.

@@ -29,25 +29,19 @@ QString Again(int n)
     return QStringLiteral("试件序号【%1】已经采集过，如果再次采集，则原试验数据将丢失，请确认是否要继续采集？").arg(n);
 }
 
-int Count(const QString& db, const QString& sql, std::initializer_list<QVariant> args = {})
-{
-    QSqlQuery q = RunSql(db, sql, args);
-    return q.next() ? q.value(0).toInt() : -1;
-}
-
 int ParamRows(const QString& groupDb, const QString& sampleID)
 {
-    return Count(groupDb, QStringLiteral("select count(*) from sampleParam where sampleID = ?"), {sampleID});
+    return QueryInt(groupDb, QStringLiteral("select count(*) from sampleParam where sampleID = ?"), {sampleID});
 }
 
 int Points(const QString& groupDb, const QString& sampleID)
 {
-    return Count(groupDb, QStringLiteral("select count(*) from DataList where SampleID = ?"), {sampleID});
+    return QueryInt(groupDb, QStringLiteral("select count(*) from DataList where SampleID = ?"), {sampleID});
 }
 
 int AllPoints(const QString& groupDb)
 {
-    return Count(groupDb, QStringLiteral("select count(*) from DataList"));
+    return QueryInt(groupDb, QStringLiteral("select count(*) from DataList"));
 }
 
 // The other program's side of the record of the program running now.
@@ -237,7 +231,7 @@ TEST_F(RemoteResumeE2e, ARunOfAKilledProgramGivesWayToTheNextRunOfItsSpecimen)
     EXPECT_FALSE(soak.bench.prompt.ShownTexts().contains(Again(1)));
 
     // Specimen 1 has one run, the new one, finished; the killed run's rows are gone,
-    // its curve stays with its own ID.
+    // and its curve with them: no point is left without its specimen.
     for (const QString& db : {index, group}) {
         EXPECT_EQ(StoredRunMarks(db, seriesID), "1:2") << db.toStdString();
         const std::vector<StoredRun> runs = StoredRuns(db, seriesID);
@@ -245,7 +239,9 @@ TEST_F(RemoteResumeE2e, ARunOfAKilledProgramGivesWayToTheNextRunOfItsSpecimen)
             EXPECT_NE(runs[0].id.toStdString(), killedID.toStdString());
     }
     EXPECT_EQ(ParamRows(group, killedID), 0);
-    EXPECT_EQ(Points(group, killedID), killedPoints);
+    EXPECT_GT(killedPoints, 0);
+    EXPECT_EQ(Points(group, killedID), 0);
+    EXPECT_EQ(OrphanCurvePoints(group), 0);
     EXPECT_EQ(TwiceStoredParams(group), "");
 }
 

@@ -78,12 +78,6 @@ void TypeInto(QLineEdit* e, const QString& text)
         e->insert(text);
 }
 
-int Count(const QString& db, const QString& sql, std::initializer_list<QVariant> values = {})
-{
-    QSqlQuery q = RunSql(db, sql, values);
-    return q.next() ? q.value(0).toInt() : -1;
-}
-
 class TestMagE2e : public ::testing::Test {
 protected:
     void SetUp() override
@@ -283,9 +277,9 @@ TEST_F(TestMagE2e, StandardParametersReachTheTypesAtTheNextStartWithoutTheirOwnE
     });
     QTest::mouseClick(Get<QPushButton>("Btn_Exp_SetParam"), Qt::LeftButton);
     ASSERT_GT(shown, 5);
-    ASSERT_EQ(Count(rebarDb, "select ShowSign from Exp_Std_Params where ParamName = '断后标距'"), -1);
+    ASSERT_EQ(QueryInt(rebarDb, "select ShowSign from Exp_Std_Params where ParamName = '断后标距'"), -1);
 
-    const int rowsBefore = Count(TypeListDb(), "select count(*) from ExpStdParam");
+    const int rowsBefore = QueryInt(TypeListDb(), "select count(*) from ExpStdParam");
     QStringList messages;
     int pass = 0;
     answers.On("TFrm_SetExpParam", [&](QWidget* d) {
@@ -311,12 +305,12 @@ TEST_F(TestMagE2e, StandardParametersReachTheTypesAtTheNextStartWithoutTheirOwnE
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.last().contains("环A → 环B → 环A") || messages.last().contains("环B → 环A → 环B"))
         << messages.last().toStdString();
-    EXPECT_EQ(Count(TypeListDb(), "select count(*) from ExpStdParam"), rowsBefore);
+    EXPECT_EQ(QueryInt(TypeListDb(), "select count(*) from ExpStdParam"), rowsBefore);
     EXPECT_NE(plat::IniFile(bench.Home() + "/SystemSet/setup.ini").readString("LinkSet", "Initial"), "1");
 
     w->MenuItem("N_TestParams")->trigger();
-    EXPECT_EQ(Count(TypeListDb(), "select count(*) from ExpStdParam"), rowsBefore + 1);
-    EXPECT_EQ(Count(TypeListDb(), "select ParamPosition from ExpStdParam where ParamName = '半抗拉强度'"), 0);
+    EXPECT_EQ(QueryInt(TypeListDb(), "select count(*) from ExpStdParam"), rowsBefore + 1);
+    EXPECT_EQ(QueryInt(TypeListDb(), "select ParamPosition from ExpStdParam where ParamName = '半抗拉强度'"), 0);
     EXPECT_EQ(plat::IniFile(bench.Home() + "/SystemSet/setup.ini").readString("LinkSet", "Initial"), "1");
 
     // The program again: the start-up copies the master rows into the types.
@@ -324,14 +318,14 @@ TEST_F(TestMagE2e, StandardParametersReachTheTypesAtTheNextStartWithoutTheirOwnE
     bench.login = std::make_unique<ScriptedLogin>("admin", "999999");
     bench.app = std::make_unique<KalmoraApp>(TestAppOptions(bench.Home(), &bench.keyring));
     ASSERT_TRUE(bench.app->Start());
-    EXPECT_EQ(Count(rebarDb, "select count(*) from Exp_Std_Params where ParamName = '半抗拉强度'"), 1);
+    EXPECT_EQ(QueryInt(rebarDb, "select count(*) from Exp_Std_Params where ParamName = '半抗拉强度'"), 1);
     QSqlQuery q = RunSql(rebarDb, "select ModifyValue from Exp_Std_Params where ParamType = '结果参数' and "
                                   "ParamName = '抗拉强度' and shape = '无关'");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "(~)100;");
-    EXPECT_EQ(Count(rebarDb, "select ShowSign from Exp_Std_Params where ParamName = '断后标距'"), -1);
+    EXPECT_EQ(QueryInt(rebarDb, "select ShowSign from Exp_Std_Params where ParamName = '断后标距'"), -1);
     // A compression type gets no tensile row.
-    EXPECT_EQ(Count(bench.Home() + "/Experiments/普通混凝土抗压/ExpParam/ExpParam.mdb",
+    EXPECT_EQ(QueryInt(bench.Home() + "/Experiments/普通混凝土抗压/ExpParam/ExpParam.mdb",
                     "select count(*) from Exp_Std_Params where ParamName = '半抗拉强度'"),
               0);
 }
@@ -402,8 +396,8 @@ TEST_F(TestMagE2e, NewTypeFromTheRebarTemplateOpensAndRunsASpecimen)
     const QString folder = bench.Home() + "/Experiments/新钢筋";
     ASSERT_TRUE(QFileInfo(folder + "/ExpParam/ExpParam.ini").exists());
     EXPECT_TRUE(QDir(folder + "/ExpData").isEmpty());
-    EXPECT_EQ(Count(folder + "/ExpParam/ExpsList.mdb", "select count(*) from seriesInfo"), 0);
-    EXPECT_EQ(Count(folder + "/ExpParam/ExpsList.mdb", "select count(*) from sampleInfo"), 0);
+    EXPECT_EQ(QueryInt(folder + "/ExpParam/ExpsList.mdb", "select count(*) from seriesInfo"), 0);
+    EXPECT_EQ(QueryInt(folder + "/ExpParam/ExpsList.mdb", "select count(*) from sampleInfo"), 0);
     QSqlQuery row = RunSql(TypeListDb(), "select ExpID, DirName, reserve1, showOrder, moduleName from ExpTypeList "
                                          "where ExpName = '新钢筋'");
     ASSERT_TRUE(row.next());
@@ -414,7 +408,7 @@ TEST_F(TestMagE2e, NewTypeFromTheRebarTemplateOpensAndRunsASpecimen)
     EXPECT_EQ(row.value(4).toString(), "HRB400E");
     row.finish();
     EXPECT_EQ(plat::IniFile(folder + "/ExpParam/ExpParam.ini").readString("BaseParam", "ExpID"), id);
-    EXPECT_EQ(Count(folder + "/ExpParam/ExpParam.mdb", "select count(*) from Exp_Std_Params where TestStdName <> ?", {id}), 0);
+    EXPECT_EQ(QueryInt(folder + "/ExpParam/ExpParam.mdb", "select count(*) from Exp_Std_Params where TestStdName <> ?", {id}), 0);
     EXPECT_EQ(CurExpType.ExpID, id);
     EXPECT_EQ(page->SG_ExpMag_Type->item(1, 1)->text(), "新钢筋");
     // Nothing beside Experiments/ was made or touched.
@@ -427,7 +421,7 @@ TEST_F(TestMagE2e, NewTypeFromTheRebarTemplateOpensAndRunsASpecimen)
     EXPECT_EQ(CurExpType.DirName, "新钢筋");
     ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
     ASSERT_TRUE(bench.WaitIdle(60000));
-    EXPECT_EQ(Count(folder + "/ExpParam/ExpsList.mdb", "select count(*) from seriesInfo"), 1);
+    EXPECT_EQ(QueryInt(folder + "/ExpParam/ExpsList.mdb", "select count(*) from seriesInfo"), 1);
     EXPECT_EQ(QDir(folder + "/ExpData").entryList({"*.mdb"}, QDir::Files).size(), 1);
 }
 
@@ -460,7 +454,7 @@ TEST_F(TestMagE2e, RecycleBoxAndActiveSelectionKeepTheirRefusals)
     // Delete from the page: to the recycle box, another type becomes current.
     bench.prompt.AnswerBox(6);
     QTest::mouseClick(page->Btn_ExpMag_Del, Qt::LeftButton);
-    EXPECT_EQ(Count(TypeListDb(), "select deletesign from ExpTypeList where ExpID = ?", {id}), 1);
+    EXPECT_EQ(QueryInt(TypeListDb(), "select deletesign from ExpTypeList where ExpID = ?", {id}), 1);
     EXPECT_NE(CurExpType.ExpID, id);
 
     auto tick = [](QTreeWidget* list, const QStringList& names) {
@@ -477,7 +471,7 @@ TEST_F(TestMagE2e, RecycleBoxAndActiveSelectionKeepTheirRefusals)
         QTest::mouseClick(page->Btn_ExpMag_recyle, Qt::LeftButton);
     };
     recycle({"旧混凝土"}, "Btn_restore");
-    EXPECT_EQ(Count(TypeListDb(), "select deletesign from ExpTypeList where ExpID = ?", {id}), 0);
+    EXPECT_EQ(QueryInt(TypeListDb(), "select deletesign from ExpTypeList where ExpID = ?", {id}), 0);
 
     RunSql(TypeListDb(), "update ExpTypeList set deletesign = 1 where ExpID = ?", {id});
     bench.prompt.AnswerBox(7); // asked, and not confirmed
@@ -487,11 +481,11 @@ TEST_F(TestMagE2e, RecycleBoxAndActiveSelectionKeepTheirRefusals)
     bench.prompt.AnswerBox(6);
     recycle({"旧混凝土", "坏一", "坏二", "坏三"}, "Btn_delete");
     EXPECT_FALSE(QFileInfo::exists(folder));
-    EXPECT_EQ(Count(TypeListDb(), "select count(*) from ExpTypeList where ExpID = ?", {id}), 0);
+    EXPECT_EQ(QueryInt(TypeListDb(), "select count(*) from ExpTypeList where ExpID = ?", {id}), 0);
     // The three others are refused and stay in the box with everything they name.
     EXPECT_EQ(bench.prompt.ShownTexts().filter("该试验类型的文件夹不能删除").size(), 3)
         << bench.prompt.ShownTexts().join(" | ").toStdString();
-    EXPECT_EQ(Count(TypeListDb(), "select count(*) from ExpTypeList where ExpName like '坏%'"), 3);
+    EXPECT_EQ(QueryInt(TypeListDb(), "select count(*) from ExpTypeList where ExpName like '坏%'"), 3);
     EXPECT_TRUE(QFileInfo(bench.Home() + "/Experiments/普通混凝土抗压/ExpParam/ExpParam.mdb").exists());
     EXPECT_EQ(FileBytes(bench.Home() + "/planted.txt"), "planted");
     EXPECT_TRUE(QFileInfo(bench.Home() + "/DataBase/expInfo.mdb").exists());
@@ -510,15 +504,15 @@ TEST_F(TestMagE2e, RecycleBoxAndActiveSelectionKeepTheirRefusals)
     };
     const QString concrete = "普通混凝土抗压";
     select([&](const QString& n) { return n != concrete; });
-    EXPECT_EQ(Count(TypeListDb(), "select IsActive from ExpTypeList where ExpName = ?", {concrete}), 0);
-    EXPECT_EQ(Count(TypeListDb(), "select deletesign from ExpTypeList where ExpName = ?", {concrete}), 1);
+    EXPECT_EQ(QueryInt(TypeListDb(), "select IsActive from ExpTypeList where ExpName = ?", {concrete}), 0);
+    EXPECT_EQ(QueryInt(TypeListDb(), "select deletesign from ExpTypeList where ExpName = ?", {concrete}), 1);
     select([](const QString&) { return true; });
-    EXPECT_EQ(Count(TypeListDb(), "select IsActive from ExpTypeList where ExpName = ?", {concrete}), 1);
-    EXPECT_EQ(Count(TypeListDb(), "select deletesign from ExpTypeList where ExpName = ?", {concrete}), 0);
-    const int active = Count(TypeListDb(), "select count(*) from ExpTypeList where IsActive = 1 and deletesign = 0");
+    EXPECT_EQ(QueryInt(TypeListDb(), "select IsActive from ExpTypeList where ExpName = ?", {concrete}), 1);
+    EXPECT_EQ(QueryInt(TypeListDb(), "select deletesign from ExpTypeList where ExpName = ?", {concrete}), 0);
+    const int active = QueryInt(TypeListDb(), "select count(*) from ExpTypeList where IsActive = 1 and deletesign = 0");
     bench.prompt.ClearShown();
     select([](const QString&) { return false; });
-    EXPECT_EQ(Count(TypeListDb(), "select count(*) from ExpTypeList where IsActive = 1 and deletesign = 0"), active);
+    EXPECT_EQ(QueryInt(TypeListDb(), "select count(*) from ExpTypeList where IsActive = 1 and deletesign = 0"), active);
     EXPECT_TRUE(bench.prompt.ShownTexts().join("").startsWith("保存失败。")) << bench.prompt.ShownTexts().join(" | ").toStdString();
 
     // The last active type cannot be deleted from the page.
@@ -526,7 +520,7 @@ TEST_F(TestMagE2e, RecycleBoxAndActiveSelectionKeepTheirRefusals)
     bench.prompt.ClearShown();
     bench.prompt.AnswerBox(6);
     QTest::mouseClick(page->Btn_ExpMag_Del, Qt::LeftButton);
-    EXPECT_EQ(Count(TypeListDb(), "select deletesign from ExpTypeList where ExpID = ?", {CurExpType.ExpID}), 0);
+    EXPECT_EQ(QueryInt(TypeListDb(), "select deletesign from ExpTypeList where ExpID = ?", {CurExpType.ExpID}), 0);
     EXPECT_TRUE(bench.prompt.ShownTexts().contains("至少要保留一个启用的试验类型，不能全部删除或停用！"));
 }
 
@@ -600,7 +594,7 @@ TEST_F(TestMagE2e, TypeListEditorOpensBehindItsGateAndSavesTheRows)
     // Without a code in the settings the level is the gate.
     QTest::mouseClick(page->Btn_ExpMag_Mag, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(Count(TypeListDb(), "select showOrder from ExpTypeList where ExpName = '水泥胶砂抗压'"), 42);
+    EXPECT_EQ(QueryInt(TypeListDb(), "select showOrder from ExpTypeList where ExpName = '水泥胶砂抗压'"), 42);
     // With one, it is asked for and must match.
     ASSERT_TRUE(plat::IniFile(bench.Home() + "/SystemSet/setup.ini")
                     .writeString("LoginCodes", "TypeListCode", HashPassword("2468", 1000)));

@@ -146,6 +146,11 @@ TEST_F(TestRunTest, OperatorStopDiscardsTheUnfinishedSpecimen)
     ASSERT_EQ(RunState, 1);
     const QString id = CurSeries.SampleID;
     ASSERT_GT(Count(TypeDb.Series, "select count(*) from sampleParam where sampleID = ?", {id}), 0);
+    // Points of the run, and of another run of the group that stays.
+    for (int i = 0; i < 3; ++i) {
+        InsertDataPoint(id, i, 0.2f * float(i + 1), 0, 1000, 0, 0, 0, 0, 3, 0, 0);
+        InsertDataPoint("OTHER-RUN", i, 0.2f * float(i + 1), 0, 1000, 0, 0, 0, 0, 3, 0, 0);
+    }
     CommandQueue.clear();
     run->btn_stopClick();
     EXPECT_EQ(CommandQueue, QStringList({W(28, 121)})) << "force control step stops with 121";
@@ -156,6 +161,9 @@ TEST_F(TestRunTest, OperatorStopDiscardsTheUnfinishedSpecimen)
     EXPECT_EQ(SampleRows(TypeDb.ExpsList), 0);
     EXPECT_EQ(SampleRows(TypeDb.Series), 0);
     EXPECT_EQ(Count(TypeDb.Series, "select count(*) from sampleParam where sampleID = ?", {id}), 0);
+    // No curve points are left without their specimen.
+    EXPECT_EQ(Count(TypeDb.Series, "select count(*) from DataList where SampleID = ?", {id}), 0);
+    EXPECT_EQ(Count(TypeDb.Series, "select count(*) from DataList where SampleID = 'OTHER-RUN'"), 3);
     // The specimen starts again without the "already tested" question.
     prompt_.ClearShown();
     run->Btn_start1Click();
