@@ -57,12 +57,56 @@ void RemoteRecord::SetResultBytes(const QByteArray& bytes)
 
 namespace {
 
+const QString kSuccess = QStringLiteral("成功");
+
+// `base` with "message" = `text`, the message shortened until the whole object fits
+// the record's 255 bytes (never the object cut); empty when not even an empty message
+// fits.
+QString JsonWithMessage(QJsonObject base, const QString& text)
+{
+    QString message = text.trimmed();
+    for (;;) {
+        base.insert(QStringLiteral("message"), message);
+        const QString json = QString::fromUtf8(QJsonDocument(base).toJson(QJsonDocument::Compact));
+        if (plat::EncodeGbk(json).size() <= remote::ResultTextMax)
+            return json;
+        if (message.isEmpty())
+            return QString();
+        message.chop(1);
+    }
+}
+
+// What the program has to say, into the result text. The results of a finished
+// specimen ("results" = "成功") stay there until the next start: what is said after
+// them (a protection stop of the controller just after the break, a refused command)
+// goes in beside them, and the other program still reads the results it was told.
+void TellInRecord(RemoteRecord& rec, const QString& text)
+{
+    const QJsonObject now = QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object();
+    if (now.value(QStringLiteral("results")).toString() == kSuccess) {
+        const QString told = JsonWithMessage(now, text);
+        if (!told.isEmpty())
+            rec.SetResultBytes(plat::EncodeGbk(told));
+        return;
+    }
+    rec.SetResultBytes(plat::EncodeGbk(RemoteRefusalJson(text)));
+}
+
 // What the program said while serving a command (a refusal), told to the other
 // program in the result text; nothing when it said nothing.
 void TellRefusal(RemoteRecord& rec, const PromptCapture& said)
 {
     if (!said.Texts().isEmpty())
-        rec.SetResultBytes(plat::EncodeGbk(RemoteRefusalJson(said.Texts().join(QStringLiteral("；")))));
+        TellInRecord(rec, said.Texts().join(QStringLiteral("；")));
+}
+
+// A start with a cross-section the run cannot take would pull the bar over an area
+// that is not the one its results are divided by.
+QString RefusedAreaText(float area)
+{
+    // (The text goes to the record in GBK, which has no superscript two.)
+    return QStringLiteral("远程控制的试件截面积无效（%1平方毫米），应大于0且不超过%2平方毫米，试验未开始。")
+        .arg(QString::number(double(area), 'g', 7), QString::number(bounds::Area, 'g', 7));
 }
 
 // A click whose messages and questions go to the other program, not to a box that
@@ -104,12 +148,22 @@ void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
     if (rec.Int(Command) == Start) {
         rec.SetResultBytes({});
         if (RunState == 0) {
+            // The specimen runs, and its results are divided, over the cross-section
+            // written now (also when it came with the start, before this tick's
+            // presets are read); one the run cannot take refuses the start.
+            const float area = rec.Float(Area);
+            if (!ValidArea(area)) {
+                TellInRecord(rec, RefusedAreaText(area));
+                rec.SetInt(Command, 0);
+                return;
+            }
+            CurSeries.area = area;
             RunState = 1;
             PromptCapture said;
             if (!(h.Start && h.Start())) {
                 RunState = 0;
-                rec.SetResultBytes(plat::EncodeGbk(RemoteRefusalJson(
-                    said.Texts().isEmpty() ? QStringLiteral("试验未能开始") : said.Texts().join(QStringLiteral("；")))));
+                TellInRecord(rec, said.Texts().isEmpty() ? QStringLiteral("试验未能开始")
+                                                         : said.Texts().join(QStringLiteral("；")));
             }
         }
         rec.SetInt(Command, 0);
@@ -208,32 +262,25 @@ void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const R
         if (Single(plat::StrToFloatDef(wb.steps[i].rate.trimmed(), 0)) != speed)
             wb.steps[i].rate = QString::asprintf("%.5f", double(speed));
     }
+    // One cross-section for a specimen's run and its results: one written while a
+    // specimen runs (the next bar's, say) is taken once the specimen has ended.
     const float area = rec.Float(remote::Area);
     if (!remote::ValidArea(area))
         Refused(RefusedArea, QStringLiteral("cross-section %1 mm² (beyond 0 to %2 mm²)").arg(double(area)).arg(bounds::Area));
-    else if (area != CurSeries.area)
+    else if (RunState == 0 && area != CurSeries.area)
         CurSeries.area = area;
 }
 
 QString RemoteRefusalJson(const QString& text)
 {
-    // Whole JSON in 255 bytes: the message is shortened, never the object cut.
-    QString message = text.trimmed();
-    for (;;) {
-        QJsonObject o;
-        o.insert(QStringLiteral("results"), QStringLiteral("失败"));
-        o.insert(QStringLiteral("message"), message);
-        const QString json = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-        if (plat::EncodeGbk(json).size() <= remote::ResultTextMax || message.isEmpty())
-            return json;
-        message.chop(1);
-    }
+    return JsonWithMessage(QJsonObject{{QStringLiteral("results"), QStringLiteral("失败")}}, text);
 }
 
 bool TellRemote(const QString& text)
 {
     if (!ActiveRemoteRecord)
         return false;
-    RemoteRecord(ActiveRemoteRecord).SetResultBytes(plat::EncodeGbk(RemoteRefusalJson(text)));
+    RemoteRecord rec(ActiveRemoteRecord);
+    TellInRecord(rec, text);
     return true;
 }

@@ -63,6 +63,9 @@ struct RemoteCommandHooks {
 // of 0 or less or beyond a specimen's (remote::ValidSpeed, ValidArea), or a value that
 // is not a number is not taken: the step or the group keeps what it had, and the
 // first of each kind is logged.
+// The start takes the record's cross-section for the run (a start over one that is
+// not taken is refused, and the result text says why); while the specimen runs the
+// group keeps that cross-section, and one written meanwhile is taken after its end.
 void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks);
 // While the display tick is held up (a message box opened inside it runs its own
 // message loop, and the display timer cannot fire again until the tick returns): the
@@ -80,5 +83,6 @@ QString RemoteRefusalJson(const QString& text);
 extern void* ActiveRemoteRecord;
 // What the program has to say when nobody is at the screen (a specimen it had to
 // stop), into the result text of ActiveRemoteRecord as RemoteRefusalJson; false
-// without a record.
+// without a record. The results of a finished specimen ("results" = "成功") stay
+// until the next start: the text is then added to them as their "message".
 bool TellRemote(const QString& text);

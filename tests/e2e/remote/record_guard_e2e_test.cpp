@@ -118,7 +118,9 @@ void KeepRecordWarnings(QtMsgType, const QMessageLogContext&, const QString& tex
 // The fault as it was seen: a speed of 3.4e38 mm/min and an area of 1e30 mm² sent by
 // the other program, and the next start wrote 5.67e36 mm/s into the controller. The
 // workbench keeps the last speed and the group the last cross-section the machine can
-// have, each kind of refusal is logged once, and the start runs at 6 mm/min.
+// have, and each kind of refusal is logged once. A start over an area beyond is
+// refused (told_equals_stored_e2e); with the area written good again and the speed
+// left beyond, the start runs at 6 mm/min.
 TEST_F(RecordGuardE2e, SpeedsAndAreasBeyondTheMachineAreNotTakenAndTheStartRunsAtTheLastGoodOnes)
 {
     ASSERT_TRUE(Preset(2, 6, 314.16f)); // displacement, mm/min
@@ -144,6 +146,7 @@ TEST_F(RecordGuardE2e, SpeedsAndAreasBeyondTheMachineAreNotTakenAndTheStartRunsA
     EXPECT_EQ(recordWarnings.filter(QStringLiteral("cross-section")).size(), 1)
         << recordWarnings.join('\n').toStdString();
 
+    rec.SetFloat(remote::Area, 314.16f);
     const QStringList frames = StartUntilStop(bench, rec, 221);
     const std::vector<std::pair<int, float>> expected = {{54, 0.1f}}; // 6 mm/min
     EXPECT_EQ(RateWrites(frames), expected);

@@ -48,8 +48,7 @@ protected:
 // Area 100 mm², FeL 30, FeH 32, Fm 45 kN: ReL 30 × 1000 / 100 = 300 MPa, ReH 320 MPa.
 TEST_F(RemoteResultsTest, ForcesAndStrengthsGoToTheirOffsetsAndTheJsonText)
 {
-    RemoteRecord rec(bytes.data());
-    rec.SetFloat(remote::Area, 100);
+    CurSeries.area = 100;
     AddSpecimen(1, {"下屈服力=30", "上屈服力=32", "最大力=45"});
     QString line;
     Dispatch.ShowRemoteResults = [&](const QString& text) { line = text; };
@@ -75,7 +74,7 @@ TEST_F(RemoteResultsTest, ForcesAndStrengthsGoToTheirOffsetsAndTheJsonText)
 
 TEST_F(RemoteResultsTest, AMissingForceReadsZero)
 {
-    RemoteRecord(bytes.data()).SetFloat(remote::Area, 78.5f);
+    CurSeries.area = 78.5f;
     AddSpecimen(1, {"最大力=36.1"});
     UploadResults();
     const QJsonObject o = Json();
@@ -89,19 +88,18 @@ TEST_F(RemoteResultsTest, AMissingForceReadsZero)
 // the results of the previous specimen are gone and no JSON is written.
 TEST_F(RemoteResultsTest, ABadAreaOrForceWritesNoJsonAndLeavesNoOldResult)
 {
-    RemoteRecord rec(bytes.data());
-    rec.SetFloat(remote::Area, 100);
+    CurSeries.area = 100;
     AddSpecimen(1, {"下屈服力=30", "上屈服力=32", "最大力=45"});
     UploadResults();
     ASSERT_GT(bytes[676], 0);
     for (float area : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
-        rec.SetFloat(remote::Area, area);
+        CurSeries.area = area;
         EXPECT_THROW(UploadResults(), AppError) << area;
         EXPECT_EQ(bytes[676], 0) << area;
         for (int at : {64, 332, 336, 340, 344})
             EXPECT_FLOAT_EQ(F(at), 0) << at;
     }
-    rec.SetFloat(remote::Area, 100);
+    CurSeries.area = 100;
     AddSpecimen(1, {"下屈服力=断", "最大力=45"});
     EXPECT_THROW(UploadResults(), AppError);
     EXPECT_EQ(bytes[676], 0);
@@ -111,8 +109,7 @@ TEST_F(RemoteResultsTest, ABadAreaOrForceWritesNoJsonAndLeavesNoOldResult)
 // fields stay 0; the specimen's other results still reach the other program.
 TEST_F(RemoteResultsTest, AnEmptyForceIsLeftOutAndTheOthersArePassedOn)
 {
-    RemoteRecord rec(bytes.data());
-    rec.SetFloat(remote::Area, 100);
+    CurSeries.area = 100;
     AddSpecimen(1, {"下屈服力=", "上屈服力=32", "最大力=45"});
     UploadResults();
     const QJsonObject o = Json();
@@ -125,6 +122,29 @@ TEST_F(RemoteResultsTest, AnEmptyForceIsLeftOutAndTheOthersArePassedOn)
     EXPECT_FLOAT_EQ(F(336), 0); // FeL
     EXPECT_FLOAT_EQ(F(344), 0); // ReL
     EXPECT_FLOAT_EQ(F(340), 320);
+}
+
+// What the other program reads is what the run stored: the strengths over the
+// cross-section the run was divided by, whatever the record's area field holds now,
+// and the strength texts as stored. A lower yield of 140.553 kN over 314.16 mm² is
+// 447.4 MPa, stored as 445 in steps of 5; its force stored to 0.1 kN, 140.6, would
+// give 447.55 and round to 450.
+TEST_F(RemoteResultsTest, TheRunsAreaAndStoredStrengthsAreTold)
+{
+    RemoteRecord rec(bytes.data());
+    rec.SetFloat(remote::Area, 2e6f);
+    CurSeries.area = 314.16f;
+    AddSpecimen(1, {"下屈服力=140.6", "上屈服力=143.3", "最大力=191.6", "下屈服强度=445", "上屈服强度=455",
+                    "抗拉强度=610"});
+    UploadResults();
+    const QJsonObject o = Json();
+    EXPECT_EQ(o.value("FeL").toString(), "140.6");
+    EXPECT_EQ(o.value("ReL").toString(), "445");
+    EXPECT_EQ(o.value("ReH").toString(), "455");
+    EXPECT_EQ(o.value("Rm").toString(), "610");
+    EXPECT_FLOAT_EQ(F(remote::ReL), 140.6f * 1000 / 314.16f);
+    EXPECT_FLOAT_EQ(F(remote::ReH), 143.3f * 1000 / 314.16f);
+    EXPECT_FLOAT_EQ(F(remote::Area), 2e6f) << "the caller's field is left as written";
 }
 
 TEST_F(RemoteResultsTest, NothingWithoutARecord)
@@ -140,8 +160,8 @@ TEST_F(RemoteResultsTest, NothingWithoutARecord)
 TEST_F(RemoteResultsTest, LongTextsAreCutAt255Bytes)
 {
     RemoteRecord rec(bytes.data());
-    rec.SetFloat(remote::Area, 1);
     RemoteForces f;
+    f.area = 1;
     f.FeL = QString(200, u'1');
     f.FeH = "2";
     f.Fm = "3";
@@ -159,7 +179,7 @@ namespace {
 TEST_F(RemoteResultsTest, AFailedResultAtTheSpecimensEndIsToldToTheOtherProgram)
 {
     RemoteRecord rec(bytes.data());
-    rec.SetFloat(remote::Area, 100);
+    CurSeries.area = 100;
     AddSpecimen(1, {"下屈服力=断", "最大力=45"});
     const size_t boxes = prompt_.Shown().size();
     EXPECT_TRUE(UploadAtSpecimenEnd({}));

@@ -283,6 +283,107 @@ TEST_F(RemoteRecordTest, OutOfRangePresetsAreIgnoredAndLoggedOnce)
     EXPECT_EQ(logged.filter(QStringLiteral("cross-section")).size(), 1) << logged.join('|').toStdString();
 }
 
+// The start takes the cross-section written in the record, also when it came on the
+// start's own tick; one the run cannot take refuses the start with the reason, and
+// nothing is started.
+TEST_F(RemoteRecordTest, TheStartRunsOverTheRecordsAreaOrIsRefused)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float area;
+        const char* told; // the area as the refusal names it; nullptr: the start is taken
+    } cases[] = {{2e6f, "2000000"}, {inf, "inf"}, {nan, "nan"}, {0, "0"}, {-5, "-5"}, {201.06f, nullptr}};
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.area);
+        CurSeries.area = 314.16f; // the last specimen's
+        float areaAtStart = -1;
+        hooks.Start = [&] {
+            areaAtStart = CurSeries.area;
+            return true;
+        };
+        rec.SetFloat(remote::Area, c.area);
+        rec.SetInt(remote::Command, remote::Start);
+        Tick();
+        EXPECT_EQ(rec.Int(remote::Command), 0);
+        if (!c.told) {
+            EXPECT_EQ(areaAtStart, c.area);
+            EXPECT_EQ(RunState, 1);
+            EXPECT_EQ(bytes[remote::ResultText], 0);
+            continue;
+        }
+        EXPECT_EQ(areaAtStart, -1) << "started";
+        EXPECT_EQ(RunState, 0);
+        EXPECT_EQ(CurSeries.area, 314.16f);
+        const QJsonObject o = QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object();
+        EXPECT_EQ(o.value("results").toString(), QStringLiteral("失败"));
+        EXPECT_EQ(o.value("message").toString(),
+                  QStringLiteral("远程控制的试件截面积无效（%1平方毫米），应大于0且不超过1000000平方毫米，试验未开始。")
+                      .arg(QLatin1String(c.told)));
+    }
+}
+
+// A cross-section written while a specimen runs (the next bar's) leaves the run and its
+// results on the one it started with; it is taken once the specimen has ended.
+TEST_F(RemoteRecordTest, AnAreaWrittenDuringARunIsTakenAfterIt)
+{
+    CurSeries.area = 314.16f;
+    RunState = 4;
+    rec.SetFloat(remote::Area, 78.5f);
+    Tick();
+    Tick();
+    EXPECT_EQ(CurSeries.area, 314.16f);
+    RunState = 0;
+    Tick();
+    EXPECT_EQ(CurSeries.area, 78.5f);
+}
+
+// The results of a finished specimen stay in the result text until the next start:
+// what the program says after them (the controller's protection stop just after the
+// break, a refused command) is added as their message, within the 255 bytes.
+TEST_F(RemoteRecordTest, WhatIsSaidAfterAResultKeepsTheResult)
+{
+    const QString result = QStringLiteral(
+        "{\"FeH\":\"143.3\",\"FeL\":\"136.7\",\"Fm\":\"191.6\",\"ReH\":\"455\",\"ReL\":\"435\","
+        "\"Rm\":\"610\",\"results\":\"成功\"}");
+    auto told = [&] { return QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object(); };
+    auto expectResult = [&](const QString& message) {
+        QJsonObject o = QJsonDocument::fromJson(result.toUtf8()).object();
+        o.insert("message", message);
+        EXPECT_EQ(told(), o);
+        EXPECT_LE(bytes[remote::ResultText], remote::ResultTextMax);
+    };
+    ActiveRemoteRecord = bytes.data();
+    rec.SetResultBytes(plat::EncodeGbk(result));
+    ASSERT_TRUE(TellRemote(QStringLiteral("位移AD值超限！")));
+    expectResult(QStringLiteral("位移AD值超限！"));
+    // A later one in its place; a long one shortened, the result whole.
+    ASSERT_TRUE(TellRemote(QString(200, QChar(0x6D4B))));
+    EXPECT_EQ(told().value("results").toString(), QStringLiteral("成功"));
+    EXPECT_TRUE(told().value("message").toString().startsWith(QString(20, QChar(0x6D4B))));
+    expectResult(told().value("message").toString());
+    ActiveRemoteRecord = nullptr;
+
+    // A command refused after the result.
+    const QString offline = QStringLiteral("当前软件与控制器连接异常，油缸无法正常上升！");
+    hooks.CylinderUp = [&] { Prompt()->SetTitleStr("提  示", offline, 1); };
+    {
+        ScriptedPrompt prompt;
+        PromptScope scope(&prompt);
+        rec.SetResultBytes(plat::EncodeGbk(result));
+        rec.SetInt(remote::Command, remote::CylinderUp);
+        Tick();
+        EXPECT_TRUE(prompt.Shown().empty());
+    }
+    expectResult(offline);
+    // The next start empties it; a refusal then is a refusal.
+    hooks.Start = [] { return false; };
+    rec.SetInt(remote::Command, remote::Start);
+    Tick();
+    EXPECT_EQ(told().value("results").toString(), QStringLiteral("失败"));
+}
+
 TEST_F(RemoteRecordTest, LongTextIsCutAt255Bytes)
 {
     rec.SetResultBytes(QByteArray(300, 'a'));
