@@ -1,0 +1,249 @@
+// The windows of the programs on the screens laboratories use, under a real X server
+// with a window manager and a 40-pixel panel: the main window maximised over the work
+// area with its run buttons, stop, piston buttons and link state in sight, each page
+// and each window an operator, administrator or service engineer opens fitting the
+// work area with every control in sight or in a scrolled view. The screen is the
+// target's: 1366 × 768, or 1920 × 1080 at a scale factor of 1.25.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDate>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+#include <functional>
+#include <iostream>
+
+#include "e2e/screens/fit_checks.h"
+#include "e2e/screens/virtual_screen.h"
+#include "e2e/steel_bench.h"
+#include "e2e/window_driver.h"
+#include "main/app/ui/ut_main.h"
+#include "main/core/state.h"
+#include "main/testtypes/ui/ut_newgroup.h"
+#include "platform/paths.h"
+
+#ifndef SCREEN_WIDTH
+#define SCREEN_WIDTH 1366
+#define SCREEN_HEIGHT 768
+#define SCREEN_SCALE "1"
+#endif
+
+namespace {
+
+constexpr int kPanel = 40; // screen pixels of the desktop's panel
+
+VirtualScreen& Screen()
+{
+    static VirtualScreen screen;
+    return screen;
+}
+
+// The X server and the window manager come before the application, which connects to
+// them when it is made: the test program's one application is made in the test.
+bool StartScreen(QString& error)
+{
+    if (!Screen().Start(QSize(SCREEN_WIDTH, SCREEN_HEIGHT), kPanel, error))
+        return false;
+    qputenv("DISPLAY", Screen().Display().toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+    if (QByteArray(SCREEN_SCALE) != "1")
+        qputenv("QT_SCALE_FACTOR", SCREEN_SCALE);
+    else
+        qunsetenv("QT_SCALE_FACTOR");
+    return true;
+}
+
+// The window in its place: shown, framed by the window manager and no longer moving.
+void Settle(QWidget* w)
+{
+    EXPECT_TRUE(QTest::qWaitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 5000))
+        << w->objectName().toStdString() << " is not shown";
+    // A frameless window has no frame to wait for; a decorated one gets it a moment
+    // after it is shown.
+    const bool framed = !(w->windowFlags() & (Qt::FramelessWindowHint | Qt::Popup | Qt::ToolTip));
+    if (framed && !QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry(); }, 3000))
+        ADD_FAILURE() << w->objectName().toStdString() << " got no frame from the window manager";
+    // The window manager may place and size it again after the first map.
+    QRect last;
+    int same = 0;
+    for (int i = 0; i < 60 && same < 3; ++i) {
+        QTest::qWait(50);
+        const QRect now = w->frameGeometry();
+        same = now == last && !now.isEmpty() ? same + 1 : 0;
+        last = now;
+    }
+}
+
+void CloseWindow(QWidget* w)
+{
+    if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+    else
+        w->close();
+}
+
+QAbstractButton* Button(QWidget* root, const char* name)
+{
+    return root ? root->findChild<QAbstractButton*>(QLatin1String(name)) : nullptr;
+}
+
+class ScreenFit : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(StartScreen(error)) << error.toStdString();
+        ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
+        w = bench.App().MainWindow();
+        answers.Start();
+        area = w->screen()->availableGeometry();
+    }
+
+    // Every part of the window (each page of its tab widgets in turn) in sight; what
+    // is not is a failure naming it, with the room its parts ask for.
+    void ExpectFits(QWidget* window, const QString& what, const std::vector<QTabWidget*>& skipTabs = {})
+    {
+        Settle(window);
+        QStringList problems = UnreachableParts(window, area);
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisibleTo(window) || std::find(skipTabs.begin(), skipTabs.end(), tabs) != skipTabs.end())
+                continue;
+            const int was = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == was || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                QTest::qWait(20);
+                for (const QString& p : UnreachableParts(window, area))
+                    if (!problems.contains(p))
+                        problems << tabs->tabText(i) + QStringLiteral(": ") + p;
+            }
+            tabs->setCurrentIndex(was);
+        }
+        if (!problems.isEmpty())
+            ADD_FAILURE() << what.toStdString() << " does not fit the work area:\n  "
+                          << problems.join(QStringLiteral("\n  ")).toStdString() << "\nroom asked for:\n"
+                          << RoomAskedFor(window, area).toStdString();
+        seen << what;
+    }
+
+    // Opens a modal window through `open` (the program's own path to it), measures
+    // it, then runs `inside` (which may open further windows from it) and closes it.
+    void ExpectModalFits(const char* name, const std::function<void()>& open,
+                         const std::function<void(QWidget*)>& inside = {})
+    {
+        bool shown = false;
+        answers.On(QString::fromLatin1(name), [&, inside](QWidget* d) {
+            shown = true;
+            ExpectFits(d, QString::fromLatin1(name));
+            if (inside)
+                inside(d);
+            if (d->isVisible())
+                CloseWindow(d);
+        });
+        open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000)) << name << " did not open";
+        answers.On(QString::fromLatin1(name), [](QWidget* d) { CloseWindow(d); });
+    }
+
+    void Trigger(const char* menuItem)
+    {
+        QAction* a = w->MenuItem(menuItem);
+        ASSERT_NE(a, nullptr) << menuItem;
+        a->trigger();
+    }
+
+    // A page of the main window shown as its tab shows it.
+    void ShowPage(QWidget* page)
+    {
+        QTest::mouseClick(w->PC_main->tabBar(), Qt::LeftButton, {},
+                          w->PC_main->tabBar()->tabRect(w->PC_main->indexOf(page)).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }, 3000)) << page->objectName().toStdString();
+    }
+
+    SteelBench bench;
+    ModalAnswers answers;
+    TFrm_main* w = nullptr;
+    QRect area;
+    QStringList seen;
+};
+
+TEST_F(ScreenFit, EveryWindowFitsTheWorkArea)
+{
+    // The screen is the one laboratories use: its work area leaves the panel out.
+    const double scale = QByteArray(SCREEN_SCALE).toDouble();
+    EXPECT_EQ(area, QRect(0, 0, qRound(SCREEN_WIDTH / scale), qRound((SCREEN_HEIGHT - kPanel) / scale)));
+
+    // The main window takes the work area; the run buttons, the stop, the piston
+    // buttons and the link state are in sight.
+    Settle(w);
+    EXPECT_EQ(w->frameGeometry(), area);
+    for (const char* name : {"Btn_start1", "Btn_stop", "Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_pause",
+                             "Btn_Exp_return1", "Btn_Exp_exit", "Lb_com"}) {
+        QWidget* c = w->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_TRUE(c->isVisible()) << name;
+        EXPECT_EQ(UnreachableControl(c, area), QString()) << name;
+    }
+
+    // A group on the workbench, made through the new-group dialog.
+    ExpectModalFits("Frm_newgroup", [&] { Button(w, "Btn_Exp_add")->click(); },
+                    [](QWidget* d) {
+                        auto* dlg = static_cast<TFrm_newgroup*>(d);
+                        dlg->Et_series->setText(QStringLiteral("FIT-1"));
+                        dlg->Btn_ok->click();
+                    });
+    ASSERT_EQ(CurSeries.SeriesName, QStringLiteral("FIT-1"));
+    ExpectFits(w, QStringLiteral("the workbench"), {w->PC_main});
+    // The type chooser, a window of the desktop.
+    Button(w, "Btn_sltType")->click();
+    QWidget* chooser = w->findChild<QWidget*>(QStringLiteral("Frm_slttest"));
+    ASSERT_TRUE(chooser && chooser->isVisible());
+    ExpectFits(chooser, QStringLiteral("the test chooser"));
+    Button(w, "Btn_sltType")->click();
+
+    // The workbench's own windows.
+    ExpectModalFits("TFrm_modifyData", [&] { Button(w, "Btn_Exp_revise")->click(); });
+    ExpectModalFits("TFrm_SetShowParam", [&] { Button(w, "Btn_Exp_SetParam")->click(); });
+    ExpectModalFits("TFrm_setUI", [&] { w->Btn_setUI->click(); });
+    ExpectModalFits("TFrm_info", [&] { w->Image1->click(); });
+    ExpectModalFits("TFrm_SetAD", [&] { Button(w, "Btn_Exp_BD")->click(); });
+
+    // The system menu.
+    ExpectModalFits("TFrm_CtrlParam", [&] { Trigger("N_CtrlParam"); });
+    ExpectModalFits("TFrm_AD", [&] { Trigger("N_BD"); });
+    ExpectModalFits("TFrm_setLink", [&] { Trigger("N_SetLink"); });
+    ExpectModalFits("TFrm_usermag", [&] { Trigger("N_usermag"); });
+    ExpectModalFits("TFrm_SelShowTest", [&] { Trigger("N_SelTest"); });
+    bench.prompt.AnswerInputBox(QString::number(QDate::currentDate().day()));
+    ExpectModalFits("TFrm_inputData", [&] { Trigger("N_LoadData"); });
+    ExpectModalFits("TFrm_UniPwd", [&] { Trigger("N_XTCS"); });
+
+    // The test-management page and its windows.
+    ShowPage(w->TS_testmag);
+    ExpectFits(w, QStringLiteral("the test-management page"), {w->PC_main});
+    for (const auto& [button, window] :
+         {std::pair{"Btn_ExpMag_add", "TFrm_addtest"}, std::pair{"Btn_ExpMag_recyle", "TFrm_recyMag"},
+          std::pair{"Btn_ExpMag_setParam", "Frm_mdl"}, std::pair{"Btn_ModifyData", "TFrm_modifyData"}})
+        ExpectModalFits(window, [&, b = button] { Button(w, b)->click(); });
+
+    // The query page and its windows.
+    ShowPage(w->TS_query);
+    ExpectFits(w, QStringLiteral("the query page"), {w->PC_main});
+    ExpectModalFits("TFrm_recycle", [&] { Button(w, "Btn_Recyle")->click(); });
+    ExpectModalFits("TFrm_ReleRep", [&] { Button(w, "Btn_Rep_Rele")->click(); });
+
+    std::cout << "measured: " << seen.join(QStringLiteral(", ")).toStdString() << std::endl;
+}
+
+} // namespace
