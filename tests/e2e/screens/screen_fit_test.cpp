@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QDate>
 #include <QDialog>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -18,7 +21,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
+#include <csignal>
 #include <functional>
+#include <memory>
+#include <unistd.h>
 #include <iostream>
 
 #include "e2e/screens/fit_checks.h"
@@ -29,6 +35,7 @@
 #include "main/core/state.h"
 #include "main/testtypes/ui/ut_newgroup.h"
 #include "platform/paths.h"
+#include "platform/system.h"
 
 #ifndef SCREEN_WIDTH
 #define SCREEN_WIDTH 1366
@@ -61,6 +68,11 @@ bool StartScreen(QString& error)
     else
         qunsetenv("QT_SCALE_FACTOR");
     return true;
+}
+
+std::string RectText(const QRect& r)
+{
+    return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
 }
 
 // The window in its place: shown, framed by the window manager and no longer moving.
@@ -103,6 +115,10 @@ protected:
     {
         QString error;
         ASSERT_TRUE(StartScreen(error)) << error.toStdString();
+        bench.installer = QStringLiteral(XOVADMIN_EXE); // with the report program
+        // A laboratory platform's exchange on (VLQP, with the uploader stand-in), so
+        // that its dialogs, viewers and status entries are there to open.
+        bench.beforeProgram = [](const QString& home) { SetVlqpExchange(home); };
         ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
         w = bench.App().MainWindow();
         answers.Start();
@@ -156,6 +172,57 @@ protected:
         answers.On(QString::fromLatin1(name), [](QWidget* d) { CloseWindow(d); });
     }
 
+    // The window `name`, whenever it opens from now on, is measured and closed (after
+    // `inside` has had its turn); the count of its openings comes back.
+    std::shared_ptr<int> Expect(const char* name, const std::function<void(QWidget*)>& inside = {})
+    {
+        auto opened = std::make_shared<int>(0);
+        answers.On(QString::fromLatin1(name), [this, opened, inside, n = QString::fromLatin1(name)](QWidget* d) {
+            ++*opened;
+            ExpectFits(d, n);
+            if (inside)
+                inside(d);
+            if (d->isVisible())
+                CloseWindow(d);
+        });
+        return opened;
+    }
+
+    // The windows of another program (started by the test or by this program) as the
+    // window manager shows them: each frame inside the work area. The program ends
+    // after, by its process id.
+    void ExpectProgramFits(const QString& what, const std::function<bool(const VirtualScreen::Frame&)>& ours)
+    {
+        const QRect work = Screen().WorkArea();
+        std::vector<VirtualScreen::Frame> frames;
+        auto mine = [&] {
+            std::vector<VirtualScreen::Frame> out;
+            for (const VirtualScreen::Frame& f : Screen().Frames())
+                if (f.pid != ::getpid() && ours(f))
+                    out.push_back(f);
+            return out;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(frames = mine()).empty(); }, 30000)) << what.toStdString() << " showed no window";
+        // The window manager places it; the program may size it once more after its show.
+        for (int same = 0, i = 0; same < 4 && i < 100; ++i) {
+            QTest::qWait(100);
+            const std::vector<VirtualScreen::Frame> now = mine();
+            bool equal = now.size() == frames.size();
+            for (size_t k = 0; equal && k < now.size(); ++k)
+                equal = now[k].rect == frames[k].rect;
+            same = equal ? same + 1 : 0;
+            frames = now;
+        }
+        for (const VirtualScreen::Frame& f : frames) {
+            EXPECT_TRUE(work.contains(f.rect))
+                << what.toStdString() << ": the window \"" << f.title.toStdString() << "\" is " << RectText(f.rect)
+                << " on a work area of " << RectText(work) << " screen pixels";
+            ::kill(f.pid, SIGTERM);
+        }
+        seen << what;
+        QTest::qWaitFor([&] { return mine().empty(); }, 10000);
+    }
+
     void Trigger(const char* menuItem)
     {
         QAction* a = w->MenuItem(menuItem);
@@ -171,6 +238,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }, 3000)) << page->objectName().toStdString();
     }
 
+    void TearDown() override
+    {
+        bench.Stop();
+        plat::EndProgramsAt(bench.Home() + QStringLiteral("/shangchuan/Upload.exe"));
+    }
+
     SteelBench bench;
     ModalAnswers answers;
     TFrm_main* w = nullptr;
@@ -182,18 +255,18 @@ TEST_F(ScreenFit, EveryWindowFitsTheWorkArea)
 {
     // The screen is the one laboratories use: its work area leaves the panel out.
     const double scale = QByteArray(SCREEN_SCALE).toDouble();
-    EXPECT_EQ(area, QRect(0, 0, qRound(SCREEN_WIDTH / scale), qRound((SCREEN_HEIGHT - kPanel) / scale)));
+    EXPECT_EQ(RectText(area), RectText(QRect(0, 0, qRound(SCREEN_WIDTH / scale), qRound((SCREEN_HEIGHT - kPanel) / scale))));
 
     // The main window takes the work area; the run buttons, the stop, the piston
     // buttons and the link state are in sight.
     Settle(w);
-    EXPECT_EQ(w->frameGeometry(), area);
+    EXPECT_EQ(RectText(w->frameGeometry()), RectText(area));
     for (const char* name : {"Btn_start1", "Btn_stop", "Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_pause",
                              "Btn_Exp_return1", "Btn_Exp_exit", "Lb_com"}) {
         QWidget* c = w->findChild<QWidget*>(QLatin1String(name));
         ASSERT_NE(c, nullptr) << name;
         EXPECT_TRUE(c->isVisible()) << name;
-        EXPECT_EQ(UnreachableControl(c, area), QString()) << name;
+        EXPECT_EQ(UnreachableControl(c, area).toStdString(), "") << name;
     }
 
     // A group on the workbench, made through the new-group dialog.
@@ -212,26 +285,81 @@ TEST_F(ScreenFit, EveryWindowFitsTheWorkArea)
     ExpectFits(chooser, QStringLiteral("the test chooser"));
     Button(w, "Btn_sltType")->click();
 
+    // The platform's new-group dialog over its sample numbers.
+    ExpectModalFits("TFrm_GetID_VLQP", [&] { Button(w, "Btn_Exp_add1")->click(); });
+
     // The workbench's own windows.
     ExpectModalFits("TFrm_modifyData", [&] { Button(w, "Btn_Exp_revise")->click(); });
     ExpectModalFits("TFrm_SetShowParam", [&] { Button(w, "Btn_Exp_SetParam")->click(); });
     ExpectModalFits("TFrm_setUI", [&] { w->Btn_setUI->click(); });
-    ExpectModalFits("TFrm_info", [&] { w->Image1->click(); });
-    ExpectModalFits("TFrm_SetAD", [&] { Button(w, "Btn_Exp_BD")->click(); });
+    const auto help = Expect("TFrm_help");
+    ExpectModalFits("TFrm_info", [&] { w->Image1->click(); }, [](QWidget* d) { Button(d, "Btn_help")->click(); });
+    EXPECT_EQ(*help, 1);
+    // The calibration window with its start dialog and its history.
+    const auto calibStart = Expect("TFrm_SetADParam");
+    const auto history = Expect("TFrm_History");
+    ExpectModalFits("TFrm_SetAD", [&] { Button(w, "Btn_Exp_BD")->click(); }, [](QWidget* d) {
+        Button(d, "Btn_start")->click();
+        Button(d, "Btn_Hist")->click();
+    });
+    EXPECT_EQ(*calibStart, 1);
+    EXPECT_EQ(*history, 1);
 
     // The system menu.
     ExpectModalFits("TFrm_CtrlParam", [&] { Trigger("N_CtrlParam"); });
     ExpectModalFits("TFrm_AD", [&] { Trigger("N_BD"); });
     ExpectModalFits("TFrm_setLink", [&] { Trigger("N_SetLink"); });
-    ExpectModalFits("TFrm_usermag", [&] { Trigger("N_usermag"); });
+    const auto newUser = Expect("TFrm_newuser");
+    const auto editPass = Expect("TFrm_editpass");
+    ExpectModalFits("TFrm_usermag", [&] { Trigger("N_usermag"); }, [](QWidget* d) {
+        Button(d, "Btn_add")->click();
+        auto* users = d->findChild<QListWidget*>(QStringLiteral("LV_user"));
+        if (users && users->count() > 0)
+            users->setCurrentRow(0);
+        Button(d, "Btn_edit")->click();
+    });
+    EXPECT_EQ(*newUser, 1);
+    EXPECT_EQ(*editPass, 1);
     ExpectModalFits("TFrm_SelShowTest", [&] { Trigger("N_SelTest"); });
     bench.prompt.AnswerInputBox(QString::number(QDate::currentDate().day()));
     ExpectModalFits("TFrm_inputData", [&] { Trigger("N_LoadData"); });
-    ExpectModalFits("TFrm_UniPwd", [&] { Trigger("N_XTCS"); });
+    // The platform's settings, status viewer, queue viewer and table browser.
+    ASSERT_TRUE(w->MenuItem("N_upload")->isVisible());
+    ExpectModalFits("TFrm_ULParam", [&] { Trigger("N_upload"); });
+    ASSERT_TRUE(w->Pnl_server->isVisible());
+    const auto queueFromStatus = Expect("TFrm_sctemp");
+    ExpectModalFits("TFrm_RunInfo", [&] { QTest::mouseClick(w->Pnl_server, Qt::LeftButton); },
+                    [](QWidget* d) { Button(d, "BitBtn1")->click(); });
+    EXPECT_EQ(*queueFromStatus, 1);
+    if (w->Btn_ViewULData->isVisible())
+        ExpectModalFits("TFrm_sctemp", [&] { w->Btn_ViewULData->click(); });
+    ASSERT_TRUE(w->Pnl_type->isVisible());
+    bench.prompt.AnswerQuery(true, bench.codes.access.AccessCode);
+    ExpectModalFits("TFrm_MdlTable", [&] { QTest::mouseDClick(w->Pnl_type, Qt::LeftButton); });
+
+    const auto systemSet = Expect("TFrm_SystemSet");
+    ExpectModalFits("TFrm_UniPwd", [&] { Trigger("N_XTCS"); }, [this](QWidget* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("Et_Pwd"))->setText(bench.codes.access.AccessCode);
+        Button(d, "Btn_save")->click();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *systemSet == 1; }, 5000)) << "the system settings opened";
+
+    // The service engineer's windows, after a change of user through the login window.
+    bench.login.reset();
+    ExpectModalFits("TFrm_login", [&] { Trigger("N_change"); }, [](QWidget* d) {
+        auto* users = d->findChild<QComboBox*>(QStringLiteral("Cb_user"));
+        users->setEditText(QStringLiteral("service"));
+        d->findChild<QLineEdit*>(QStringLiteral("Et_pwd"))->setText(QStringLiteral("101010"));
+        Button(d, "btn_ok")->click();
+    });
+    ASSERT_EQ(CurUser.Power, 10) << "the service engineer logged in";
+    ExpectModalFits("TFrm_Other", [&] { Trigger("N_Other"); });
 
     // The test-management page and its windows.
     ShowPage(w->TS_testmag);
     ExpectFits(w, QStringLiteral("the test-management page"), {w->PC_main});
+    bench.prompt.AnswerQuery(true, bench.codes.access.ServicePassword);
+    ExpectModalFits("TFrm_MagParam", [&] { w->Btn_mn->click(); });
     for (const auto& [button, window] :
          {std::pair{"Btn_ExpMag_add", "TFrm_addtest"}, std::pair{"Btn_ExpMag_recyle", "TFrm_recyMag"},
           std::pair{"Btn_ExpMag_setParam", "Frm_mdl"}, std::pair{"Btn_ModifyData", "TFrm_modifyData"}})
@@ -242,6 +370,21 @@ TEST_F(ScreenFit, EveryWindowFitsTheWorkArea)
     ExpectFits(w, QStringLiteral("the query page"), {w->PC_main});
     ExpectModalFits("TFrm_recycle", [&] { Button(w, "Btn_Recyle")->click(); });
     ExpectModalFits("TFrm_ReleRep", [&] { Button(w, "Btn_Rep_Rele")->click(); });
+    // The report designer, started by the page's hand-over.
+    Button(w, "Btn_Rep_set")->click();
+    ExpectProgramFits(QStringLiteral("the report designer"), [](const VirtualScreen::Frame&) { return true; });
+
+    // The programs beside the main program, as an operator starts them.
+    for (const auto& [program, path] : {std::pair{"Trevin", TREVIN_EXE}, std::pair{"Quorvel", QUORVEL_EXE}}) {
+        QProcess p;
+        p.setProgram(QString::fromUtf8(path));
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start();
+        ASSERT_TRUE(p.waitForStarted()) << program;
+        const pid_t pid = pid_t(p.processId());
+        ExpectProgramFits(QString::fromLatin1(program), [pid](const VirtualScreen::Frame& f) { return f.pid == pid; });
+        p.waitForFinished(10000);
+    }
 
     std::cout << "measured: " << seen.join(QStringLiteral(", ")).toStdString() << std::endl;
 }

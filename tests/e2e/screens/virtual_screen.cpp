@@ -194,27 +194,36 @@ QRect VirtualScreen::ReadWorkArea() const
     return v.size() >= 4 ? QRect(int(v[0]), int(v[1]), int(v[2]), int(v[3])) : QRect();
 }
 
-std::vector<QRect> VirtualScreen::FramesOf(pid_t pid) const
+std::vector<VirtualScreen::Frame> VirtualScreen::Frames() const
 {
-    std::vector<QRect> out;
+    std::vector<Frame> out;
     Connection x(Display());
     if (!x.Ok())
         return out;
     const xcb_window_t root = x.Root();
     const xcb_atom_t pidAtom = x.Atom("_NET_WM_PID");
     const xcb_atom_t extentsAtom = x.Atom("_NET_FRAME_EXTENTS");
+    const xcb_atom_t nameAtom = x.Atom("_NET_WM_NAME");
+    const xcb_atom_t utf8 = x.Atom("UTF8_STRING");
     for (uint32_t w : x.Values(root, x.Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+        Frame f;
         const std::vector<uint32_t> owner = x.Values(w, pidAtom, XCB_ATOM_CARDINAL);
-        if (owner.empty() || pid_t(owner[0]) != pid)
-            continue;
+        f.pid = owner.empty() ? 0 : pid_t(owner[0]);
+        xcb_get_property_reply_t* name =
+            xcb_get_property_reply(x.c, xcb_get_property(x.c, 0, w, nameAtom, utf8, 0, 1024), nullptr);
+        if (name)
+            f.title = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name)),
+                                        xcb_get_property_value_length(name));
+        std::free(name);
         xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, w), nullptr);
         xcb_translate_coordinates_reply_t* t =
             xcb_translate_coordinates_reply(x.c, xcb_translate_coordinates(x.c, w, root, 0, 0), nullptr);
         if (g && t) {
             std::vector<uint32_t> e = x.Values(w, extentsAtom, XCB_ATOM_CARDINAL);
             e.resize(4, 0); // left, right, top, bottom
-            out.emplace_back(t->dst_x - int(e[0]), t->dst_y - int(e[2]), g->width + int(e[0] + e[1]),
-                             g->height + int(e[2] + e[3]));
+            f.rect = QRect(t->dst_x - int(e[0]), t->dst_y - int(e[2]), g->width + int(e[0] + e[1]),
+                           g->height + int(e[2] + e[3]));
+            out.push_back(f);
         }
         std::free(g);
         std::free(t);

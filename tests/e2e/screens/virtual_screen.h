@@ -29,9 +29,14 @@ public:
     // The work area the window manager publishes, in screen pixels.
     QRect WorkArea() const { return workArea_; }
 
-    // The outer rectangles (window manager's frame included), in screen pixels, of the
-    // managed windows of the process `pid`, as the window manager lists them.
-    std::vector<QRect> FramesOf(pid_t pid) const;
+    // The managed windows as the window manager lists them: the process each belongs
+    // to and its outer rectangle (the manager's frame included), in screen pixels.
+    struct Frame {
+        pid_t pid = 0;
+        QRect rect;
+        QString title;
+    };
+    std::vector<Frame> Frames() const;
 
 private:
     QRect ReadWorkArea() const;
