@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -33,6 +34,8 @@
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/state.h"
+#include "main/records/query_page.h"
+#include "main/run/test_run.h"
 #include "main/testtypes/ui/ut_newgroup.h"
 #include "platform/paths.h"
 #include "platform/system.h"
@@ -277,6 +280,23 @@ TEST_F(ScreenFit, EveryWindowFitsTheWorkArea)
                         dlg->Btn_ok->click();
                     });
     ASSERT_EQ(CurSeries.SeriesName, QStringLiteral("FIT-1"));
+    const QString seriesID = CurSeries.SeriesID;
+    // Specimen 1 pulled to its break: with the exchange on the operator types the gauge
+    // length after the break.
+    const auto afterBreak = Expect("Frm_DLParam", [](QWidget* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("Et_DHBJ"));
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("120"));
+        Button(d, "Btn_save")->click();
+    });
+    const auto lastParams = Expect("Frm_LastParam");
+    bench.prompt.SetUnscriptedHandler([](const QString&) {}); // the platform's questions: no
+    bench.Run()->SetTimeScale(SteelBench::kScale);
+    bench.SetSpecimen();
+    QString runError;
+    ASSERT_TRUE(bench.StartSpecimen(runError)) << runError.toStdString();
+    ASSERT_TRUE(bench.WaitIdle(90000)) << "phase " << RunState;
+    EXPECT_GE(*afterBreak + *lastParams, 1) << "no after-break window opened";
     ExpectFits(w, QStringLiteral("the workbench"), {w->PC_main});
     // The type chooser, a window of the desktop.
     Button(w, "Btn_sltType")->click();
@@ -370,6 +390,15 @@ TEST_F(ScreenFit, EveryWindowFitsTheWorkArea)
     ExpectFits(w, QStringLiteral("the query page"), {w->PC_main});
     ExpectModalFits("TFrm_recycle", [&] { Button(w, "Btn_Recyle")->click(); });
     ExpectModalFits("TFrm_ReleRep", [&] { Button(w, "Btn_Rep_Rele")->click(); });
+    // The report of the group run, in the report program's preview.
+    const std::vector<QueryRow>& rows = Query().rows;
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const QueryRow& r) { return r.group && r.seriesID == seriesID; });
+    ASSERT_NE(row, rows.end());
+    auto* list = w->findChild<QTableView*>(QStringLiteral("SG_Rep_Info"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(int(row - rows.begin()), 1)).center());
+    Button(w, "Btn_Rep_PreView")->click();
+    ExpectProgramFits(QStringLiteral("the report preview"), [](const VirtualScreen::Frame&) { return true; });
     // The report designer, started by the page's hand-over.
     Button(w, "Btn_Rep_set")->click();
     ExpectProgramFits(QStringLiteral("the report designer"), [](const VirtualScreen::Frame&) { return true; });
