@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -226,6 +227,16 @@ protected:
         QTest::qWaitFor([&] { return mine().empty(); }, 10000);
     }
 
+    // The login window from "切换用户", measured, then answered as `user`.
+    void ChangeUser(const QString& user, const QString& password)
+    {
+        ExpectModalFits("TFrm_login", [&] { Trigger("N_change"); }, [&](QWidget* d) {
+            d->findChild<QComboBox*>(QStringLiteral("Cb_user"))->setEditText(user);
+            d->findChild<QLineEdit*>(QStringLiteral("Et_pwd"))->setText(password);
+            Button(d, "btn_ok")->click();
+        });
+    }
+
     void Trigger(const char* menuItem)
     {
         QAction* a = w->MenuItem(menuItem);
@@ -366,12 +377,7 @@ TEST_F(ScreenFit, EveryWindowFitsTheWorkArea)
 
     // The service engineer's windows, after a change of user through the login window.
     bench.login.reset();
-    ExpectModalFits("TFrm_login", [&] { Trigger("N_change"); }, [](QWidget* d) {
-        auto* users = d->findChild<QComboBox*>(QStringLiteral("Cb_user"));
-        users->setEditText(QStringLiteral("service"));
-        d->findChild<QLineEdit*>(QStringLiteral("Et_pwd"))->setText(QStringLiteral("101010"));
-        Button(d, "btn_ok")->click();
-    });
+    ChangeUser("service", "101010");
     ASSERT_EQ(CurUser.Power, 10) << "the service engineer logged in";
     ExpectModalFits("TFrm_Other", [&] { Trigger("N_Other"); });
 
@@ -382,8 +388,19 @@ TEST_F(ScreenFit, EveryWindowFitsTheWorkArea)
     ExpectModalFits("TFrm_MagParam", [&] { w->Btn_mn->click(); });
     for (const auto& [button, window] :
          {std::pair{"Btn_ExpMag_add", "TFrm_addtest"}, std::pair{"Btn_ExpMag_recyle", "TFrm_recyMag"},
-          std::pair{"Btn_ExpMag_setParam", "Frm_mdl"}, std::pair{"Btn_ModifyData", "TFrm_modifyData"}})
+          std::pair{"Btn_ModifyData", "TFrm_modifyData"}})
         ExpectModalFits(window, [&, b = button] { Button(w, b)->click(); });
+    // The templates with a parameter's option list.
+    const auto options = Expect("Frm_SetCBList");
+    ExpectModalFits("Frm_mdl", [&] { Button(w, "Btn_ExpMag_setParam")->click(); }, [](QWidget* d) {
+        auto* grid = d->findChild<QTableWidget*>(QStringLiteral("Grd_sParam"));
+        if (grid && grid->rowCount() > 0)
+            grid->setCurrentCell(0, 1);
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("设置选项"))
+                b->click();
+    });
+    EXPECT_EQ(*options, 1);
 
     // The query page and its windows.
     ShowPage(w->TS_query);
@@ -414,6 +431,20 @@ TEST_F(ScreenFit, EveryWindowFitsTheWorkArea)
         ExpectProgramFits(QString::fromLatin1(program), [pid](const VirtualScreen::Frame& f) { return f.pid == pid; });
         p.waitForFinished(10000);
     }
+
+    // The operator's own: the simulated end's password.
+    ShowPage(w->TS_test);
+    ChangeUser("tester", "111111");
+    ASSERT_EQ(CurUser.Power, 1) << "the operator logged in";
+    // The simulated end's password, from the empty part of the tool bar (asked while
+    // the role does not show the simulated end by itself).
+    QPoint empty;
+    for (int x = w->TB_func->width() - 1; x > 0 && empty.isNull(); --x)
+        if (!w->TB_func->childAt(x, w->TB_func->height() / 2))
+            empty = QPoint(x, w->TB_func->height() / 2);
+    ASSERT_FALSE(empty.isNull());
+    ASSERT_TRUE(w->Btn_mnjs1->isHidden());
+    ExpectModalFits("TFrm_pwd", [&] { QTest::mouseClick(w->TB_func, Qt::LeftButton, {}, empty); });
 
     std::cout << "measured: " << seen.join(QStringLiteral(", ")).toStdString() << std::endl;
 }
