@@ -177,6 +177,9 @@ void WorkbenchPage::BuildParams(QWidget* place)
 
     PC_set = Named(new QTabWidget(place), "PC_set");
     lay->addWidget(PC_set, 1);
+    // On a short screen the specimen tree gives way first, so that the grids and the
+    // three control steps stay in sight; on a tall one nothing changes.
+    PC_set->setMinimumHeight(220);
     SG_Exp_series1 = MakeGrid("SG_Exp_series1", PC_set);
     SG_Exp_Prev = MakeGrid("SG_Exp_Prev", PC_set);
     SG_Exp_Last = MakeGrid("SG_Exp_Last", PC_set);
