@@ -45,6 +45,7 @@
 #define SCREEN_WIDTH 1366
 #define SCREEN_HEIGHT 768
 #define SCREEN_SCALE "1"
+#define SCREEN_SUITE ScreenFit1366
 #endif
 
 namespace {
@@ -113,7 +114,7 @@ QAbstractButton* Button(QWidget* root, const char* name)
     return root ? root->findChild<QAbstractButton*>(QLatin1String(name)) : nullptr;
 }
 
-class ScreenFit : public ::testing::Test {
+class SCREEN_SUITE : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -265,7 +266,8 @@ protected:
     QStringList seen;
 };
 
-TEST_F(ScreenFit, EveryWindowFitsTheWorkArea)
+// The suite is named after the screen, one test program per screen.
+TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
 {
     // The screen is the one laboratories use: its work area leaves the panel out.
     const double scale = QByteArray(SCREEN_SCALE).toDouble();
