@@ -17,8 +17,18 @@ int main(int argc, char** argv)
     // The library sits beside the program, whichever installation it serves.
     TForm_Trevin window(QCoreApplication::applicationDirPath());
     prompt.SetMainWindow(&window);
-    window.resize(1100, 760);
-    window.move(window.screen()->availableGeometry().center() - window.rect().center());
-    window.show();
+    // The design size where the screen's work area holds it with a window manager's
+    // frame around it; on a smaller screen (a 1366 × 768 laptop) the window is
+    // maximised over the work area and its form scrolls.
+    const QSize design(1100, 760);
+    const QSize frame(16, 48);
+    const QRect area = window.screen()->availableGeometry();
+    if (area.width() >= design.width() + frame.width() && area.height() >= design.height() + frame.height()) {
+        window.resize(design);
+        window.move(area.center() - window.rect().center());
+        window.show();
+    } else {
+        window.showMaximized();
+    }
     return app.exec();
 }

@@ -13,9 +13,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "main/core/prompt.h"
+#include "main/core/ui/scrolling_page.h"
 #include "main/records/ui/curve_chart.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -87,7 +89,13 @@ QString TForm_Trevin::IniPath() const
 
 void TForm_Trevin::Build()
 {
-    auto* root = new QVBoxLayout(this);
+    // The steps, the chart and the log are taller than a laptop's screen: the form
+    // scrolls inside the window.
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("Pnl_body"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* root = new QVBoxLayout(body);
 
     auto* g1 = new QGroupBox(QStringLiteral("第一步：启动控制器程序"));
     auto* l1 = new QHBoxLayout(g1);
@@ -218,6 +226,7 @@ void TForm_Trevin::Build()
     root->addLayout(top);
     root->addWidget(g4, 1);
     root->addWidget(Memo1);
+    outer->addWidget(ScrollingPage(body));
 
     connect(Btn_Set, &QPushButton::clicked, this, &TForm_Trevin::Btn_SetClick);
     connect(Button3, &QPushButton::clicked, this, &TForm_Trevin::Button3Click);

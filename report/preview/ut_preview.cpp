@@ -163,8 +163,11 @@ void TFrm_preview::showEvent(QShowEvent* e)
     if (shown_)
         return;
     shown_ = true;
+    // The preview takes the work area: maximised by the window manager, whose frame
+    // then stays on the screen too; without one, it is placed over the work area.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
+    setWindowState(windowState() | Qt::WindowMaximized);
     FormShow();
     CB_sizeChange();
 }

@@ -64,6 +64,9 @@ QLabel* StatusPanel(QWidget* parent, const char* name, const QString& text = QSt
     return l;
 }
 
+// The width a value frame was made with, before a narrow row shrank it.
+constexpr char kDesignWidth[] = "designWidth";
+
 bool CtrlRight(QEvent* event)
 {
     if (event->type() != QEvent::MouseButtonPress)
@@ -162,6 +165,7 @@ void TFrm_main::BuildPages()
     // edge rather than widening the window.
     Pnl_line = Named(new QWidget(TS_test), "Pnl_line");
     Pnl_line->setFixedHeight(kValueFrameHeight);
+    Pnl_line->installEventFilter(this);
     testLay->addWidget(Pnl_line);
     PC_Exp = Named(new QTabWidget(TS_test), "PC_Exp");
     TS_Exp_one = Named(new QWidget, "TS_Exp_one");
@@ -887,6 +891,10 @@ void TFrm_main::mouseMoveEvent(QMouseEvent* e)
 bool TFrm_main::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type t = event->type();
+    if (watched == Pnl_line && (t == QEvent::Resize || t == QEvent::Show)) {
+        PlaceValueFrames();
+        return false;
+    }
     if (t == QEvent::Enter) {
         static const std::pair<const char*, const char*> hints[] = {
             {"Btn_Exp_BD", "BtnSetExpMag"}, {"Pnl_auth1", "Pnlauth1"}, {"Pnl_username", "PnlUserName"},
@@ -992,6 +1000,28 @@ void TFrm_main::InitialUIFrame()
     frames_.assign(setups.size(), nullptr);
     for (const ValueFrameSetup& setup : setups)
         CreateValueFrame(setup);
+    PlaceValueFrames();
+}
+
+void TFrm_main::PlaceValueFrames()
+{
+    // The frames keep the width the table gave them where the row has room for them;
+    // a row wider than the window (eight frames on a 1366-pixel screen) narrows them
+    // all alike, so that the last one's zero button is not cut off at the edge.
+    if (!Pnl_line->isVisible())
+        return;
+    int total = 0;
+    for (const TUIFrame* f : frames_)
+        if (f)
+            total += f->property(kDesignWidth).toInt();
+    const double factor = total > Pnl_line->width() ? double(Pnl_line->width()) / total : 1.0;
+    int x = 0;
+    for (TUIFrame* f : frames_)
+        if (f) {
+            const int width = int(f->property(kDesignWidth).toInt() * factor);
+            f->setGeometry(x, 0, width, kValueFrameHeight);
+            x += width;
+        }
 }
 
 void TFrm_main::CreateValueFrame(const ValueFrameSetup& setup)
@@ -1005,6 +1035,7 @@ void TFrm_main::CreateValueFrame(const ValueFrameSetup& setup)
         if (before)
             x = std::max(x, before->geometry().right() + 1);
     f->setGeometry(x, 0, setup.width, kValueFrameHeight);
+    f->setProperty(kDesignWidth, setup.width);
     f->SetDigitCount(setup.digits);
     f->SetDataText(QStringLiteral("0.00"));
     f->SetLbCaption(setup.caption);

@@ -185,6 +185,7 @@ private:
     void destoryUIFrame();
     void InitialUIFrame();
     void CreateValueFrame(const ValueFrameSetup& setup);
+    void PlaceValueFrames();
 
     MainWindowServices svc_;
     std::unique_ptr<plat::SharedMemory> record_;

@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTabWidget>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "main/core/ui/page_host.h"
@@ -33,6 +34,7 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/ui/key_filter_delegate.h"
+#include "main/core/ui/scrolling_page.h"
 #include "main/core/workbench_model.h"
 #include "main/records/chart_pick.h"
 #include "main/records/query_page.h"
@@ -423,10 +425,9 @@ void QueryPage::BuildCharts(QWidget* tab)
         }
     });
 
-    Panel2 = Named(new QWidget(tab), "Panel2");
-    Panel2->setFixedWidth(180);
-    auto* v = new QVBoxLayout(Panel2);
-    LV_Rep_Param = Named(new QListWidget(Panel2), "LV_Rep_Param");
+    auto* body = Named(new QWidget(tab), "Panel2");
+    auto* v = new QVBoxLayout(body);
+    LV_Rep_Param = Named(new QListWidget(body), "LV_Rep_Param");
     Hint(LV_Rep_Param, "RepParamSign");
     v->addWidget(LV_Rep_Param, 1);
     connect(LV_Rep_Param, &QListWidget::currentTextChanged, this, [this](const QString& caption) {
@@ -443,7 +444,7 @@ void QueryPage::BuildCharts(QWidget* tab)
         EndPick();
     });
 
-    Pnl_QF = Named(new QWidget(Panel2), "Pnl_QF");
+    Pnl_QF = Named(new QWidget(body), "Pnl_QF");
     auto* qf = new QVBoxLayout(Pnl_QF);
     qf->addWidget(new QLabel(QStringLiteral("屈服区间起点"), Pnl_QF));
     ET_QF1 = Named(new QLineEdit(Pnl_QF), "ET_QF1");
@@ -469,7 +470,7 @@ void QueryPage::BuildCharts(QWidget* tab)
     });
     v->addWidget(Pnl_QF);
 
-    Pnl_TXML = Named(new QWidget(Panel2), "Pnl_TXML");
+    Pnl_TXML = Named(new QWidget(body), "Pnl_TXML");
     auto* tx = new QVBoxLayout(Pnl_TXML);
     tx->addWidget(new QLabel(QStringLiteral("弹性模量采样起点"), Pnl_TXML));
     Et_TXML1 = Named(new QLineEdit(Pnl_TXML), "Et_TXML1");
@@ -524,7 +525,13 @@ void QueryPage::BuildCharts(QWidget* tab)
         }
     });
     v->addWidget(Pnl_TXML);
-    h->addWidget(Panel2);
+    // The column of picks is taller than the chart on a laptop's screen: it scrolls
+    // beside the chart instead of pushing the page's buttons below the screen.
+    QScrollArea* column = ScrollingPage(body);
+    column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    column->setFixedWidth(180);
+    Panel2 = column;
+    h->addWidget(column);
 }
 
 bool QueryPage::PageShown() const

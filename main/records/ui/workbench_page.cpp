@@ -47,6 +47,7 @@
 #include "main/core/state.h"
 #include "main/core/ui/key_filter_delegate.h"
 #include "main/core/ui/page_host.h"
+#include "main/core/ui/scrolling_page.h"
 #include "main/core/workbench_model.h"
 #include "main/link/linkruntime.h"
 #include "main/records/chart_pick.h"
@@ -176,6 +177,9 @@ void WorkbenchPage::BuildParams(QWidget* place)
 
     PC_set = Named(new QTabWidget(place), "PC_set");
     lay->addWidget(PC_set, 1);
+    // On a short screen the specimen tree gives way first, so that the grids and the
+    // three control steps stay in sight; on a tall one nothing changes.
+    PC_set->setMinimumHeight(220);
     SG_Exp_series1 = MakeGrid("SG_Exp_series1", PC_set);
     SG_Exp_Prev = MakeGrid("SG_Exp_Prev", PC_set);
     SG_Exp_Last = MakeGrid("SG_Exp_Last", PC_set);
@@ -238,7 +242,6 @@ void WorkbenchPage::BuildParams(QWidget* place)
     lay->addWidget(Pnl_Exp_select);
 
     auto* ctrl = Named(new QWidget(PC_set), "TS_Ctrl");
-    TS_Ctrl = ctrl;
     auto* form = new QGridLayout(ctrl);
     const char* captions[3] = {"第一步：弹性阶段", "第二步：屈服阶段", "第三步：强化阶段"};
     const char* combos[3] = {"CB_one", "CB_two", "CB_three"};
@@ -282,7 +285,10 @@ void WorkbenchPage::BuildParams(QWidget* place)
         ExtensometerClick(on);
         Btn_Exp_TickOut1->hide();
     });
-    PC_set->addTab(ctrl, QStringLiteral("试验步骤控制"));
+    // The steps and their criteria are taller than the column on a laptop's screen:
+    // the page scrolls, so the grids above and the strip below keep their place.
+    TS_Ctrl = ScrollingPage(ctrl);
+    PC_set->addTab(TS_Ctrl, QStringLiteral("试验步骤控制"));
     SaveOnLeavingGrids();
 }
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -32,6 +33,7 @@
 #include "main/core/state.h"
 #include "main/core/text_codecs.h"
 #include "main/core/ui/drop_down_combo.h"
+#include "main/core/ui/scrolling_page.h"
 #include "main/core/type_databases.h"
 #include "main/testtypes/run_params.h"
 #include "main/testtypes/type_catalogue.h"
@@ -105,13 +107,14 @@ TTestMagPage::TTestMagPage(PageHost& main)
     auto* base = Named(new QWidget, "TS_base");
     auto* params = Named(new QWidget, "TS_setParams");
     auto* curve = Named(new QWidget, "TS_setCurve");
-    PC_Testmag->addTab(base, QStringLiteral("基 本 参 数"));
-    PC_Testmag->addTab(params, QStringLiteral("试 验 参 数"));
-    PC_Testmag->addTab(curve, QStringLiteral("曲 线 坐 标"));
     lay->addWidget(PC_Testmag, 1);
     BuildBase(base);
     BuildParams(params);
     BuildCurve(curve);
+    // Each sheet holds more fields than a laptop's screen is high: it scrolls.
+    PC_Testmag->addTab(ScrollingPage(base), QStringLiteral("基 本 参 数"));
+    PC_Testmag->addTab(ScrollingPage(params), QStringLiteral("试 验 参 数"));
+    PC_Testmag->addTab(ScrollingPage(curve), QStringLiteral("曲 线 坐 标"));
     WatchEdits();
 
     connect(Btn_ExpMag_save, &QPushButton::clicked, this, &TTestMagPage::Btn_ExpMag_saveClick);

@@ -1,0 +1,454 @@
+// The windows of the programs on the screens laboratories use, under a real X server
+// with a window manager and a 40-pixel panel: the main window maximised over the work
+// area with its run buttons, stop, piston buttons and link state in sight, each page
+// and each window an operator, administrator or service engineer opens fitting the
+// work area with every control in sight or in a scrolled view. The screen is the
+// target's: 1366 × 768, or 1920 × 1080 at a scale factor of 1.25.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDate>
+#include <QDialog>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+#include <iostream>
+
+#include "e2e/screens/fit_checks.h"
+#include "e2e/screens/virtual_screen.h"
+#include "e2e/steel_bench.h"
+#include "e2e/window_driver.h"
+#include "main/app/ui/ut_main.h"
+#include "main/core/state.h"
+#include "main/records/query_page.h"
+#include "main/run/test_run.h"
+#include "main/testtypes/ui/ut_newgroup.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+
+#ifndef SCREEN_WIDTH
+#define SCREEN_WIDTH 1366
+#define SCREEN_HEIGHT 768
+#define SCREEN_SCALE "1"
+#define SCREEN_SUITE ScreenFit1366
+#endif
+
+namespace {
+
+constexpr int kPanel = 40; // screen pixels of the desktop's panel
+
+VirtualScreen& Screen()
+{
+    static VirtualScreen screen;
+    return screen;
+}
+
+// The X server and the window manager come before the application, which connects to
+// them when it is made: the test program's one application is made in the test.
+bool StartScreen(QString& error)
+{
+    if (!Screen().Start(QSize(SCREEN_WIDTH, SCREEN_HEIGHT), kPanel, error))
+        return false;
+    qputenv("DISPLAY", Screen().Display().toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+    if (QByteArray(SCREEN_SCALE) != "1")
+        qputenv("QT_SCALE_FACTOR", SCREEN_SCALE);
+    else
+        qunsetenv("QT_SCALE_FACTOR");
+    return true;
+}
+
+std::string RectText(const QRect& r)
+{
+    return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
+}
+
+// The window in its place: shown, framed by the window manager and no longer moving.
+void Settle(QWidget* w)
+{
+    EXPECT_TRUE(QTest::qWaitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 5000))
+        << w->objectName().toStdString() << " is not shown";
+    // A frameless window has no frame to wait for; a decorated one gets it a moment
+    // after it is shown.
+    const bool framed = !(w->windowFlags() & (Qt::FramelessWindowHint | Qt::Popup | Qt::ToolTip));
+    if (framed && !QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry(); }, 3000))
+        ADD_FAILURE() << w->objectName().toStdString() << " got no frame from the window manager";
+    // The window manager may place and size it again after the first map.
+    QRect last;
+    int same = 0;
+    for (int i = 0; i < 60 && same < 3; ++i) {
+        QTest::qWait(50);
+        const QRect now = w->frameGeometry();
+        same = now == last && !now.isEmpty() ? same + 1 : 0;
+        last = now;
+    }
+}
+
+void CloseWindow(QWidget* w)
+{
+    if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+    else
+        w->close();
+}
+
+QAbstractButton* Button(QWidget* root, const char* name)
+{
+    return root ? root->findChild<QAbstractButton*>(QLatin1String(name)) : nullptr;
+}
+
+class SCREEN_SUITE : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(StartScreen(error)) << error.toStdString();
+        bench.installer = QStringLiteral(XOVADMIN_EXE); // with the report program
+        // A laboratory platform's exchange on (VLQP, with the uploader stand-in), so
+        // that its dialogs, viewers and status entries are there to open.
+        bench.beforeProgram = [](const QString& home) { SetVlqpExchange(home); };
+        ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
+        w = bench.App().MainWindow();
+        answers.Start();
+        area = w->screen()->availableGeometry();
+    }
+
+    // Every part of the window (each page of its tab widgets in turn) in sight; what
+    // is not is a failure naming it, with the room its parts ask for.
+    void ExpectFits(QWidget* window, const QString& what, const std::vector<QTabWidget*>& skipTabs = {})
+    {
+        Settle(window);
+        QStringList problems = UnreachableParts(window, area);
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisibleTo(window) || std::find(skipTabs.begin(), skipTabs.end(), tabs) != skipTabs.end())
+                continue;
+            const int was = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == was || !tabs->isTabEnabled(i) || !tabs->isTabVisible(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                QTest::qWait(20);
+                for (const QString& p : UnreachableParts(window, area))
+                    if (!problems.contains(p))
+                        problems << tabs->tabText(i) + QStringLiteral(": ") + p;
+            }
+            tabs->setCurrentIndex(was);
+        }
+        if (!problems.isEmpty())
+            ADD_FAILURE() << what.toStdString() << " does not fit the work area:\n  "
+                          << problems.join(QStringLiteral("\n  ")).toStdString() << "\nroom asked for:\n"
+                          << RoomAskedFor(window, area).toStdString();
+        seen << what;
+    }
+
+    // Opens a modal window through `open` (the program's own path to it), measures
+    // it, then runs `inside` (which may open further windows from it) and closes it.
+    void ExpectModalFits(const char* name, const std::function<void()>& open,
+                         const std::function<void(QWidget*)>& inside = {})
+    {
+        bool shown = false;
+        answers.On(QString::fromLatin1(name), [&, inside](QWidget* d) {
+            shown = true;
+            ExpectFits(d, QString::fromLatin1(name));
+            if (inside)
+                inside(d);
+            if (d->isVisible())
+                CloseWindow(d);
+        });
+        open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 5000)) << name << " did not open";
+        answers.On(QString::fromLatin1(name), [](QWidget* d) { CloseWindow(d); });
+    }
+
+    // The window `name`, whenever it opens from now on, is measured and closed (after
+    // `inside` has had its turn); the count of its openings comes back.
+    std::shared_ptr<int> Expect(const char* name, const std::function<void(QWidget*)>& inside = {})
+    {
+        auto opened = std::make_shared<int>(0);
+        answers.On(QString::fromLatin1(name), [this, opened, inside, n = QString::fromLatin1(name)](QWidget* d) {
+            ++*opened;
+            ExpectFits(d, n);
+            if (inside)
+                inside(d);
+            if (d->isVisible())
+                CloseWindow(d);
+        });
+        return opened;
+    }
+
+    // The windows of another program (started by the test or by this program) as the
+    // window manager shows them: each frame inside the work area. The program ends
+    // after, by its process id.
+    void ExpectProgramFits(const QString& what, const std::function<bool(const VirtualScreen::Frame&)>& ours)
+    {
+        const QRect work = Screen().WorkArea();
+        std::vector<VirtualScreen::Frame> frames;
+        auto mine = [&] {
+            std::vector<VirtualScreen::Frame> out;
+            for (const VirtualScreen::Frame& f : Screen().Frames())
+                if (f.pid != ::getpid() && ours(f))
+                    out.push_back(f);
+            return out;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(frames = mine()).empty(); }, 30000)) << what.toStdString() << " showed no window";
+        // The window manager places it; the program may size it once more after its show.
+        for (int same = 0, i = 0; same < 4 && i < 100; ++i) {
+            QTest::qWait(100);
+            const std::vector<VirtualScreen::Frame> now = mine();
+            bool equal = now.size() == frames.size();
+            for (size_t k = 0; equal && k < now.size(); ++k)
+                equal = now[k].rect == frames[k].rect;
+            same = equal ? same + 1 : 0;
+            frames = now;
+        }
+        for (const VirtualScreen::Frame& f : frames) {
+            EXPECT_TRUE(work.contains(f.rect))
+                << what.toStdString() << ": the window \"" << f.title.toStdString() << "\" is " << RectText(f.rect)
+                << " on a work area of " << RectText(work) << " screen pixels";
+            ::kill(f.pid, SIGTERM);
+        }
+        seen << what;
+        QTest::qWaitFor([&] { return mine().empty(); }, 10000);
+    }
+
+    // The login window from "切换用户", measured, then answered as `user`.
+    void ChangeUser(const QString& user, const QString& password)
+    {
+        ExpectModalFits("TFrm_login", [&] { Trigger("N_change"); }, [&](QWidget* d) {
+            d->findChild<QComboBox*>(QStringLiteral("Cb_user"))->setEditText(user);
+            d->findChild<QLineEdit*>(QStringLiteral("Et_pwd"))->setText(password);
+            Button(d, "btn_ok")->click();
+        });
+    }
+
+    void Trigger(const char* menuItem)
+    {
+        QAction* a = w->MenuItem(menuItem);
+        ASSERT_NE(a, nullptr) << menuItem;
+        a->trigger();
+    }
+
+    // A page of the main window shown as its tab shows it.
+    void ShowPage(QWidget* page)
+    {
+        QTest::mouseClick(w->PC_main->tabBar(), Qt::LeftButton, {},
+                          w->PC_main->tabBar()->tabRect(w->PC_main->indexOf(page)).center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->isVisible(); }, 3000)) << page->objectName().toStdString();
+    }
+
+    void TearDown() override
+    {
+        bench.Stop();
+        plat::EndProgramsAt(bench.Home() + QStringLiteral("/shangchuan/Upload.exe"));
+    }
+
+    SteelBench bench;
+    ModalAnswers answers;
+    TFrm_main* w = nullptr;
+    QRect area;
+    QStringList seen;
+};
+
+// The suite is named after the screen, one test program per screen.
+TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
+{
+    // The screen is the one laboratories use: its work area leaves the panel out.
+    const double scale = QByteArray(SCREEN_SCALE).toDouble();
+    EXPECT_EQ(RectText(area), RectText(QRect(0, 0, qRound(SCREEN_WIDTH / scale), qRound((SCREEN_HEIGHT - kPanel) / scale))));
+
+    // The main window takes the work area; the run buttons, the stop, the piston
+    // buttons and the link state are in sight.
+    Settle(w);
+    EXPECT_EQ(RectText(w->frameGeometry()), RectText(area));
+    for (const char* name : {"Btn_start1", "Btn_stop", "Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_pause",
+                             "Btn_Exp_return1", "Btn_Exp_exit", "Lb_com"}) {
+        QWidget* c = w->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_TRUE(c->isVisible()) << name;
+        EXPECT_EQ(UnreachableControl(c, area).toStdString(), "") << name;
+    }
+
+    // A group on the workbench, made through the new-group dialog.
+    ExpectModalFits("Frm_newgroup", [&] { Button(w, "Btn_Exp_add")->click(); },
+                    [](QWidget* d) {
+                        auto* dlg = static_cast<TFrm_newgroup*>(d);
+                        dlg->Et_series->setText(QStringLiteral("FIT-1"));
+                        dlg->Btn_ok->click();
+                    });
+    ASSERT_EQ(CurSeries.SeriesName, QStringLiteral("FIT-1"));
+    const QString seriesID = CurSeries.SeriesID;
+    // Specimen 1 pulled to its break: with the exchange on the operator types the gauge
+    // length after the break.
+    const auto afterBreak = Expect("Frm_DLParam", [](QWidget* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("Et_DHBJ"));
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("120"));
+        Button(d, "Btn_save")->click();
+    });
+    const auto lastParams = Expect("Frm_LastParam");
+    bench.prompt.SetUnscriptedHandler([](const QString&) {}); // the platform's questions: no
+    bench.Run()->SetTimeScale(SteelBench::kScale);
+    bench.SetSpecimen();
+    QString runError;
+    ASSERT_TRUE(bench.StartSpecimen(runError)) << runError.toStdString();
+    ASSERT_TRUE(bench.WaitIdle(90000)) << "phase " << RunState;
+    EXPECT_GE(*afterBreak + *lastParams, 1) << "no after-break window opened";
+    ExpectFits(w, QStringLiteral("the workbench"), {w->PC_main});
+    // The type chooser, a window of the desktop.
+    Button(w, "Btn_sltType")->click();
+    QWidget* chooser = w->findChild<QWidget*>(QStringLiteral("Frm_slttest"));
+    ASSERT_TRUE(chooser && chooser->isVisible());
+    ExpectFits(chooser, QStringLiteral("the test chooser"));
+    Button(w, "Btn_sltType")->click();
+
+    // The platform's new-group dialog over its sample numbers.
+    ExpectModalFits("TFrm_GetID_VLQP", [&] { Button(w, "Btn_Exp_add1")->click(); });
+
+    // The workbench's own windows.
+    ExpectModalFits("TFrm_modifyData", [&] { Button(w, "Btn_Exp_revise")->click(); });
+    ExpectModalFits("TFrm_SetShowParam", [&] { Button(w, "Btn_Exp_SetParam")->click(); });
+    ExpectModalFits("TFrm_setUI", [&] { w->Btn_setUI->click(); });
+    const auto help = Expect("TFrm_help");
+    ExpectModalFits("TFrm_info", [&] { w->Image1->click(); }, [](QWidget* d) { Button(d, "Btn_help")->click(); });
+    EXPECT_EQ(*help, 1);
+    // The calibration window with its start dialog and its history.
+    const auto calibStart = Expect("TFrm_SetADParam");
+    const auto history = Expect("TFrm_History");
+    ExpectModalFits("TFrm_SetAD", [&] { Button(w, "Btn_Exp_BD")->click(); }, [](QWidget* d) {
+        Button(d, "Btn_start")->click();
+        Button(d, "Btn_Hist")->click();
+    });
+    EXPECT_EQ(*calibStart, 1);
+    EXPECT_EQ(*history, 1);
+
+    // The system menu.
+    ExpectModalFits("TFrm_CtrlParam", [&] { Trigger("N_CtrlParam"); });
+    ExpectModalFits("TFrm_AD", [&] { Trigger("N_BD"); });
+    ExpectModalFits("TFrm_setLink", [&] { Trigger("N_SetLink"); });
+    const auto newUser = Expect("TFrm_newuser");
+    const auto editPass = Expect("TFrm_editpass");
+    ExpectModalFits("TFrm_usermag", [&] { Trigger("N_usermag"); }, [](QWidget* d) {
+        Button(d, "Btn_add")->click();
+        auto* users = d->findChild<QListWidget*>(QStringLiteral("LV_user"));
+        if (users && users->count() > 0)
+            users->setCurrentRow(0);
+        Button(d, "Btn_edit")->click();
+    });
+    EXPECT_EQ(*newUser, 1);
+    EXPECT_EQ(*editPass, 1);
+    ExpectModalFits("TFrm_SelShowTest", [&] { Trigger("N_SelTest"); });
+    bench.prompt.AnswerInputBox(QString::number(QDate::currentDate().day()));
+    ExpectModalFits("TFrm_inputData", [&] { Trigger("N_LoadData"); });
+    // The platform's settings, status viewer, queue viewer and table browser.
+    ASSERT_TRUE(w->MenuItem("N_upload")->isVisible());
+    ExpectModalFits("TFrm_ULParam", [&] { Trigger("N_upload"); });
+    ASSERT_TRUE(w->Pnl_server->isVisible());
+    const auto queueFromStatus = Expect("TFrm_sctemp");
+    ExpectModalFits("TFrm_RunInfo", [&] { QTest::mouseClick(w->Pnl_server, Qt::LeftButton); },
+                    [](QWidget* d) { Button(d, "BitBtn1")->click(); });
+    EXPECT_EQ(*queueFromStatus, 1);
+    if (w->Btn_ViewULData->isVisible())
+        ExpectModalFits("TFrm_sctemp", [&] { w->Btn_ViewULData->click(); });
+    ASSERT_TRUE(w->Pnl_type->isVisible());
+    bench.prompt.AnswerQuery(true, bench.codes.access.AccessCode);
+    ExpectModalFits("TFrm_MdlTable", [&] { QTest::mouseDClick(w->Pnl_type, Qt::LeftButton); });
+
+    const auto systemSet = Expect("TFrm_SystemSet");
+    ExpectModalFits("TFrm_UniPwd", [&] { Trigger("N_XTCS"); }, [this](QWidget* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("Et_Pwd"))->setText(bench.codes.access.AccessCode);
+        Button(d, "Btn_save")->click();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *systemSet == 1; }, 5000)) << "the system settings opened";
+
+    // The service engineer's windows, after a change of user through the login window.
+    bench.login.reset();
+    ChangeUser("service", "101010");
+    ASSERT_EQ(CurUser.Power, 10) << "the service engineer logged in";
+    ExpectModalFits("TFrm_Other", [&] { Trigger("N_Other"); });
+
+    // The test-management page and its windows.
+    ShowPage(w->TS_testmag);
+    ExpectFits(w, QStringLiteral("the test-management page"), {w->PC_main});
+    bench.prompt.AnswerQuery(true, bench.codes.access.ServicePassword);
+    ExpectModalFits("TFrm_MagParam", [&] { w->Btn_mn->click(); });
+    for (const auto& [button, window] :
+         {std::pair{"Btn_ExpMag_add", "TFrm_addtest"}, std::pair{"Btn_ExpMag_recyle", "TFrm_recyMag"},
+          std::pair{"Btn_ModifyData", "TFrm_modifyData"}})
+        ExpectModalFits(window, [&, b = button] { Button(w, b)->click(); });
+    // The templates with a parameter's option list.
+    const auto options = Expect("Frm_SetCBList");
+    ExpectModalFits("Frm_mdl", [&] { Button(w, "Btn_ExpMag_setParam")->click(); }, [](QWidget* d) {
+        auto* grid = d->findChild<QTableWidget*>(QStringLiteral("Grd_sParam"));
+        if (grid && grid->rowCount() > 0)
+            grid->setCurrentCell(0, 1);
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("设置选项"))
+                b->click();
+    });
+    EXPECT_EQ(*options, 1);
+
+    // The query page and its windows.
+    ShowPage(w->TS_query);
+    ExpectFits(w, QStringLiteral("the query page"), {w->PC_main});
+    ExpectModalFits("TFrm_recycle", [&] { Button(w, "Btn_Recyle")->click(); });
+    ExpectModalFits("TFrm_ReleRep", [&] { Button(w, "Btn_Rep_Rele")->click(); });
+    // The report of the group run, in the report program's preview.
+    const std::vector<QueryRow>& rows = Query().rows;
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const QueryRow& r) { return r.group && r.seriesID == seriesID; });
+    ASSERT_NE(row, rows.end());
+    auto* list = w->findChild<QTableView*>(QStringLiteral("SG_Rep_Info"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(int(row - rows.begin()), 1)).center());
+    Button(w, "Btn_Rep_PreView")->click();
+    ExpectProgramFits(QStringLiteral("the report preview"), [](const VirtualScreen::Frame&) { return true; });
+    // The report designer, started by the page's hand-over.
+    Button(w, "Btn_Rep_set")->click();
+    ExpectProgramFits(QStringLiteral("the report designer"), [](const VirtualScreen::Frame&) { return true; });
+
+    // The programs beside the main program, as an operator starts them.
+    for (const auto& [program, path] : {std::pair{"Trevin", TREVIN_EXE}, std::pair{"Quorvel", QUORVEL_EXE}}) {
+        QProcess p;
+        p.setProgram(QString::fromUtf8(path));
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start();
+        ASSERT_TRUE(p.waitForStarted()) << program;
+        const pid_t pid = pid_t(p.processId());
+        ExpectProgramFits(QString::fromLatin1(program), [pid](const VirtualScreen::Frame& f) { return f.pid == pid; });
+        p.waitForFinished(10000);
+    }
+
+    // The operator's own: the simulated end's password.
+    ShowPage(w->TS_test);
+    ChangeUser("tester", "111111");
+    ASSERT_EQ(CurUser.Power, 1) << "the operator logged in";
+    // The simulated end's password, from the empty part of the tool bar (asked while
+    // the role does not show the simulated end by itself).
+    QPoint empty;
+    for (int x = w->TB_func->width() - 1; x > 0 && empty.isNull(); --x)
+        if (!w->TB_func->childAt(x, w->TB_func->height() / 2))
+            empty = QPoint(x, w->TB_func->height() / 2);
+    ASSERT_FALSE(empty.isNull());
+    ASSERT_TRUE(w->Btn_mnjs1->isHidden());
+    ExpectModalFits("TFrm_pwd", [&] { QTest::mouseClick(w->TB_func, Qt::LeftButton, {}, empty); });
+
+    std::cout << "measured: " << seen.join(QStringLiteral(", ")).toStdString() << std::endl;
+}
+
+} // namespace
