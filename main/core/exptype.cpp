@@ -116,6 +116,11 @@ void LoadExpTypeRow(const QString& expID)
         QNRSTableName = Neighbours.GetQNRSTableName(CurExpType.ExpName);
 }
 
+bool NamesMortarEdition1990(const QString& standard)
+{
+    return standard.contains(QStringLiteral("70-90"));
+}
+
 void OpenExpType()
 {
     ActiveExpTypes.clear();

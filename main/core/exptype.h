@@ -9,6 +9,10 @@
 // The QNRS platform's table name for the current test name (set with the type row).
 extern QString QNRSTableName;
 
+// Mortar cubes (test code 63) are tested six to a group by the 1990 edition of JGJ 70
+// and three by JGJ/T 70-2009: true when a type's standard text names the 1990 one.
+bool NamesMortarEdition1990(const QString& standard);
+
 // Opens the current type (CurExpType.ExpID), or the most recently used active type,
 // or the first active one. Database failures throw AppError.
 void OpenExpType();

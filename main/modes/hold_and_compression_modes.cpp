@@ -328,22 +328,30 @@ void ProcessModes::ConstLoadSaveData(Single E, Single P, Single L)
     StorePoint(t, P, L);
 }
 
+QString ProcessModes::StoreMeasuredMaximum()
+{
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, CurSeries.SampleID);
+    if (pts.empty())
+        return QString();
+    int peak = 0;
+    for (size_t i = 1; i < pts.size(); ++i)
+        if (pts[i].LoadValue > pts[size_t(peak)].LoadValue)
+            peak = int(i);
+    CurSeries.MaxLoad = pts[size_t(peak)].LoadValue;
+    const QString value = RoundByRule(plat::SingleToStr(CurSeries.MaxLoad / 1000),
+                                      GetRoundRule(QStringLiteral("最大力"), QStringLiteral("无关")));
+    SaveResultParam(CurSeries.SampleID, QStringLiteral("最大力"), value, QString::number(peak));
+    return value;
+}
+
 void ProcessModes::ConstLoadCalcResult()
 {
     RunVals.CalcLocation = QStringLiteral("计算定荷结果异常");
-    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, CurSeries.SampleID);
-    if (!pts.empty()) {
-        Single top = pts.front().LoadValue;
-        for (const DataPoint& p : pts)
-            top = std::max(top, p.LoadValue);
-        CurSeries.MaxLoad = top;
-    }
-    const QString value = ModeVals.ConstLoadKind == 0
-                              ? GetGridParam(&Workbench().seriesGrid, QStringLiteral("定荷总载荷(kN)"))
-                              : plat::FormatFixed(double(CurSeries.MaxLoad) / 1000, 2);
+    // The specimen's force is the load the run measured, also of a force hold whose
+    // target ("定荷总载荷(kN)", a group value of its own) the load passed or fell short of.
+    const QString value = StoreMeasuredMaximum();
     SetGridParam(&Workbench().seriesGrid,
                  QStringLiteral("试件") + QString::number(CurSeries.SampleIndex) + QStringLiteral("力值(kN)"), value);
-    SaveResultParam(CurSeries.SampleID, QStringLiteral("最大力"), value, QString());
     SaveSeriesParams(Workbench().seriesGrid, CurSeries.SeriesID);
     Workbench().NotifyChanged();
 }
@@ -422,6 +430,11 @@ void ProcessModes::CompressionSaveData(Single E, Single P, Single L)
             const bool broken = L < BreakFloor || L < (1 - RunParams.ValidLoad / 100) * CurSeries.MaxLoad;
             const bool strained = code == 150 && ModeVals.MaxStrain > 0 && strain >= ModeVals.MaxStrain;
             if (broken || strained) {
+                // The sample that reached the strain limit may be the highest load of
+                // the run (the peak is tracked above): it ends the curve, so the end
+                // state and the results hold one and the same maximum.
+                if (strained && !broken)
+                    StorePoint(t, P, L, 0, strain, CurSeries.area != 0 ? L / CurSeries.area : 0);
                 if (run_.Hooks.StopPosiProt)
                     run_.Hooks.StopPosiProt();
                 RunState = 0;

@@ -648,6 +648,8 @@ void ProcessModes::CloseSpecimen(bool guarded, bool slip)
         CurSeries.WYQXZ_PosiV = -1;
         if (slip)
             SlipCalcSlipLoad();
+        else if (guarded && Code() == 53)
+            StoreMeasuredMaximum(); // the proof test's maximum, before its results are shown
     };
     auto store = [] {
         SaveSampleEnd();

@@ -315,8 +315,8 @@ void CalcCompressiveFamily()
                                                                             : QStringLiteral("无"));
         return;
     }
-    // Code 141 takes this road too: its group rule gives the plain means of the
-    // complete group and stores them also as results of the specimen ended last.
+    // Code 141 takes this road too: its group values, by the rule of its cubes, are
+    // stored also as results of the specimen ended last.
     RunVals.CalcLocation = QStringLiteral("计算试验后数据异常");
     CalcCompressive();
     RunVals.CalcLocation = QStringLiteral("显示更新异常");

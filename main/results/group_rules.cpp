@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "main/core/exptype.h"
 #include "main/core/grid_model.h"
 #include "main/core/rounding/rounding.h"
 #include "main/results/group_stats.h"
@@ -237,6 +238,25 @@ Outcome MortarHalvesRule(const std::vector<GroupItem>& items, double area, bool 
     return o;
 }
 
+// Three specimens by GB/T 50081 (cylinders as cubes) and JGJ/T 70-2009 (mortar cubes):
+// the median rule on the forces, and the strength the standard reports with it: the
+// middle specimen's own where the median stands, the mean of the stored strengths
+// where the three are averaged.
+Outcome MiddleValueRule(const std::vector<GroupItem>& items)
+{
+    Outcome o = MedianRule(items, All(items));
+    if (!o.valid)
+        return o;
+    if (items.size() == 3 && o.marked.size() == 1) {
+        for (int k = 0; k < 3; ++k)
+            if (k != o.marked[0] && items[k].force == o.force)
+                o.strength = items[k].strength;
+        return o;
+    }
+    o.strength = StrengthMean(items, All(items));
+    return o;
+}
+
 // Six strengths: the one farthest above and the one farthest below the mean, each
 // only when more than 20 % away, are left out.
 Outcome SixRule(const std::vector<GroupItem>& items)
@@ -455,8 +475,18 @@ void RunGroupRule(const std::vector<GroupItem>& items, const GroupRuleSettings& 
     case 69:
     case 82:
     case 87: o = OutlierRule(items); break;
-    case 63: o = SixRule(items); break;
-    case 141: o = MeanRule(items, true); break;
+    case 63:
+        // JGJ/T 70-2009 tests three cubes; a group of six, as the 1990 edition made
+        // them, keeps that edition's rule, and so does a group of three of a type
+        // that names it.
+        o = items.size() == 3 && !NamesMortarEdition1990(s.standard) ? MiddleValueRule(items) : SixRule(items);
+        break;
+    case 141:
+        // GB/T 50081 treats its cylinders as its cubes; a type naming another standard
+        // keeps the plain means.
+        o = s.standard.trimmed().isEmpty() || s.standard.contains(QStringLiteral("50081")) ? MiddleValueRule(items)
+                                                                                            : MeanRule(items, true);
+        break;
     case 66: case 67: case 68: case 70: case 71: case 72: case 73: case 74: case 120: case 202:
         o = MeanRule(items, false);
         break;

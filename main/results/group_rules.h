@@ -40,7 +40,8 @@ struct GroupRuleSettings {
     // though the stored force is in kN.
     bool specimenForceInN = false;
     // The standard the test type names: code 62 follows the edition of GB/T 17671 it
-    // names (2021 unless it names 1999).
+    // names (2021 unless it names 1999), code 63 JGJ/T 70-2009 for three cubes unless
+    // it names the 1990 edition, code 141 GB/T 50081 unless it names another standard.
     QString standard;
 };
 

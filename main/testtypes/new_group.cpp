@@ -201,8 +201,10 @@ void ApplyTestCodeLayout(NewGroupForm& form, int c)
     if (c > 60 && c != 150 && c != 151) {
         if (c == 61 || c == 64 || c == 66 || c == 81 || c == 87)
             form.count = QStringLiteral("3");
-        else if (c == 62 || c == 63 || c == 69)
+        else if (c == 62 || c == 69)
             form.count = QStringLiteral("6");
+        else if (c == 63) // mortar cubes by the edition of JGJ 70 the type names
+            form.count = NamesMortarEdition1990(CurExpType.Standard) ? QStringLiteral("6") : QStringLiteral("3");
         else if (c == 68)
             form.count = QStringLiteral("9");
     }

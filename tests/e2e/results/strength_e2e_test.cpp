@@ -171,6 +171,78 @@ TEST_F(StrengthE2e, ConcreteCubesGetTheMedianWithTheDeviatingCubeMarked)
     EXPECT_EQ(KrtmSizeText, "150*150*150");
 }
 
+// Φ150 × 300 cylinders by GB/T 50081, as its cubes (17671.46 mm²): of cylinders near
+// 30, 31 and 37.5 MPa the third lies more than 15 % above the middle one, which stands
+// for the group with its own force and strength; the third is marked. Cylinder 1
+// tested again near 25 MPa lies more than 15 % below: both extremes out, "无效". At
+// 10 kN/s the samples near a peak lie 2 % of it apart at most.
+TEST_F(StrengthE2e, CylindersGetTheMiddleValueAndInvalidWithBothExtremesOut)
+{
+    NewGroup("混凝土圆柱体抗压", 141, "E-141", "10");
+    ASSERT_EQ(CurSeries.SampleCount, 3);
+    const double area = 17671.459;
+    std::vector<double> f;
+    for (const char* specimen : {"auto:30", "auto:31", "auto:37.5"})
+        f.push_back(RunSpecimen(QString::fromLatin1(specimen)));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(RoundsTo(Base(ids[n], "抗压强度"), served[n] * 1000 / area, 0.1)) << n;
+    // By hand on the stored forces: the median f[1]; f[2] beyond 15 % of it, f[0] within.
+    ASSERT_GT(f[2] - f[1], 0.15 * f[1]);
+    ASSERT_LE(std::fabs(f[0] - f[1]), 0.15 * f[1]);
+    EXPECT_EQ(Group("有效力值(kN)"), Fixed(f[1], 2));
+    EXPECT_EQ(Group("有效强度(MPa)"), Base(ids[2], "抗压强度")) << "the middle cylinder's own strength";
+    EXPECT_EQ(Group("试件3力值(kN)"), "*" + Fixed(f[2], 2));
+    EXPECT_EQ(Group("试件3强度(MPa)"), "*" + Base(ids[3], "抗压强度"));
+    EXPECT_EQ(Group("试件1力值(kN)"), Fixed(f[0], 2));
+    EXPECT_EQ(Result(ids[3], "有效强度"), Base(ids[2], "抗压强度"));
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "有效力值(kN)"), Fixed(f[1], 2));
+
+    auto* tree = Child<QTreeWidget>(main, "TV_test");
+    QTreeWidgetItem* first = tree->topLevelItem(0)->child(0);
+    tree->scrollToItem(first);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(first).center());
+    ASSERT_EQ(Workbench().SelectedSpecimen(), 1);
+    bench.prompt.AnswerBox(6); // "试件序号【1】已经采集过……是否要继续采集？"
+    f[0] = RunSpecimen(QStringLiteral("auto:25"));
+    ASSERT_GT(f[1] - f[0], 0.15 * f[1]);
+    EXPECT_EQ(Group("有效力值(kN)"), "无效");
+    EXPECT_EQ(Group("有效强度(MPa)"), "无效");
+    EXPECT_EQ(Group("试件1力值(kN)"), "*" + Fixed(f[0], 2));
+    EXPECT_EQ(Group("试件2力值(kN)"), Fixed(f[1], 2));
+    EXPECT_EQ(Group("试件3力值(kN)"), "*" + Fixed(f[2], 2));
+    EXPECT_EQ(Result(ids[1], "有效强度"), "无效");
+}
+
+// Mortar cubes by JGJ/T 70-2009, the starter type's groups of three 70.7 mm cubes:
+// each strength 1.35 · F / 4998.49 mm² from the force served; of 9.8, 12.5 and 10.1 MPa
+// (the simulator's cubes of those strengths ÷ 1.35) the second lies more than 15 %
+// above the middle one: the middle cube's values stand for the group. At 1 kN/s the
+// samples near a peak lie 3 % of it apart at most.
+TEST_F(StrengthE2e, MortarCubesInThreesGetTheMiddleValue)
+{
+    NewGroup("建筑砂浆抗压", 63, "E-63", "1");
+    ASSERT_EQ(CurSeries.SampleCount, 3) << "the standard's three cubes";
+    const double area = 4998.49 / 1.35;
+    std::vector<double> f;
+    for (double mpa : {9.8, 12.5, 10.1})
+        f.push_back(RunSpecimen(QStringLiteral("auto:%1").arg(mpa / 1.35, 0, 'f', 4)));
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_EQ(bench.LastServed().kind, "mortar");
+        EXPECT_TRUE(RoundsTo(Base(ids[n], "抗压强度"), served[n] * 1000 / area, 0.1))
+            << Base(ids[n], "抗压强度").toStdString() << " from " << served[n] << " kN";
+    }
+    // By hand on the stored forces: the median f[2]; f[1] beyond 15 % of it, f[0] within.
+    ASSERT_GT(f[1] - f[2], 0.15 * f[2]);
+    ASSERT_LE(std::fabs(f[0] - f[2]), 0.15 * f[2]);
+    EXPECT_EQ(Group("有效力值(kN)"), Fixed(f[2], 2));
+    EXPECT_EQ(Group("有效强度(MPa)"), Base(ids[3], "抗压强度"));
+    EXPECT_NEAR(Group("有效强度(MPa)").toDouble(), 10.1, 0.2);
+    EXPECT_EQ(Group("试件2力值(kN)"), "*" + Fixed(f[1], 2));
+    EXPECT_EQ(Group("试件2强度(MPa)"), "*" + Base(ids[2], "抗压强度"));
+    EXPECT_EQ(Group("试件1强度(MPa)"), Base(ids[1], "抗压强度"));
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "有效强度(MPa)"), Base(ids[3], "抗压强度"));
+}
+
 // A C30 group as the laboratory gets it: three 150 mm cubes of the grade, scattering a
 // few per cent, none beyond 15 % of the median: the group's strength is the mean of
 // the three, near 30 MPa.

@@ -2,6 +2,7 @@
 // whose specimen follows the type in use: the type chosen in the test chooser, a new
 // group through the new-group dialog, its programme values on the group grid, the
 // start button pressed and the frames, the stored curve and the results checked.
+#include <algorithm>
 #include <cmath>
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "e2e/e2e_support.h"
 #include "e2e/served_samples.h"
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
@@ -109,6 +111,15 @@ protected:
         return q.next() ? q.value(0).toString() : QString();
     }
     QTableWidget* SeriesGrid() const { return Child<QTableWidget>(main, "SG_Exp_series1"); }
+    // Between specimens the operator lowers the piston (油缸下降) until the piece in the
+    // machine carries no load, then stops it (油缸暂停).
+    void ReleaseLoad()
+    {
+        Child<QPushButton>(main, "Btn_Exp_down")->click();
+        ASSERT_TRUE(QTest::qWaitFor([] { return LoadValue < 200; }, 30000)) << bench.sim.Command("status").toStdString();
+        Child<QPushButton>(main, "Btn_Exp_pause")->click();
+        QTest::qWait(300);
+    }
     // A stored result ("基本参数") of the specimen.
     QString Result(const char* name) const
     {
@@ -140,37 +151,57 @@ void ExpectOrderedCurve(const std::vector<DataPoint>& pts)
 
 } // namespace
 
-// Proof load of a bolt: loading at 5 kN/s, the cut at 92 %, the hold at 100 kN for
-// 10 s; the countdown presses stop and the maximum force is stored.
-TEST_F(ModesE2e, ProofLoadHoldsTenSecondsThenTheCountdownStops)
+// Proof load of M12 bolts of class 8.8 by the starter template: GB/T 3098.1 gives
+// 48 900 N (84.3 mm² at 580 MPa), held 15 s. Loading at 5 kN/s, the cut at 92 %, the
+// hold; the countdown presses stop. Both bolts of the group store the largest load the
+// run measured as their "最大力", the same as their end state and their curve hold.
+TEST_F(ModesE2e, ProofLoadHoldsTheStandardsLoadItsTimeThenTheCountdownStops)
 {
     OpenGroup("保证载荷试验", 53, "P-53");
-    EXPECT_EQ(GridValue(SeriesGrid(), "持荷时间(s)"), "10");
+    EXPECT_EQ(GridValue(SeriesGrid(), "保证载荷(N)"), "48900");
+    EXPECT_EQ(GridValue(SeriesGrid(), "持荷时间(s)"), "15");
+    ASSERT_EQ(CurSeries.SampleCount, 2);
     auto* countdown = Child<QLabel>(main, "LB_DH");
     ASSERT_NE(countdown, nullptr);
-    PressStart();
-    ASSERT_FALSE(sampleID.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return countdown->isVisible(); }, 30000)) << "no hold";
-    EXPECT_TRUE(countdown->text().startsWith("定荷倒计时(s)：")) << countdown->text().toStdString();
-    ASSERT_TRUE(bench.WaitIdle(30000)) << "the countdown did not stop the specimen";
-    EXPECT_FALSE(countdown->isVisible());
-    QTest::qWait(300);
-    EXPECT_EQ(InOrder({W(62, 100), W(52, 5), W(28, 101), W(62, 100), W(52, 1), W(28, 104), W(52, 0), W(28, 134),
-                       W(28, 121)}),
-              9)
-        << Frames().join(' ').toStdString();
-    EXPECT_EQ(Status(), "2");
-    QSqlQuery q = RunSql(TypeDb.ExpsList, "select MaxLoad from sampleInfo where SampleID = ?", {sampleID});
-    ASSERT_TRUE(q.next());
-    EXPECT_NEAR(q.value(0).toDouble(), 100, 1.0) << "the maximum force of the hold";
-    EXPECT_TRUE(RoundsTo(q.value(0).toString(), bench.LargestServedLoad(), 0.01))
-        << q.value(0).toString().toStdString() << " kN, served " << bench.LargestServedLoad();
-    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
-    ExpectOrderedCurve(pts);
-    // The hold: from the first point at the proof load to the last about 10 s.
-    const auto reached = std::find_if(pts.begin(), pts.end(), [](const DataPoint& p) { return p.LoadValue >= 99500; });
-    ASSERT_NE(reached, pts.end());
-    EXPECT_NEAR(pts.back().TickCount - reached->TickCount, 10, 1.5);
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(Workbench().SelectedSpecimen(), n);
+        PressStart();
+        ASSERT_FALSE(sampleID.isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return countdown->isVisible(); }, 30000)) << "no hold";
+        EXPECT_TRUE(countdown->text().startsWith("定荷倒计时(s)：")) << countdown->text().toStdString();
+        ASSERT_TRUE(bench.WaitIdle(30000)) << "the countdown did not stop the specimen";
+        EXPECT_FALSE(countdown->isVisible());
+        QTest::qWait(300);
+        EXPECT_EQ(InOrder({W(62, 48.9f), W(52, 5), W(28, 101), W(62, 48.9f), W(52, 1), W(28, 104), W(52, 0),
+                           W(28, 134), W(28, 121)}),
+                  9)
+            << Frames().join(' ').toStdString();
+        EXPECT_EQ(Status(), "2");
+        const double served = bench.LargestServedLoad();
+        QSqlQuery q = RunSql(TypeDb.ExpsList, "select MaxLoad from sampleInfo where SampleID = ?", {sampleID});
+        ASSERT_TRUE(q.next());
+        // The hold command reaches the controller a sample or two after the load
+        // passed the proof load: at the cut rate and the tests' time scale a sample
+        // spans 1 kN.
+        EXPECT_GE(q.value(0).toDouble(), 48.85) << "the maximum force of the hold";
+        EXPECT_LE(q.value(0).toDouble(), 52.0) << "the maximum force of the hold";
+        EXPECT_TRUE(RoundsTo(q.value(0).toString(), served, 0.01))
+            << q.value(0).toString().toStdString() << " kN, served " << served;
+        const QString fm = Result("最大力");
+        EXPECT_TRUE(RoundsTo(fm, served, 0.01)) << fm.toStdString() << " kN, served " << served;
+        EXPECT_EQ(plat::StrToFloatDef(fm, -1), q.value(0).toDouble()) << "one maximum for the specimen";
+        EXPECT_EQ(StoredSampleParam(sampleID, "结果参数", "最大力"), fm);
+        const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+        ExpectOrderedCurve(pts);
+        // The hold: from the first point at the proof load to the last about 15 s.
+        const auto reached =
+            std::find_if(pts.begin(), pts.end(), [](const DataPoint& p) { return p.LoadValue >= 48700; });
+        ASSERT_NE(reached, pts.end());
+        EXPECT_NEAR(pts.back().TickCount - reached->TickCount, 15, 1.5);
+        if (n == 1)
+            ReleaseLoad();
+    }
 }
 
 // The link goes silent in the proof-load hold: nothing is stored while no sample
@@ -227,31 +258,47 @@ TEST_F(ModesE2e, SlipLoadIsTheFirstMaximumOfTheJoint)
         << Frames().join(' ').toStdString();
 }
 
-// A constant-load hold of a creeping piece: 100 kN held for 15 s, then the end of the
-// specimen with the grid's total as its result; the run state stays 0 throughout.
-// The program switches to the hold from the values it reads, so on a loaded machine
-// the load may pass the total by a few kN first; the hold is long enough for the
-// machine to bring it back.
-TEST_F(ModesE2e, ConstantLoadResultIsTheGridTotal)
+// A constant-load group of creeping pieces: 100 kN held for 15 s, then the end of
+// each specimen with the load the run measured as its force (a loaded machine may pass
+// the total by a few kN before the hold takes); the total stays the group's own value.
+// The run state stays 0 throughout. The hold is long enough for the machine to bring
+// the load back to the total.
+TEST_F(ModesE2e, ConstantLoadStoresTheLoadTheRunMeasured)
 {
     OpenGroup("定荷试验", 152, "D-152");
     SetGroup("定荷稳压时间(s)", "15");
-    // The constant-load start writes no control-mode word, at which the simulator
-    // would mount the type's specimen: the operator puts it in.
-    ASSERT_TRUE(bench.sim.Command("specimen creep").startsWith("ok"));
-    PressStart();
-    ASSERT_TRUE(bench.Run()->tm_savedata1.isActive()) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
-    EXPECT_EQ(RunState, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Status() == "2"; }, 60000))
-        << bench.sim.Command("status").toStdString() << " phase " << RunVals.HoldPhase << " mode " << ProcessMode
-        << " points " << LoadDataPoints(TypeDb.Series, sampleID).size() << " " << Frames().join(' ').toStdString();
-    EXPECT_FALSE(bench.Run()->tm_savedata1.isActive());
-    EXPECT_EQ(GridValue(SeriesGrid(), "试件1力值(kN)"), "100");
-    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
-    ExpectOrderedCurve(pts);
-    EXPECT_NEAR(pts.back().LoadValue, 100000, 1500) << "held at the total";
-    EXPECT_TRUE(InOrder({W(62, 100), W(52, 5), W(28, 101), W(52, 1), W(28, 104), W(52, 0), W(28, 134)}) == 7)
-        << Frames().join(' ').toStdString();
+    ASSERT_EQ(CurSeries.SampleCount, 2);
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(Workbench().SelectedSpecimen(), n);
+        // The constant-load start writes no control-mode word, at which the simulator
+        // would mount the type's specimen: the operator puts it in.
+        ASSERT_TRUE(bench.sim.Command("specimen creep").startsWith("ok"));
+        PressStart();
+        ASSERT_TRUE(bench.Run()->tm_savedata1.isActive())
+            << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+        EXPECT_EQ(RunState, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Status() == "2"; }, 60000))
+            << bench.sim.Command("status").toStdString() << " phase " << RunVals.HoldPhase << " mode " << ProcessMode
+            << " points " << LoadDataPoints(TypeDb.Series, sampleID).size() << " " << Frames().join(' ').toStdString();
+        EXPECT_FALSE(bench.Run()->tm_savedata1.isActive());
+        QTest::qWait(50);
+        const double served = bench.LargestServedLoad();
+        const QString force = GridValue(SeriesGrid(), QStringLiteral("试件%1力值(kN)").arg(n));
+        EXPECT_TRUE(RoundsTo(force, served, 0.01)) << force.toStdString() << " kN, served " << served;
+        EXPECT_EQ(Result("最大力"), force);
+        const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+        ExpectOrderedCurve(pts);
+        EXPECT_NEAR(pts.back().LoadValue, 100000, 1500) << "held at the total";
+        EXPECT_TRUE(InOrder({W(62, 100), W(52, 5), W(28, 101), W(52, 1), W(28, 104), W(52, 0), W(28, 134)}) == 7)
+            << Frames().join(' ').toStdString();
+        if (n == 1)
+            ReleaseLoad();
+    }
+    EXPECT_EQ(GridValue(SeriesGrid(), "定荷总载荷(kN)"), "100");
+    QSqlQuery q = RunSql(TypeDb.Series, "select pValue from SeriesParam where pName = '试件2力值(kN)'");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), GridValue(SeriesGrid(), "试件2力值(kN)")) << "stored with the group";
 }
 
 // Code 22 on a steel bar: the pause at the target load (the prompt, the hold command
@@ -331,7 +378,8 @@ TEST_F(ModesE2e, Code130MeasuresTheResidualSetAndHoldsFiveMinutes)
     // The set is measured at the low load, the break watch of the machine: the
     // position served when the load first reached it, against the position served
     // where the fifth unloading came back to it. The cycles turn a little beyond two
-    // thirds of 240 kN, so the set is at least that of a first load to 160 kN.
+    // thirds of the D400 cover's 400 kN, so the set is at least that of a first load
+    // to 260 kN.
     const double low = ZeroLockLoad / 1000.0;
     const std::vector<ServedSample> served = bench.LastServed().samples;
     const double zero = bench.LoadZero();
@@ -349,7 +397,7 @@ TEST_F(ModesE2e, Code130MeasuresTheResidualSetAndHoldsFiveMinutes)
                 lastLow = i;
                 break;
             }
-        } else if (served[i].load - zero >= 160) {
+        } else if (served[i].load - zero >= 260) {
             above = true;
         }
     }
@@ -360,11 +408,11 @@ TEST_F(ModesE2e, Code130MeasuresTheResidualSetAndHoldsFiveMinutes)
     // it: a sample served later, higher up the elastic line, shortens the set measured
     // between the two served positions (a loaded machine polls less often).
     if (served[firstLow].load - zero < low + 0.5)
-        EXPECT_GT(residual.toDouble(), xovsim::CoverResidualSet(160000) - 0.03);
+        EXPECT_GT(residual.toDouble(), xovsim::CoverResidualSet(260000) - 0.03);
     ASSERT_TRUE(bench.WaitIdle(60000)) << "the hold did not end";
     const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
     ExpectOrderedCurve(pts);
-    const auto top = std::find_if(pts.begin(), pts.end(), [](const DataPoint& p) { return p.LoadValue >= 239000; });
+    const auto top = std::find_if(pts.begin(), pts.end(), [](const DataPoint& p) { return p.LoadValue >= 399000; });
     ASSERT_NE(top, pts.end());
     // The hold is timed by the programme timer, the curve by the run's clock.
     EXPECT_NEAR(pts.back().TickCount - top->TickCount, 300, 10) << top->TickCount << " " << pts.back().TickCount;
@@ -465,6 +513,19 @@ TEST_F(ModesE2e, MetalCompressionEndsAtTheMaximumStrainWithItsYield)
         << result("上屈服压缩力").toStdString() << " kN, served " << served.upper;
     EXPECT_GT(result("最大压缩力").toDouble(), 23.56);
     EXPECT_FALSE(result("压缩弹性模量").isEmpty());
+    // The bar hardens to the end: the sample at the strain limit is the highest. One
+    // maximum, the largest load served, in the end state and the results, and the
+    // strength on 78.54 mm² from it (to 1 MPa).
+    const double top = bench.LargestServedLoad();
+    QSqlQuery q = RunSql(TypeDb.ExpsList, "select MaxLoad from sampleInfo where SampleID = ?", {sampleID});
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(RoundsTo(result("最大压缩力"), top, 0.01)) << result("最大压缩力").toStdString() << ", served " << top;
+    EXPECT_EQ(q.value(0).toDouble(), result("最大压缩力").toDouble()) << q.value(0).toString().toStdString();
+    EXPECT_TRUE(RoundsTo(result("最大抗压强度"), top * 1000 / 78.54, 1)) << result("最大抗压强度").toStdString();
+    EXPECT_EQ(pts.back().LoadValue, std::max_element(pts.begin(), pts.end(), [](const DataPoint& a, const DataPoint& b) {
+                                        return a.LoadValue < b.LoadValue;
+                                    })->LoadValue)
+        << "the last point, at the strain limit, is the peak";
 }
 
 // The same bar with the extensometer (its 20 mm gauge on the 20 mm specimen) ticked on

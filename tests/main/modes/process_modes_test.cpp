@@ -197,8 +197,23 @@ TEST_F(ModesTest, ProofLoadHoldsThenTheCountdownStopsWithTheMaximumStored)
     EXPECT_FALSE(modes->CountdownVisible());
     EXPECT_TRUE(CommandQueue.contains(W(28, 121)));
     EXPECT_EQ(Status(id), "2");
-    // The maximum force is tracked and stored with the end state (kN).
+    // The maximum force is tracked and stored with the end state (kN), and as the
+    // specimen's "最大力", marked at its point.
     EXPECT_DOUBLE_EQ(Value(TypeDb.ExpsList, "select maxload from sampleInfo where SampleID = ?", {id}).toDouble(), 101.5);
+    EXPECT_EQ(Result(id, "最大力"), "101.50");
+    const std::vector<DataPoint> stored = Stored();
+    const int mark = Value(TypeDb.Series,
+                           "select ParamSubvalue1 from sampleParam where sampleID = ? and ParamName = '最大力' and "
+                           "ParamType = '基本参数'",
+                           {id})
+                         .toInt();
+    ASSERT_LT(size_t(mark), stored.size());
+    EXPECT_FLOAT_EQ(stored[size_t(mark)].LoadValue, 101500);
+    EXPECT_EQ(Value(TypeDb.Series,
+                    "select ParamValue from sampleParam where sampleID = ? and ParamName = '最大力' and ParamType = "
+                    "'结果参数'",
+                    {id}),
+              "101.50");
     ExpectIncreasingNumbers(Stored());
     EXPECT_EQ(CurSeries.SampleIndex, 2) << "the next specimen is selected";
 }
@@ -373,6 +388,36 @@ TEST_F(ModesTest, MetalCompressionTakesTheExtensometerOffAtItsProtectionRange)
     EXPECT_NEAR(pts.back().ExpdValue, 8, 0.06);
 }
 
+// Low-carbon steel hardening to the maximum strain: the sample that reaches it is the
+// highest of the run; it ends the curve, and the end state and the results hold that
+// one maximum, 40 kN on 78.54 mm² (509.3 MPa, stored to 1 MPa).
+TEST_F(ModesTest, MetalCompressionEndingAtTheStrainLimitKeepsOneMaximum)
+{
+    OpenGroup(150, {}, 1);
+    for (auto [name, value] : {std::pair{"原始标距L0", "20"}, std::pair{"原始横截面积S0", "78.54"},
+                               std::pair{"最大应变", "5"}})
+        SetGridParam(&Workbench().prevGrid, QString::fromUtf8(name), QString::fromUtf8(value));
+    Workbench().useExtensometer = false;
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(ProcessMode, 150);
+    const QString id = CurSeries.SampleID;
+    // Strain e % of 20 mm, the load 20 kN + 4 kN per per cent, rising to the end.
+    for (int i = 0; i <= 200 && RunState != 0; ++i) {
+        const double e = i * 0.05;
+        tick += 100;
+        NewDataFlag = true;
+        modes->CompressionSaveData(0, Single(e / 100 * 20), Single((20 + 4 * e) * 1000));
+    }
+    ASSERT_EQ(Status(id), "2");
+    const auto pts = Stored();
+    ASSERT_FALSE(pts.empty());
+    EXPECT_FLOAT_EQ(pts.back().LoadValue, 40000) << "the sample at the strain limit is stored";
+    EXPECT_NEAR(pts.back().ExpdValue, 5, 1e-4);
+    EXPECT_DOUBLE_EQ(Value(TypeDb.ExpsList, "select maxload from sampleInfo where SampleID = ?", {id}).toDouble(), 40);
+    EXPECT_EQ(Result(id, "最大压缩力"), "40.00");
+    EXPECT_EQ(Result(id, "最大抗压强度"), "509");
+}
+
 TEST_F(ModesTest, Code130MeasuresTheResidualSetAndEndsAfterItsHold)
 {
     OpenGroup(130, {{"试验荷载(kN)", "240"}, {"载荷速度(kN/s)", "5"}}, 1);
@@ -424,7 +469,7 @@ TEST_F(ModesTest, Code130MeasuresTheResidualSetAndEndsAfterItsHold)
     (void)id;
 }
 
-TEST_F(ModesTest, ConstantLoadHoldEndsWithTheGridTotalAsResult)
+TEST_F(ModesTest, ConstantLoadHoldEndsWithTheMeasuredMaximumAsResult)
 {
     OpenGroup(152, {{"定荷控制方式", "力值定荷(kN/s)"}, {"定荷总载荷(kN)", "100"}, {"定荷加载速率", "5"},
                     {"定荷稳压时间(s)", "2"}});
@@ -449,8 +494,11 @@ TEST_F(ModesTest, ConstantLoadHoldEndsWithTheGridTotalAsResult)
     EXPECT_EQ(RunVals.HoldPhase, 0);
     EXPECT_FALSE(run->tm_savedata1.isActive());
     EXPECT_EQ(Status(id), "2");
-    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "试件1力值(kN)"), "100");
-    EXPECT_EQ(Result(id, "最大力"), "100.00");
+    // The load passed the total (101 kN measured): the specimen's force is what was
+    // measured; the total stays the group's.
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "试件1力值(kN)"), "101.00");
+    EXPECT_EQ(Result(id, "最大力"), "101.00");
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "定荷总载荷(kN)"), "100");
     const auto pts = Stored();
     ExpectIncreasingNumbers(pts);
     EXPECT_GT(pts.size(), 100u) << "the end of the hold keeps the specimen's rows";

@@ -236,6 +236,16 @@ TEST(NewGroupLayout, PanelAndCountByTestCode)
         EXPECT_EQ(f.shapePanelVisible, c.panel) << c.code;
         EXPECT_EQ(f.count, c.count) << c.code;
     }
+    // Mortar cubes: three by JGJ/T 70-2009, six by the 1990 edition where the type
+    // names it.
+    const QString standard = CurExpType.Standard;
+    for (auto [named, count] : {std::pair{"JGJ/T 70-2009", "3"}, std::pair{"", "3"}, std::pair{"JGJ 70-90", "6"}}) {
+        CurExpType.Standard = QString::fromUtf8(named);
+        NewGroupForm f;
+        ApplyTestCodeLayout(f, 63);
+        EXPECT_EQ(f.count, count) << named;
+    }
+    CurExpType.Standard = standard;
 }
 
 TEST_F(NewGroupTest, PlatformVariantPresetsStepOneFromTheBarSize)

@@ -78,7 +78,8 @@ TEST(GroupRules, HandComputedGroups)
         {"code 94", 94, 5000, {1000, 1000, 1000, 2000}, {0.2, 0.2, 0.2, 0.4}, {}, "1000", "0.2", {4}},
         // A centre load on a section modulus: the plain means.
         {"code 93", 93, 4000 * 50 / 450.0, {1000, 1100, 1200}, {2.25, 2.48, 2.70}, {}, "1100", "2.5", {}},
-        // Code 141: the plain means of the forces and of the strengths.
+        // Code 141, none beyond 15 % of the median: the means of the forces and of the
+        // strengths.
         {"code 141", 141, 7853.9816, {314, 300, 320}, {40.0, 38.2, 40.7}, {}, "311.33", "39.6", {}},
     };
     for (const Case& c : cases) {
@@ -111,6 +112,81 @@ TEST(GroupRules, HandComputedGroups)
             EXPECT_EQ(f.startsWith('*'), c.marked.count(it.no) > 0) << "specimen " << it.no << " " << f.toStdString();
             if (it.strength)
                 EXPECT_EQ(GetGridParam(&g, SpecimenStrengthName(it.no)).startsWith('*'), c.marked.count(it.no) > 0);
+        }
+    }
+}
+
+// Three cylinders by GB/T 50081 (as its cubes) and three mortar cubes by JGJ/T
+// 70-2009: one extreme more than 15 % from the middle value leaves the middle value
+// (force and strength of the middle specimen), both make the group invalid, none the
+// means. Cylinders Φ150 × 300 on 17671.46 mm²; mortar cubes on 70.7² mm² / 1.35 =
+// 3702.59 mm². A type naming another standard, or the 1990 edition of the mortar
+// standard, keeps the plain means; a group of six mortar cubes keeps that edition's
+// six-cube rule.
+TEST(GroupRules, MiddleValueOfThreeByTheStandardTheTypeNames)
+{
+    struct Case {
+        const char* what;
+        int code;
+        const char* standard;
+        std::vector<double> forces;    // kN
+        std::vector<double> strengths; // MPa, as stored
+        const char* force;
+        const char* strength;
+        std::set<int> marked;
+    } cases[] = {
+        // 637.29 lies 106.08 above the middle 531.21 (15 % = 79.68), 512.82 18.39 below.
+        {"cylinders, one out", 141, "GB/T 50081-2019", {512.82, 531.21, 637.29}, {29.0, 30.1, 36.1}, "531.21", "30.1",
+         {3}},
+        // All within 79.68 of 531.21: (520 + 531.21 + 560) / 3 = 537.07; strengths
+        // (29.4 + 30.1 + 31.7) / 3 = 30.4.
+        {"cylinders, all in", 141, "GB/T 50081-2019", {520, 531.21, 560}, {29.4, 30.1, 31.7}, "537.07", "30.4", {}},
+        // 440 lies 91.21 below, 637.29 106.08 above.
+        {"cylinders, both out", 141, "GB/T 50081-2019", {440, 531.21, 637.29}, {24.9, 30.1, 36.1}, "无效", "无效",
+         {1, 3}},
+        {"cylinders, no standard named", 141, "", {512.82, 531.21, 637.29}, {29.0, 30.1, 36.1}, "531.21", "30.1", {3}},
+        // Another standard: the plain means, (512.82 + 531.21 + 637.29) / 3 = 560.44 and
+        // (29.0 + 30.1 + 36.1) / 3 = 31.73.
+        {"cylinders, another standard", 141, "ASTM C39", {512.82, 531.21, 637.29}, {29.0, 30.1, 36.1}, "560.44",
+         "31.7", {}},
+        // 9.8, 11.7 and 10.1 MPa: 43.32 kN lies 5.92 above the middle 37.40 (15 % =
+        // 5.61), 36.29 1.11 below.
+        {"mortar, one out", 63, "JGJ/T 70-2009", {36.29, 43.32, 37.40}, {9.8, 11.7, 10.1}, "37.40", "10.1", {2}},
+        // (36.29 + 38.50 + 37.40) / 3 = 37.397; (9.8 + 10.4 + 10.1) / 3 = 10.1.
+        {"mortar, all in", 63, "JGJ/T 70-2009", {36.29, 38.50, 37.40}, {9.8, 10.4, 10.1}, "37.40", "10.1", {}},
+        // 30.00 lies 7.40 below, 43.32 5.92 above.
+        {"mortar, both out", 63, "JGJ/T 70-2009", {30.00, 37.40, 43.32}, {8.1, 10.1, 11.7}, "无效", "无效", {1, 3}},
+        // The 1990 edition: (36.29 + 43.32 + 37.40) / 3 = 39.00, (9.8 + 11.7 + 10.1) / 3 = 10.53.
+        {"mortar, three by the 1990 edition", 63, "JGJ 70-90", {36.29, 43.32, 37.40}, {9.8, 11.7, 10.1}, "39.00",
+         "10.5", {}},
+        // Six: the mean strength 59.5 / 6 = 9.92; 12.5 lies 2.58 above and 7.0 2.92
+        // below, both beyond 20 % (1.98); the other four average.
+        {"mortar, six", 63, "JGJ/T 70-2009", {37.03, 37.03, 37.03, 37.03, 46.28, 25.92}, {10, 10, 10, 10, 12.5, 7},
+         "37.03", "10.0", {5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<GroupItem> items;
+        for (size_t i = 0; i < c.forces.size(); ++i) {
+            GroupItem it;
+            it.no = int(i) + 1;
+            it.force = c.forces[i];
+            it.strength = c.strengths[i];
+            items.push_back(it);
+        }
+        GroupRuleSettings s;
+        s.code = c.code;
+        s.area = c.code == 141 ? 17671.459 : 4998.49 / 1.35;
+        s.standard = c.standard;
+        GridModel g(3, 2);
+        RunGroupRule(items, s, g);
+        EXPECT_EQ(GetGridParam(&g, "有效力值(kN)"), c.force);
+        EXPECT_EQ(GetGridParam(&g, "有效强度(MPa)"), c.strength);
+        for (const GroupItem& it : items) {
+            EXPECT_EQ(GetGridParam(&g, SpecimenForceName(it.no, false)).startsWith('*'), c.marked.count(it.no) > 0)
+                << it.no;
+            EXPECT_EQ(GetGridParam(&g, SpecimenStrengthName(it.no)).startsWith('*'), c.marked.count(it.no) > 0)
+                << it.no;
         }
     }
 }

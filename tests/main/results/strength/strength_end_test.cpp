@@ -295,26 +295,78 @@ TEST_F(StrengthEndTest, BeamsKeepTheLoadingLineAnswerPerSpecimen)
 
 namespace {
 
-// Cylinders Φ150 × 300: strengths on the full circle, the group's plain means, which
-// also stand as results of the specimen ended last.
-TEST_F(StrengthEndTest, CylindersGetThePlainMeansAlsoAsResults)
+// Cylinders Φ150 × 300 by GB/T 50081, as its cubes: strengths on the full circle; one
+// cylinder more than 15 % from the middle value leaves the middle cylinder's values,
+// which also stand as results of the specimen ended last; two make the group invalid.
+TEST_F(StrengthEndTest, CylindersGetTheMiddleValueAlsoAsResults)
 {
     Open("8A52E0C7-4B19-4F6D-9E3A-1C7D2B0F5141", 3);
     ASSERT_EQ(CurExpType.TypeSign1, 141);
+    ASSERT_EQ(CurExpType.Standard, "GB/T 50081-2019");
     ASSERT_EQ(GetGridParam(&Workbench().seriesGrid, "试件规格(mm)"), "Φ150*300");
     Run(1, 530000);
     Run(2, 560000);
-    Run(3, 650000); // no specimen is left out by this code
+    Run(3, 650000); // 90 kN above the middle 560 kN, 15 % of which is 84
     EXPECT_EQ(Base("RUN-1-1", "抗压强度"), "30.0"); // 530000 / (π · 75²) = 29.99
-    EXPECT_EQ(Group("有效力值(kN)"), "580.00");
-    EXPECT_EQ(Group("有效强度(MPa)"), "32.8"); // (30.0 + 31.7 + 36.8) / 3
-    EXPECT_EQ(Group("试件3力值(kN)"), "650.00");
-    EXPECT_EQ(Base("RUN-3-3", "有效力值(kN)"), "580.00");
+    EXPECT_EQ(Group("有效力值(kN)"), "560.00");
+    EXPECT_EQ(Group("有效强度(MPa)"), "31.7"); // 560000 / 17671.46 = 31.69
+    EXPECT_EQ(Group("试件3力值(kN)"), "*650.00");
+    EXPECT_EQ(Group("试件3强度(MPa)"), "*36.8");
+    EXPECT_EQ(Group("试件1力值(kN)"), "530.00");
+    EXPECT_EQ(Base("RUN-3-3", "有效力值(kN)"), "560.00");
     // Shown among the specimen's results by the type's rules.
-    EXPECT_EQ(Value(TypeDb.Series,
-                    "select ParamValue from sampleParam where sampleID = 'RUN-3-3' and ParamType = '结果参数' and "
-                    "ParamName = '有效强度'"),
-              "32.8");
+    auto shown = [&](const QString& id, const char* name) {
+        return Value(TypeDb.Series,
+                     "select ParamValue from sampleParam where sampleID = ? and ParamType = '结果参数' and ParamName = ?",
+                     {id, QString::fromUtf8(name)});
+    };
+    EXPECT_EQ(shown("RUN-3-3", "有效强度"), "31.7");
+
+    // Cylinder 1 again at 470 kN, 90 below the middle: both extremes out.
+    Run(1, 470000);
+    EXPECT_EQ(Group("有效力值(kN)"), "无效");
+    EXPECT_EQ(Group("有效强度(MPa)"), "无效");
+    EXPECT_EQ(Group("试件1力值(kN)"), "*470.00");
+    EXPECT_EQ(Group("试件2力值(kN)"), "560.00");
+    EXPECT_EQ(Base(CurSeries.SampleID, "有效力值(kN)"), "无效");
+    EXPECT_EQ(shown(CurSeries.SampleID, "有效强度"), "无效");
+    EXPECT_EQ(prompt_.Shown().size(), 0u) << prompt_.Last()->text.toStdString();
+}
+
+// Mortar cubes by JGJ/T 70-2009: the starter type makes groups of three; the strength
+// is 1.35 · F / (70.7 mm)²; 9.8, 11.7 and 10.1 MPa leave the middle value, as 11.7 lies
+// more than 15 % above it. A group of six made on purpose keeps the six-cube rule.
+TEST_F(StrengthEndTest, MortarCubesInThreesGetTheMiddleValueAndSixKeepTheirRule)
+{
+    const char* mortarCubes = "C0639215-C253-405A-BF3B-79241AAA30C0";
+    RunParams = TRunParams();
+    InstallTestTypeServices();
+    OpenType(mortarCubes);
+    EXPECT_EQ(InitNewGroupForm().count, "3");
+    Open(mortarCubes, 3);
+    ASSERT_EQ(CurExpType.TypeSign1, 63);
+    const double peaks[] = {36290, 43320, 37400};
+    const char* strengths[] = {"9.8", "11.7", "10.1"}; // 9.801, 11.700, 10.101
+    for (int n = 1; n <= 3; ++n) {
+        Run(n, peaks[n - 1]);
+        EXPECT_EQ(Base(CurSeries.SampleID, "抗压强度"), strengths[n - 1]) << n;
+    }
+    EXPECT_EQ(Group("有效力值(kN)"), "37.40");
+    EXPECT_EQ(Group("有效强度(MPa)"), "10.1");
+    EXPECT_EQ(Group("试件2力值(kN)"), "*43.32");
+    EXPECT_EQ(Group("试件2强度(MPa)"), "*11.7");
+    EXPECT_EQ(Group("试件1强度(MPa)"), "9.8");
+
+    // Six: 10.0 four times, 12.5 and 7.0 (mean 9.92); the two beyond 20 % are left out.
+    Open(mortarCubes, 6, QStringLiteral("G-2"));
+    const double six[] = {37030, 37030, 37030, 37030, 46280, 25920};
+    for (int n = 1; n <= 6; ++n)
+        Run(n, six[n - 1]);
+    EXPECT_EQ(Base(CurSeries.SampleID, "抗压强度"), "7.0");
+    EXPECT_EQ(Group("有效力值(kN)"), "37.03");
+    EXPECT_EQ(Group("有效强度(MPa)"), "10.0");
+    EXPECT_EQ(Group("试件5强度(MPa)"), "*12.5");
+    EXPECT_EQ(Group("试件6力值(kN)"), "*25.92");
     EXPECT_EQ(prompt_.Shown().size(), 0u) << prompt_.Last()->text.toStdString();
 }
 
