@@ -70,6 +70,7 @@ void UploadMhdk(const UploadRequest& request)
 {
     const QString error = Require(36, TestFamily::None)(request);
     if (!error.isEmpty()) {
+        LogFailedExport(request.record.SeriesName, request.sampleIndex, request.sampleID, error);
         Prompt()->PlainMessage(QStringLiteral("上传异常"), error);
         return;
     }

@@ -188,9 +188,13 @@ bool Export(const Job& j, QString& key)
     // A specimen without a stored curve has no pictures to send.
     const bool hasCurve =
         RunSql(TypeDb.Series, QStringLiteral("select 1 from DataList where SampleID = ? limit 1"), {j.sampleID}).next();
-    if (j.checkPictures && hasCurve &&
-        (!PictureReadable(QStringLiteral("Chart_LZ.jpg")) || !PictureReadable(QStringLiteral("Chart_WY.jpg"))))
-        return false;
+    if (j.checkPictures && hasCurve)
+        for (const char* file : {"Chart_LZ.jpg", "Chart_WY.jpg"})
+            if (!PictureReadable(QString::fromLatin1(file))) {
+                LogFailedExport(j.groupNo, j.number, j.sampleID,
+                                UploadFolder() + QString::fromLatin1(file) + QStringLiteral("存储异常，结果未写入上传队列。"));
+                return false;
+            }
     key = LookUpSampleKey(j.groupNo);
     WriteQueueRow(j, key, loadText, posiText);
     return true;

@@ -350,7 +350,8 @@ TEST_F(QnrsTest, UnreadableListSaysSoAndMakesNoGroup)
     Platform(4, kConcreteID);
     Link({"create table Other (x text)"});
     Open(MakeQnrsSource());
-    EXPECT_EQ(prompt_.ShownTexts().value(0), "读取服务器数据错误！\r解决方法：请检查服务器是否连接正常。");
+    EXPECT_EQ(prompt_.ShownTexts().value(0),
+              "读取服务器数据错误！\r服务器上的试验编号未读取，列表为空，未新建试验组。\r解决方法：请检查服务器是否连接正常。");
     Ok();
     EXPECT_EQ(prompt_.Last()->text, "试验组号不能为空，请在左侧列表中选择！");
 }
