@@ -377,6 +377,9 @@ public:
             Prompt()->SetTitleStr(
                 kTipCaption,
                 NumbersNotReadText(error, QStringLiteral("请检查服务器是否连接正常或者表W_Pirle_XF是否正常。")), 1);
+            // No task was read: no number of the form may become a group the platform
+            // does not know.
+            l.form.series.clear();
             return;
         }
         while (q.next()) {
