@@ -45,6 +45,15 @@ std::string ReceiveLinks::ConnectionMessage(int port) const
            + " 失败，请检查网络、防火墙设置，接收软件是否启动等!";
 }
 
+std::string ReceiveLinks::TimeoutMessage(int port) const
+{
+    const int ms = dm_.Limits().replyMs;
+    const std::string seconds =
+        ms % 1000 == 0 ? std::to_string(ms / 1000) : std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100);
+    return "接收软件（主机 " + dm_.Settings().host + ":" + std::to_string(port) + "）在" + seconds
+           + "秒内没有应答（超时），请检查接收软件是否正常运行!";
+}
+
 bool ReceiveLinks::ConnectCommandLink()
 {
     const ReceiveSettings& s = dm_.Settings();
@@ -56,10 +65,19 @@ bool ReceiveLinks::ConnectCommandLink()
     return false;
 }
 
-void ReceiveLinks::CommandLinkFailed()
+void ReceiveLinks::CommandLinkFailed(Outcome how)
 {
     IdTCPClient2.Close();
-    dm_.Tell(ConnectionMessage(dm_.Settings().commandPort), true);
+    const int port = dm_.Settings().commandPort;
+    dm_.Tell(how == Outcome::TimedOut ? TimeoutMessage(port) : ConnectionMessage(port), true);
+}
+
+void ReceiveLinks::DropUnreadTail()
+{
+    if (!IdTCPClient2.HasUnread())
+        return;
+    IdTCPClient2.Close();
+    dm_.WriteLog("接收软件发来的数据多于应答的长度，多余部分已丢弃，命令连接已关闭并将重新连接。");
 }
 
 void ReceiveLinks::TellUnknownReply(uint8_t got)
@@ -71,7 +89,11 @@ ReceiveLinks::Outcome ReceiveLinks::Exchange(uint8_t command, const uint8_t* rec
                                              uint8_t expected, uint8_t* reply, size_t replySize, uint8_t* got)
 {
     using Clock = std::chrono::steady_clock;
-    // A link closed after an earlier failure or an unknown reply is opened afresh.
+    const auto outcomeOf = [](IoResult r) { return r == IoResult::Timeout ? Outcome::TimedOut : Outcome::Failed; };
+    // A link closed after an earlier failure or an unknown reply is opened afresh; so
+    // is one that holds bytes no exchange asked for, which arrived after the last
+    // reply had been read.
+    DropUnreadTail();
     if (!IdTCPClient2.Connected() &&
         !IdTCPClient2.Connect(dm_.Settings().host, dm_.Settings().commandPort, dm_.Limits().connectMs))
         return Outcome::Failed;
@@ -88,11 +110,11 @@ ReceiveLinks::Outcome ReceiveLinks::Exchange(uint8_t command, const uint8_t* rec
     // A login request holds the password: no copy of it outlives the send.
     explicit_bzero(frame.data(), frame.size());
     if (sent != IoResult::Ok)
-        return Outcome::Failed;
+        return outcomeOf(sent);
     if (settle)
         Settle();
-    if (IdTCPClient2.Read(got, 1, left()) != IoResult::Ok)
-        return Outcome::Failed;
+    if (const IoResult r = IdTCPClient2.Read(got, 1, left()); r != IoResult::Ok)
+        return outcomeOf(r);
     if (*got != expected) {
         // The rest of a reply no one understands has no known length: whatever of it
         // stayed on the link would be read as the next exchange's reply. The next
@@ -100,7 +122,11 @@ ReceiveLinks::Outcome ReceiveLinks::Exchange(uint8_t command, const uint8_t* rec
         IdTCPClient2.Close();
         return Outcome::OtherByte;
     }
-    return IdTCPClient2.Read(reply, replySize, left()) == IoResult::Ok ? Outcome::Reply : Outcome::Failed;
+    if (const IoResult r = IdTCPClient2.Read(reply, replySize, left()); r != IoResult::Ok)
+        return outcomeOf(r);
+    // The reply is complete; whatever came with it belongs to no exchange.
+    DropUnreadTail();
+    return Outcome::Reply;
 }
 
 bool ReceiveLinks::LoginExchange(std::string_view employeeNo, std::string_view password)
@@ -125,8 +151,9 @@ bool ReceiveLinks::LoginExchange(std::string_view employeeNo, std::string_view p
     case Outcome::OtherByte:
         TellUnknownReply(got);
         return false;
+    case Outcome::TimedOut:
     case Outcome::Failed:
-        CommandLinkFailed();
+        CommandLinkFailed(outcome);
         return false;
     }
     return false;
@@ -141,10 +168,11 @@ void ReceiveLinks::InstrumentExchange()
     uint8_t got = 0;
     const Outcome outcome = Exchange(kInstrumentRequest, request.data(), request.size(), true, kInstrumentReply,
                                      reply.data(), reply.size(), &got);
-    if (outcome == Outcome::Failed) {
+    if (outcome == Outcome::Failed || outcome == Outcome::TimedOut) {
         // No message: the sample dialog follows whatever this exchange yields.
         IdTCPClient2.Close();
-        dm_.WriteLog("仪器编号交换失败");
+        dm_.WriteLog(outcome == Outcome::TimedOut ? "仪器编号交换失败：" + TimeoutMessage(dm_.Settings().commandPort)
+                                                  : std::string("仪器编号交换失败"));
         return;
     }
     if (outcome != Outcome::Reply)
@@ -160,7 +188,9 @@ bool ReceiveLinks::SampleQueryExchange(const Record<sample_query::kSize>& query)
         return false;
     SampleListBytes list{};
     uint8_t got = 0;
-    switch (Exchange(kSampleQuery, query.data(), query.size(), false, kSampleList, list.data(), list.size(), &got)) {
+    const Outcome outcome =
+        Exchange(kSampleQuery, query.data(), query.size(), false, kSampleList, list.data(), list.size(), &got);
+    switch (outcome) {
     case Outcome::Reply:
         ClampSampleCount(list);
         ReplaceTimesSigns(list);
@@ -169,8 +199,9 @@ bool ReceiveLinks::SampleQueryExchange(const Record<sample_query::kSize>& query)
     case Outcome::OtherByte:
         TellUnknownReply(got);
         return false;
+    case Outcome::TimedOut:
     case Outcome::Failed:
-        CommandLinkFailed();
+        CommandLinkFailed(outcome);
         return false;
     }
     return false;
@@ -204,16 +235,16 @@ bool ReceiveLinks::UploadFile(const std::string& path, uint8_t kind, bool pause)
     PutInt32LE(header.data() + upload_header::Size.offset, int32_t(content.size()));
     header[upload_header::Kind.offset] = kind;
     std::copy(testId.begin(), testId.end(), header.begin() + upload_header::Id.offset);
-    bool sent = IdTCPClient1.Send(header.data(), header.size(), dm_.Limits().replyMs) == IoResult::Ok;
-    for (size_t at = 0; sent && at < content.size(); at += 400)
-        sent = IdTCPClient1.Send(content.data() + at, std::min<size_t>(400, content.size() - at),
-                                 dm_.Limits().replyMs) == IoResult::Ok;
-    if (sent && pause)
+    IoResult sent = IdTCPClient1.Send(header.data(), header.size(), dm_.Limits().replyMs);
+    for (size_t at = 0; sent == IoResult::Ok && at < content.size(); at += 400)
+        sent = IdTCPClient1.Send(content.data() + at, std::min<size_t>(400, content.size() - at), dm_.Limits().replyMs);
+    if (sent == IoResult::Ok && pause)
         Settle();
     IdTCPClient1.Close();
-    if (!sent)
-        dm_.WriteLog(path + "上传中断：" + ConnectionMessage(s.uploadPort));
-    return sent;
+    if (sent != IoResult::Ok)
+        dm_.WriteLog(path + "上传中断：" +
+                     (sent == IoResult::Timeout ? TimeoutMessage(s.uploadPort) : ConnectionMessage(s.uploadPort)));
+    return sent == IoResult::Ok;
 }
 
 } // namespace vo

@@ -187,6 +187,21 @@ bool TcpLink::Connected()
     return true;
 }
 
+bool TcpLink::HasUnread()
+{
+    if (fd_ < 0)
+        return false;
+    char c;
+    for (;;) {
+        const ssize_t r = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (r > 0)
+            return true;
+        if (r < 0 && errno == EINTR)
+            continue;
+        return false;
+    }
+}
+
 IoResult TcpLink::Send(const void* data, size_t n, int timeoutMs)
 {
     if (fd_ < 0)

@@ -23,6 +23,8 @@ public:
     bool Connect(const std::string& host, int port, int timeoutMs, std::string* reason = nullptr);
     // Open, and the peer has not closed its end.
     bool Connected();
+    // Bytes have arrived that no read has taken yet (checked without waiting).
+    bool HasUnread();
     void Close();
 
     // All `n` bytes within `timeoutMs`.

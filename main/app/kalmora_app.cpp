@@ -374,6 +374,7 @@ void KalmoraApp::WirePlatforms()
     queryHooks_->GateDoubleClick = [] { return ReuploadGateDoubleClick(); };
     queryHooks_->GateCtrlRightClick = [] { return ReuploadGateCtrlRightClick(); };
     bench->SaveUpload = [told] { told([] { SaveAndUpload(); }); };
+    bench->SaveUploadOffered = [] { return SaveAndUploadOffered(); };
     bench->HandOverTestItem = [] {
         QString error;
         if (!JqHandOverSelectedItem(&error))

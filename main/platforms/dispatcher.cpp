@@ -70,6 +70,7 @@ void UploadMhdk(const UploadRequest& request)
 {
     const QString error = Require(36, TestFamily::None)(request);
     if (!error.isEmpty()) {
+        LogFailedExport(request.record.SeriesName, request.sampleIndex, request.sampleID, error);
         Prompt()->PlainMessage(QStringLiteral("上传异常"), error);
         return;
     }
@@ -215,6 +216,13 @@ void UploadResults()
     }
 }
 
+QString RepeatHint(int ulServer)
+{
+    if ((ulServer == 16 || ulServer == 26) && FamilyOfCode(CurExpType.TypeSign1) != TestFamily::None)
+        return QStringLiteral("\r排除原因后，在工作台的试件列表中选中该试件，按曲线图上的“上传”重新写入。");
+    return QString();
+}
+
 UploadRule UploadCallingRule(int ulServer, bool tensile, bool askFirst)
 {
     const UploadRule askOrCall = askFirst ? UploadRule::Ask : UploadRule::Call;
@@ -256,7 +264,7 @@ bool UploadAtSpecimenEnd(const SpecimenEndHooks& hooks)
             hooks.HideWait();
         LogFailedExport(CurSeries.SeriesName, CurSeries.SampleIndex, CurSeries.SampleID, e.text());
         // In remote-control mode nobody is at the screen: the other program is told.
-        const QString text = QStringLiteral("上传异常。\r") + e.text();
+        const QString text = QStringLiteral("上传异常。\r") + e.text() + RepeatHint(ULServer);
         if (!TellRemote(text))
             Prompt()->SetTitleStr(kTipCaption, text, 1);
     }

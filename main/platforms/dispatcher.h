@@ -72,6 +72,10 @@ UploadRequest CurrentUploadRequest();
 // with the text the operator is shown after "上传异常。\r".
 void UploadResults();
 
+// How the operator repeats an upload that failed at the end of the current specimen,
+// as a further line of the message ("" where the platform has no road for it here).
+QString RepeatHint(int ulServer);
+
 // Whether the end of a specimen uploads it: never, at once, or after asking
 // "是否进行下一根钢筋试验？".
 enum class UploadRule { Never, Call, Ask };

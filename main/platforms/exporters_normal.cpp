@@ -1,6 +1,7 @@
 #include "main/platforms/exporters_normal.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
@@ -110,21 +111,23 @@ void ExtensionColumns(PlatformRow& row, const ParamReader& read)
     }
 }
 
-// The position at the highest load and the time of the last point of a specimen: the
-// run's own values for the specimen that just ended, otherwise those of its stored curve.
+// The highest load (N), the position at it and the time of the last point of a
+// specimen: the run's own values for the specimen that just ended, otherwise those of
+// its stored curve (the highest load is the first point that reaches it, as the
+// results take it). The tree's selection makes any specimen current on the workbench,
+// so only the end of the run itself vouches for the run's values.
 struct SpecimenRun {
-    double maxPosi = 0, lastTime = 0;
+    double maxLoad = 0, maxPosi = 0, lastTime = 0;
 };
-SpecimenRun RunOf(const QString& sampleID, const std::vector<StoredPoint>& curve)
+SpecimenRun RunOf(bool justEnded, const std::vector<StoredPoint>& curve)
 {
-    if (sampleID.trimmed() == CurSeries.SampleID.trimmed())
-        return {CurSeries.MaxPosi, RunVals.LastPointTime};
+    if (justEnded)
+        return {double(CurSeries.MaxLoad), CurSeries.MaxPosi, RunVals.LastPointTime};
     SpecimenRun r;
-    double maxLoad = 0;
-    for (const StoredPoint& p : curve)
-        if (p.load > maxLoad) {
-            maxLoad = p.load;
-            r.maxPosi = p.posi;
+    for (size_t i = 0; i < curve.size(); ++i)
+        if (i == 0 || curve[i].load > r.maxLoad) {
+            r.maxLoad = curve[i].load;
+            r.maxPosi = curve[i].posi;
         }
     if (!curve.empty())
         r.lastTime = curve.back().tick;
@@ -150,25 +153,34 @@ QSqlDatabase QueueOf(Queue q, int specimenNo)
     return q == Queue::Wqb ? OpenUploadQueue() : UseUploadQueue(specimenNo);
 }
 
-struct TensileCall {
+// One specimen of the current group: the one that just ended, or one chosen on the
+// workbench to be written again.
+struct SpecimenCall {
     Queue queue;
     QString sampleID;
     int sampleNo = 0;
     QDateTime begin, end;
+    bool justEnded = false; // the dispatcher's call at the end of the specimen's run
 };
 
-void WriteTensile(const TensileCall& t)
+// The specimen's rows in one transaction; a failure says that they were not queued.
+void Queued(const SpecimenCall& t, const std::function<void(const QSqlDatabase&)>& write)
+{
+    const QSqlDatabase db = QueueOf(t.queue, t.sampleNo);
+    WriteToQueue(db, CurSeries.SeriesName, t.sampleNo, [&] { write(db); });
+}
+
+void WriteTensile(const SpecimenCall& t, const QSqlDatabase& db)
 {
     const Queue q = t.queue;
     const QString sbbh = DeviceNumber(q);
     const QString type = TestTypeText(q);
     const QString order = QString::number(t.sampleNo);
-    const QSqlDatabase db = QueueOf(q, t.sampleNo);
     const RowKey key = NormalKey(q != Queue::Wqb, sbbh, CurSeries.SeriesName, type, order);
     const int found = CountRows(db, Table(), key);
     const ParamReader read = SpecimenReader(t.sampleID);
     const std::vector<StoredPoint> curve = ReadSpecimenCurve(t.sampleID);
-    const SpecimenRun run = RunOf(t.sampleID, curve);
+    const SpecimenRun run = RunOf(t.justEnded, curve);
 
     PlatformRow row;
     HeadColumns(row, q, order);
@@ -207,7 +219,7 @@ void WriteTensile(const TensileCall& t)
 
     // Complete: as many rows of the group as it has specimens (28: its last specimen).
     const RowKey groupKey = NormalKey(q != Queue::Wqb, sbbh, CurSeries.SeriesName, type);
-    const bool complete = q == Queue::S28 ? CurSeries.SampleIndex == CurSeries.SampleCount
+    const bool complete = q == Queue::S28 ? t.sampleNo == CurSeries.SampleCount
                                           : CountRows(db, Table(), groupKey) >= CurSeries.SampleCount;
     if (complete)
         MarkGroupComplete(db, groupKey, false);
@@ -221,13 +233,13 @@ QString SpecimenStrength(int n)
     return GetSeriesParamValue(QStringLiteral("试件%1强度(MPa)").arg(n)).remove(u'*').trimmed();
 }
 
-void WriteCompress(Queue q, bool flexure)
+void WriteCompress(const SpecimenCall& t, bool flexure, const QSqlDatabase& db)
 {
+    const Queue q = t.queue;
     const QString sbbh = DeviceNumber(q);
     const QString type = TestTypeText(q);
-    const QString order = QString::number(CurSeries.SampleIndex);
+    const QString order = QString::number(t.sampleNo);
     const QString age = QueueText(GetSeriesParamValue(QStringLiteral("试件龄期(天)")));
-    const QSqlDatabase db = QueueOf(q, CurSeries.SampleIndex);
     RowKey key = NormalKey(q != Queue::Wqb, sbbh, CurSeries.SeriesName, type, order);
     RowKey groupKey = NormalKey(q != Queue::Wqb, sbbh, CurSeries.SeriesName, type);
     if (q == Queue::S28) { // one group number is tested at several ages
@@ -235,8 +247,10 @@ void WriteCompress(Queue q, bool flexure)
         groupKey.emplace_back(QStringLiteral("LQ"), age);
     }
     const int found = CountRows(db, Table(), key);
-    const ParamReader read = SpecimenReader(CurSeries.SampleID);
+    const ParamReader read = SpecimenReader(t.sampleID);
     const auto group = [&](const char* name) { return GetSeriesParamValue(QString::fromUtf8(name)); };
+    const std::vector<StoredPoint> curve = ReadSpecimenCurve(t.sampleID);
+    const SpecimenRun run = RunOf(t.justEnded, curve);
 
     PlatformRow row;
     HeadColumns(row, q, order);
@@ -249,10 +263,10 @@ void WriteCompress(Queue q, bool flexure)
         row.Set(QString::fromLatin1(empty), QString(""));
     row.Set(QStringLiteral("Area"), plat::FormatFixed(CurSeries.area, 2));
     row.Set(QStringLiteral("Gauge"), QString(""));
-    row.Set(QStringLiteral("MaxLoad"), plat::FormatFixed(CurSeries.MaxLoad, q == Queue::Wqb && !flexure ? 5 : 2));
+    row.Set(QStringLiteral("MaxLoad"), plat::FormatFixed(run.maxLoad, q == Queue::Wqb && !flexure ? 5 : 2));
     for (const char* empty : {"MaxPosi", "FeH", "FeL", "FpLoad", "FtLoad", "FinalLength", "FinalDia", "Elasticty"})
         row.Set(QString::fromLatin1(empty), QString(""));
-    TimeColumns(row, RunVals.LastPointTime, RunVals.TestStartStamp, RunVals.TestEndStamp);
+    TimeColumns(row, run.lastTime, t.begin, t.end);
     row.SetText(QStringLiteral("SJPZ"), group("试件品种"));
     row.SetText(QStringLiteral("SJGG"), group("试件规格(mm)"));
     row.Set(QStringLiteral("LQ"), age);
@@ -260,65 +274,85 @@ void WriteCompress(Queue q, bool flexure)
     row.SetText(QStringLiteral("BC"), group("试件边长(mm)"));
     row.SetText(QStringLiteral("KJ"), group("跨距"));
     row.SetText(QStringLiteral("XZXS"), group("修正系数"));
-    row.Set(QStringLiteral("KYQD"), SpecimenStrength(CurSeries.SampleIndex));
+    row.Set(QStringLiteral("KYQD"), SpecimenStrength(t.sampleNo));
     FlagColumns(row, found);
-    row.Set(QStringLiteral("TestPoint"), CurveText(q, ReadSpecimenCurve(CurSeries.SampleID)));
+    row.Set(QStringLiteral("TestPoint"), CurveText(q, curve));
     PlatformColumns(row, q, read);
     if (q == Queue::S16)
-        row.Set(QStringLiteral("SampleID"), CurSeries.SampleID.trimmed());
+        row.Set(QStringLiteral("SampleID"), t.sampleID.trimmed());
     if (q != Queue::S28)
         row.Set(QStringLiteral("DataPath"), DataPathText());
     UpsertRow(db, Table(), row, key);
 
-    if (CurSeries.SampleIndex == CurSeries.SampleCount)
+    if (t.sampleNo == CurSeries.SampleCount)
         MarkGroupComplete(db, groupKey, true);
+}
+
+void Tensile(const SpecimenCall& t)
+{
+    Queued(t, [&](const QSqlDatabase& db) { WriteTensile(t, db); });
+}
+
+// The specimen that just ended.
+void Compress(Queue q, bool flexure)
+{
+    const SpecimenCall t{q, CurSeries.SampleID, CurSeries.SampleIndex, RunVals.TestStartStamp, RunVals.TestEndStamp, true};
+    Queued(t, [&](const QSqlDatabase& db) { WriteCompress(t, flexure, db); });
 }
 
 } // namespace
 
 void UploadS16Tensile(const QString& sampleID, int sampleNo, const QDateTime& beginTime, const QDateTime& endTime)
 {
-    WriteTensile({Queue::S16, sampleID, sampleNo, beginTime, endTime});
+    Tensile({Queue::S16, sampleID, sampleNo, beginTime, endTime});
 }
 
 void UploadS16Compress()
 {
-    WriteCompress(Queue::S16, false);
+    Compress(Queue::S16, false);
 }
 
 void UploadS16Flexure()
 {
-    WriteCompress(Queue::S16, true);
+    Compress(Queue::S16, true);
+}
+
+void UploadS16CompressSpecimen(const QString& sampleID, int sampleNo, const QDateTime& beginTime,
+                               const QDateTime& endTime)
+{
+    const SpecimenCall t{Queue::S16, sampleID, sampleNo, beginTime, endTime};
+    // The flexural rows are the compression rows.
+    Queued(t, [&](const QSqlDatabase& db) { WriteCompress(t, false, db); });
 }
 
 void UploadWQBTensile(const QString& sampleID, int sampleNo, const QDateTime& beginTime, const QDateTime& endTime)
 {
-    WriteTensile({Queue::Wqb, sampleID, sampleNo, beginTime, endTime});
+    Tensile({Queue::Wqb, sampleID, sampleNo, beginTime, endTime, true});
 }
 
 void UploadWQBCompress()
 {
-    WriteCompress(Queue::Wqb, false);
+    Compress(Queue::Wqb, false);
 }
 
 void UploadWQBFlexure()
 {
-    WriteCompress(Queue::Wqb, true);
+    Compress(Queue::Wqb, true);
 }
 
 void UploadS28Tensile()
 {
-    WriteTensile({Queue::S28, CurSeries.SampleID, CurSeries.SampleIndex, RunVals.TestStartStamp, RunVals.TestEndStamp});
+    Tensile({Queue::S28, CurSeries.SampleID, CurSeries.SampleIndex, RunVals.TestStartStamp, RunVals.TestEndStamp, true});
 }
 
 void UploadS28Compress()
 {
-    WriteCompress(Queue::S28, false);
+    Compress(Queue::S28, false);
 }
 
 void UploadS28Flexure()
 {
-    WriteCompress(Queue::S28, true);
+    Compress(Queue::S28, true);
 }
 
 int WqbTaskIndex()
@@ -348,7 +382,7 @@ void RegisterNormalQueueExporters()
     };
     for (int server : {16, 26}) {
         Exporters().Register(server, TestFamily::Tensile, [](const UploadRequest& r) {
-            UploadS16Tensile(r.sampleID, r.sampleIndex, r.testBegin, r.testEnd);
+            Tensile({Queue::S16, r.sampleID, r.sampleIndex, r.testBegin, r.testEnd, true});
             return QString();
         });
         Exporters().Register(server, TestFamily::Compression, none(UploadS16Compress));

@@ -4,21 +4,31 @@
 // rows End_Flag "Yes" once the group is complete. The tensile rows carry a specimen's
 // results, the compression and flexural rows the group's specimen data.
 //
-// 16, 26 and 28 write nothing when the queue database was not opened at start-up and
-// say so in pz_set.ini; WQB always tries, and a queue that cannot be opened is an
-// error. Every other failure (a database error, a "最大力" that is empty or no number)
-// raises AppError before the row is written.
+// 16, 26 and 28 check the queue database again where it was missing; one that still
+// cannot be opened is told (QueueNotReadyText). WQB always tries, and a queue that
+// cannot be opened is an error. A specimen's rows and its group's release are written
+// in one transaction; any failure (a database locked by the uploader, a "最大力" that is
+// empty or no number) leaves nothing of the specimen in the queue and raises AppError
+// saying so (QueueNotWrittenText).
 #pragma once
 
 #include <QDateTime>
 #include <QString>
 
-// Platforms 16 and 26. The tensile row of any specimen of the current group: the
-// dispatcher passes the specimen that ended, the save-and-upload of the workbench the
-// one chosen there; every column follows the given specimen.
+// Platforms 16 and 26. The dispatcher writes the row of the specimen that ended, with
+// the run's highest load, its position and the curve time. UploadS16Tensile writes
+// the tensile row of any specimen of the current group, the one chosen on the
+// workbench: every column follows the given specimen, those values from its stored
+// curve.
 void UploadS16Tensile(const QString& sampleID, int sampleNo, const QDateTime& beginTime, const QDateTime& endTime);
 void UploadS16Compress();
 void UploadS16Flexure();
+// The compression or flexural row of any specimen of the current group, for the
+// save-and-upload of the workbench: its number, strength, curve, highest load and
+// times follow the given specimen; its highest load and curve time are those of its
+// stored curve.
+void UploadS16CompressSpecimen(const QString& sampleID, int sampleNo, const QDateTime& beginTime,
+                               const QDateTime& endTime);
 
 // WQB (37): device number [SC_Param] WQB_HTTP_SBBH, rows keyed without the laboratory
 // and by test name, PH the group's task sequence number.

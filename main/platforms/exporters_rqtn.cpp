@@ -97,6 +97,7 @@ void UploadRQTN(const std::function<void(const QString&)>& showStatus)
         WriteRunInfo(QStringLiteral("Upload_Status"), QStringLiteral("数据上传失败"));
         WriteRunInfo(QStringLiteral("Upload_Code"), QStringLiteral("0"));
         WriteRunInfo(QStringLiteral("ErrorMessage"), error);
+        LogFailedExport(CurSeries.SeriesName, CurSeries.SampleIndex, CurSeries.SampleID, error);
     };
     try {
         const QString text = BuildRqtnResultText();

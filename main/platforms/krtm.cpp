@@ -161,18 +161,18 @@ void WriteSpecimen(const SpecimenRef& s)
         throw;
     }
     const QString table = QStringLiteral("KRTM_Data");
-    DbTransaction tx(db);
-    UpsertRow(db, table, row,
-              {{QStringLiteral("YQXH"), yqxh}, {QStringLiteral("XMBH"), s.groupName},
-               {QStringLiteral("XH"), QString::number(s.number)}, {QStringLiteral("LQ"), lq}});
     const bool last = s.number >= s.count;
-    if (last) {
-        PlatformRow done;
-        done.Set(QStringLiteral("end_flag"), QStringLiteral("yes"));
-        UpdateRows(db, table, done,
-                   {{QStringLiteral("YQXH"), yqxh}, {QStringLiteral("XMBH"), s.groupName}, {QStringLiteral("LQ"), lq}});
-    }
-    tx.Commit();
+    WriteToQueue(db, s.groupName, s.number, [&] {
+        UpsertRow(db, table, row,
+                  {{QStringLiteral("YQXH"), yqxh}, {QStringLiteral("XMBH"), s.groupName},
+                   {QStringLiteral("XH"), QString::number(s.number)}, {QStringLiteral("LQ"), lq}});
+        if (last) {
+            PlatformRow done;
+            done.Set(QStringLiteral("end_flag"), QStringLiteral("yes"));
+            UpdateRows(db, table, done,
+                       {{QStringLiteral("YQXH"), yqxh}, {QStringLiteral("XMBH"), s.groupName}, {QStringLiteral("LQ"), lq}});
+        }
+    });
     if (last && s.currentGroup)
         for (int i = 0; i < KrtmSampleList.size(); ++i)
             if (KrtmSampleList[i].section(QLatin1Char('='), 0, 0).trimmed() == s.groupName) {

@@ -9,6 +9,7 @@
 #include "main/core/prompt.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/platforms/exchange_status.h"
 #include "main/platforms/lookups.h"
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_row.h"
@@ -181,7 +182,9 @@ void UploadLMPV(const UploadRequest& request)
         WriteSpecimen(link.db(), s, location);
         tx.Commit();
     } catch (const AppError& e) {
-        // Rolled back: the platform holds nothing of this specimen.
+        // Rolled back: the platform holds nothing of this specimen. The log keeps it for
+        // a repeat, as every failed upload.
+        LogFailedExport(s.groupNo, s.number, s.sampleID, e.text() + QStringLiteral(" 定位：") + location);
         Prompt()->PlainMessage(kCaption, QStringLiteral("上传异常。(") + e.text() + QStringLiteral(")\r定位：") + location);
     }
 }
@@ -190,20 +193,40 @@ bool UploadLMPVAgain(const QStringList& samples, const QString& seriesID, const 
 {
     if (samples.isEmpty())
         return false;
+    // The specimens not written yet: each keeps its line in the upload log when the
+    // upload fails.
+    QStringList unwritten;
+    for (const QString& entry : samples)
+        unwritten << entry.section(u'=', 0, 0).trimmed();
+    const QString id = seriesID.trimmed();
+    const QString groupDb = GroupDbPath(CurExpType.DirName, id);
+    const auto logUnwritten = [&](const QString& reason) {
+        for (const QString& sampleID : unwritten) {
+            int number = 0;
+            try {
+                QSqlQuery q = RunSql(groupDb, QStringLiteral("select SampleNo from SampleInfo where SampleID = ?"), {sampleID});
+                if (q.next())
+                    number = q.value(0).toInt();
+            } catch (const AppError&) {
+                // The line names the specimen by its ID all the same.
+            }
+            LogFailedExport(seriesName, number, sampleID, reason);
+        }
+    };
     try {
         const QString code = PlatformCode();
         PlatformDbScope link(LmpvLinkPath(), kLinkConnection);
         const Task task = FindTask(link.db(), code, seriesName, false);
         if (!task.found) {
-            Prompt()->PlainMessage(kCaption, QStringLiteral("服务器上未找到该组号（%1）。").arg(seriesName));
+            const QString text = QStringLiteral("服务器上未找到该组号（%1）。").arg(seriesName);
+            logUnwritten(text);
+            Prompt()->PlainMessage(kCaption, text);
             return false;
         }
         if (!FindTask(link.db(), code, seriesName, true).found &&
             Prompt()->SetTitleStr(kCaption, QStringLiteral("组号【%1】已经存在，请确认是否要重复上传？").arg(seriesName), 2) != 6)
             return false;
 
-        const QString id = seriesID.trimmed();
-        const QString groupDb = GroupDbPath(CurExpType.DirName, id);
         QSqlQuery total = RunSql(groupDb, QStringLiteral("select SampleTotal from SeriesInfo where SeriesID = ?"), {id});
         const int sampleTotal = total.next() ? total.value(0).toInt() : 1;
 
@@ -234,9 +257,11 @@ bool UploadLMPVAgain(const QStringList& samples, const QString& seriesID, const 
             DbTransaction tx(link.db());
             WriteSpecimen(link.db(), s, location);
             tx.Commit();
+            unwritten.removeOne(s.sampleID);
         }
         return true;
     } catch (const AppError& e) {
+        logUnwritten(e.text());
         Prompt()->PlainMessage(kCaption, QStringLiteral("上传异常。\r") + e.text());
         return false;
     }

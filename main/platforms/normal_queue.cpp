@@ -101,13 +101,42 @@ QString BuildS28CurveText()
     return S28CurveText(ReadSpecimenCurve(CurSeries.SampleID));
 }
 
-QString QueueNotReadyText(const QString& groupNo, int specimenNo, const QString& reason)
+namespace {
+
+// What happened to the queue, then what was not done, then why.
+QString NotQueuedText(const QString& happened, const QString& groupNo, int specimenNo, const QString& reason)
 {
-    QString text = QStringLiteral("本地数据库sctemp.mdb未连接，试验组%1第%2个试件的结果未写入上传队列。")
-                       .arg(groupNo.trimmed(), QString::number(specimenNo));
+    QString text = happened + QStringLiteral("，试验组%1第%2个试件的结果未写入上传队列。")
+                                  .arg(groupNo.trimmed(), QString::number(specimenNo));
     if (!reason.trimmed().isEmpty())
         text += QStringLiteral("原因：") + reason.trimmed();
     return text;
+}
+
+} // namespace
+
+QString QueueNotReadyText(const QString& groupNo, int specimenNo, const QString& reason)
+{
+    return NotQueuedText(QStringLiteral("本地数据库sctemp.mdb未连接"), groupNo, specimenNo, reason);
+}
+
+QString QueueNotWrittenText(const QString& groupNo, int specimenNo, const QString& reason)
+{
+    return NotQueuedText(QStringLiteral("本地数据库sctemp.mdb写入失败"), groupNo, specimenNo, reason);
+}
+
+void WriteToQueue(const QSqlDatabase& db, const QString& groupNo, int specimenNo, const std::function<void()>& write)
+{
+    try {
+        DbTransaction tx(db);
+        write();
+        tx.Commit();
+    } catch (const AppError& e) {
+        const QString text = QueueNotWrittenText(groupNo, specimenNo, e.text());
+        WriteLinkFlag(QString::fromLatin1(linkflag::ExportFailed));
+        WriteRunInfo(QStringLiteral("Upload_Status"), text);
+        throw AppError(text);
+    }
 }
 
 QSqlDatabase UseUploadQueue(int specimenNo)

@@ -5,6 +5,7 @@
 // and the report of a queue that is not ready.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QDateTime>
@@ -67,6 +68,15 @@ QString BuildS28CurveText();
 QSqlDatabase UseUploadQueue(int specimenNo);
 // The text of that failure for specimen `specimenNo` of group `groupNo`.
 QString QueueNotReadyText(const QString& groupNo, int specimenNo, const QString& reason);
+
+// Writes specimen `specimenNo` of group `groupNo` into the open queue database `db` in
+// one transaction: its rows and its group's release all, or nothing. A failure of
+// `write` (a database the uploader holds locked, a value that is no number) is raised
+// as AppError that names the group and the specimen, says that the result was not
+// queued and why (QueueNotWrittenText); Link_Flag "4" and [RunInfo] Upload_Status tell
+// the uploader and the service technician.
+void WriteToQueue(const QSqlDatabase& db, const QString& groupNo, int specimenNo, const std::function<void()>& write);
+QString QueueNotWrittenText(const QString& groupNo, int specimenNo, const QString& reason);
 
 // Reads the parameters of one specimen of the current group and of the group.
 ParamReader SpecimenReader(const QString& sampleID);

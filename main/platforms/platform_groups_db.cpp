@@ -46,6 +46,16 @@ QSqlDatabase LinkDb(const char* name, const QString& path, QString* error)
     return db;
 }
 
+// A platform's number list that could not be read: what went wrong (a server that
+// did not answer in time says so), that no number was read, and what to check.
+QString NumbersNotReadText(const QString& error, const QString& check)
+{
+    QString text = QStringLiteral("读取服务器数据错误！");
+    if (!error.trimmed().isEmpty())
+        text += QStringLiteral("\r原因：") + error.trimmed();
+    return text + QStringLiteral("\r服务器上的试验编号未读取，列表为空，未新建试验组。\r解决方法：") + check;
+}
+
 QString Text(const QSqlQuery& q, const QString& column)
 {
     return FieldText(q, column).trimmed();
@@ -165,7 +175,7 @@ public:
                                       Text(q, QStringLiteral("sampleamount")), Text(q, QStringLiteral("Sysprimarykey"))};
         }
         if (!ok) {
-            Prompt()->SetTitleStr(kTipCaption, QStringLiteral("读取服务器数据错误！\r解决方法：请检查服务器是否连接正常。"), 1);
+            Prompt()->SetTitleStr(kTipCaption, NumbersNotReadText(error, QStringLiteral("请检查服务器是否连接正常。")), 1);
             l.rows.clear();
             return;
         }
@@ -364,9 +374,12 @@ public:
         const QString code = DM_xov ? DM_xov->GetTestTypeSign(CurExpType.ExpName).trimmed() : QString();
         if (!db.isOpen() ||
             !Exec(q, QStringLiteral("Select * from W_Pirle_XF where IS_TEST = 0 and F_RTCODE = ?"), {code}, &error)) {
-            Prompt()->SetTitleStr(kTipCaption,
-                                  QStringLiteral("读取服务器数据错误！\r解决方法：请检查服务器是否连接正常或者表W_Pirle_XF是否正常。"),
-                                  1);
+            Prompt()->SetTitleStr(
+                kTipCaption,
+                NumbersNotReadText(error, QStringLiteral("请检查服务器是否连接正常或者表W_Pirle_XF是否正常。")), 1);
+            // No task was read: no number of the form may become a group the platform
+            // does not know.
+            l.form.series.clear();
             return;
         }
         while (q.next()) {

@@ -21,6 +21,7 @@ using namespace vo;
 namespace {
 
 const char* kConnectionText = "TCP方式连接主机 127.0.0.1:%1 失败，请检查网络、防火墙设置，接收软件是否启动等!";
+const char* kTimeoutText = "接收软件（主机 127.0.0.1:%1）在%2秒内没有应答（超时），请检查接收软件是否正常运行!";
 
 QByteArray Padded(const std::string& text, int width)
 {
@@ -37,6 +38,10 @@ std::array<std::string_view, 8> QueryArgs()
 class VoExchange : public VoModuleTest {
 protected:
     QString ConnectionText(int port) const { return QString::fromUtf8(kConnectionText).arg(port); }
+    QString TimeoutText(int port, const char* seconds) const
+    {
+        return QString::fromUtf8(kTimeoutText).arg(port).arg(QLatin1String(seconds));
+    }
     bool CurveFile(const char* name, const QByteArray& bytes)
     {
         QFile f(PathOf(name));
@@ -167,6 +172,43 @@ TEST_F(VoExchange, AnUnknownReplyNeverReachesTheNextExchange)
     }
 }
 
+// A reply longer than its record: what follows the record is no reply of the next
+// exchange, whether it came with the reply or a moment later. The link is closed and
+// logged, and the next query gets the answer the receiving software gives it.
+TEST_F(VoExchange, BytesAfterACompleteReplyNeverBecomeTheNextReply)
+{
+    // A whole sample list of its own, as the tail: read as the next reply it would
+    // hand over a list with "zz".
+    QByteArray tail = QByteArray::fromHex("04") + QByteArray::fromHex("01000000") + QByteArray("zz");
+    tail = tail.leftJustified(1 + 8804, '\0');
+    const QByteArray hex = tail.toHex();
+    const struct {
+        const char* name;
+        QByteArray action;
+        bool late;
+    } cases[] = {
+        {"with the reply", R"({"samples": [{"XMBH": "a1"}], "tail": ")" + hex + "\"}", false},
+        {"after the reply", R"({"samples": [{"XMBH": "a1"}], "tail_after_ms": 100, "tail": ")" + hex + "\"}", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.shown.clear();
+        const QByteArray script = "{\"replies\": [" + c.action + R"(, {"samples": [{"XMBH": "b2"}]}]})";
+        StartStandIn(script.constData());
+        Load();
+        std::array<uint8_t, 8804> buffer = untouched_;
+        ASSERT_TRUE(dm_->GetSampleData(QueryArgs(), buffer.data()));
+        EXPECT_STREQ(reinterpret_cast<const SampleList*>(buffer.data())->records[0].XMBH, "a1");
+        if (c.late)
+            ASSERT_TRUE(standIn_->WaitForEvent(QStringLiteral("tail sent")));
+        ASSERT_TRUE(dm_->GetSampleData(QueryArgs(), buffer.data())) << Shown().join('|').toStdString();
+        EXPECT_STREQ(reinterpret_cast<const SampleList*>(buffer.data())->records[0].XMBH, "b2");
+        EXPECT_EQ(standIn_->Events().filter(QStringLiteral("connected")).size(), 2);
+        EXPECT_TRUE(Shown().isEmpty());
+        EXPECT_TRUE(Log().contains(QStringLiteral("多于应答的长度"))) << Log().toStdString();
+    }
+}
+
 TEST_F(VoExchange, LoginIsAcceptedOrRefusedByThePeer)
 {
     StartStandIn(R"({"replies": [{"login": 0, "message": "口令错误"}, {"login": 1}]})");
@@ -231,6 +273,8 @@ TEST_F(VoExchange, AnInstrumentNumberThatNeverComesIsSilentAndTheQueryFollows)
     EXPECT_FALSE(dm_->Links().CommandLinkOpen()) << "a late reply must not meet the next request";
     EXPECT_TRUE(Shown().isEmpty());
     EXPECT_EQ(IniValue("YQXH"), QStringLiteral("OLD"));
+    EXPECT_TRUE(Log().contains(QStringLiteral("仪器编号交换失败：") + TimeoutText(standIn_->CommandPort(), "0.5")))
+        << Log().toStdString();
 
     // The sample query that follows opens the link again.
     Record<sample_query::kSize> query{};
@@ -319,19 +363,22 @@ TEST_F(VoExchange, ARefusedConnectionIsShownAndLogged)
 }
 
 // A peer that stops answering costs a bounded wait: the link is closed (a late
-// reply must not be read as the next one), the connection message is shown and the
-// call fails. Short limits here; the library's own are tested through its exports.
+// reply must not be read as the next one), the operator is told and the log keeps
+// what happened (a reply that did not come in time as a time-out, a link that could
+// not be made or broke as the connection message) and the call fails. Short limits
+// here; the library's own are tested through its exports.
 TEST_F(VoExchange, ASilentOrBrokenPeerEndsTheExchange)
 {
     const struct {
         const char* name;
         const char* script;
+        bool timedOut;
     } cases[] = {
-        {"no reply", R"({"replies": [{"silence": true}]})"},
-        {"reply byte only", R"({"replies": [{"samples": [], "truncate": 1, "after": "silence"}]})"},
-        {"short record", R"({"replies": [{"samples": [], "truncate": 400, "after": "silence"}]})"},
-        {"closed in the record", R"({"replies": [{"samples": [], "truncate": 400, "after": "close"}]})"},
-        {"no connection", R"({"command_connect": "silent"})"},
+        {"no reply", R"({"replies": [{"silence": true}]})", true},
+        {"reply byte only", R"({"replies": [{"samples": [], "truncate": 1, "after": "silence"}]})", true},
+        {"short record", R"({"replies": [{"samples": [], "truncate": 400, "after": "silence"}]})", true},
+        {"closed in the record", R"({"replies": [{"samples": [], "truncate": 400, "after": "close"}]})", false},
+        {"no connection", R"({"command_connect": "silent"})", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,8 +389,10 @@ TEST_F(VoExchange, ASilentOrBrokenPeerEndsTheExchange)
         EXPECT_FALSE(dm_->GetSampleData(QueryArgs(), buffer.data()));
         EXPECT_EQ(buffer, untouched_);
         EXPECT_FALSE(dm_->Links().CommandLinkOpen());
-        EXPECT_EQ(Shown(), QStringList{ConnectionText(standIn_->CommandPort())});
-        EXPECT_TRUE(Log().contains(ConnectionText(standIn_->CommandPort())));
+        const QString told = c.timedOut ? TimeoutText(standIn_->CommandPort(), "0.5") : ConnectionText(standIn_->CommandPort());
+        EXPECT_EQ(Shown(), QStringList{told});
+        EXPECT_TRUE(Log().contains(told)) << Log().toStdString();
+        EXPECT_EQ(Log().contains(ConnectionText(standIn_->CommandPort())), !c.timedOut) << Log().toStdString();
     }
 }
 

@@ -129,8 +129,13 @@ TEST_P(VoLibraryLimits, ASilentPeerCostsOneLimit)
     EXPECT_GE(ms, limit - 100);
     EXPECT_LT(ms, limit + 10000) << "returned within its limit, with room for a loaded machine";
     EXPECT_EQ(list.count, int32_t(0xEEEEEEEE));
-    EXPECT_EQ(shown, QStringLiteral("TCP方式连接主机 127.0.0.1:%1 失败，请检查网络、防火墙设置，接收软件是否启动等!")
-                         .arg(standIn.CommandPort()));
+    // A connection that never came is a failed connection; a reply that never came,
+    // the time-out it is.
+    EXPECT_EQ(shown, silentConnect
+                         ? QStringLiteral("TCP方式连接主机 127.0.0.1:%1 失败，请检查网络、防火墙设置，接收软件是否启动等!")
+                               .arg(standIn.CommandPort())
+                         : QStringLiteral("接收软件（主机 127.0.0.1:%1）在15秒内没有应答（超时），请检查接收软件是否正常运行!")
+                               .arg(standIn.CommandPort()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, VoLibraryLimits, ::testing::Values("reply", "connect"));

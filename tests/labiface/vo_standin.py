@@ -25,7 +25,9 @@ ACTION:
   {"raw": "07"}                                    these bytes (hex)
   {"silence": true}                                no answer, connection kept
  with, on any of the first four: "truncate": N (send only the first N bytes),
- "after": "silence" | "close" (what follows the answer; default: go on).
+ "after": "silence" | "close" (what follows the answer; default: go on),
+ "tail": "hex" (these bytes follow the answer, in the same write, or
+ "tail_after_ms": N milliseconds later).
 SAMPLE: {"XMBH": .., "QDDJ": .., "GGXH": .., "WTRQ": .., "YPSL": n}; a text is GBK
  encoded and NUL-terminated in its field, or {"hex": ".."} fills the field with
  exactly those bytes (no terminator when they fill it).
@@ -130,7 +132,13 @@ class StandIn:
             reply = build(action)
             if "truncate" in action:
                 reply = reply[: action["truncate"]]
+            tail = bytes.fromhex(action.get("tail", ""))
+            if tail and "tail_after_ms" not in action:
+                reply += tail
+                tail = b""
             conn.sendall(reply)
+            if tail:
+                threading.Timer(action["tail_after_ms"] / 1000.0, self.send_late, args=(conn, tail, n)).start()
             after = action.get("after")
             if after == "close":
                 conn.close()
@@ -139,6 +147,13 @@ class StandIn:
             if after == "silence":
                 with self.lock:
                     self.replies = []
+
+    def send_late(self, conn, data, n):
+        try:
+            conn.sendall(data)
+            self.event("command %d tail sent" % n)
+        except OSError:
+            self.event("command %d tail not sent" % n)
 
     @staticmethod
     def recv_exact(conn, size, path):

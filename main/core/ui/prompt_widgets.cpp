@@ -35,22 +35,26 @@ public:
         cap->setWordWrap(true);
         cap->setStyleSheet(QStringLiteral("color: maroon; font-weight: bold; font-size: 19px;"));
 
-        auto* msg = new QLabel(text, this);
+        // The program's messages break their lines with "\r", as the box's captions
+        // always have: each starts a new line here too.
+        QString lines = text;
+        lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        lines.replace(u'\r', u'\n');
+        auto* msg = new QLabel(lines, this);
         msg->setObjectName(QStringLiteral("LB_Text"));
         // Short texts sit a little lower so one line looks centred.
         msg->setGeometry(20, text.size() < 51 ? 60 : 48, 442, 70);
         msg->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         msg->setWordWrap(true);
         // The box keeps its size: a long text (a path, say) gets a smaller font rather
-        // than being cut off at the buttons.
+        // than being cut off at the buttons. Measured as the label wraps it: at words.
         const int room = 136 - msg->y();
         int px = 20;
         for (; px > 11; --px) {
             QFont f = msg->font();
             f.setBold(true);
             f.setPixelSize(px);
-            const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, 442, 1000),
-                                                            Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+            const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, 442, 1000), Qt::TextWordWrap, lines);
             if (need.height() <= (px == 20 ? 70 : room))
                 break;
         }

@@ -111,10 +111,10 @@ QString CreateChartJPG(const QString& sampleID, int index)
     return QString();
 }
 
-void UploadMHXC(const UploadRequest& request)
+namespace {
+
+void WriteMhxcRow(const QSqlDatabase& db, const UploadRequest& request, const QString& sampleID, const QString& picture)
 {
-    const QSqlDatabase db = UseUploadQueue(CurSeries.SampleIndex);
-    const QString sampleID = CurSeries.SampleID.trimmed();
     const QString order = QString::number(CurSeries.SampleIndex);
     const RowKey key = NormalKey(true, UploadSet.SBBH, CurSeries.SeriesName, CurExpType.ExpName, order);
     const int found = CountRows(db, QString::fromLatin1(kNormalTable), key);
@@ -139,7 +139,7 @@ void UploadMHXC(const UploadRequest& request)
     row.Set(QStringLiteral("End_Flag"), QStringLiteral("No"));
     row.Set(QStringLiteral("Read_Flag"), QStringLiteral("No"));
     row.Set(QStringLiteral("OutIndex"), found + 1);
-    row.Set(QStringLiteral("TestPoint"), CreateChartJPG(sampleID, CurSeries.SampleIndex));
+    row.Set(QStringLiteral("TestPoint"), picture);
     row.SetText(QStringLiteral("Operator"), CurUser.UserName);
     row.SetText(QStringLiteral("PH"), read(ValueSource::SeriesParam, QString::fromUtf8(kSteelGradeParam)));
     FillColumns(row, kNormalProjectColumns, read);
@@ -148,3 +148,16 @@ void UploadMHXC(const UploadRequest& request)
     row.Set(QStringLiteral("DataPath"), QString(""));
     UpsertRow(db, QString::fromLatin1(kNormalTable), row, key);
 }
+
+} // namespace
+
+void UploadMHXC(const UploadRequest& request)
+{
+    const QSqlDatabase db = UseUploadQueue(CurSeries.SampleIndex);
+    const QString sampleID = CurSeries.SampleID.trimmed();
+    // The picture first: its failure is told in a box of its own, never while the
+    // queue's transaction is open.
+    const QString picture = CreateChartJPG(sampleID, CurSeries.SampleIndex);
+    WriteToQueue(db, CurSeries.SeriesName, CurSeries.SampleIndex, [&] { WriteMhxcRow(db, request, sampleID, picture); });
+}
+

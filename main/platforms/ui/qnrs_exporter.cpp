@@ -9,7 +9,9 @@
 #include "main/core/prompt.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/platforms/exchange_status.h"
 #include "main/platforms/lookups.h"
+#include "main/platforms/normal_queue.h"
 #include "main/platforms/platform_db.h"
 #include "main/platforms/platform_row.h"
 #include "main/platforms/probes.h"
@@ -167,14 +169,14 @@ void WriteQueueRow(const Job& j, const QString& key, const QString& loadText, co
     RowKey specimen = group;
     specimen.emplace_back(QStringLiteral("SJBH"), j.sampleNo);
 
-    DbTransaction tx(db);
-    UpsertRow(db, kQueue, row, specimen);
-    if (j.number >= j.count) {
-        PlatformRow end;
-        end.Set(QStringLiteral("end_flag"), QStringLiteral("yes"));
-        UpdateRows(db, kQueue, end, group);
-    }
-    tx.Commit();
+    WriteToQueue(db, j.groupNo, j.number, [&] {
+        UpsertRow(db, kQueue, row, specimen);
+        if (j.number >= j.count) {
+            PlatformRow end;
+            end.Set(QStringLiteral("end_flag"), QStringLiteral("yes"));
+            UpdateRows(db, kQueue, end, group);
+        }
+    });
 }
 
 // Draws the curves, checks the pictures, finds the key and queues the row. False when
@@ -186,9 +188,13 @@ bool Export(const Job& j, QString& key)
     // A specimen without a stored curve has no pictures to send.
     const bool hasCurve =
         RunSql(TypeDb.Series, QStringLiteral("select 1 from DataList where SampleID = ? limit 1"), {j.sampleID}).next();
-    if (j.checkPictures && hasCurve &&
-        (!PictureReadable(QStringLiteral("Chart_LZ.jpg")) || !PictureReadable(QStringLiteral("Chart_WY.jpg"))))
-        return false;
+    if (j.checkPictures && hasCurve)
+        for (const char* file : {"Chart_LZ.jpg", "Chart_WY.jpg"})
+            if (!PictureReadable(QString::fromLatin1(file))) {
+                LogFailedExport(j.groupNo, j.number, j.sampleID,
+                                UploadFolder() + QString::fromLatin1(file) + QStringLiteral("存储异常，结果未写入上传队列。"));
+                return false;
+            }
     key = LookUpSampleKey(j.groupNo);
     WriteQueueRow(j, key, loadText, posiText);
     return true;

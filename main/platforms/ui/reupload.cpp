@@ -1,5 +1,7 @@
 #include "main/platforms/ui/reupload.h"
 
+#include <functional>
+
 #include <QDateTime>
 #include <QSqlQuery>
 
@@ -19,6 +21,8 @@
 #include "main/platforms/ui/exporters_vlqp.h"
 #include "main/platforms/ui/qnrs_exporter.h"
 #include "main/platforms/upload_settings.h"
+#include "main/records/chart_pick.h"
+#include "platform/ini.h"
 
 namespace {
 
@@ -44,9 +48,19 @@ bool CurrentTestCodeTensileRange()
     return CurExpType.TypeSign1 >= 1 && CurExpType.TypeSign1 <= 59 && !CurSeries.SeriesID.trimmed().isEmpty();
 }
 
-// Platform 16 and 26: specimen k of the current group at its latest save, then the
-// next specimen made current.
-void SaveAndUploadS16()
+bool Tested(const WorkbenchModel& bench, int number)
+{
+    for (const SpecimenNode& s : bench.specimens)
+        if (s.number == number)
+            return s.tested;
+    return false;
+}
+
+// Platform 16 and 26: specimen k of the current group at its latest save, in the rows
+// of its family, then the next specimen after it that has not been tested made current
+// (the next one when k was held back at its end; where the operator was when k is an
+// earlier specimen written again, so that the start never tests a specimen twice).
+void SaveAndUploadS16(TestFamily family)
 {
     WorkbenchModel& bench = Workbench();
     const int k = bench.SelectedSpecimen();
@@ -69,7 +83,10 @@ void SaveAndUploadS16()
         const QString sampleID = FieldText(q, QStringLiteral("SampleID"));
         q.finish();
         try {
-            UploadS16Tensile(sampleID, number, begin, end);
+            if (family == TestFamily::Tensile)
+                UploadS16Tensile(sampleID, number, begin, end);
+            else
+                UploadS16CompressSpecimen(sampleID, number, begin, end);
         } catch (const AppError& e) {
             LogFailedExport(CurSeries.SeriesName, number, sampleID, e.text());
             throw;
@@ -79,11 +96,13 @@ void SaveAndUploadS16()
         return;
     }
     Prompt()->SetTitleStr(QStringLiteral("提  示"), kSaved, 1);
-    if (k < CurSeries.SampleCount) {
-        CurSeries.SampleIndex = k + 1;
-        CurSeries.NextIndex1 = k + 1 == CurSeries.SampleCount ? k + 1 : k + 2;
-        bench.SelectNode(k + 1);
-    }
+    for (int n = k + 1; n <= CurSeries.SampleCount; ++n)
+        if (!Tested(bench, n)) {
+            CurSeries.SampleIndex = n;
+            CurSeries.NextIndex1 = n == CurSeries.SampleCount ? n : n + 1;
+            bench.SelectNode(n);
+            return;
+        }
 }
 
 bool RoleMayReveal()
@@ -146,28 +165,41 @@ void ReuploadGroup(const QString& seriesID, const QString& seriesName, bool rowS
 
     const int count = static_cast<int>(list.size());
     const QString done = QStringLiteral("组编号为 【 %1】的试验数据导出完成，估计5秒后上传完成。").arg(seriesName);
+    // A specimen whose export fails keeps its line in the upload log; the failure is
+    // told by the caller, and the specimens after it are not exported.
+    const auto logged = [&](int i, const std::function<void(const FSltSeries&)>& exportOne) {
+        const FSltSeries r = EntryRecord(seriesID, seriesName, list[i], i, count);
+        try {
+            exportOne(r);
+        } catch (const AppError& e) {
+            LogFailedExport(seriesName, i + 1, r.sampleID, e.text());
+            throw;
+        }
+    };
     switch (server) {
     case 1: {
         const TestFamily family = FamilyOfKind(CurExpType.ExpType);
-        for (int i = 0; i < count; ++i) {
-            const FSltSeries r = EntryRecord(seriesID, seriesName, list[i], i, count);
-            if (family == TestFamily::Tensile)
-                UploadS1TensileAgain(r);
-            else if (family == TestFamily::Compression)
-                UploadS1CompressAgain(r);
-            else if (family == TestFamily::Flexure)
-                UploadS1Flexure(r);
-        }
+        for (int i = 0; i < count; ++i)
+            logged(i, [family](const FSltSeries& r) {
+                if (family == TestFamily::Tensile)
+                    UploadS1TensileAgain(r);
+                else if (family == TestFamily::Compression)
+                    UploadS1CompressAgain(r);
+                else if (family == TestFamily::Flexure)
+                    UploadS1Flexure(r);
+            });
         break;
     }
     case 4:
         for (int i = 0; i < count; ++i)
-            UploadQNRSAgain(EntryRecord(seriesID, seriesName, list[i], i, count));
+            logged(i, [](const FSltSeries& r) { UploadQNRSAgain(r); });
         break;
     case 5:
         for (int i = 0; i < count; ++i) {
-            const QString error = UploadTORVIAgain(EntryRecord(seriesID, seriesName, list[i], i, count));
+            const FSltSeries r = EntryRecord(seriesID, seriesName, list[i], i, count);
+            const QString error = UploadTORVIAgain(r);
             if (!error.isEmpty()) {
+                LogFailedExport(seriesName, i + 1, r.sampleID, error);
                 Prompt()->PlainMessage(kCaption, QStringLiteral("上传失败。\r提示：") + error);
                 return;
             }
@@ -182,7 +214,7 @@ void ReuploadGroup(const QString& seriesID, const QString& seriesName, bool rowS
         // The record carries the group's real count: the last specimen sets the end flag.
         if (FamilyOfKind(CurExpType.ExpType) == TestFamily::Tensile)
             for (int i = 0; i < count; ++i)
-                KrtmSaveChosenSampleResult(EntryRecord(seriesID, seriesName, list[i], i, count));
+                logged(i, [](const FSltSeries& r) { KrtmSaveChosenSampleResult(r); });
         break;
     }
     Prompt()->PlainMessage(kCaption, done);
@@ -190,6 +222,11 @@ void ReuploadGroup(const QString& seriesID, const QString& seriesName, bool rowS
 
 void SaveAndUpload()
 {
+    // A run in progress owns the current specimen: nothing may move it on.
+    if (RunState > 0) {
+        Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("试验中不能上传，请先停止试验。"), 1);
+        return;
+    }
     switch (ULServer) {
     case 5: {
         if (CurSeries.SeriesID.trimmed().isEmpty()) {
@@ -197,6 +234,8 @@ void SaveAndUpload()
             return;
         }
         const QString error = UploadTORVI(CurrentUploadRequest());
+        if (!error.isEmpty())
+            LogFailedExport(CurSeries.SeriesName, CurSeries.SampleIndex, CurSeries.SampleID, error);
         RaiseShellError(StartPlatformProgram(UploadSet.UpExePath));
         Prompt()->PlainMessage(QString(), error.isEmpty() ? kSaved : QStringLiteral("上传失败。\r提示：") + error);
         return;
@@ -209,17 +248,39 @@ void SaveAndUpload()
     case 9:
         if (!CurrentTestCodeTensileRange())
             return;
-        KrtmSaveSampleResult();
+        try {
+            KrtmSaveSampleResult();
+        } catch (const AppError& e) {
+            LogFailedExport(CurSeries.SeriesName, CurSeries.SampleIndex, CurSeries.SampleID, e.text());
+            throw;
+        }
         Prompt()->PlainMessage(QString(), kSaved);
         return;
     case 16:
-    case 26:
-        if (CurrentTestCodeTensileRange())
-            SaveAndUploadS16();
+    case 26: {
+        // Every family these platforms queue at the end of a specimen: a row the queue
+        // did not take is written from here.
+        const TestFamily family = FamilyOfCode(CurExpType.TypeSign1);
+        if (family != TestFamily::None && !CurSeries.SeriesID.trimmed().isEmpty())
+            SaveAndUploadS16(family);
         return;
+    }
     default:
         return;
     }
+}
+
+bool SaveAndUploadOffered()
+{
+    const bool askFirst =
+        plat::IniFile(PzSetIniPath()).readBool(QStringLiteral("SC_Param"), QStringLiteral("TY_UploadFlag"), false);
+    if (YieldButtonOffered(ULServer, askFirst, CurExpType.ExpType, CurExpType.TypeSign1))
+        return true;
+    // 16 and 26 queue every specimen as it ends, whatever the question before an
+    // upload; a specimen the queue did not take must be written again from here
+    // without changing a setting.
+    return UploadFlag == 1 && (ULServer == 16 || ULServer == 26) &&
+           FamilyOfCode(CurExpType.TypeSign1) != TestFamily::None;
 }
 
 int ReuploadGateDoubleClick()

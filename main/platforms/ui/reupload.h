@@ -1,7 +1,8 @@
 // The two manual upload paths beside the automatic one at the end of a specimen:
 // "补传" on the query page exports a whole stored group again (VLQP, QNRS, TORVI,
 // LMPV, KRTM), and the workbench's save-and-upload sends the current specimen when
-// the operator held its upload back (TORVI, LMPV, KRTM, 16, 26). The button of the
+// the operator held its upload back (TORVI, LMPV, KRTM, 16, 26) or, on 16 and 26, when
+// the queue did not take its row. The button of the
 // query page stays hidden until a user of role 2 or more types its access code on
 // the page's tool bar.
 #pragma once
@@ -20,9 +21,13 @@ bool LoadReportSampleInfo(QStringList& list, QString& testTime, const QString& s
 // raises AppError: what was exported before it stays, the rest is not exported.
 void ReuploadGroup(const QString& seriesID, const QString& seriesName, bool rowSelected);
 
-// The save-and-upload of the workbench for the current specimen. An error raises
-// AppError.
+// The save-and-upload of the workbench for the current specimen (16 and 26: the
+// specimen chosen in the tree, in the rows of its family). An error raises AppError.
 void SaveAndUpload();
+// Whether the workbench offers it ("上传" beside the yield button): where the
+// operator may hold an upload back (TY_UploadFlag), and always on 16 and 26, whose
+// queue rows are written again from there when the queue did not take them.
+bool SaveAndUploadOffered();
 
 // The gates that reveal "补传": the double click on the tool bar (platforms 1, 5, 8,
 // 9, the installation's access code) and Ctrl with the right button (platform 4, the

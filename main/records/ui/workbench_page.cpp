@@ -728,8 +728,9 @@ void WorkbenchPage::PC_Exp_chartChange()
 {
     const bool uploadSwitch =
         plat::IniFile(PzSetIniPath()).readBool(QStringLiteral("SC_Param"), QStringLiteral("TY_UploadFlag"), false);
-    if (!YieldButtonOffered(ULServer, uploadSwitch, CurExpType.ExpType, CurExpType.TypeSign1) ||
-        PC_Exp_chart->currentIndex() + 1 != LoadTimeChartIdx) {
+    const bool yield = YieldButtonOffered(ULServer, uploadSwitch, CurExpType.ExpType, CurExpType.TypeSign1);
+    const bool save = SaveUploadOffered ? SaveUploadOffered() : yield;
+    if ((!yield && !save) || PC_Exp_chart->currentIndex() + 1 != LoadTimeChartIdx) {
         Btn_QF->hide();
         Btn_save_upload->hide();
         return;
@@ -738,10 +739,10 @@ void WorkbenchPage::PC_Exp_chartChange()
     Btn_QF->setParent(chart);
     Btn_save_upload->setParent(chart);
     Btn_QF->move(3, chart->height() - 21);
-    Btn_save_upload->move(Btn_QF->x() + Btn_QF->width() + 1, Btn_QF->y());
+    Btn_save_upload->move(yield ? Btn_QF->x() + Btn_QF->width() + 1 : Btn_QF->x(), Btn_QF->y());
     Btn_save_upload->setEnabled(ULServer != 5);
-    Btn_QF->show();
-    Btn_save_upload->show();
+    Btn_QF->setVisible(yield);
+    Btn_save_upload->setVisible(save);
 }
 
 void WorkbenchPage::Btn_QFClick()

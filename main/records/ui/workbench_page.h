@@ -112,6 +112,9 @@ public:
     Hook<void(GridModel& grid, const QString& name)> SeriesKeyUp{"WorkbenchPage.SeriesKeyUp"};
     // Btn_save_upload: the current specimen saved to the platform by hand.
     Hook<void()> SaveUpload{"WorkbenchPage.SaveUpload"};
+    // Whether the platform offers Btn_save_upload on the force-time chart for the group
+    // shown (beside Btn_QF, or in its place where the yield button is not offered).
+    Hook<bool()> SaveUploadOffered{"WorkbenchPage.SaveUploadOffered"};
     // At every build of the page: the test type now shown handed to the platform's
     // own programs where the platform wants to know it.
     Hook<void()> HandOverTestItem{"WorkbenchPage.HandOverTestItem"};

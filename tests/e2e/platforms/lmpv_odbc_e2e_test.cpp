@@ -108,12 +108,30 @@ protected:
         ASSERT_EQ(CurExpType.ExpName, typeName);
         bench.Run()->SetTimeScale(SteelBench::kScale);
         answers.Start();
-        answers.On("Frm_DLParam", [](QWidget* d) {
+        AnswerGauge({});
+    }
+
+    // The gauge length after fracture typed when the break asks for it; `atSave` runs
+    // just before 保存 is pressed.
+    void AnswerGauge(const std::function<void()>& atSave)
+    {
+        answers.On("Frm_DLParam", [atSave](QWidget* d) {
             auto* edit = Child<QLineEdit>(d, "Et_DHBJ");
             edit->selectAll();
             QTest::keyClicks(edit, "123.5");
+            if (atSave)
+                atSave();
             Child<QPushButton>(d, "Btn_save")->click();
         });
+    }
+
+    // Short link time-outs for the tests whose server stands still (the defaults are
+    // 5 s and 10 s).
+    static void ShortTimeouts(const QString& home)
+    {
+        plat::IniFile pz(home + "/shangchuan/pz_set.ini");
+        pz.writeString("SC_Param", "LinkConnectTimeout", "3");
+        pz.writeString("SC_Param", "LinkAnswerTimeout", "3");
     }
 
     // "获取试验编号": the platform's list of open tasks; the row of `group` chosen for a
@@ -160,6 +178,15 @@ protected:
     }
 
     TFrm_main* Window() { return bench.App().MainWindow(); }
+
+    // The lines of the installation's upload log.
+    QStringList UploadLogLines()
+    {
+        QFile log(bench.Home() + "/shangchuan/Upload.log");
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
 
     // A query on the test's database as the server's root user (no bound values).
     QSqlQuery Check(const QString& sql)
@@ -295,24 +322,13 @@ TEST_F(LmpvOdbcE2e, AServerRestartedSinceTheNumberIsReachedAgainAtTheStart)
 // results stay in the group, and "补传" sends them once the server is back.
 TEST_F(LmpvOdbcE2e, AHungServerAtTheSaveIsToldAndTheUploadCanBeRepeated)
 {
-    Prepare("hung", "钢筋原材初检", {"(0, 'GJYC', 'H-1', 'WT-1', 'CJ-1')"}, [](const QString& home) {
-        // Short time-outs for the test; the defaults are 5 s and 10 s.
-        plat::IniFile pz(home + "/shangchuan/pz_set.ini");
-        pz.writeString("SC_Param", "LinkConnectTimeout", "3");
-        pz.writeString("SC_Param", "LinkAnswerTimeout", "3");
-    });
+    Prepare("hung", "钢筋原材初检", {"(0, 'GJYC', 'H-1', 'WT-1', 'CJ-1')"}, ShortTimeouts);
     if (HasFatalFailure())
         return;
     ASSERT_EQ(TakeNumber("H-1"), QStringList{"H-1"});
-    // The gauge length typed, and the server hangs as 保存 is pressed; a program that
-    // waits for it without end is let go after two minutes, and fails.
-    answers.On("Frm_DLParam", [](QWidget* d) {
-        auto* edit = Child<QLineEdit>(d, "Et_DHBJ");
-        edit->selectAll();
-        QTest::keyClicks(edit, "123.5");
-        server_->Pause(120000);
-        Child<QPushButton>(d, "Btn_save")->click();
-    });
+    // The server hangs as 保存 is pressed; a program that waits for it without end is
+    // let go after two minutes, and fails.
+    AnswerGauge([] { server_->Pause(120000); });
     // The window's event loop: the longest time between two ticks.
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;
@@ -360,6 +376,48 @@ TEST_F(LmpvOdbcE2e, AHungServerAtTheSaveIsToldAndTheUploadCanBeRepeated)
                                                       "组编号为 【 H-1】的试验数据导出完成。"}));
     ExpectResultRow("H-1", "GJYC", "WT-1", id);
     EXPECT_EQ(Count("select IS_TEST from W_Pirle_XF where F_SJBH = 'H-1'"), 1);
+    EXPECT_EQ(UploadLogLines().filter("试验组：H-1 试件：1").size(), 1) << UploadLogLines().join('|').toStdString();
+
+    // The server hangs as the operator asks for the next number: it is told that it did
+    // not answer in time, and that no number was read.
+    bench.prompt.ClearShown();
+    server_->Pause(120000);
+    EXPECT_EQ(TakeNumber("H-2"), QStringList{});
+    server_->Resume();
+    const QStringList notRead = bench.prompt.ShownTexts();
+    ASSERT_EQ(notRead.size(), 1) << notRead.join('|').toStdString();
+    EXPECT_TRUE(notRead[0].contains("数据库服务器在3秒内没有应答（超时）")) << notRead[0].toStdString();
+    EXPECT_TRUE(notRead[0].contains("服务器上的试验编号未读取")) << notRead[0].toStdString();
+    EXPECT_EQ(CurSeries.SeriesName, "H-1") << "no group was made";
+}
+
+// A result table held locked by another connection as the result is saved: the save
+// gives up within the link's time-out, the operator is told where it stopped, the task
+// stays open, and the upload log keeps the specimen as it does for a server that could
+// not be reached.
+TEST_F(LmpvOdbcE2e, ALockedResultTableAtTheSaveIsToldAndLogged)
+{
+    Prepare("locked", "钢筋原材初检", {"(0, 'GJYC', 'L-1', 'WT-1', 'CJ-1')"}, ShortTimeouts);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(TakeNumber("L-1"), QStringList{"L-1"});
+    AnswerGauge([this] { Check("lock tables W_Wangnj write"); });
+    QString shown;
+    ASSERT_TRUE(Start(shown)) << shown.toStdString();
+    const QString id = CurSeries.SampleID;
+    ASSERT_TRUE(bench.WaitIdle(150000)) << "phase " << RunState;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bench.prompt.ShownTexts().filter("上传异常").isEmpty(); }, 60000))
+        << bench.prompt.ShownTexts().join('|').toStdString();
+    Check("unlock tables");
+    const QStringList told = bench.prompt.ShownTexts().filter("上传异常");
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("定位：")) << told[0].toStdString();
+    const QStringList lines = UploadLogLines();
+    ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines[0].contains("试验组：L-1 试件：1 试件编号：" + id)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("定位：")) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(kPassword));
+    EXPECT_EQ(Count("select IS_TEST from W_Pirle_XF where F_SJBH = 'L-1'"), 0);
 }
 
 } // namespace

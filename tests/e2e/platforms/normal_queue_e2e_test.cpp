@@ -1,9 +1,12 @@
 // The queue table Normal filled by the program's own runs: platform 16, a rebar group
 // of three bars pulled by xovsim, each bar's row written when it ends, the group's rows
 // released together once the third is written.
+#include <functional>
+
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
@@ -100,16 +103,17 @@ TEST(NormalQueueE2e, ThreeBarsGiveThreeRowsReleasedTogether)
 }
 
 // The queue database away for a moment at start-up: the program checks it again when
-// a bar's row is due and writes the row once it is back. Away when the second bar
-// ends: the operator is told, the upload log keeps the group, the specimen and the
-// reason, and the save-and-upload writes that bar's row once the queue is back.
-TEST(NormalQueueE2e, QueueAwayIsCheckedAgainToldLoggedAndRepeated)
+// a bar's row is due and writes the row once it is back. Away when the second bar is
+// saved, held locked by another program when the third is: each time the operator is
+// told the group, the specimen, that its result was not queued and why, and how to
+// write it again; the upload log keeps both. With the settings the installation had
+// (no question before an upload) "上传" on the workbench writes each bar's row once
+// the queue is free again, and the group is complete.
+TEST(NormalQueueE2e, QueueAwayOrLockedIsToldLoggedAndRepeatedFromTheWorkbench)
 {
     SteelBench bench;
     bench.beforeProgram = [](const QString& home) {
         SetExchange(home, 1, 16);
-        // Asked before each upload: the save-and-upload is on the load-time chart then.
-        plat::IniFile(home + "/shangchuan/pz_set.ini").writeBool("SC_Param", "TY_UploadFlag", true);
         ASSERT_TRUE(QFile::rename(home + "/shangchuan/sctemp.mdb", home + "/shangchuan/sctemp.away"));
     };
     QString error;
@@ -124,17 +128,32 @@ TEST(NormalQueueE2e, QueueAwayIsCheckedAgainToldLoggedAndRepeated)
     away(false);
     ASSERT_TRUE(bench.NewRebarGroup("N-16R", 3, error)) << error.toStdString();
     TFrm_main* w = bench.App().MainWindow();
+    // Another program's connection that takes the queue's write lock.
+    const QString lockName = QStringLiteral("queue-held-by-another-program");
+    struct Closer {
+        QString name;
+        ~Closer() { QSqlDatabase::removeDatabase(name); }
+    } closer{lockName};
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", lockName);
+    other.setDatabaseName(queue);
+    ASSERT_TRUE(other.open());
+    QSqlQuery holder(other);
+
+    // What happens to the queue as 保存 is pressed after the break.
+    std::function<void()> atSave;
     ModalAnswers answers;
     answers.Start();
     answers.On(QStringLiteral("Frm_DLParam"), [&](QWidget* d) {
         Child<QLineEdit>(d, "Et_DHBJ")->setText("121");
+        if (atSave)
+            atSave();
         Child<QPushButton>(d, "Btn_save")->click();
     });
     QStringList ids;
     auto runBar = [&](int n) {
         ASSERT_EQ(Workbench().SelectedSpecimen(), n);
         bench.SetSpecimen();
-        bench.prompt.AnswerBox(6); // "是否进行下一根钢筋试验？"
+        bench.prompt.ClearShown();
         Child<QPushButton>(w, "Btn_start1")->click();
         ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
         ids << CurSeries.SampleID;
@@ -147,43 +166,68 @@ TEST(NormalQueueE2e, QueueAwayIsCheckedAgainToldLoggedAndRepeated)
             out << r.order;
         return out;
     };
+    auto told = [&] { return bench.prompt.ShownTexts().filter(QStringLiteral("上传异常")); };
+    const QString howToRepeat = QStringLiteral("按曲线图上的“上传”重新写入");
 
     runBar(1);
     EXPECT_EQ(orders(), QStringList{"1"}) << bench.prompt.ShownTexts().join("|").toStdString();
-    EXPECT_TRUE(bench.prompt.ShownTexts().filter(QStringLiteral("上传异常")).isEmpty());
+    EXPECT_TRUE(told().isEmpty());
 
-    away(true);
+    atSave = [&] { away(true); };
     runBar(2);
-    const QStringList told = bench.prompt.ShownTexts().filter(QStringLiteral("上传异常"));
-    ASSERT_EQ(told.size(), 1) << bench.prompt.ShownTexts().join("|").toStdString();
-    EXPECT_TRUE(told[0].contains(QStringLiteral("试验组N-16R第2个试件"))) << told[0].toStdString();
+    ASSERT_EQ(told().size(), 1) << bench.prompt.ShownTexts().join("|").toStdString();
+    EXPECT_TRUE(told()[0].contains(QStringLiteral("本地数据库sctemp.mdb未连接，试验组N-16R第2个试件的结果未写入上传队列。原因：")))
+        << told()[0].toStdString();
+    EXPECT_TRUE(told()[0].contains(howToRepeat)) << told()[0].toStdString();
+    away(false);
+
+    atSave = [&] { ASSERT_TRUE(holder.exec("begin immediate")) << holder.lastError().text().toStdString(); };
+    runBar(3);
+    ASSERT_EQ(told().size(), 1) << bench.prompt.ShownTexts().join("|").toStdString();
+    EXPECT_TRUE(told()[0].contains(QStringLiteral("本地数据库sctemp.mdb写入失败，试验组N-16R第3个试件的结果未写入上传队列。原因：")))
+        << told()[0].toStdString();
+    EXPECT_TRUE(told()[0].contains(QStringLiteral("database is locked"))) << told()[0].toStdString();
+    EXPECT_TRUE(told()[0].contains(howToRepeat)) << told()[0].toStdString();
+    ASSERT_TRUE(holder.exec("rollback"));
+    holder.clear();
+    other.close();
+    EXPECT_EQ(orders(), QStringList{"1"}) << "nothing of bars 2 and 3 in the queue";
+
     QFile log(bench.Home() + "/shangchuan/Upload.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 1);
+    ASSERT_EQ(lines.size(), 2) << lines.join('|').toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("试验组：N-16R 试件：2 试件编号：") + ids[1])) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("sctemp.mdb"))) << "the reason: " << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("试验组：N-16R 试件：3 试件编号：") + ids[2])) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("database is locked"))) << lines[1].toStdString();
     EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 
-    // The queue is back: specimen 2 chosen in the tree and saved to the platform by hand.
-    away(false);
+    // The queue is free: each bar chosen in the tree and written from the force-time
+    // chart, the settings as they were.
     auto* tree = Child<QTreeWidget>(w, "TV_test");
-    QTreeWidgetItem* second = tree->topLevelItem(0)->child(1);
-    ASSERT_NE(second, nullptr);
-    tree->scrollToItem(second);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(second).center());
-    ASSERT_EQ(Workbench().SelectedSpecimen(), 2);
-    Child<QTabWidget>(w, "PC_Exp_chart")->setCurrentIndex(LoadTimeChartIdx - 1);
+    auto* charts = Child<QTabWidget>(w, "PC_Exp_chart");
     auto* save = Child<QPushButton>(w, "Btn_save_upload");
-    ASSERT_TRUE(save->isVisible() && save->isEnabled());
-    save->click();
-    EXPECT_EQ(orders(), (QStringList{"1", "2"}));
-    EXPECT_EQ(NormalRows(bench.Home()).back().sampleID, ids[1]);
-
-    runBar(3);
+    for (int n : {2, 3}) {
+        SCOPED_TRACE(n);
+        QTreeWidgetItem* item = tree->topLevelItem(0)->child(n - 1);
+        ASSERT_NE(item, nullptr);
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        ASSERT_EQ(Workbench().SelectedSpecimen(), n);
+        charts->setCurrentIndex(LoadTimeChartIdx - 1);
+        ASSERT_TRUE(save->isVisible() && save->isEnabled());
+        EXPECT_FALSE(Child<QPushButton>(w, "Btn_QF")->isVisible()) << "the yield pick stays with the question setting";
+        bench.prompt.ClearShown();
+        save->click();
+        EXPECT_EQ(bench.prompt.ShownTexts(), QStringList{"保存完成。"});
+        EXPECT_EQ(NormalRows(bench.Home()).back().sampleID, ids[n - 1]);
+    }
     EXPECT_EQ(orders(), (QStringList{"1", "2", "3"}));
     for (const QueueRow& r : NormalRows(bench.Home()))
         EXPECT_EQ(r.endFlag, "Yes") << "the group is complete";
+    ASSERT_TRUE(log.seek(0));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts).size(), 2) << "the repeats went in";
 }
 
 } // namespace

@@ -93,6 +93,33 @@ TEST(WidgetPrompt, BoxShowsTextsAndTheSharedButtonCaptions)
     }
 }
 
+// A long message whose lines the program breaks with "\r" (a failed upload with its
+// reason, a path and what to do) breaks there and is shown whole, above the button.
+TEST(WidgetPrompt, BoxBreaksAtCarriageReturnsAndShowsALongTextWhole)
+{
+    App();
+    WidgetPrompt prompt;
+    const QString text = QStringLiteral(
+        "上传异常。\r本地数据库sctemp.mdb未连接，试验组26121600001第1个试件的结果未写入上传队列。原因：数据库文件不存在："
+        "/tmp/h56a-home/shangchuan/sctemp.mdb\r排除原因后，在工作台的试件列表中选中该试件，按曲线图上的“上传”重新写入。");
+    QString shown;
+    int needed = 0, height = 0, bottom = 0, buttonTop = 0;
+    WhenOpen([&](QWidget* b) {
+        auto* label = b->findChild<QLabel*>("LB_Text");
+        shown = label->text();
+        needed = label->heightForWidth(label->width());
+        height = label->height();
+        bottom = label->geometry().bottom();
+        buttonTop = b->findChild<QPushButton*>("Btn_ok")->y();
+        QTest::keyClick(b, Qt::Key_Return);
+    });
+    prompt.SetTitleStr("提  示", text, 1);
+    EXPECT_EQ(shown.count(u'\n'), 2);
+    EXPECT_FALSE(shown.contains(u'\r'));
+    EXPECT_LE(needed, height) << "the text is cut";
+    EXPECT_LT(bottom, buttonTop);
+}
+
 TEST(WidgetPrompt, ToastShowsTheLatestText)
 {
     App();

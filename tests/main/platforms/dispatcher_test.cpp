@@ -229,13 +229,14 @@ TEST_F(DispatcherTest, TheEndOfASpecimenAsksUploadsOrReportsTheFailure)
     calls.clear();
     EXPECT_TRUE(UploadAtSpecimenEnd(h));
     EXPECT_TRUE(calls.isEmpty());
-    // A failing exporter: told, and the specimen's end goes on.
+    // A failing exporter: told with the way to write it again, and the specimen's end
+    // goes on.
     UploadFlag = 1;
     Exporters().Register(16, TestFamily::Tensile, [](const UploadRequest&) -> QString {
         throw AppError(QStringLiteral("数据库已锁定"));
     });
     EXPECT_TRUE(UploadAtSpecimenEnd(h));
-    EXPECT_EQ(prompt_.Last()->text, "上传异常。\r数据库已锁定");
+    EXPECT_EQ(prompt_.Last()->text, "上传异常。\r数据库已锁定\r排除原因后，在工作台的试件列表中选中该试件，按曲线图上的“上传”重新写入。");
     EXPECT_EQ(hidden, 1);
 }
 

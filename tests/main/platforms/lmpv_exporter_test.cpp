@@ -6,6 +6,7 @@
 #include "main/core/app_error.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/platforms/exchange_status.h"
 #include "main/platforms/lmpv_exporter.h"
 #include "main/platforms/lmpv_qnrs_fixture.h"
 #include "main/platforms/probes.h"
@@ -80,6 +81,12 @@ TEST_F(LmpvTest, AFailureWhileWritingIsRolledBackAndTold)
     EXPECT_TRUE(prompt_.Last()->text.endsWith(")\r定位：W_Wangnj_S")) << prompt_.Last()->text.toStdString();
     EXPECT_EQ(Count("W_Wangnj"), 0);
     EXPECT_EQ(TaskState(), "0");
+    // The upload log keeps the specimen, as for every failed upload.
+    QFile log(UploadLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString line = QString::fromUtf8(log.readAll()).trimmed();
+    EXPECT_TRUE(line.contains(QStringLiteral("试件：3 试件编号：") + CurSeries.SampleID)) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("定位：W_Wangnj_S"))) << line.toStdString();
 }
 
 // The re-upload of a group whose task is closed asks first; Yes edits each specimen's

@@ -314,6 +314,90 @@ TEST_F(NormalQueueTest, BadMaximumForceWritesNoRow)
     EXPECT_TRUE(Rows("Normal").empty());
 }
 
+// A write that fails part way (here the group's release, after the specimen's row
+// went in) leaves nothing of the specimen in the queue, and the operator and the
+// uploader learn the group, the specimen, that it was not queued and why.
+TEST_F(NormalQueueTest, AFailedWriteLeavesNothingOfTheSpecimenAndSaysItWasNotQueued)
+{
+    for (int server : {16, 28}) {
+        ULServer = server;
+        RunSql(UploadQueueDbPath(), QStringLiteral("delete from Normal"));
+        RunSql(UploadQueueDbPath(), QStringLiteral("drop trigger if exists refuse_release"));
+        MakeRebarGroup(QStringLiteral("GJ-R"), 2);
+        const QString first = AddSpecimen(1, {QStringLiteral("最大力=12.5")});
+        EndSpecimen(first, 1, 12500, 1, 1);
+        UploadResults();
+        RunSql(UploadQueueDbPath(), QStringLiteral("create trigger refuse_release before update of End_Flag on Normal "
+                                                   "when new.End_Flag = 'Yes' begin select raise(abort, 'release refused'); end"));
+        PzSet().writeString("SC_Flag", "Link_Flag", "1");
+        const QString second = AddSpecimen(2, {QStringLiteral("最大力=12.5")});
+        EndSpecimen(second, 2, 12500, 1, 1);
+        try {
+            UploadResults();
+            ADD_FAILURE() << server << " no error";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.text().startsWith(
+                QStringLiteral("本地数据库sctemp.mdb写入失败，试验组GJ-R第2个试件的结果未写入上传队列。原因：")))
+                << e.text().toStdString();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("release refused"))) << e.text().toStdString();
+            EXPECT_EQ(PzSet().readString("RunInfo", "Upload_Status"), e.text()) << server;
+        }
+        EXPECT_EQ(PzSet().readString("SC_Flag", "Link_Flag"), "4") << server;
+        const auto rows = Rows("Normal");
+        ASSERT_EQ(rows.size(), 1u) << server;
+        EXPECT_EQ(rows[0].value("CurOrder").toString(), "1") << server;
+        EXPECT_EQ(rows[0].value("End_Flag").toString(), "No") << server;
+    }
+}
+
+// The workbench's save-and-upload of platform 16 writes a compression specimen of the
+// group that is not the one that just ended: its number, its strength, its stored
+// times, the highest load and last time of its stored curve; the group's last
+// specimen releases the group with its valid values.
+TEST_F(NormalQueueTest, SaveAndUploadOfAnEarlierCompressionSpecimenTakesItsStoredRun)
+{
+    ULServer = 16;
+    MakeGroup(kConcreteID, QStringLiteral("HNT-9"), 3);
+    for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
+             {"试件1强度(MPa)", "31.2"}, {"试件3强度(MPa)", "33.0*"}, {"有效力值(kN)", "702.0"}, {"有效强度(MPa)", "31.2"}})
+        AddGroupParam(QString::fromUtf8(name), QString::fromUtf8(value));
+    CurSeries.area = 22500;
+    QStringList ids;
+    const std::vector<std::vector<Point>> curves = {{{0.2, 1234.5, 0.1}, {0.4, 702012.5, 0.2}, {1.6, 690000, 0.3}},
+                                                    {{0.2, 1000, 0.1}},
+                                                    {{0.2, 5000, 0.1}, {2.4, 742500.75, 0.2}}};
+    for (int n = 1; n <= 3; ++n) {
+        ids << AddSpecimen(n, {});
+        AddCurve(ids.back(), curves[size_t(n - 1)]);
+    }
+    // Specimen 2 ended last; its run's values must not reach the others' rows.
+    EndSpecimen(ids[1], 2, 99999, 0, 55);
+    const QDateTime b(QDate(2024, 3, 4), QTime(15, 0, 1)), e(QDate(2024, 3, 4), QTime(15, 2, 9));
+    UploadS16CompressSpecimen(ids[0], 1, b, e);
+    UploadS16CompressSpecimen(ids[2], 3, b.addSecs(600), e.addSecs(600));
+    const auto rows = Rows("Normal");
+    ASSERT_EQ(rows.size(), 2u);
+    const struct {
+        const char* column;
+        const char* first;
+        const char* third;
+    } cases[] = {
+        {"CurOrder", "1", "3"},           {"MaxLoad", "702012.50", "742500.75"},
+        {"Duration", "2", "2"},           {"KYQD", "31.2", "33.0"},
+        {"TestBTime", "2024-03-04 15:00:01", "2024-03-04 15:10:01"},
+        {"TestETime", "2024-03-04 15:02:09", "2024-03-04 15:12:09"},
+        {"End_Flag", "Yes", "Yes"},       {"YXLZ", "702.0", "702.0"},
+        {"TestPoint", "1.23;702.01;690.00;", "5.00;742.50;"},
+        {"Area", "22500.00", "22500.00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rows[0].value(QString::fromLatin1(c.column)).toString(), QString::fromUtf8(c.first)) << c.column;
+        EXPECT_EQ(rows[1].value(QString::fromLatin1(c.column)).toString(), QString::fromUtf8(c.third)) << c.column;
+    }
+    EXPECT_EQ(rows[0].value("SampleID").toString(), ids[0]);
+    EXPECT_EQ(rows[1].value("SampleID").toString(), ids[2]);
+}
+
 TEST_F(NormalQueueTest, KeyValuesAreData)
 {
     // A group number that would end a quoted statement is only a group number.

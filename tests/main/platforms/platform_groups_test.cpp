@@ -350,7 +350,8 @@ TEST_F(QnrsTest, UnreadableListSaysSoAndMakesNoGroup)
     Platform(4, kConcreteID);
     Link({"create table Other (x text)"});
     Open(MakeQnrsSource());
-    EXPECT_EQ(prompt_.ShownTexts().value(0), "读取服务器数据错误！\r解决方法：请检查服务器是否连接正常。");
+    EXPECT_EQ(prompt_.ShownTexts().value(0),
+              "读取服务器数据错误！\r服务器上的试验编号未读取，列表为空，未新建试验组。\r解决方法：请检查服务器是否连接正常。");
     Ok();
     EXPECT_EQ(prompt_.Last()->text, "试验组号不能为空，请在左侧列表中选择！");
 }
@@ -483,6 +484,24 @@ TEST_F(PlatformGroupsTest, LmpvListsTheUntestedTasksOfTheTestCode)
     ASSERT_EQ(Groups("L-2"), 1);
     EXPECT_EQ(plat::IniFile(CurExpParamIniPath()).readString("LastSeries", "SGEditSign"), "1");
     EXPECT_EQ(CurSeries.NextIndex1, 2);
+}
+
+// A task list that cannot be read says why and what was not done, and no group is
+// made from the form's own number.
+TEST_F(PlatformGroupsTest, LmpvUnreadableListSaysWhyAndMakesNoGroup)
+{
+    Platform(8);
+    MakeDb(Path("shangchuan/lmpv.db"), {"create table Other (x text)"});
+    WriteUdl(UploadLinkPath(), "Provider=SQLite;Data Source=lmpv.db");
+    const QString number = InitNewGroupForm().series;
+    Open(MakeLmpvSource());
+    const QString told = prompt_.ShownTexts().value(0);
+    EXPECT_TRUE(told.startsWith("读取服务器数据错误！\r原因：")) << told.toStdString();
+    EXPECT_TRUE(told.contains("W_Pirle_XF")) << told.toStdString();
+    EXPECT_TRUE(told.contains("服务器上的试验编号未读取，列表为空，未新建试验组。")) << told.toStdString();
+    Ok();
+    EXPECT_EQ(prompt_.Last()->text, "试验组号不能为空，请在左侧列表中选择！");
+    EXPECT_EQ(Groups(number), 0);
 }
 
 // ---------------------------------------------------------------- JQ

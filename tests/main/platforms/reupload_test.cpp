@@ -36,9 +36,12 @@ protected:
     // A group of three tensile specimens as the runs left it in the type's index and
     // the group's database: specimen 2 was run twice (the second save counts); a
     // `save` of 0 leaves that specimen unsaved.
-    void StoreGroup(const QString& name, const std::vector<int>& saves)
+    void StoreGroup(const QString& name, const std::vector<int>& saves, const char* expID = nullptr)
     {
-        MakeRebarGroup(name, int(saves.size()));
+        if (expID)
+            MakeGroup(expID, name, int(saves.size()));
+        else
+            MakeRebarGroup(name, int(saves.size()));
         RunSql(TypeDb.ExpsList, "insert into SeriesInfo (SeriesID, SeriesName, expdate, SampleTotal) values (?, ?, ?, ?)",
                {CurSeries.SeriesID, name, "2024-03-01 08:00:00", int(saves.size())});
         for (size_t i = 0; i < saves.size(); ++i) {
@@ -219,6 +222,89 @@ TEST_F(ReuploadTest, SaveAndUploadOfPlatforms16And26WritesTheSelectedSpecimensLa
         EXPECT_EQ(q.value(6).toString(), c.endFlag);
         EXPECT_EQ(QueueColumn("Normal", "CurOrder", "ID").size(), c.selected);
     }
+}
+
+// An earlier specimen written again (its row was not queued when it ended): the row
+// goes in, and the start is left where the operator was, at the first specimen not
+// yet tested; with every specimen tested the selection stays. A compression group
+// writes the compression row. A running test refuses, and nothing moves.
+TEST_F(ReuploadTest, SaveAndUploadOfAnEarlierSpecimenLeavesTheStartWhereItWas)
+{
+    struct Case {
+        const char* name;
+        int code;
+        std::vector<bool> tested;
+        int selectedAfter;
+        int runState;
+    };
+    const Case cases[] = {
+        {"tensile, specimen 3 next", 1, {true, true, false}, 3, 0},
+        {"compression, specimen 3 next", 61, {true, true, false}, 3, 0},
+        {"all tested", 1, {true, true, true}, 1, 0},
+        {"a test runs", 1, {true, true, false}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSql(UploadQueueDbPath(), "delete from Normal");
+        ids_.clear();
+        prompt_.ClearShown();
+        StoreGroup("E-3", {1, 1, 1}, c.code == 1 ? nullptr : kConcreteID);
+        AddGroupParam("试件1强度(MPa)", "30.4");
+        ULServer = 16;
+        CurExpType.TypeSign1 = c.code;
+        WorkbenchModel& bench = Workbench();
+        bench.rootText = "试验编号：E-3";
+        bench.specimens.clear();
+        for (int n = 1; n <= 3; ++n)
+            bench.specimens.push_back(SpecimenNode{n, c.tested[size_t(n - 1)]});
+        CurSeries.SampleIndex = 3;
+        bench.SelectNode(1);
+        RunState = c.runState;
+        SaveAndUpload();
+        RunState = 0;
+
+        EXPECT_EQ(bench.SelectedSpecimen(), c.selectedAfter);
+        EXPECT_EQ(CurSeries.SampleIndex, 3);
+        if (c.runState > 0) {
+            EXPECT_EQ(prompt_.ShownTexts(), QStringList{"试验中不能上传，请先停止试验。"});
+            EXPECT_TRUE(QueueColumn("Normal", "ID", "ID").isEmpty());
+            continue;
+        }
+        EXPECT_EQ(prompt_.ShownTexts(), QStringList{"保存完成。"});
+        EXPECT_EQ(QueueColumn("Normal", "SampleID", "ID"), QStringList{ids_[0]});
+        EXPECT_EQ(QueueColumn("Normal", "TestTypeCode", "ID"), QStringList{QString::number(c.code)});
+        // The compression row carries the group's strength of the specimen; the tensile
+        // row its own tensile strength (none stored here).
+        EXPECT_EQ(QueueColumn("Normal", "KYQD", "ID"), QStringList{c.code == 1 ? "0" : "30.4"});
+    }
+}
+
+// Where the workbench offers "上传": where the operator may hold an upload back, and
+// on 16 and 26 for every family, whatever the question setting.
+TEST_F(ReuploadTest, SaveAndUploadIsOfferedWhereAnUploadCanBeRepeated)
+{
+    const struct {
+        int server;
+        bool askFirst;
+        const char* kind;
+        int code;
+        bool offered;
+    } cases[] = {
+        {16, false, "拉伸试验", 1, true},  {16, false, "抗压试验", 61, true}, {26, false, "抗折试验", 81, true},
+        {16, true, "拉伸试验", 1, true},   {16, false, "拉伸试验", 60, false}, {9, false, "拉伸试验", 1, false},
+        {9, true, "拉伸试验", 1, true},    {8, true, "拉伸试验", 1, true},     {28, false, "拉伸试验", 1, false},
+    };
+    for (const auto& c : cases) {
+        ULServer = c.server;
+        PzSet().writeBool("SC_Param", "TY_UploadFlag", c.askFirst);
+        CurExpType.ExpType = QString::fromUtf8(c.kind);
+        CurExpType.TypeSign1 = c.code;
+        EXPECT_EQ(SaveAndUploadOffered(), c.offered) << c.server << " " << c.code << " " << c.askFirst;
+    }
+    UploadFlag = 0;
+    ULServer = 16;
+    CurExpType.TypeSign1 = 1;
+    EXPECT_FALSE(SaveAndUploadOffered()) << "the exchange off";
 }
 
 // A number whose only run was started and never saved: the message, no row, and the
