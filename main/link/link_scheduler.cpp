@@ -77,7 +77,9 @@ void LinkScheduler::tick(Wire& wire)
         if (rt_.ManualMode == 2 && queue_.isEmpty())
             rt_.ManualMode = 1;
         rt_.AwaitedReplies = 1;
-        if (!queue_.isEmpty() && rt_.ManualMode != 1) {
+        const bool pollFirst = pollFirst_;
+        pollFirst_ = false;
+        if (!pollFirst && !queue_.isEmpty() && rt_.ManualMode != 1) {
             const QString head = queue_.first().trimmed();
             if (p.headLeavesOnReply)
                 rt_.HidQueueHeadOut = true; // removed when its reply arrives

@@ -111,6 +111,19 @@ TEST_F(HidLink, HeadFirstSentWithSequenceOneGoesTwiceAndLeavesAfterTheSecondRepl
 {
     const QString write = BuildWriteFloatFrame(28, 107);
     Open({write});
+    // A new link reads the status before anything queued (the controller is at rest).
+    link->Tm_com1Timer();
+    EXPECT_EQ(LastFrame(), UsbPoll);
+    EXPECT_EQ(LastSeq(), 1);
+    device->DeliverModbus(StatusReply(1, 14));
+    EXPECT_EQ(CommandQueue, QStringList{write});
+    // The head then goes with 2 and leaves with its one reply.
+    link->Tm_com1Timer();
+    EXPECT_EQ(LastSeq(), 2);
+    device->DeliverModbus(WriteEcho(28));
+    EXPECT_TRUE(CommandQueue.isEmpty());
+
+    CommandQueue = QStringList{write};
     link->Tm_com1Timer();
     EXPECT_EQ(LastSeq(), 1);
     EXPECT_EQ(LastFrame(), WriteRequest(28, 107));
@@ -127,7 +140,7 @@ TEST_F(HidLink, HeadFirstSentWithSequenceOneGoesTwiceAndLeavesAfterTheSecondRepl
 
     link->Tm_com1Timer();
     EXPECT_EQ(LastFrame(), UsbPoll);
-    EXPECT_EQ(device->written.size(), 3);
+    EXPECT_EQ(device->written.size(), 5);
 }
 
 TEST_F(HidLink, HeadSentWithSequenceTwoLeavesAfterOneReply)
