@@ -306,4 +306,29 @@ TEST_F(HidLink, FailedWriteIsLoggedAndKeepsTheSequenceByte)
     EXPECT_EQ(LogCount(QStringLiteral(">>>>>发送：WRITE ERROR: broken pipe (20)_towrite65")), 1);
 }
 
+// Over USB the guard writes its reports to the controller's device node itself: the
+// link opens the node for it while the controller is bound and gives it back when the
+// controller goes. A node that cannot be opened leaves the guard without it.
+TEST_F(HidLink, TheGuardHoldsTheControllersDeviceNodeWhileItIsBound)
+{
+    const QString node = QStringLiteral("/dev/shm/xovguard-hid-%1").arg(QCoreApplication::applicationPid());
+    QFile f(node);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    backend->devices = {ControllerInfo(node)};
+    link->SetGuardProgram(QStringLiteral(XOV_HOME_DIR "/xovguard"));
+    Open({});
+    link->Tm_com1Timer();
+    EXPECT_TRUE(link->GuardHolds());
+    backend->Unplug(node);
+    EXPECT_FALSE(link->GuardHolds());
+    QFile::remove(node);
+
+    backend->Plug(ControllerInfo(QStringLiteral("/dev/nonexistent-hidraw")));
+    link->HidCtlDeviceChange();
+    link->Tm_com1Timer();
+    EXPECT_FALSE(link->GuardHolds());
+    EXPECT_GT(LogCount(QStringLiteral("链路守护程序无法打开USB设备")), 0);
+}
+
 } // namespace

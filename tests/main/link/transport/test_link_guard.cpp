@@ -5,7 +5,6 @@
 #include "link_test_support.h"
 #include "sim_process.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <csignal>
@@ -20,18 +19,6 @@ using namespace linktest;
 namespace {
 
 const QString kGuard = QStringLiteral(XOV_HOME_DIR "/xovguard");
-
-bool WaitFor(const std::function<bool()>& cond, int ms = 8000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 QString Drive(const QString& status)
 {
