@@ -346,11 +346,15 @@ bool LinkGuard::Arm(int fd, GuardWire wire, const std::vector<GuardWrite>& write
             holds_ = true;
             return true;
         }
-        // The guard has gone (killed on its own): a new one takes over.
+        // The guard has gone (killed on its own), or cannot be reached: a new one takes
+        // over. One that still lives is ended first, so that the closing socket is not
+        // taken for the program's end.
+        if (pid_ > 0)
+            kill(pid_, SIGKILL);
         close(sock_);
         sock_ = -1;
         holds_ = false;
-        Reap(0);
+        Reap(kAckMs);
     }
     return false;
 }

@@ -511,11 +511,7 @@ qint64 ControllerLink::GuardPid() const
 void ControllerLink::pollAtLinkUp()
 {
     drivingCheckPending_ = true;
-    // A stop already waiting (the run's, after a lost link) goes out first as it is.
-    const std::optional<Single> head = CommandQueue.isEmpty()
-        ? std::nullopt : FloatWrittenTo(CommandQueue.first(), Reg::Command);
-    if (!(head && IsStopCommand(int(*head))))
-        scheduler_.PollFirst();
+    scheduler_.PollFirst();
 }
 
 void ControllerLink::stopIfFoundDriving()

@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "main/link/calib.h"
+#include "main/link/linkruntime.h"
 #include "main/link/link_settings.h"
 #include "main/link/protocol.h"
 #include "main/link/regmap.h"
@@ -43,10 +44,12 @@ protected:
         UpDateLinkParam();
     }
 
-    // A new link as the program makes one at its start: the read-back queued first.
+    // A new link as the program makes one at its start: its state fresh, the read-back
+    // queued first.
     void NewLink()
     {
         link.reset();
+        ResetLinkState();
         CommandQueue.clear();
         ReadCtrlBiaoDing();
         link = std::make_unique<ControllerLink>(std::make_unique<FakeHidBackend>());
