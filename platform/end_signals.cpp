@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -68,6 +69,14 @@ void OnFatalSignal(int signo)
     ::raise(signo);
 }
 
+// exit() or quick_exit() called where the program did not expect it (a library that
+// gives up, such as the display plugin when its X server goes): the program's own
+// shutdown, which disarms first, does not come.
+void OnUnplannedExit()
+{
+    WriteGasp();
+}
+
 void OnTerminate()
 {
     WriteGasp();
@@ -122,6 +131,8 @@ void ArmLastGasp(int fd, const char* bytes, int length)
         for (int s : kFatalSignals)
             sigaction(s, &sa, nullptr);
         previousTerminate = std::set_terminate(OnTerminate);
+        std::atexit(OnUnplannedExit);
+        std::at_quick_exit(OnUnplannedExit);
     }
     gasp.length.store(0);
     if (fd < 0 || !bytes || length <= 0 || length > int(sizeof gasp.bytes)) {

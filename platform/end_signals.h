@@ -32,8 +32,8 @@ private:
 
 // The bytes to write to `fd` if the process dies of an error from now on (at most
 // 64 bytes; fd < 0 or no bytes disarms). The first call installs the handlers of the
-// fatal signals and of std::terminate; they write, then let the process die as it
-// would have.
+// fatal signals, of std::terminate and of exit() and quick_exit(); they write, then
+// let the process die as it would have. (The program's own shutdown disarms first.)
 void ArmLastGasp(int fd, const char* bytes, int length);
 void DisarmLastGasp();
 

@@ -210,6 +210,10 @@ bool KalmoraApp::Start()
     DM_xov = dm_.get();
     link_ = std::make_unique<ControllerLink>(opt_.hidBackend ? opt_.hidBackend() : nullptr);
     link_->setTimings(opt_.linkTimings);
+    // The guard stops the machine should the program end without its own shutdown.
+    link_->SetGuardProgram(opt_.guardProgram.isEmpty()
+                               ? QCoreApplication::applicationDirPath() + QStringLiteral("/xovguard")
+                               : opt_.guardProgram);
     StartupHooks hooks = StartupHooks::CoreDefaults();
     ResetUploadSettings();
     hooks.LoadUploadSettings = [] { LoadUploadSettings(); };
@@ -786,7 +790,7 @@ void KalmoraApp::StopMachineForEnd()
     if (run_) {
         // The stop button's handler queues the stop of the running step (and gives up
         // the unfinished specimen, as the operator's stop does).
-        if (RunState > 0 || RunVals.HoldPhase > 0 || run_->tm_savedata1.isActive() || run_->TM_QMZ.isActive())
+        if (run_->SpecimenDrives())
             run_->btn_stopClick();
         if (run_->Buttons.pressedCylinder != 0)
             stops << Cmd::CylinderPause;

@@ -45,6 +45,8 @@ struct KalmoraOptions {
     ControllerLink::Timings linkTimings;
     // The HID stack of the USB link; null: the system's (hidapi).
     std::function<std::unique_ptr<HidBackend>()> hidBackend;
+    // The link guard's program; empty: xovguard beside the program.
+    QString guardProgram;
 };
 
 class KalmoraApp {

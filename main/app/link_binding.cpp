@@ -43,6 +43,7 @@ MainWindowLinkBinding::MainWindowLinkBinding(TFrm_main& window, ControllerLink& 
 
     link_.SetPostConnectCheck([this] { PostConnectCheck(); });
     link_.SetLinkLostHandler([this] { run_.LinkLost(); });
+    link_.SetProgramDrivesCheck([this] { return run_.DrivesMachine(); });
 
     // Service: the link scheduler stops (and starts again), the display with it.
     connect(w_.BitBtn1, &QPushButton::clicked, this, [this] {
@@ -63,6 +64,7 @@ MainWindowLinkBinding::~MainWindowLinkBinding()
         dm_.Memo1 = nullptr;
     link_.SetPostConnectCheck(nullptr);
     link_.SetLinkLostHandler(nullptr);
+    link_.SetProgramDrivesCheck(nullptr);
 }
 
 bool MainWindowLinkBinding::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,11 @@
 #include "main/link/controller_link.h"
 
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QEventLoop>
+#include <QFile>
 
 #include "main/core/comm_log.h"
 #include "main/core/state.h"
@@ -14,6 +19,7 @@
 #include "main/link/regmap.h"
 #include "main/link/reply_apply.h"
 #include "platform/end_signals.h"
+#include "platform/link_guard.h"
 #include "platform/numtext.h"
 #include "platform/system.h"
 
@@ -29,6 +35,44 @@ QString SecondsSince(quint64 tick)
 {
     const quint64 now = plat::TickMs();
     return plat::FloatToStr(double(now >= tick ? now - tick : 0) / 1000.0);
+}
+
+bool IsCylinderMotion(int word)
+{
+    return word == Cmd::CylinderUp || word == Cmd::CylinderDown || word == Cmd::CylinderReturn;
+}
+
+// The stop of a motion that command word `word` (register 28) started; 0 for a word
+// that moves nothing.
+int StopForMotion(int word)
+{
+    switch (word) {
+    case Cmd::LoadStart: case Cmd::LoadChange: case Cmd::LoadHold: case Cmd::LoadHoldAt:
+        return Cmd::LoadStop;
+    case Cmd::PosiStart: case Cmd::PosiChange: case Cmd::PosiHoldAt: case Cmd::PosiHoldAtSlow:
+        return Cmd::PosiStop;
+    case Cmd::ExtnStart: case Cmd::ExtnChange:
+        return Cmd::ExtnStop;
+    case Cmd::CylinderUp: case Cmd::CylinderDown: case Cmd::CylinderReturn:
+        return Cmd::CylinderPause;
+    default:
+        return 0;
+    }
+}
+
+std::string ToStd(const QByteArray& b)
+{
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+// The controller's echo of a register write: the request's first six bytes with their CRC.
+QByteArray WriteEcho(const QByteArray& frame)
+{
+    QByteArray echo = frame.left(6);
+    const quint16 crc = ModbusCrc16(echo, 0, int(echo.size()) - 1);
+    echo.append(char(crc & 0xFF));
+    echo.append(char(crc >> 8));
+    return echo;
 }
 
 } // namespace
@@ -67,11 +111,18 @@ ControllerLink::ControllerLink(std::unique_ptr<HidBackend> hid, QObject* parent)
     connect(serial_.get(), &ControllerTransport::readyRead, this, [this, onData] { onData(serial_.get()); });
     connect(tcp_.get(), &ControllerTransport::readyRead, this, [this, onData] { onData(tcp_.get()); });
     connect(tcp_.get(), &ControllerTransport::wireLost, this, [this] { onWireLost(tcp_.get()); });
+    connect(serial_.get(), &ControllerTransport::descriptorClosing, this, &ControllerLink::releaseGuard);
+    connect(tcp_.get(), &ControllerTransport::descriptorClosing, this, &ControllerLink::releaseGuard);
 }
 
 ControllerLink::~ControllerLink()
 {
     CloseAll();
+    guard_.reset(); // goodbye: the program ends in order
+    serial_->disconnect(this);
+    tcp_->disconnect(this);
+    if (hid_)
+        hid_->disconnect(this);
 }
 
 HidTransport& ControllerLink::hid()
@@ -88,6 +139,7 @@ HidTransport& ControllerLink::hid()
                 hid_->read(hid_->bytesAvailable());
         });
         connect(hid_.get(), &ControllerTransport::lifeSign, this, &ControllerLink::onLifeSign);
+        connect(hid_.get(), &ControllerTransport::descriptorClosing, this, &ControllerLink::releaseGuard);
         connect(hid_.get(), &HidTransport::deviceArrived, this, [this] {
             if (LinkStatus.LinkType == 3 && !tmCom1_.isActive())
                 tmCom1_.start();
@@ -176,6 +228,7 @@ bool ControllerLink::OpenComPort(const QString& portText, int interval, bool kee
         LinkRuntime.NoReplyTicks = 0;
         assembler_.clear(); // bytes of the old connection belong to no reply of the new one
         forgetOutstanding();
+        pollAtLinkUp();
     }
     startScheduler(ms > 0 ? ms : interval);
     return ok;
@@ -196,6 +249,7 @@ void ControllerLink::InitialLanLink()
     tcp_->open();
     assembler_.clear();
     forgetOutstanding();
+    pollAtLinkUp();
     LinkRuntime.NoReplyTicks = 0;
     startScheduler(LinkTickMs());
 }
@@ -230,6 +284,7 @@ bool ControllerLink::OpenHidLink()
     assembler_.clear();
     forgetOutstanding();
     ReadCtrlBiaoDing();
+    pollAtLinkUp();
     hidLinkOpen_ = true;
     startScheduler(LinkTickMs());
     return true;
@@ -268,9 +323,7 @@ bool ControllerLink::SwitchToUsb()
 
 void ControllerLink::CloseAll()
 {
-    plat::DisarmLastGasp();
-    gaspFd_ = -1;
-    gaspCode_ = 0;
+    releaseGuard();
     tmCom1_.stop();
     lineGap_.stop();
     tmSocket_.stop();
@@ -348,21 +401,133 @@ void ControllerLink::Tm_com1Timer()
 
 void ControllerLink::armLastGasp()
 {
-    // Should the program die of an error, the stop of what runs now still reaches
-    // the controller (serial and TCP: written straight to the descriptor).
-    const ControllerTransport* t = transport();
-    const int fd = t ? t->nativeDescriptor() : -1;
+    // Should the program end without its own shutdown, the stop of what runs now still
+    // reaches the controller: written by the dying program itself while it still runs
+    // code (serial and TCP), and by the link guard whatever ended the program. A
+    // cylinder the program set moving gets its pause first.
+    ControllerTransport* t = transport();
+    const bool usb = t && t->kind() == ControllerTransport::Kind::UsbHid;
+    const int fd = usb ? hidGuardDescriptor() : t ? t->nativeDescriptor() : -1;
     const int code = StopCommandCode();
-    if (fd == gaspFd_ && code == gaspCode_)
+    const bool jog = IsCylinderMotion(lastWord_);
+    // A guard killed on its own is replaced at once.
+    const bool guardGone = guard_ && guard_->Holds() && guard_->Gone();
+    if (fd == gaspFd_ && code == gaspCode_ && jog == gaspJog_ && !guardGone)
         return;
     gaspFd_ = fd;
     gaspCode_ = code;
+    gaspJog_ = jog;
     if (fd < 0 || code == 0) {
         plat::DisarmLastGasp();
+        if (guard_)
+            guard_->Release();
         return;
     }
     const QByteArray frame = WriteFloatFrameBytes(Reg::Command, Single(code));
-    plat::ArmLastGasp(fd, frame.constData(), int(frame.size()));
+    if (!usb)
+        plat::ArmLastGasp(fd, frame.constData(), int(frame.size()));
+    if (!guard_)
+        return;
+    QList<int> words;
+    if (jog)
+        words << Cmd::CylinderPause;
+    words << code;
+    std::vector<plat::GuardWrite> writes;
+    for (int word : words) {
+        const QByteArray f = WriteFloatFrameBytes(Reg::Command, Single(word));
+        if (!usb) {
+            writes.push_back({ToStd(f), ToStd(WriteEcho(f))});
+            continue;
+        }
+        // The controller takes a command from two reports in a row, sequence 1 and 2.
+        const int length = hid_->current() ? hid_->current()->outputReportLength() : 0;
+        for (int seq : {1, 2})
+            writes.push_back({ToStd(BuildHidReport(f, seq, length)), {}});
+    }
+    if (!guard_->Arm(fd, usb ? plat::GuardWire::Reports : plat::GuardWire::Stream, writes) && !guardFailureTold_) {
+        guardFailureTold_ = true;
+        const QString why = QString::fromStdString(guard_->error());
+        LinkLog(QStringLiteral("链路守护程序未能启动：") + why);
+        qWarning("the link guard could not be started: %s", qUtf8Printable(why));
+    }
+}
+
+void ControllerLink::releaseGuard()
+{
+    // Whoever holds the wire's descriptor lets go before it closes: the guard's copy
+    // would keep a closed connection open for the controller, or a serial port busy.
+    plat::DisarmLastGasp();
+    gaspFd_ = -1;
+    gaspCode_ = 0;
+    gaspJog_ = false;
+    if (guard_)
+        guard_->Release();
+    if (hidGuardFd_ >= 0)
+        ::close(hidGuardFd_);
+    hidGuardFd_ = -1;
+    hidGuardPath_.clear();
+}
+
+int ControllerLink::hidGuardDescriptor()
+{
+    const HidDevice* dev = hid_ ? hid_->current() : nullptr;
+    if (!guard_ || !dev || !dev->canReadWrite())
+        return -1;
+    // The guard writes its reports to the device node itself (hidraw), as the HID
+    // stack does; a stack without a node (a device of the tests) has no guard.
+    const QString path = dev->info().path;
+    if (path == hidGuardPath_)
+        return hidGuardFd_;
+    if (hidGuardFd_ >= 0)
+        ::close(hidGuardFd_);
+    hidGuardPath_ = path;
+    hidGuardFd_ = path.startsWith(QLatin1String("/dev/"))
+        ? ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK)
+        : -1;
+    if (hidGuardFd_ < 0)
+        LinkLog(QStringLiteral("链路守护程序无法打开USB设备：") + path);
+    return hidGuardFd_;
+}
+
+void ControllerLink::SetGuardProgram(const QString& program)
+{
+    releaseGuard();
+    guard_.reset();
+    guardFailureTold_ = false;
+    if (!program.isEmpty())
+        guard_ = std::make_unique<plat::LinkGuard>(QFile::encodeName(program).toStdString());
+}
+
+bool ControllerLink::GuardHolds() const
+{
+    return guard_ && guard_->Holds();
+}
+
+qint64 ControllerLink::GuardPid() const
+{
+    return guard_ && guard_->Pid() > 0 ? qint64(guard_->Pid()) : 0;
+}
+
+void ControllerLink::pollAtLinkUp()
+{
+    drivingCheckPending_ = true;
+    scheduler_.PollFirst();
+}
+
+void ControllerLink::stopIfFoundDriving()
+{
+    if (!drivingCheckPending_)
+        return;
+    drivingCheckPending_ = false;
+    const int word = int(std::lround(double(RegValue(Reg::Command))));
+    const int stop = StopForMotion(word);
+    // In manual mode the operator drives at the controller; a program of ours that
+    // drives knows what it runs.
+    if (stop == 0 || LinkRuntime.ManualMode != 0 || (programDrives_ && programDrives_()))
+        return;
+    LinkLog(QStringLiteral("控制器仍在执行命令 %1，先发送停止命令 %2").arg(word).arg(stop));
+    const int at = LinkRuntime.HidQueueHeadOut && !CommandQueue.isEmpty() ? 1 : 0;
+    CommandQueue.insert(at, BuildWriteFloatFrame(quint16(Reg::Command), Single(stop)));
 }
 
 bool ControllerLink::holdForLineGap()
@@ -409,6 +574,8 @@ void ControllerLink::sendFrame(const QString& text)
         const std::optional<QByteArray> frame = FrameTextToBytes(text, true);
         if (!frame || !t->send(*frame))
             return;
+        if (const std::optional<Single> word = FloatWrittenTo(text, Reg::Command))
+            lastWord_ = int(*word);
         rt.ExpectStartReg = quint16(std::max(0, FrameStartRegister(text)));
         expectReadRegs_ = frame->size() >= 6 && quint8(frame->at(1)) == FuncReadRegs
             ? (quint8(frame->at(4)) << 8 | quint8(frame->at(5))) : -1;
@@ -421,6 +588,8 @@ void ControllerLink::sendFrame(const QString& text)
     if (!frame || frame->size() < 2 || frame->size() > SendBufferSize)
         return;
     t->send(*frame);
+    if (const std::optional<Single> word = FloatWrittenTo(text, Reg::Command))
+        lastWord_ = int(*word);
     rt.ExpectAddr = quint8(frame->at(0));
     rt.ExpectFunc = quint8(frame->at(1));
     const QString spaced = FrameBytesToText(*frame, true);
@@ -472,7 +641,9 @@ void ControllerLink::onWireLost(ControllerTransport* wire)
     if (wire != transport() || wire->kind() != ControllerTransport::Kind::Tcp)
         return;
     // The socket knows the connection is gone: offline now, and the reconnect that
-    // the silence would have started after 51 ticks.
+    // the silence would have started after 51 ticks. The guard's copy goes first, or
+    // the connection would stay half open.
+    releaseGuard();
     setLabel(OfflineText);
     LinkRuntime.NoReplyTicks = 0;
     if (!tmSocket_.isActive())
@@ -616,6 +787,8 @@ void ControllerLink::onReadReply(const QByteArray& reply, int remaining)
         LinkLog(QStringLiteral(".............tm_after.Open"));
     }
     NewDataFlag = true;
+    if (startReg == Reg::StatusFirst)
+        stopIfFoundDriving();
     if (remaining == 0 && transport()->kind() == ControllerTransport::Kind::UsbHid)
         removeUsbHeadIfDone();
     onGoodReply();

@@ -21,6 +21,8 @@
 #include "main/link/transport_tcp.h"
 #include "main/core/hook.h"
 
+namespace plat { class LinkGuard; }
+
 class ControllerLink : public QObject, private LinkScheduler::Wire {
     Q_OBJECT
 public:
@@ -126,6 +128,20 @@ public:
     // Read replies applied and write echoes accepted since the link was made.
     quint64 goodReplies() const { return goodReplies_; }
 
+    // The link guard (xovguard at `program`): while the wire is open it holds a copy
+    // of its descriptor and the stop of what runs now, and writes that stop should the
+    // program end without its own shutdown (killed, ended inside a library, its
+    // display gone). Started with the first open wire; empty: no guard.
+    void SetGuardProgram(const QString& program);
+    // The guard holds a descriptor of the wire now; its process id (0: none).
+    bool GuardHolds() const;
+    qint64 GuardPid() const;
+    // Whether the program itself drives the machine now (a specimen, a hold, a
+    // cylinder button it pressed). A controller found driving when the link comes up
+    // while this is false is left from before (a program that was killed): it gets
+    // a stop before any other command.
+    void SetProgramDrivesCheck(std::function<bool()> check) { programDrives_ = std::move(check); }
+
 signals:
     // A frame was handed to the wire (hex text as sent).
     void FrameSent(const QString& text);
@@ -160,6 +176,12 @@ private:
     void removeUsbHeadIfDone();
     void startScheduler(int interval);
     void armLastGasp();
+    void releaseGuard();
+    // The USB wire's device node opened for the guard; -1 when it cannot be.
+    int hidGuardDescriptor();
+    // A new connection: the status is read first, to find a controller still driving.
+    void pollAtLinkUp();
+    void stopIfFoundDriving();
     // Serial: true (and the tick comes again when it has passed) while the line is
     // within the silence that ends the frame last heard.
     bool holdForLineGap();
@@ -189,6 +211,15 @@ private:
     quint64 goodReplies_ = 0;
     int gaspFd_ = -1;
     int gaspCode_ = 0;
+    bool gaspJog_ = false;
+    // The last command word (register 28) handed to the wire.
+    int lastWord_ = 0;
+    std::unique_ptr<plat::LinkGuard> guard_;
+    bool guardFailureTold_ = false;
+    int hidGuardFd_ = -1;
+    QString hidGuardPath_;
+    bool drivingCheckPending_ = false;
+    Hook<bool()> programDrives_{"ControllerLink.ProgramDrivesCheck"};
     Hook<void()> postConnectCheck_{"ControllerLink.PostConnectCheck"};
     Hook<void()> linkLost_{"ControllerLink.LinkLostHandler"};
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "main/link/commands.h"
 #include "main/link/protocol.h"
+#include "main/link/regmap.h"
 
 namespace {
 
@@ -10,6 +12,12 @@ void CountTick(int& ticks)
 {
     if (ticks < FLinkRuntime::NothingOnTheWay)
         ++ticks;
+}
+
+bool HeadIsStop(const QStringList& queue)
+{
+    const std::optional<Single> word = queue.isEmpty() ? std::nullopt : FloatWrittenTo(queue.first(), Reg::Command);
+    return word && IsStopCommand(int(*word));
 }
 
 } // namespace
@@ -77,7 +85,9 @@ void LinkScheduler::tick(Wire& wire)
         if (rt_.ManualMode == 2 && queue_.isEmpty())
             rt_.ManualMode = 1;
         rt_.AwaitedReplies = 1;
-        if (!queue_.isEmpty() && rt_.ManualMode != 1) {
+        const bool pollFirst = pollFirst_ && !HeadIsStop(queue_);
+        pollFirst_ = false;
+        if (!pollFirst && !queue_.isEmpty() && rt_.ManualMode != 1) {
             const QString head = queue_.first().trimmed();
             if (p.headLeavesOnReply)
                 rt_.HidQueueHeadOut = true; // removed when its reply arrives

@@ -46,6 +46,10 @@ public:
     // The receive path took a good reply (read answer or write echo). True when it was
     // the last answer awaited: the line is free for the next frame.
     bool AnswerArrived();
+    // The next frame sent is the status poll, unless a stop heads the queue (a new
+    // connection first learns what the controller is doing; a stop waiting for it, the
+    // run's after a lost link, goes out first as it is).
+    void PollFirst() { pollFirst_ = true; }
 
     // Ticks between two sends of an unanswered frame, and the ticks a repeat's answer
     // is waited for: the policy's count, and on a wire of `baud` never less than the
@@ -63,4 +67,5 @@ private:
 
     FLinkRuntime& rt_;
     QStringList& queue_;
+    bool pollFirst_ = false;
 };

@@ -70,4 +70,7 @@ signals:
     // error): said at once, so the link need not learn it from silence. Never
     // emitted for a close the link asked for.
     void wireLost();
+    // The wire's descriptor is about to close (a close, a reconnect, a device gone):
+    // a copy held elsewhere is given back first, so the wire really closes.
+    void descriptorClosing();
 };

@@ -46,6 +46,7 @@ HidTransport::HidTransport(HidBackend* backend, QObject* parent)
         if (i.vendorId == vid_ && i.productId == pid_) {
             LinkLog(QStringLiteral("USB已经拔出。"));
             if (current_ && current_->info().path == i.path) {
+                emit descriptorClosing();
                 current_ = nullptr;
                 bound_.reset();
             }
@@ -81,6 +82,8 @@ bool HidTransport::open()
 
 void HidTransport::close()
 {
+    if (current_)
+        emit descriptorClosing();
     current_ = nullptr;
     bound_.reset();
     list_.clear();

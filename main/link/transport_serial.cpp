@@ -79,6 +79,8 @@ bool SerialTransport::open()
 
 void SerialTransport::close()
 {
+    if (port_.isOpen())
+        emit descriptorClosing();
     port_.close();
 }
 

@@ -20,6 +20,8 @@ TcpTransport::TcpTransport(QObject* parent) : ControllerTransport(parent)
 
 void TcpTransport::drop()
 {
+    if (socket_.state() != QAbstractSocket::UnconnectedState)
+        emit descriptorClosing();
     dropping_ = true;
     socket_.abort();
     dropping_ = false;

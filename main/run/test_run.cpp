@@ -857,6 +857,11 @@ void TestRun::StopProgrammeSteps()
     RunVals.RateCutDone = false;
 }
 
+bool TestRun::SpecimenDrives() const
+{
+    return RunState > 0 || RunVals.HoldPhase > 0 || tm_savedata1.isActive() || TM_QMZ.isActive();
+}
+
 void TestRun::LinkLost()
 {
     // Values read over a link that has come back belong to no curve: a bar that had

@@ -129,6 +129,11 @@ public:
     // remote-control mode the other program) is told. No start and no simulated end
     // until the controller answers again.
     void LinkLost();
+    // A specimen or a programme of this run drives the machine now (running, armed,
+    // in its tare wait or hold).
+    bool SpecimenDrives() const;
+    // That, or a cylinder button the operator pressed.
+    bool DrivesMachine() const { return SpecimenDrives() || Buttons.pressedCylinder != 0; }
     void SetExpBtn(bool running);
     void ReleaseButtons();
 

@@ -138,6 +138,7 @@ KalmoraOptions TestAppOptions(const QString& home, PasswordKeyring* keyring)
     o.linkTimings.reconnectMs = 200;
     o.linkTimings.postConnectMs = 50;
     o.linkTimings.postConnectSettleMs = 100;
+    o.guardProgram = QStringLiteral(XOV_HOME_DIR "/xovguard");
     return o;
 }
 
@@ -210,6 +211,11 @@ QString ProgramCopy(const QString& home, const QString& name)
     const QString copy = home + QLatin1Char('/') + name;
     if (!QFile::exists(copy) && !QFile::copy(QStringLiteral(XOV_HOME_DIR "/Kalmora"), copy))
         return QString();
+    // The link guard is looked for beside the program.
+    const QString guard = home + QStringLiteral("/xovguard");
+    if (!QFile::exists(guard) && !QFile::copy(QStringLiteral(XOV_HOME_DIR "/xovguard"), guard))
+        return QString();
+    QFile::setPermissions(guard, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return copy;
 }

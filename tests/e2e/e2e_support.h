@@ -41,9 +41,9 @@ void SetExchange(const QString& home, int upload, int ulServer);
 // Platform 1 (VLQP) with laboratory LAB-1 and the uploader stand-in in place.
 void SetVlqpExchange(const QString& home);
 
-// The program as it ships, copied into `home` under the name `name`: one copy of a
-// program runs at a time, and other tests may run theirs meanwhile. Empty when the
-// copy failed.
+// The program as it ships, copied into `home` under the name `name`, with its link
+// guard beside it: one copy of a program runs at a time, and other tests may run
+// theirs meanwhile. Empty when the copy failed.
 QString ProgramCopy(const QString& home, const QString& name);
 
 // Resident memory of this process, MB (-1 when unknown).

@@ -1,8 +1,12 @@
 // However the program ends while a specimen is being pulled, the machine does not go
 // on driving: the quit word of the remote-control record, the signals of a session or
-// a system shutdown, an error that kills the program, and the operator closing the
-// main window. The program runs as it ships (its own process) against xovsim, and
-// what counts is what the simulator does after the program is gone.
+// a system shutdown, an error that kills the program, a SIGKILL (serial and TCP), the
+// display server going away (the display plugin ends the program with exit()), and
+// the operator closing the main window. The program runs as it ships (its own process,
+// its link guard beside it) against xovsim, and what counts is what the simulator
+// does after the program is gone. The guard says nothing while the program lives or
+// after it ended in order, and a program started again against a machine that a
+// program killed together with its guard left driving stops it before anything else.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,6 +14,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <csignal>
+#include <cstring>
 
 #include "e2e/steel_bench.h"
 #include "main/app/ui/ut_main.h"
@@ -35,16 +40,90 @@ QString Drive(const QString& status)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-int FramesIn(const QString& log)
+QList<QByteArray> LogLines(const QString& log)
 {
     QFile f(log);
-    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("\nIN ")) : 0;
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>{};
+}
+
+int FramesIn(const QString& log)
+{
+    int n = 0;
+    for (const QByteArray& l : LogLines(log))
+        n += l.startsWith("IN ");
+    return n;
+}
+
+// The frames the simulator took from log line `from` on, as bytes.
+QList<QByteArray> FramesFrom(const QString& log, int from)
+{
+    QList<QByteArray> out;
+    const QList<QByteArray> lines = LogLines(log);
+    for (int i = from; i < lines.size(); ++i)
+        if (lines[i].startsWith("IN ") && !lines[i].contains("silenced"))
+            out << QByteArray::fromHex(lines[i].mid(3).replace(' ', ""));
+    return out;
+}
+
+// The command word a frame writes to register 28; 0 for any other frame.
+int CommandWord(const QByteArray& f)
+{
+    if (f.size() != 13 || quint8(f[1]) != 0x10 || quint8(f[2]) != 0 || quint8(f[3]) != 28)
+        return 0;
+    const quint32 bits = quint32(quint8(f[7])) << 24 | quint32(quint8(f[8])) << 16 | quint32(quint8(f[9])) << 8
+        | quint8(f[10]);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return int(v);
+}
+
+bool IsStopWord(int w)
+{
+    return w == 121 || w == 221 || w == 321 || w == 264 || w == 603;
+}
+
+// The line after the simulator's last "EVENT tcp connected": where the newest
+// connection begins.
+int LastConnection(const QString& log)
+{
+    const QList<QByteArray> lines = LogLines(log);
+    int at = 0;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith("EVENT tcp connected"))
+            at = i + 1;
+    return at;
+}
+
+// The link guard the program `pid` started (0: none).
+qint64 GuardOf(qint64 pid)
+{
+    for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(e));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray s = stat.readAll();
+        const int close = s.lastIndexOf(')');
+        if (close < 0 || !s.contains("(xovguard)"))
+            continue;
+        const QList<QByteArray> f = s.mid(close + 2).split(' ');
+        if (f.size() > 1 && f[1].toLongLong() == pid)
+            return e.toLongLong();
+    }
+    return 0;
+}
+
+QString ReadText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 // The installation (made once, in remote-control mode with a rebar group of several
 // bars taken up at the program's start) and the machine in real time.
 class ProgramEndE2e : public ::testing::Test {
 protected:
+    enum class Wire { Tcp, Serial };
+
     static void SetUpTestSuite()
     {
         bench_ = new SteelBench;
@@ -65,29 +144,53 @@ protected:
     void SetUp() override { home = bench_->Home(); }
     void TearDown() override
     {
+        EndProgram();
+        shm.close();
+        sim.Stop();
+        if (xvfb.state() != QProcess::NotRunning) {
+            xvfb.kill();
+            xvfb.waitForFinished(5000);
+        }
+    }
+
+    void EndProgram()
+    {
         if (program.state() != QProcess::NotRunning) {
             program.kill();
             program.waitForFinished(5000);
         }
-        shm.close();
-        sim.Stop();
     }
 
-    // The program in its own process against a machine of its own holding a fresh
-    // bar, up to the bar being pulled in displacement control.
-    void StartPulling()
+    // A machine of its own holding a fresh bar, the program's link pointed at it.
+    void StartMachine(Wire wire)
     {
         sim.Stop();
-        log = home + QStringLiteral("/sim-%1.log").arg(++machines);
-        ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", home, "--specimen", "steel", "--time-scale", "5",
-                               "--log", log}))
-            << sim.errorText().toStdString();
-        PointLinkAt(home, sim.TcpPort());
+        ++machines;
+        log = home + QStringLiteral("/sim-%1.log").arg(machines);
+        const QString tty = home + QStringLiteral("/xovsim-tty-%1").arg(machines);
+        QStringList args = wire == Wire::Tcp ? QStringList{"--tcp", "127.0.0.1:0"} : QStringList{"--pty", tty};
+        args << "--home" << home << "--specimen" << "steel" << "--time-scale" << "5" << "--log" << log;
+        ASSERT_TRUE(sim.Start(args)) << sim.errorText().toStdString();
+        if (wire == Wire::Tcp)
+            PointLinkAt(home, sim.TcpPort());
+        else
+            PointLinkAtSerial(home, tty);
+    }
+
+    // The program in its own process (its standard error, where its guard speaks too,
+    // in a file), up to its live values in the record and its link serving.
+    void StartProgram(const QProcessEnvironment& display = {})
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KALMORA_HOME"), home);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString& k : display.keys())
+            env.insert(k, display.value(k));
         program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        errors = home + QStringLiteral("/program-%1.err").arg(machines);
+        QFile::remove(errors);
+        program.setStandardErrorFile(errors);
         const int framesBefore = FramesIn(log);
         const QString copy = ProgramCopy(home, QStringLiteral("KalmoraProgramEndE2e"));
         ASSERT_FALSE(copy.isEmpty());
@@ -101,10 +204,16 @@ protected:
         rec.SetFloat(remote::Load, -999);
         ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Float(remote::Load) != -999; }, 30000)) << "no live values";
         ASSERT_TRUE(QTest::qWaitFor([&] { return FramesIn(log) > framesBefore + 100; }, 30000)) << "no link";
-        rec.SetInt(remote::StepMode, 2); // displacement, 60 mm/min, throughout
-        rec.SetFloat(remote::StepSpeed, 60);
-        rec.SetFloat(remote::StepSpeed + 4, 60);
-        rec.SetFloat(remote::StepSpeed + 8, 60);
+    }
+
+    // A bar pulled in displacement control through the record (`rate` mm/min throughout).
+    void Pull(float rate = 60)
+    {
+        RemoteRecord rec(shm.data());
+        rec.SetInt(remote::StepMode, 2);
+        rec.SetFloat(remote::StepSpeed, rate);
+        rec.SetFloat(remote::StepSpeed + 4, rate);
+        rec.SetFloat(remote::StepSpeed + 8, rate);
         rec.SetFloat(remote::Area, 314.16f);
         QTest::qWait(500);
         rec.SetInt(remote::Command, remote::Start);
@@ -115,10 +224,21 @@ protected:
         QTest::qWait(1000);
     }
 
-    // After the program has gone: the machine stands and stays standing.
+    void StartPulling(Wire wire = Wire::Tcp)
+    {
+        StartMachine(wire);
+        ASSERT_FALSE(HasFatalFailure());
+        StartProgram();
+        ASSERT_FALSE(HasFatalFailure());
+        Pull();
+    }
+
+    // After the program has gone: the machine stands and stays standing. (A stop the
+    // guard writes comes a moment after the program's end.)
     void ExpectMachineAtRest()
     {
         ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end";
+        QTest::qWaitFor([&] { return Drive(sim.Command("status")) == QStringLiteral("idle"); }, 3000);
         const QString first = sim.Command("status");
         QTest::qWait(1500);
         const QString later = sim.Command("status");
@@ -129,11 +249,11 @@ protected:
 
     // For each signal: a bar pulled, the signal, the machine at rest after the program,
     // which ended as `how` says.
-    void EndBySignals(std::initializer_list<int> signos, QProcess::ExitStatus how)
+    void EndBySignals(std::initializer_list<int> signos, QProcess::ExitStatus how, Wire wire = Wire::Tcp)
     {
         for (int signo : signos) {
             SCOPED_TRACE(signo);
-            StartPulling();
+            StartPulling(wire);
             if (HasFatalFailure())
                 return;
             ::kill(pid_t(program.processId()), signo);
@@ -143,12 +263,24 @@ protected:
         }
     }
 
+    // What the guard said once the program had gone (it has finished by then).
+    QString GuardSaid()
+    {
+        QTest::qWait(1500);
+        QString said;
+        for (const QString& line : ReadText(errors).split('\n'))
+            if (line.startsWith(QStringLiteral("xovguard:")))
+                said += line + '\n';
+        return said;
+    }
+
     static SteelBench* bench_;
     static QString group_, index_, series_; // the group's database, the type's index, the group
     int machines = 0;
-    QString home, log;
+    QString home, log, errors;
     SimProcess sim;
     QProcess program;
+    QProcess xvfb;
     plat::SharedMemory shm;
 };
 
@@ -204,6 +336,108 @@ TEST_F(ProgramEndE2e, AnOrderlyEndMidBarLeavesNoCurvePointsWithoutTheirSpecimen)
             EXPECT_EQ(StoredRunMarks(db, series_), "") << db.toStdString();
         shm.close();
     }
+}
+
+// No code of the program runs after a SIGKILL (nor after the out-of-memory killer's):
+// its link guard writes the stop, on either wire.
+TEST_F(ProgramEndE2e, AKilledProgramStillStopsTheMachine)
+{
+    for (Wire wire : {Wire::Tcp, Wire::Serial}) {
+        SCOPED_TRACE(wire == Wire::Tcp ? "tcp" : "serial");
+        EndBySignals({SIGKILL}, QProcess::CrashExit, wire);
+        EXPECT_TRUE(GuardSaid().contains(QStringLiteral("the stop was written to the controller (confirmed)")))
+            << ReadText(errors).toStdString();
+    }
+}
+
+// The display server dies under the program (a private Xvfb, ended mid-bar): the
+// display plugin says so and calls exit() inside the library, past the program's own
+// shutdown. The stop still reaches the machine.
+TEST_F(ProgramEndE2e, TheDisplayGoingAwayStopsTheMachine)
+{
+    xvfb.setProgram(QStringLiteral("Xvfb"));
+    xvfb.setArguments({"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
+    xvfb.start();
+    ASSERT_TRUE(xvfb.waitForStarted(10000)) << "Xvfb is not installed (scripts/install-deps)";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return xvfb.canReadLine(); }, 20000)) << "Xvfb gave no display";
+    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine()).trimmed();
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("XAUTHORITY"), QStringLiteral("/dev/null"));
+
+    StartMachine(Wire::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    StartProgram(env);
+    ASSERT_FALSE(HasFatalFailure());
+    Pull();
+    ASSERT_FALSE(HasFatalFailure());
+    xvfb.kill();
+    ExpectMachineAtRest();
+    EXPECT_TRUE(ReadText(errors).contains(QStringLiteral("The X11 connection broke"))) << ReadText(errors).toStdString();
+}
+
+// A long pull with the guard up: the frames the machine gets are the program's (no
+// stop while it drives), and an orderly end leaves the guard nothing to say.
+TEST_F(ProgramEndE2e, TheGuardIsSilentWhileTheProgramLivesAndAfterAnOrderlyEnd)
+{
+    StartMachine(Wire::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    StartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    Pull(3); // slowly: the bar is still whole at the end of the watch
+    if (HasFatalFailure())
+        return;
+    const qint64 guard = GuardOf(program.processId());
+    ASSERT_NE(guard, 0) << "no link guard beside the program";
+    const int from = LastConnection(log);
+    for (int i = 0; i < 8; ++i) {
+        QTest::qWait(1000);
+        const QString status = sim.Command("status");
+        ASSERT_EQ(Drive(status).toStdString(), "displacement") << "second " << i << ": " << status.toStdString();
+    }
+    for (const QByteArray& f : FramesFrom(log, from))
+        EXPECT_FALSE(IsStopWord(CommandWord(f))) << f.toHex(' ').toStdString();
+
+    RemoteRecord(shm.data()).SetInt(remote::Command, remote::Quit);
+    ExpectMachineAtRest();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(GuardSaid(), QString());
+    EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1/stat").arg(guard))
+                 && ReadText(QStringLiteral("/proc/%1/stat").arg(guard)).contains(QStringLiteral("(xovguard)")))
+        << "the guard outlived the program";
+}
+
+// The program and its guard killed together (say, their whole session): the machine
+// pulls on. The program started again finds the controller driving with no specimen
+// of its own running, and the first command it gets is the stop, after nothing but
+// the one status read that found it driving.
+TEST_F(ProgramEndE2e, AProgramStartedAgainStopsAMachineLeftDriving)
+{
+    StartPulling();
+    if (HasFatalFailure())
+        return;
+    const qint64 guard = GuardOf(program.processId());
+    ASSERT_NE(guard, 0);
+    ::kill(pid_t(guard), SIGKILL);
+    ::kill(pid_t(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    shm.close();
+    QTest::qWait(1000);
+    ASSERT_EQ(Drive(sim.Command("status")), QStringLiteral("displacement")) << "the machine should pull on";
+
+    StartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    const QList<QByteArray> frames = FramesFrom(log, LastConnection(log));
+    int firstWrite = -1;
+    for (int i = 0; i < frames.size() && firstWrite < 0; ++i)
+        if (frames[i].size() > 1 && quint8(frames[i][1]) == 0x10)
+            firstWrite = i;
+    ASSERT_GE(firstWrite, 0);
+    EXPECT_EQ(CommandWord(frames[firstWrite]), 221) << frames[firstWrite].toHex(' ').toStdString();
+    EXPECT_EQ(firstWrite, 1) << "frames before the stop";
+    const QString status = sim.Command("status");
+    EXPECT_EQ(Drive(status), QStringLiteral("idle")) << status.toStdString();
 }
 
 // The operator closes the main window while a bar is pulled and confirms the question.

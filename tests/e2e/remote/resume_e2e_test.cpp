@@ -210,8 +210,8 @@ TEST_F(RemoteResumeE2e, ARunOfAKilledProgramGivesWayToTheNextRunOfItsSpecimen)
     const int killedPoints = Points(group, killedID);
     EXPECT_GT(ParamRows(group, killedID), 0);
 
-    // The program again. The machine pulls on as the killed program left it: the other
-    // program stops the piston and returns it before its next start.
+    // The program again. The killed program's link guard has stopped the machine where
+    // the bar was; the other program pauses and returns the piston before its next start.
     ASSERT_TRUE(soak.StartAgain(error)) << error.toStdString();
     {
         OtherProgram other;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -33,6 +35,19 @@ inline void EnsureApp()
         static char* argv[] = {name, nullptr};
         static QCoreApplication app(argc, argv);
     }
+}
+
+// Serves events until `cond` holds; false when `ms` passed first.
+inline bool WaitFor(const std::function<bool()>& cond, int ms = 8000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 // CRC-16/MODBUS, bit by bit.

@@ -111,6 +111,19 @@ TEST_F(HidLink, HeadFirstSentWithSequenceOneGoesTwiceAndLeavesAfterTheSecondRepl
 {
     const QString write = BuildWriteFloatFrame(28, 107);
     Open({write});
+    // A new link reads the status before anything queued (the controller is at rest).
+    link->Tm_com1Timer();
+    EXPECT_EQ(LastFrame(), UsbPoll);
+    EXPECT_EQ(LastSeq(), 1);
+    device->DeliverModbus(StatusReply(1, 14));
+    EXPECT_EQ(CommandQueue, QStringList{write});
+    // The head then goes with 2 and leaves with its one reply.
+    link->Tm_com1Timer();
+    EXPECT_EQ(LastSeq(), 2);
+    device->DeliverModbus(WriteEcho(28));
+    EXPECT_TRUE(CommandQueue.isEmpty());
+
+    CommandQueue = QStringList{write};
     link->Tm_com1Timer();
     EXPECT_EQ(LastSeq(), 1);
     EXPECT_EQ(LastFrame(), WriteRequest(28, 107));
@@ -127,7 +140,7 @@ TEST_F(HidLink, HeadFirstSentWithSequenceOneGoesTwiceAndLeavesAfterTheSecondRepl
 
     link->Tm_com1Timer();
     EXPECT_EQ(LastFrame(), UsbPoll);
-    EXPECT_EQ(device->written.size(), 3);
+    EXPECT_EQ(device->written.size(), 5);
 }
 
 TEST_F(HidLink, HeadSentWithSequenceTwoLeavesAfterOneReply)
@@ -291,6 +304,31 @@ TEST_F(HidLink, FailedWriteIsLoggedAndKeepsTheSequenceByte)
     link->Tm_com1Timer();
     EXPECT_EQ(LinkStatus.iRWFlag, 1);
     EXPECT_EQ(LogCount(QStringLiteral(">>>>>发送：WRITE ERROR: broken pipe (20)_towrite65")), 1);
+}
+
+// Over USB the guard writes its reports to the controller's device node itself: the
+// link opens the node for it while the controller is bound and gives it back when the
+// controller goes. A node that cannot be opened leaves the guard without it.
+TEST_F(HidLink, TheGuardHoldsTheControllersDeviceNodeWhileItIsBound)
+{
+    const QString node = QStringLiteral("/dev/shm/xovguard-hid-%1").arg(QCoreApplication::applicationPid());
+    QFile f(node);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    backend->devices = {ControllerInfo(node)};
+    link->SetGuardProgram(QStringLiteral(XOV_HOME_DIR "/xovguard"));
+    Open({});
+    link->Tm_com1Timer();
+    EXPECT_TRUE(link->GuardHolds());
+    backend->Unplug(node);
+    EXPECT_FALSE(link->GuardHolds());
+    QFile::remove(node);
+
+    backend->Plug(ControllerInfo(QStringLiteral("/dev/nonexistent-hidraw")));
+    link->HidCtlDeviceChange();
+    link->Tm_com1Timer();
+    EXPECT_FALSE(link->GuardHolds());
+    EXPECT_GT(LogCount(QStringLiteral("链路守护程序无法打开USB设备")), 0);
 }
 
 } // namespace

@@ -19,19 +19,6 @@ using namespace linktest;
 
 namespace {
 
-constexpr int WaitMs = 8000;
-
-bool WaitFor(const std::function<bool()>& cond, int ms = WaitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // What the link reported, in order.
 struct Recorder {
