@@ -812,19 +812,8 @@ void TestRun::btn_stopClick()
     StopProgrammeSteps();
     ReleaseButtons();
     if (RunState > 0) {
-        if ((code == 53 && Hooks.ProofLoadStop) || (code == 54 && Hooks.SlipStop)) {
-            if (Hooks.StopPosiProt)
-                Hooks.StopPosiProt();
-            RunState = 0;
-            sink_->PhaseChanged(RunState);
-            if (code == 53)
-                Hooks.ProofLoadStop();
-            else
-                Hooks.SlipStop();
-            CurSeries.WYQXZ_PosiV = -1;
-            emit buttonsChanged();
+        if (CloseByOwnStop())
             return;
-        }
         if (code == 88 || code == 155) {
             if (Hooks.StopPosiProt)
                 Hooks.StopPosiProt();
@@ -846,6 +835,24 @@ void TestRun::btn_stopClick()
     CurSeries.WYQXZ_PosiV = -1;
     TM_QMZ.stop();
     tm_savedata1.stop();
+}
+
+bool TestRun::CloseByOwnStop()
+{
+    const int code = CurExpType.TypeSign1;
+    if (RunState <= 0 || !((code == 53 && Hooks.ProofLoadStop) || (code == 54 && Hooks.SlipStop)))
+        return false;
+    if (Hooks.StopPosiProt)
+        Hooks.StopPosiProt();
+    RunState = 0;
+    sink_->PhaseChanged(RunState);
+    if (code == 53)
+        Hooks.ProofLoadStop();
+    else
+        Hooks.SlipStop();
+    CurSeries.WYQXZ_PosiV = -1;
+    emit buttonsChanged();
+    return true;
 }
 
 // The hold and cyclic programmes end with the specimen: their timers and steps.
