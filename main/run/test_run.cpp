@@ -637,6 +637,10 @@ void TestRun::TargetPauseEnded()
     // Without a load rate at the pause the load change stands for no time.
     RunVals.TargetPauseEquiv = rate != 0 ? (InitialLoad() / 1000 - RunVals.TargetPauseLoadAt) / rate : 0;
     RunVals.TargetPauseOver = true;
+    // The running step goes on as sampling does (step 1 also before the elastic
+    // phase: a load held below the break watch would never reach it).
+    if (RunState >= 3 && RunState <= 6)
+        SendStep(RunState >= 4 ? RunState - 3 : 1, 4);
 }
 
 void TestRun::TM_IniMotorUpTimer()

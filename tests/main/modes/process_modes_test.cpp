@@ -492,6 +492,33 @@ TEST_F(ModesTest, ConstantLoadStartChecksInTheirOrder)
     EXPECT_EQ(GetGridParam(&g, "定荷总位移(mm)"), "10");
 }
 
+// The pause is held by the controller at the target: a start without one the curve
+// reaches (its start load is 8 kN) would unload the bar and wait, so it is refused.
+TEST_F(ModesTest, Code22StartIsRefusedWithoutAPauseTargetAboveTheCurveStart)
+{
+    OpenGroup(22);
+    SetGridParam(&Workbench().prevGrid, "原始标距", "100");
+    struct Case {
+        const char *target, *message;
+    } cases[] = {
+        {"", "试验前参数中【目标力值】不能为空，请确认！"},
+        {"七十五", "试验前参数中【目标力值】必须为数字，请确认！"},
+        {"5", "试验前参数中【目标力值】必须大于曲线起始力值8kN，请确认！"},
+        {"8", "试验前参数中【目标力值】必须大于曲线起始力值8kN，请确认！"},
+    };
+    for (const Case& c : cases) {
+        SetGridParam(&Workbench().prevGrid, "目标力值", QString::fromUtf8(c.target));
+        CommandQueue.clear();
+        EXPECT_FALSE(run->Btn_start1Click()) << c.target;
+        ASSERT_NE(prompt_.Last(), nullptr);
+        EXPECT_EQ(prompt_.Last()->text, QString::fromUtf8(c.message));
+        EXPECT_EQ(RunState, 0);
+        EXPECT_FALSE(CommandQueue.contains(W(28, 101))) << "nothing driven";
+    }
+    SetGridParam(&Workbench().prevGrid, "目标力值", "8.5");
+    EXPECT_TRUE(Start());
+}
+
 TEST_F(ModesTest, Code22PausesAtTheTargetAndTheCurveTimeLeavesThePauseOut)
 {
     OpenGroup(22);
@@ -509,12 +536,16 @@ TEST_F(ModesTest, Code22PausesAtTheTargetAndTheCurveTimeLeavesThePauseOut)
     EXPECT_FALSE(run->tm_savedata1.isActive());
     EXPECT_EQ(Frames(W(28, 134)), 1);
     EXPECT_EQ(pausesStarted, 1);
+    // The machine holds until sampling goes on: no step command at the confirmation.
+    EXPECT_EQ(Frames(W(28, 104)), 0);
     // Ten seconds of pause; the load rose 0.94 kN meanwhile (half a second at 1.88 kN/s).
     tick += 10000;
     run->Stages().Hooks.TickMs = [this] { return tick; };
     LoadValue = 31140;
     run->TargetPauseEnded();
     EXPECT_NEAR(RunVals.TargetPauseSecs, 10.0, 0.001);
+    // Step 1 goes on with the sampling.
+    EXPECT_EQ(CommandQueue.mid(CommandQueue.size() - 2), QStringList({W(52, 1.88f), W(28, 104)}));
     Sample(31.2);
     // 0.2 s of sampling on either side of the pause, and the half second the load
     // gained while held.
