@@ -353,16 +353,10 @@ void ProcessModes::ConstLoadCalcResult()
 void ProcessModes::SlipCalcSlipLoad()
 {
     const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, CurSeries.SampleID);
-    if (pts.empty())
+    const int peak = PeakPoint(pts);
+    if (peak < 0)
         return;
-    CurSeries.MaxLoad = 0;
-    int peak = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        if (pts[i].LoadValue > CurSeries.MaxLoad) {
-            CurSeries.MaxLoad = pts[i].LoadValue;
-            peak = int(i);
-        }
-    }
+    CurSeries.MaxLoad = pts[size_t(peak)].LoadValue;
     const QString value = RoundByRule(plat::SingleToStr(CurSeries.MaxLoad / 1000),
                                       GetRoundRule(QStringLiteral("滑移载荷"), QStringLiteral("无关")));
     WriteSpecimenValue(QStringLiteral("滑移载荷(kN)"), QStringLiteral("滑移载荷"), value, value, QString::number(peak));

@@ -393,7 +393,8 @@ bool ProcessModes::PrepareStart()
     const int code = Code();
     ModeVals.CycleCutDir = ModeVals.Cycle158CutDir = 0;
     ModeVals.Cycle130CutDone = false;
-    ModeVals.ResidualTaken = false;
+    ModeVals.ResidualTaken = 0;
+    ModeVals.UnloadNear = ModeVals.UnloadFar = QPointF(-1, 0);
     HideCountdown();
     switch (code) {
     case 22: {

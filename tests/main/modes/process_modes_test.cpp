@@ -424,6 +424,39 @@ TEST_F(ModesTest, Code130MeasuresTheResidualSetAndEndsAfterItsHold)
     (void)id;
 }
 
+// The same piece sampled coarsely, 25 kN a sample: the first sample at the low load
+// (15 kN, the break watch) lies well up the loading line, and the fifth unloading jumps
+// past the low load to a piston that has already left the piece. Each reading is the
+// position at the low load itself on its own branch, so the set is still 0.90 mm.
+TEST_F(ModesTest, Code130ReadsTheSetAtTheLowLoadHoweverCoarseTheSamples)
+{
+    OpenGroup(130, {{"试验荷载(kN)", "240"}, {"载荷速度(kN/s)", "5"}}, 1);
+    ASSERT_TRUE(Start());
+    ASSERT_FLOAT_EQ(ModeVals.Cycle130Low, 15);
+    double setMm = 0;
+    auto sample = [&](double kN, double mm) {
+        tick += 100;
+        NewDataFlag = true;
+        modes->ProcessMode3(Single(kN * 1000), Single(mm));
+    };
+    auto load = [&](double kN) { // on the loading line: the envelope, or back along the unloading one
+        const double envelope = kN <= 100 ? kN / 200 : 0.5 + (kN - 100) / 50;
+        if (envelope - kN / 200 > setMm)
+            setMm = envelope - kN / 200;
+        sample(kN, setMm + kN / 200 > envelope ? setMm + kN / 200 : envelope);
+    };
+    for (int c = 0; c < 5; ++c) {
+        for (double kN : {10.0, 35.0, 60.0, 85.0, 110.0, 135.0, 160.0})
+            load(kN);
+        for (double kN : {135.0, 110.0, 85.0, 60.0, 35.0})
+            sample(kN, setMm + kN / 200);
+        sample(0.02, 0.12); // off the piece: the piston on its way down
+    }
+    EXPECT_EQ(RunVals.Cycle130Step, 11);
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "试件1残留变形(mm)"), "0.90");
+    run->btn_stopClick();
+}
+
 TEST_F(ModesTest, ConstantLoadHoldEndsWithTheGridTotalAsResult)
 {
     OpenGroup(152, {{"定荷控制方式", "力值定荷(kN/s)"}, {"定荷总载荷(kN)", "100"}, {"定荷加载速率", "5"},
