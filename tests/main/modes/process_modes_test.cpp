@@ -615,13 +615,17 @@ TEST_F(ModesTest, Code157HoldsFromTheButtonAndStoresTheHighestLoad)
     const QString id = CurSeries.SampleID;
     CommandQueue.clear();
     modes->Btn_EXP_WYClick();
-    EXPECT_EQ(CommandQueue, QStringList({W(28, 603)}));
+    // The load held where it stands, under force control (not the piston stopped).
+    EXPECT_EQ(CommandQueue, QStringList({W(62, 80), W(52, 0), W(28, 134)}));
     EXPECT_FALSE(modes->HoldButtonEnabled());
+    CommandQueue.clear();
     for (int i = 0; i < 40 && RunState != 0; ++i)
         Sample(80 - i * 0.2);
     EXPECT_EQ(RunState, 0);
     EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "试件1力值(kN)"), "80.00");
     EXPECT_EQ(Status(id), "2");
+    // The end stops the force hold first, then the displacement step of the loading.
+    EXPECT_EQ(CommandQueue.mid(0, 2), QStringList({W(28, 121), W(28, 221)}));
 }
 
 // The hold dialog: its checks, then a force hold reached with the rate cut, held
