@@ -76,10 +76,16 @@ void ProcessModes::ProcessMode2(Single L, Single P)
         Finish();
         return;
     }
-    if (!(L > RunParams.CurveValue))
-        return;
     const Single F0 = ModeVals.CycleLow, FA = ModeVals.CycleHigh;
     const Single rate = ModeVals.CycleRate, cut = 3 * rate / ModeVals.RateCutFactor;
+    // A low level the unloading has passed is reached, also where the load has fallen
+    // to the curve start or below (a low level at or under it, or an unloading faster
+    // than the samples come): else the machine would go on unloading to the piston's
+    // end while the programme waits.
+    const int s0 = RunVals.CycleStep;
+    const bool lowPassed = (s0 == 5 || s0 == 9 || s0 == 13) && L <= F0 * 1000 + cut;
+    if (!(L > RunParams.CurveValue) && !lowPassed)
+        return;
     if (RunVals.CycleStep == 1) {
         // Until the first level the time origin follows the load.
         RunVals.SampleStartTick = Now();
@@ -146,6 +152,8 @@ void ProcessModes::ProcessMode2(Single L, Single P)
     default:
         break;
     }
+    if (!(L > RunParams.CurveValue))
+        return; // the curve holds the loads above its start only
     StorePoint(t, P, L);
     LoadTimeCharts(t, L / 1000);
 }

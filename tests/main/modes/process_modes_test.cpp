@@ -19,6 +19,7 @@
 #include "main/modes/mode_presets.h"
 #include "main/records/pick_lists.h"
 #include "platform/ini.h"
+#include "platform/numtext.h"
 #include "main/modes/process_modes.h"
 #include "main/results/finish_sample.h"
 #include "main/run/extensometer.h"
@@ -276,6 +277,35 @@ TEST_F(ModesTest, Code120CyclesThroughItsLevelsWithHoldsThenLoadsToFailure)
         ASSERT_GT(pts[i].DataNo, pts[i - 1].DataNo) << "every point its own number";
     for (size_t i = 1; i < pts.size(); ++i)
         ASSERT_GE(pts[i].TickCount, pts[i - 1].TickCount);
+}
+
+// A low level the unloading passes between two samples is reached, also where the
+// load has fallen to the curve start (1 kN) or below it, and a low level below the
+// curve start is reached at all: the machine holds there, it does not unload to the
+// piston's end while the programme waits.
+TEST_F(ModesTest, Code120ReachesALowLevelTheLoadFellPast)
+{
+    for (const char* low : {"5", "0.5"}) {
+        SCOPED_TRACE(low);
+        OpenGroup(120, {{"低定载荷(kN)", low}, {"高定载荷(kN)", "60"}, {"载荷速度(kN/s)", "6"},
+                        {"对中定荷时间(s)", "60"}, {"预压定荷时间(s)", "30"}});
+        ASSERT_TRUE(Start());
+        Ramp(2, 5, 1);
+        ASSERT_EQ(RunVals.CycleStep, 2);
+        modes->TM_TXMLTimer();
+        Ramp(5, 60, 1);
+        ASSERT_EQ(RunVals.CycleStep, 4);
+        modes->TM_TXMLTimer();
+        CommandQueue.clear();
+        const size_t stored = log.points.size();
+        Sample(20);
+        Sample(0.3); // below the level and the curve start in one step
+        EXPECT_EQ(RunVals.CycleStep, 6);
+        EXPECT_TRUE(CommandQueue.contains(W(62, plat::StrToFloatDef(low, 0))));
+        EXPECT_TRUE(CommandQueue.contains(W(28, 134)));
+        EXPECT_EQ(log.points.size(), stored + 1) << "the curve keeps the loads above its start only";
+        run->btn_stopClick();
+    }
 }
 
 TEST_F(ModesTest, Code158RunsExactlyFiveCyclesBeforeLoadingToFailure)
