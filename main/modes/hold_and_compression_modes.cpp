@@ -680,9 +680,6 @@ void ProcessModes::LoadHold_DoSample(Single E, Single P, Single L)
             const QString value = RoundByRule(raw, GetRoundRule(QStringLiteral("最大力"), QStringLiteral("无关")));
             WriteSpecimenValue(QStringLiteral("力值(kN)"), QStringLiteral("最大力"), value, raw, QStringLiteral("0"));
             ModeVals.LoadHoldStage = 0;
-            // The hold ran under force control: its own stop first, then that of the
-            // loading step.
-            QueueWrite(Reg::Command, Cmd::LoadStop);
             CloseSpecimen(false, false);
             return;
         }
@@ -698,6 +695,7 @@ void ProcessModes::Btn_EXP_WYClick()
     // the hold would be no load hold.
     QueueWrite(Reg::HoldLoad, LoadValue / 1000);
     SendRateCommand(kForce, 34, 0);
+    ForceHoldRunning = true; // every stop from here on is the force-control stop
     ModeVals.LoadHoldStage = 2;
     ShowCountdown(kCountdown + QString::number(ModeVals.HoldTime));
     ModeVals.LoadHoldStartTick = Now();

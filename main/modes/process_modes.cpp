@@ -272,6 +272,8 @@ void ProcessModes::StopHoldTimers()
     TM_DHCXSJ.stop();
     TM_TXML.stop();
     HideCountdown();
+    // Every end of a run comes here after its stop has been queued.
+    ForceHoldRunning = false;
 }
 
 // ---------------------------------------------------------------- start
@@ -393,6 +395,7 @@ bool ProcessModes::PrepareStart()
     const int code = Code();
     ModeVals.CycleCutDir = ModeVals.Cycle158CutDir = 0;
     ModeVals.Cycle130CutDone = false;
+    ForceHoldRunning = false;
     ModeVals.ResidualTaken = 0;
     ModeVals.UnloadNear = ModeVals.UnloadFar = QPointF(-1, 0);
     HideCountdown();

@@ -12,6 +12,7 @@
 #include "main/core/neighbour_services.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
+#include "main/link/commands.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
@@ -654,8 +655,20 @@ TEST_F(ModesTest, Code157HoldsFromTheButtonAndStoresTheHighestLoad)
     EXPECT_EQ(RunState, 0);
     EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "试件1力值(kN)"), "80.00");
     EXPECT_EQ(Status(id), "2");
-    // The end stops the force hold first, then the displacement step of the loading.
-    EXPECT_EQ(CommandQueue.mid(0, 2), QStringList({W(28, 121), W(28, 221)}));
+    // The end stops the force hold (not the displacement step of the loading).
+    EXPECT_TRUE(CommandQueue.contains(W(28, 121)));
+    EXPECT_FALSE(CommandQueue.contains(W(28, 221)));
+    // So does every other stop of a held specimen: the operator's, the program's end.
+    LoadValue = 0; // the next piece in, unloaded
+    ASSERT_TRUE(Start());
+    Ramp(1, 60, 1);
+    modes->Btn_EXP_WYClick();
+    EXPECT_EQ(StopCommandCode(), 121);
+    CommandQueue.clear();
+    run->btn_stopClick();
+    EXPECT_EQ(CommandQueue.mid(0, 1), QStringList({W(28, 121)}));
+    EXPECT_FALSE(CommandQueue.contains(W(28, 221)));
+    EXPECT_FALSE(ForceHoldRunning);
 }
 
 // The hold dialog: its checks, then a force hold reached with the rate cut, held
