@@ -358,7 +358,11 @@ TEST_F(ModesE2e, Code130MeasuresTheResidualSetHoldsFiveMinutesAndStoresItsResult
     SetGroup("载荷速度(kN/s)", "20");
     const double testLoad = GridValue(SeriesGrid(), "试验荷载(kN)").toDouble() * 1000; // the template's
     ASSERT_GT(testLoad, 150000);
-    bench.prompt.AnswerBox(6); // the cover cracked
+    // The cover cracked; the operator takes half a minute (of the test's clock) to say so.
+    bench.prompt.AnswerBox([] {
+        QTest::qWait(int(30000 / SteelBench::kScale));
+        return 6;
+    });
     PressStart();
     ASSERT_EQ(RunState, 1);
     ASSERT_TRUE(QTest::qWaitFor([] { return RunVals.Cycle130Step == 11; }, 60000)) << "step " << RunVals.Cycle130Step;
@@ -385,7 +389,8 @@ TEST_F(ModesE2e, Code130MeasuresTheResidualSetHoldsFiveMinutesAndStoresItsResult
     ExpectOrderedCurve(pts);
     const auto top = std::find_if(pts.begin(), pts.end(), [&](const DataPoint& p) { return p.LoadValue >= testLoad - 1000; });
     ASSERT_NE(top, pts.end());
-    // The hold is timed by the programme timer, the curve by the run's clock.
+    // The hold is timed by the programme timer, the curve by the run's clock; the
+    // curve ends with the hold, not with the answer.
     EXPECT_NEAR(pts.back().TickCount - top->TickCount, 300, 10) << top->TickCount << " " << pts.back().TickCount;
     // One maximum: the largest load the run was served, as the result, the end state
     // and the highest stored point.
