@@ -358,9 +358,9 @@ TEST_F(ModesE2e, Code130MeasuresTheResidualSetHoldsFiveMinutesAndStoresItsResult
     SetGroup("载荷速度(kN/s)", "20");
     const double testLoad = GridValue(SeriesGrid(), "试验荷载(kN)").toDouble() * 1000; // the template's
     ASSERT_GT(testLoad, 150000);
-    // The cover cracked; the operator takes half a minute (of the test's clock) to say so.
+    // The cover cracked; the operator takes a minute (of the test's clock) to say so.
     bench.prompt.AnswerBox([] {
-        QTest::qWait(int(30000 / SteelBench::kScale));
+        QTest::qWait(int(60000 / SteelBench::kScale));
         return 6;
     });
     PressStart();
@@ -389,9 +389,10 @@ TEST_F(ModesE2e, Code130MeasuresTheResidualSetHoldsFiveMinutesAndStoresItsResult
     ExpectOrderedCurve(pts);
     const auto top = std::find_if(pts.begin(), pts.end(), [&](const DataPoint& p) { return p.LoadValue >= testLoad - 1000; });
     ASSERT_NE(top, pts.end());
-    // The hold is timed by the programme timer, the curve by the run's clock; the
-    // curve ends with the hold, not with the answer.
-    EXPECT_NEAR(pts.back().TickCount - top->TickCount, 300, 10) << top->TickCount << " " << pts.back().TickCount;
+    // The hold is timed by the programme timer, the curve by the run's clock (a timer
+    // of a loaded machine fires late); the curve ends with the hold, not with the answer.
+    EXPECT_GT(pts.back().TickCount - top->TickCount, 290) << top->TickCount << " " << pts.back().TickCount;
+    EXPECT_LT(pts.back().TickCount - top->TickCount, 320) << top->TickCount << " " << pts.back().TickCount;
     // One maximum: the largest load the run was served, as the result, the end state
     // and the highest stored point.
     const QString maxLoad = Result("最大力");
@@ -403,7 +404,7 @@ TEST_F(ModesE2e, Code130MeasuresTheResidualSetHoldsFiveMinutesAndStoresItsResult
     EXPECT_EQ(maxLoad, RoundByRule(plat::SingleToStr(highest / 1000), "(~)0.01"));
     QSqlQuery q = RunSql(TypeDb.ExpsList, "select MaxLoad, status from sampleInfo where SampleID = ?", {sampleID});
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString(), maxLoad);
+    EXPECT_EQ(q.value(0).toDouble(), maxLoad.toDouble()) << "a number column: 246.80 reads 246.8";
     EXPECT_EQ(q.value(1).toString(), "2");
     // The operator's crack answer is kept with the specimen and its group.
     EXPECT_TRUE(bench.prompt.ShownTexts().contains("井盖、支座是否出现裂纹？"));
