@@ -302,3 +302,12 @@ std::vector<DataPoint> LoadDataPoints(const QString& groupDb, const QString& Sam
     sqlite3_close(db);
     return points;
 }
+
+int PeakPoint(const std::vector<DataPoint>& points)
+{
+    int peak = -1;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (peak < 0 || points[i].LoadValue > points[size_t(peak)].LoadValue)
+            peak = int(i);
+    return peak;
+}

@@ -54,3 +54,5 @@ struct DataPoint {
 };
 // The committed points of a run in DataNo order. AppError when the database cannot be read.
 std::vector<DataPoint> LoadDataPoints(const QString& groupDb, const QString& SampleID);
+// The index of the first point of the highest load; -1 without points.
+int PeakPoint(const std::vector<DataPoint>& points);

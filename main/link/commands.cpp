@@ -14,6 +14,7 @@
 
 int HoldRepeatBase = 5;
 bool HoldRepeatArmed = false;
+bool ForceHoldRunning = false;
 int HoldRepeatCount = 0;
 
 namespace {
@@ -185,7 +186,7 @@ void SendHoldCommand(Single divisor)
 int StopCommandCode()
 {
     int code = 0;
-    if (RunState == 0) {
+    if (RunState == 0 || ForceHoldRunning) {
         code = Cmd::LoadStop;
     } else if (RunState >= 1 && RunState <= 6) {
         const int step = RunState <= 4 ? 1 : RunState - 3;

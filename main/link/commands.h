@@ -34,6 +34,11 @@ extern int HoldRepeatBase;
 extern bool HoldRepeatArmed;
 extern int HoldRepeatCount;
 
+// A load hold under force control that a run switched to from a step of another
+// control kind (the load hold of code 157): while it is set, the stop that fits the
+// machine is the force-control stop, whatever the step's kind.
+extern bool ForceHoldRunning;
+
 // Queues, for each control word the kind text names ("应力", "力值", "位移",
 // "引伸", "应变"), the rate write and the command of the variant (1, 4, 7 or 34; any
 // other variant queues the rate only). False when the text names none of them.

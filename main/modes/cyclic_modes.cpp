@@ -5,6 +5,7 @@
 #include "main/modes/process_modes.h"
 
 #include <cmath>
+#include <QPointF>
 
 #include "main/core/exptype.h"
 #include "main/core/grid_model.h"
@@ -32,6 +33,16 @@ void QueueWrite(int reg, Single value)
 bool Broken(Single L)
 {
     return L < BreakFloor || L < (1 - RunParams.ValidLoad / 100) * CurSeries.MaxLoad;
+}
+
+// The position at `load` on the straight line through two samples (load, position)
+// of one branch of the curve; the nearer sample's position when they share a load.
+Single PositionAtLoad(Single load, QPointF nearer, QPointF farther)
+{
+    const double dl = farther.x() - nearer.x();
+    if (dl == 0)
+        return Single(nearer.y());
+    return Single(nearer.y() + (load - nearer.x()) * (farther.y() - nearer.y()) / dl);
 }
 
 QString HoldLabel(int ms)
@@ -65,10 +76,16 @@ void ProcessModes::ProcessMode2(Single L, Single P)
         Finish();
         return;
     }
-    if (!(L > RunParams.CurveValue))
-        return;
     const Single F0 = ModeVals.CycleLow, FA = ModeVals.CycleHigh;
     const Single rate = ModeVals.CycleRate, cut = 3 * rate / ModeVals.RateCutFactor;
+    // A low level the unloading has passed is reached, also where the load has fallen
+    // to the curve start or below (a low level at or under it, or an unloading faster
+    // than the samples come): else the machine would go on unloading to the piston's
+    // end while the programme waits.
+    const int s0 = RunVals.CycleStep;
+    const bool lowPassed = (s0 == 5 || s0 == 9 || s0 == 13) && L <= F0 * 1000 + cut;
+    if (!(L > RunParams.CurveValue) && !lowPassed)
+        return;
     if (RunVals.CycleStep == 1) {
         // Until the first level the time origin follows the load.
         RunVals.SampleStartTick = Now();
@@ -135,6 +152,8 @@ void ProcessModes::ProcessMode2(Single L, Single P)
     default:
         break;
     }
+    if (!(L > RunParams.CurveValue))
+        return; // the curve holds the loads above its start only
     StorePoint(t, P, L);
     LoadTimeCharts(t, L / 1000);
 }
@@ -155,11 +174,20 @@ void ProcessModes::ProcessMode3(Single L, Single P)
     auto down = [&] { SendRateCommand(kForce, 4, -rate); };
     const int s = RunVals.Cycle130Step;
     if (s == 1) {
-        // The set is measured at the low load: where the piece was when the load first
-        // reached it, against where it is when the last unloading comes back to it.
-        if (L >= low && !ModeVals.ResidualTaken) {
-            ModeVals.ResidualPos1 = P;
-            ModeVals.ResidualTaken = true;
+        // The set is measured at the low load: where the piece was when the first
+        // loading started from it, against where it is when the last unloading comes
+        // back to it. Each reading is taken on its own branch of the curve at the low
+        // load itself, from the two samples nearest to it at or above it: a sample
+        // below it may already be off a piece the machine unloaded in one step.
+        if (L >= low) {
+            if (ModeVals.ResidualTaken == 0) {
+                ModeVals.ResidualPos1 = P; // until a second sample gives the slope
+                ModeVals.ResidualNear = QPointF(L, P);
+                ModeVals.ResidualTaken = 1;
+            } else if (ModeVals.ResidualTaken == 1 && L > ModeVals.ResidualNear.x()) {
+                ModeVals.ResidualPos1 = PositionAtLoad(low, ModeVals.ResidualNear, QPointF(L, P));
+                ModeVals.ResidualTaken = 2;
+            }
         }
         if (L >= upper) {
             RunVals.Cycle130Step = 2;
@@ -174,16 +202,23 @@ void ProcessModes::ProcessMode3(Single L, Single P)
         }
     } else if (s >= 3 && s <= 9) {
         if (L >= upper) {
+            if (s == 9)
+                ModeVals.UnloadNear = ModeVals.UnloadFar = QPointF(-1, 0);
             RunVals.Cycle130Step = s + 1;
             QueueWrite(Reg::HoldLoad, ModeVals.Cycle130Low);
             down();
         }
     } else if (s == 10) {
-        if (L <= low) {
+        if (L > low) {
+            ModeVals.UnloadFar = ModeVals.UnloadNear;
+            ModeVals.UnloadNear = QPointF(L, P);
+        } else {
             RunVals.Cycle130Step = 11;
             QueueWrite(Reg::HoldLoad, ModeVals.Cycle130Load);
             up();
-            ModeVals.ResidualPos2 = P;
+            ModeVals.ResidualPos2 = ModeVals.UnloadNear.x() < 0 ? P
+                                    : ModeVals.UnloadFar.x() < 0 ? Single(ModeVals.UnloadNear.y())
+                                                               : PositionAtLoad(low, ModeVals.UnloadNear, ModeVals.UnloadFar);
             const QString residual = plat::FormatFixed(std::fabs(ModeVals.ResidualPos1 - ModeVals.ResidualPos2), 2);
             const QString row = QStringLiteral("试件") + QString::number(CurSeries.SampleIndex)
                                 + QStringLiteral("残留变形(mm)");
@@ -206,18 +241,14 @@ void ProcessModes::ProcessMode3(Single L, Single P)
             ModeVals.Cycle130HoldTick = Now();
             StartTxml(ModeVals.Cycle130Hold);
             StartCountdownTimer();
-            CurSeries.MaxLoad = 0;
             ModeVals.Cycle130CutDone = false;
         }
     }
-    // The hold's load is the specimen's maximum for its end state.
-    if (RunVals.Cycle130Step == 12 && L > CurSeries.MaxLoad) {
-        CurSeries.MaxLoad = L;
-        CurSeries.maxIndex = RunVals.PointNo;
-        CurSeries.MaxPosi = P;
-    }
     if (RunVals.Cycle130Step == 1 && !(L > RunParams.CurveValue))
         return;
+    // The largest load of the whole run is the specimen's maximum: its end state and
+    // its "最大力" (read back from the stored curve) are one value.
+    Track(L, P);
     StorePoint(t, P, L);
     LoadTimeCharts(t, L / 1000);
 }

@@ -361,16 +361,10 @@ void ProcessModes::ConstLoadCalcResult()
 void ProcessModes::SlipCalcSlipLoad()
 {
     const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, CurSeries.SampleID);
-    if (pts.empty())
+    const int peak = PeakPoint(pts);
+    if (peak < 0)
         return;
-    CurSeries.MaxLoad = 0;
-    int peak = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        if (pts[i].LoadValue > CurSeries.MaxLoad) {
-            CurSeries.MaxLoad = pts[i].LoadValue;
-            peak = int(i);
-        }
-    }
+    CurSeries.MaxLoad = pts[size_t(peak)].LoadValue;
     const QString value = RoundByRule(plat::SingleToStr(CurSeries.MaxLoad / 1000),
                                       GetRoundRule(QStringLiteral("滑移载荷"), QStringLiteral("无关")));
     WriteSpecimenValue(QStringLiteral("滑移载荷(kN)"), QStringLiteral("滑移载荷"), value, value, QString::number(peak));
@@ -709,7 +703,12 @@ void ProcessModes::LoadHold_DoSample(Single E, Single P, Single L)
 
 void ProcessModes::Btn_EXP_WYClick()
 {
-    QueueWrite(Reg::Command, 603);
+    // The load is held where the operator started the hold, under force control: with
+    // the piston merely stopped (603) a piece that creeps would shed its load, and
+    // the hold would be no load hold.
+    QueueWrite(Reg::HoldLoad, LoadValue / 1000);
+    SendRateCommand(kForce, 34, 0);
+    ForceHoldRunning = true; // every stop from here on is the force-control stop
     ModeVals.LoadHoldStage = 2;
     ShowCountdown(kCountdown + QString::number(ModeVals.HoldTime));
     ModeVals.LoadHoldStartTick = Now();

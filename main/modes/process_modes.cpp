@@ -272,6 +272,8 @@ void ProcessModes::StopHoldTimers()
     TM_DHCXSJ.stop();
     TM_TXML.stop();
     HideCountdown();
+    // Every end of a run comes here after its stop has been queued.
+    ForceHoldRunning = false;
 }
 
 // ---------------------------------------------------------------- start
@@ -305,6 +307,25 @@ bool ProcessModes::CheckTXMLParam()
     GridReader g;
     auto f2 = [](Single v) { return plat::FormatFixed(double(v), 2); };
     switch (Code()) {
+    case 22: {
+        // The controller holds the pause at this load: none, or one the curve reaches
+        // before it starts, would unload the bar and leave the run waiting.
+        const QString text = GetGridParam(&Workbench().prevGrid, QStringLiteral("目标力值")).trimmed();
+        const auto target = plat::ParseReal(text);
+        const Single start = RunParams.CurveValue / 1000;
+        QString fault;
+        if (text.isEmpty())
+            fault = QStringLiteral("试验前参数中【目标力值】不能为空，请确认！");
+        else if (!target)
+            fault = QStringLiteral("试验前参数中【目标力值】必须为数字，请确认！");
+        else if (!(*target > start))
+            fault = QStringLiteral("试验前参数中【目标力值】必须大于曲线起始力值%1kN，请确认！").arg(plat::SingleToStr(start));
+        if (!fault.isEmpty()) {
+            Prompt()->SetTitleStr(kTipCaption, fault, 1);
+            return false;
+        }
+        break;
+    }
     case 120: {
         ModeVals.CycleCutDir = 0;
         Single a = 0, b = 0;
@@ -374,7 +395,9 @@ bool ProcessModes::PrepareStart()
     const int code = Code();
     ModeVals.CycleCutDir = ModeVals.Cycle158CutDir = 0;
     ModeVals.Cycle130CutDone = false;
-    ModeVals.ResidualTaken = false;
+    ForceHoldRunning = false;
+    ModeVals.ResidualTaken = 0;
+    ModeVals.UnloadNear = ModeVals.UnloadFar = QPointF(-1, 0);
     HideCountdown();
     switch (code) {
     case 22: {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <QTimer>
 
@@ -51,7 +52,13 @@ struct FModeValues {
     uint64_t Cycle130HoldTick = 0;
     Single ResidualPos1 = 0, ResidualPos2 = 0;
     bool Cycle130CutDone = false;
-    bool ResidualTaken = false; // ResidualPos1 is the first sample at the low load
+    // The readings of the residual set at the low load: 0 none yet, 1 from the first
+    // sample at or above it on the first loading (ResidualNear), 2 through the next.
+    int ResidualTaken = 0;
+    QPointF ResidualNear;
+    // The last two samples above the low load of the fifth unloading ((load N,
+    // position mm); load -1: none).
+    QPointF UnloadNear{-1, 0}, UnloadFar{-1, 0};
     // Code 158.
     Single Cycle158Start = 0, Cycle158Initial = 0, Cycle158Final = 0, Cycle158Rate = 0;
     int Cycle158Hold = 0; // ms

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include "main/core/app_error.h"
+#include "main/core/datapoints.h"
 #include "main/core/grid_model.h"
 #include "main/core/grids.h"
 #include "main/core/prompt.h"
@@ -292,6 +293,18 @@ void SaveCrackAnswer(const QString& answer)
     Workbench().NotifyChanged();
 }
 
+void StoreCoverMaximum()
+{
+    RunVals.CalcLocation = QStringLiteral("计算最大力异常");
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, CurSeries.SampleID);
+    const int peak = PeakPoint(pts);
+    if (peak < 0)
+        return;
+    CurSeries.MaxLoad = pts[size_t(peak)].LoadValue;
+    SaveResultParam(CurSeries.SampleID, QStringLiteral("最大力"), plat::SingleToStr(CurSeries.MaxLoad / 1000),
+                    QString::number(peak));
+}
+
 void CalcFlexural(bool outside)
 {
     // The answer belongs to this run of the specimen: a re-test answers afresh.
@@ -311,6 +324,7 @@ void CalcCompressiveFamily()
 {
     const int code = CurExpType.TypeSign1;
     if (code == 130) {
+        StoreCoverMaximum();
         SaveCrackAnswer(AskYesNo(QStringLiteral("井盖、支座是否出现裂纹？")) ? QStringLiteral("有")
                                                                             : QStringLiteral("无"));
         return;

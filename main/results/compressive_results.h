@@ -41,4 +41,7 @@ void CalcFlexuralFamily();
 // The routines themselves.
 void CalcCompressive();
 void SaveCrackAnswer(const QString& answer);
+// Code 130: "最大力" of the specimen is the largest load its stored curve holds (kN,
+// marked at its first point); CurSeries.MaxLoad follows it.
+void StoreCoverMaximum();
 void CalcFlexural(bool outsideLoadingLines);

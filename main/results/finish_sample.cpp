@@ -36,6 +36,7 @@ void ResultsEndOfSpecimen::FinishSample()
     RunVals.CycleStep = RunVals.Cycle130Step = RunVals.Cycle158Step = RunVals.HoldPhase = 0;
     RunVals.RateCutDone = false;
     CurSeries.WYQXZ_PosiV = -1;
+    CallIfBound(Hooks.IdleRun);
     if (Hooks.ShowWait)
         Hooks.ShowWait(QStringLiteral("试验结束！正在保存和计算试验结果参数，请稍候。。。。。。"));
     if (Hooks.SetWaitProgress)
@@ -159,6 +160,11 @@ void WireResults(TestRun& run, ResultsEndOfSpecimen& end)
     end.Hooks.SetWaitProgress = run.Hooks.SetWaitProgress;
     end.Hooks.HideWait = run.Hooks.HideWait;
     end.Hooks.TickMs = [&run] { return run.TickMs(); };
+    end.Hooks.IdleRun = [&run] {
+        run.TM_QMZ.stop();
+        run.Buttons.simEnd = false;
+        run.SetExpBtn(false); // stops tm_savedata1
+    };
     run.SetEnd(&end);
     // A percentage typed again recomputes Rp or Rt of the specimen the query page shows.
     auto recalc = [](bool plastic) {

@@ -21,6 +21,10 @@ struct ResultHooks {
     Hook<void()> HideWait{"ResultHooks.HideWait"};
     // The run's clock (ms), on which the test start took its tick.
     Hook<uint64_t()> TickMs{"ResultHooks.TickMs"};
+    // The run's sampling and tare timers off and its buttons idle: no sample belongs
+    // to a specimen that ended, also while a question of its end is open (a box runs
+    // its own message loop and the timers with it).
+    Hook<void()> IdleRun{"ResultHooks.IdleRun"};
     // Routines of the families and codes that come with later work: compressive and
     // flexural results, axial tensile (51), slip load (54); empty ones compute nothing.
     Hook<void()> CalcCompressive{"ResultHooks.CalcCompressive"};

@@ -271,8 +271,10 @@ void LiveDisplay::FatalStop(const QString& message)
 {
     if (RunState > 0 || RunVals.HoldPhase > 0)
         RunVals.StatusNote = QStringLiteral("停止原因：") + message.trimmed();
-    if (RunState > 0)
+    if (RunState > 0) {
         CallIfBound(Hooks.ClearStepHighlight);
+        CallIfBound(Hooks.CloseByOwnStop);
+    }
     RunState = 0;
     CallIfBound(Hooks.StopSampling);
     CallIfBound(Hooks.StopCalibrationRun);

@@ -191,8 +191,12 @@ void TensileStages::ProcessTestStage(Single Load, Single Posi, Single Extn)
 }
 
 // The pause of code 22 at the target load, once per specimen: the controller holds
-// the load, the operator confirms, the running step goes on and the data module's
-// TM_pause restarts sampling after TickTime. True when this sample ends here.
+// the load, the operator confirms, and after TickTime the data module's TM_pause
+// restarts sampling and the running step together (TestRun::TargetPauseEnded). The
+// machine holds until then: a machine loading on while nothing is recorded would
+// leave a gap in the curve, and a result that falls into it (the specified total
+// extension of a joint paused near its yield) would be taken at its edge. True when
+// this sample ends here.
 bool TensileStages::TargetPause(Single Load)
 {
     if (!RunVals.TargetPauseArmed || Load / 1000 < RunVals.TargetPauseLoad)
@@ -207,10 +211,6 @@ bool TensileStages::TargetPause(Single Load)
     Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("暂停状态，按【确定】键后继续试验。"), 1);
     if (RunState == 0)
         return true; // the specimen ended while the box was open (the link was lost)
-    if (RunState >= 4 && RunState <= 6) {
-        const CtrlStep& s = Workbench().steps[size_t(RunState - 4)];
-        SendRateCommand(s.ModeText(), 4, s.RateValue());
-    }
     if (Hooks.StartHoldPause)
         Hooks.StartHoldPause();
     RunVals.TargetPauseArmed = false;

@@ -637,6 +637,10 @@ void TestRun::TargetPauseEnded()
     // Without a load rate at the pause the load change stands for no time.
     RunVals.TargetPauseEquiv = rate != 0 ? (InitialLoad() / 1000 - RunVals.TargetPauseLoadAt) / rate : 0;
     RunVals.TargetPauseOver = true;
+    // The running step goes on as sampling does (step 1 also before the elastic
+    // phase: a load held below the break watch would never reach it).
+    if (RunState >= 3 && RunState <= 6)
+        SendStep(RunState >= 4 ? RunState - 3 : 1, 4);
 }
 
 void TestRun::TM_IniMotorUpTimer()
@@ -812,19 +816,8 @@ void TestRun::btn_stopClick()
     StopProgrammeSteps();
     ReleaseButtons();
     if (RunState > 0) {
-        if ((code == 53 && Hooks.ProofLoadStop) || (code == 54 && Hooks.SlipStop)) {
-            if (Hooks.StopPosiProt)
-                Hooks.StopPosiProt();
-            RunState = 0;
-            sink_->PhaseChanged(RunState);
-            if (code == 53)
-                Hooks.ProofLoadStop();
-            else
-                Hooks.SlipStop();
-            CurSeries.WYQXZ_PosiV = -1;
-            emit buttonsChanged();
+        if (CloseByOwnStop())
             return;
-        }
         if (code == 88 || code == 155) {
             if (Hooks.StopPosiProt)
                 Hooks.StopPosiProt();
@@ -846,6 +839,24 @@ void TestRun::btn_stopClick()
     CurSeries.WYQXZ_PosiV = -1;
     TM_QMZ.stop();
     tm_savedata1.stop();
+}
+
+bool TestRun::CloseByOwnStop()
+{
+    const int code = CurExpType.TypeSign1;
+    if (RunState <= 0 || !((code == 53 && Hooks.ProofLoadStop) || (code == 54 && Hooks.SlipStop)))
+        return false;
+    if (Hooks.StopPosiProt)
+        Hooks.StopPosiProt();
+    RunState = 0;
+    sink_->PhaseChanged(RunState);
+    if (code == 53)
+        Hooks.ProofLoadStop();
+    else
+        Hooks.SlipStop();
+    CurSeries.WYQXZ_PosiV = -1;
+    emit buttonsChanged();
+    return true;
 }
 
 // The hold and cyclic programmes end with the specimen: their timers and steps.

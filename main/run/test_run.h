@@ -109,6 +109,10 @@ public:
     // Handlers. The start says whether a specimen began (false: refused).
     bool Btn_start1Click();
     void btn_stopClick();
+    // Codes 53 and 54 end by the stop, whoever gives it: their stop routine evaluates
+    // the stored curve and stores the end state. False (nothing done) for other codes
+    // or when no specimen runs.
+    bool CloseByOwnStop();
     void tm_savedata1Timer();
     void TM_QMZTimer();
     void TM_IniMotorUpTimer();

@@ -16,6 +16,7 @@
 #include "main/link/protocol.h"
 #include "main/run/test_run.h"
 #include "main/testtypes/new_group.h"
+#include "platform/ini.h"
 
 namespace {
 
@@ -68,6 +69,9 @@ bool SteelBench::Start(Mode mode, QString& error, const QString& specimen, doubl
         PointLinkAtUsb(dir.path());
         break;
     }
+    if (realSpeedSampling)
+        plat::IniFile(dir.path() + QStringLiteral("/SystemSet/setup.ini"))
+            .writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QString::number(std::max(1, int(100 / scale))));
     if (mode == Mode::RemoteControl)
         SetExchange(dir.path(), 1, 10);
     if (beforeProgram)

@@ -134,6 +134,11 @@ public:
     TestRun* Run() const { return app ? app->Run() : nullptr; }
 
     Wire wire = Wire::Tcp; // chosen before Start
+    // Chosen before Start: the link polls every 100 ms of the simulated test (100 ms ÷
+    // the scale of the clock), as the program does at real speed, so every sample
+    // covers as much of the test as it does on a machine and a short feature (the
+    // upper yield's peak) is caught as often. Off: every 20 ms of the clock.
+    bool realSpeedSampling = false;
     // Wire::Usb: the program's HID stack, whose controller can be pulled out.
     class SimHidBackend* hid = nullptr;
 

@@ -69,6 +69,7 @@ LiveDisplayBinding::LiveDisplayBinding(PageHost* w, TestRun& run, DataModuleTime
     };
     d.ClearStepHighlight = [&run] { run.Sink().HighlightStep(0); };
     d.SetIdleButtons = [&run] { run.SetExpBtn(false); };
+    d.CloseByOwnStop = [&run] { run.CloseByOwnStop(); };
     d.QueueRegisterWrite = queue;
     d.RemoteRecord = [w]() -> void* { return w->RemoteRecord() ? w->RemoteRecord()->data() : nullptr; };
 

@@ -3,10 +3,10 @@
 // by the starter rules, equal to what the bar was served within the load noise the
 // tensile results may smooth (±0.03 kN): the maximum force is the largest load served,
 // the upper yield the largest before the load first fell, the lower yield the lowest
-// on the plateau after that fall. Where the peak is flat enough
-// for any sampling to find it, the result is also the simulator's steel model once
-// rounded (20 mm bar: lower yield 435 MPa, tensile strength 610 MPa); its sharp upper
-// yield (455 MPa) falls between samples by as much as the load rises between two.
+// on the plateau after that fall. The link polls every 100 ms of the simulated test,
+// as the program does on a machine at real speed, so the results are also the
+// simulator's steel model once rounded (20 mm bar: upper yield 455 MPa, lower yield
+// 435 MPa, tensile strength 610 MPa).
 #include <cmath>
 #include <QListWidget>
 #include <QPushButton>
@@ -42,6 +42,8 @@ QString BaseParam(const QString& sampleID, const QString& name)
 TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
 {
     SteelBench bench;
+    // Sampled as at real speed: the results can be held against the standard's values.
+    bench.realSpeedSampling = true;
     QString error;
     ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
 
@@ -83,7 +85,7 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
             double band;   // the load noise in the result's unit
         } expected[] = {{"最大力", y.top, 0.01, 0, kServedLoadNoise},
                         {"抗拉强度", y.top * 1000 / area, 5, 610, stressNoise},
-                        {"上屈服强度", y.upper * 1000 / area, 5, 0, stressNoise},
+                        {"上屈服强度", y.upper * 1000 / area, 5, 455, stressNoise},
                         {"下屈服强度", y.lower * 1000 / area, 5, 435, stressNoise}};
         for (const Expect& e : expected) {
             const QString text = BaseParam(sampleID, QString::fromUtf8(e.name));

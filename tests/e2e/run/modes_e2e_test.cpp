@@ -27,7 +27,10 @@
 #include "main/core/type_databases.h"
 #include "main/core/setup_files.h"
 #include "main/core/workbench_model.h"
+#include "main/link/calib.h"
 #include "main/link/protocol.h"
+#include "main/link/regimage.h"
+#include "main/link/regmap.h"
 #include "main/modes/process_modes.h"
 #include "main/run/run_values.h"
 #include "main/run/test_run.h"
@@ -81,6 +84,19 @@ protected:
     void SetGroup(const char* row, const char* value)
     {
         SetGridParam(&Workbench().seriesGrid, QString::fromUtf8(row), QString::fromUtf8(value));
+    }
+    // A slip group `name` with a hold of 5 s, its first joint started and run until it
+    // has slipped: reloaded after the hold, the simulator's highest load past, the
+    // load dropped.
+    void SlipJoint(const char* name)
+    {
+        OpenGroup("抗滑移系数试验", 54, QString::fromUtf8(name));
+        SetGroup("持荷时间(s)", "5");
+        PressStart();
+        ASSERT_FALSE(sampleID.isEmpty());
+        ASSERT_TRUE(QTest::qWaitFor([] { return RunVals.HoldPhase == 5; }, 30000)) << "no reloading";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return SimMaxLoad() > 119000 && LoadValue < 110000; }, 30000))
+            << bench.sim.Command("status").toStdString();
     }
     void PressStart()
     {
@@ -232,14 +248,7 @@ TEST_F(ModesE2e, ASilentLinkDuringAHoldStoresNoPointsAndIsReported)
 // slip at 120 kN; the operator's stop evaluates the first maximum.
 TEST_F(ModesE2e, SlipLoadIsTheFirstMaximumOfTheJoint)
 {
-    OpenGroup("抗滑移系数试验", 54, "S-54");
-    SetGroup("持荷时间(s)", "5");
-    PressStart();
-    ASSERT_FALSE(sampleID.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([] { return RunVals.HoldPhase == 5; }, 30000)) << "no reloading";
-    // Slipped: the simulator's highest load is past, the load has dropped.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SimMaxLoad() > 119000 && LoadValue < 110000; }, 30000))
-        << bench.sim.Command("status").toStdString();
+    ASSERT_NO_FATAL_FAILURE(SlipJoint("S-54"));
     QTest::qWait(300);
     Child<QPushButton>(main, "Btn_stop")->click();
     EXPECT_EQ(RunState, 0);
@@ -301,15 +310,27 @@ TEST_F(ModesE2e, ConstantLoadStoresTheLoadTheRunMeasured)
     EXPECT_EQ(q.value(0).toString(), GridValue(SeriesGrid(), "试件2力值(kN)")) << "stored with the group";
 }
 
-// Code 22 on a steel bar: the pause at the target load (the prompt, the hold command
-// and TickTime), then on to the break; the curve time leaves the pause out.
-TEST_F(ModesE2e, Code22PausesAtTheTargetLoadAndTheCurveTimeLeavesThePauseOut)
+// Code 22 on a steel bar, a group made from the starter template: the start is
+// refused while its pause target is empty (the controller would hold the bar at no
+// load). With the target of JGJ 107's loading scheme, 0.6 f_yk × A_s (0.6 × 400 MPa ×
+// 314.16 mm² = 75.4 kN), the run pauses there once (the prompt, the hold command and
+// TickTime), the machine holding until sampling goes on, and runs on to the break.
+// The curve has no gap at the pause and its time leaves the pause out, so the
+// specified total extension strength (GB/T 228.1, at 0.5 % total extension) lies on
+// the bar's yield plateau, between the lower and upper yield of the same run (the
+// model's 435 and 455 MPa), not at the pause's 240 MPa.
+TEST_F(ModesE2e, Code22RefusesAnEmptyPauseTargetAndTakesItsResultsFromAnUnbrokenCurve)
 {
     OpenGroup("接头单向拉伸", 22, "J-22");
-    SetGridParam(&Workbench().prevGrid, "原始标距", "100");
-    SetGridParam(&Workbench().prevGrid, "目标力值", "100");
-    CurSeries.area = 314.16f;
-    CurSeries.parallel = 200;
+    ASSERT_EQ(GetGridParam(&Workbench().prevGrid, "目标力值"), "") << "the starter template leaves it to the operator";
+    PressStart();
+    EXPECT_EQ(RunState, 0);
+    ASSERT_NE(bench.prompt.Last(), nullptr);
+    EXPECT_EQ(bench.prompt.Last()->text, "试验前参数中【目标力值】不能为空，请确认！");
+    QTest::qWait(300);
+    EXPECT_FALSE(Frames().contains(W(28, 101))) << Frames().join(' ').toStdString();
+
+    SetGridParam(&Workbench().prevGrid, "目标力值", "75.4");
     PressStart();
     ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
     ASSERT_TRUE(bench.WaitIdle(60000)) << "phase " << RunState;
@@ -318,19 +339,28 @@ TEST_F(ModesE2e, Code22PausesAtTheTargetLoadAndTheCurveTimeLeavesThePauseOut)
         pauses += t == QStringLiteral("暂停状态，按【确定】键后继续试验。");
     EXPECT_EQ(pauses, 1);
     EXPECT_GT(RunVals.TargetPauseSecs, 3.5) << "TickTime of 4 s";
+    // Held at the target from the hold command until step 1 goes on again.
+    const QStringList frames = Frames();
+    const int hold = frames.indexOf(W(28, 134)), resume = frames.indexOf(W(28, 104));
+    ASSERT_GE(hold, 0);
+    EXPECT_GT(resume, hold);
+    EXPECT_EQ(InOrder({W(62, 75.4f), W(52, 1.88f), W(28, 101), W(28, 134), W(52, 1.88f), W(28, 104)}), 6)
+        << frames.join(' ').toStdString();
     const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
     ExpectOrderedCurve(pts);
-    // Across the pause the curve goes on at the loading rate: the pause itself is
-    // left out, the load gained meanwhile counts as the time it takes at that rate.
-    const auto after = std::find_if(pts.begin(), pts.end(), [](const DataPoint& p) { return p.LoadValue >= 100000; });
+    // Across the pause: the load held, a sample's time apart, however long the pause.
+    const auto after = std::find_if(pts.begin(), pts.end(), [](const DataPoint& p) { return p.LoadValue >= 75400; });
     ASSERT_TRUE(after != pts.end() && after != pts.begin());
     const DataPoint& a = *(after - 1);
     const DataPoint& b = *after;
-    const double rate = (b.LoadValue - a.LoadValue) / 1000 / (b.TickCount - a.TickCount);
-    EXPECT_NEAR(rate, 1.88, 0.3) << a.LoadValue << "@" << a.TickCount << " " << b.LoadValue << "@" << b.TickCount;
-    EXPECT_LT(b.TickCount - a.TickCount, RunVals.TargetPauseSecs + (b.LoadValue - a.LoadValue) / 1880 - 1)
-        << "the pause's length is not in the curve time";
-    EXPECT_TRUE(InOrder({W(62, 100), W(52, 1.88f), W(28, 101), W(28, 134)}) == 4) << Frames().join(' ').toStdString();
+    EXPECT_LT(b.LoadValue - a.LoadValue, 3000) << a.LoadValue << "@" << a.TickCount << " " << b.LoadValue << "@" << b.TickCount;
+    EXPECT_LT(b.TickCount - a.TickCount, 1.5) << "the pause's length is not in the curve time";
+    auto stored = [&](const char* name) { return StoredSampleParam(sampleID, "基本参数", QString::fromUtf8(name)); };
+    const double rt = stored("规定总延伸强度").toDouble(), reL = stored("下屈服强度").toDouble(),
+                 reH = stored("上屈服强度").toDouble();
+    EXPECT_GE(rt, reL - 2.5) << stored("规定总延伸强度").toStdString();
+    EXPECT_LE(rt, reH + 2.5) << stored("规定总延伸强度").toStdString();
+    EXPECT_EQ(reL, 435);
     EXPECT_EQ(Status(), "2");
 }
 
@@ -362,60 +392,74 @@ TEST_F(ModesE2e, Code158RunsFiveCyclesThenLoadsToFailure)
     EXPECT_EQ(GridValue(SeriesGrid(), "试件1力值(kN)"), "<no row>");
 }
 
-// Code 130 on a cover that sets: five cycles to two thirds of the test load, the set
-// measured at the low load, the hold at the test load (300 s) and the end.
-TEST_F(ModesE2e, Code130MeasuresTheResidualSetAndHoldsFiveMinutes)
+// Code 130 on a cover that sets (200 kN/mm to 100 kN, 50 kN/mm beyond, unloading at
+// 200 kN/mm): five cycles to two thirds of the template's test load, the set measured
+// at the low load, the hold at the test load (300 s), and the end with the crack
+// question answered "有". At 20 kN/s a sample comes every 4 kN: the first one at the
+// low load (1 kN, the break watch) lies up the loading line and the fifth unloading
+// passes the low load to a piston that has left the cover, yet the set is the model's
+// for the peak the cycles reached.
+TEST_F(ModesE2e, Code130MeasuresTheResidualSetHoldsFiveMinutesAndStoresItsResults)
 {
     OpenGroup("铸铁检查井盖试验", 130, "W-130");
     SetGroup("载荷速度(kN/s)", "20");
-    // The end of the specimen asks whether the cover cracked: it did not.
-    bench.prompt.AnswerBox(7);
+    const double testLoad = GridValue(SeriesGrid(), "试验荷载(kN)").toDouble() * 1000; // the template's
+    ASSERT_GT(testLoad, 150000);
+    // The cover cracked; the operator takes a minute (of the test's clock) to say so.
+    bench.prompt.AnswerBox([] {
+        QTest::qWait(int(60000 / SteelBench::kScale));
+        return 6;
+    });
     PressStart();
     ASSERT_EQ(RunState, 1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return RunVals.Cycle130Step == 11; }, 60000)) << "step " << RunVals.Cycle130Step;
+    // The simulator's largest load so far is the peak of the cycles while the load
+    // has not yet climbed past it again towards the test load.
+    const QString status = bench.sim.Command("status");
+    auto field = [&](const char* name) {
+        const int i = status.indexOf(QStringLiteral(" %1=").arg(QString::fromUtf8(name)));
+        return i < 0 ? -1.0 : status.mid(i + int(strlen(name)) + 2).section(QLatin1Char(' '), 0, 0).toDouble();
+    };
+    const double peak = field("maxload"), now = field("load");
     ASSERT_TRUE(QTest::qWaitFor([] { return RunVals.Cycle130Step == 12; }, 60000)) << "step " << RunVals.Cycle130Step;
     QTest::qWait(100);
     const QString residual = GridValue(SeriesGrid(), "试件1残留变形(mm)");
-    // The set is measured at the low load, the break watch of the machine: the
-    // position served when the load first reached it, against the position served
-    // where the fifth unloading came back to it. The cycles turn a little beyond two
-    // thirds of the D400 cover's 400 kN, so the set is at least that of a first load
-    // to 260 kN.
-    const double low = ZeroLockLoad / 1000.0;
-    const std::vector<ServedSample> served = bench.LastServed().samples;
-    const double zero = bench.LoadZero();
-    size_t firstLow = served.size(), lastLow = 0;
-    for (size_t i = 0; i < served.size() && firstLow == served.size(); ++i)
-        if (served[i].load - zero >= low)
-            firstLow = i;
-    ASSERT_LT(firstLow, served.size());
-    int lows = 0;
-    bool above = false;
-    for (size_t i = firstLow; i < served.size(); ++i) {
-        if (above && served[i].load - zero <= low) {
-            above = false;
-            if (++lows == 5) {
-                lastLow = i;
-                break;
-            }
-        } else if (served[i].load - zero >= 260) {
-            above = true;
-        }
-    }
-    EXPECT_EQ(lows, 5);
-    EXPECT_TRUE(RoundsTo(residual, std::fabs(served[lastLow].posi - served[firstLow].posi), 0.01))
-        << residual.toStdString() << " mm, served " << served[firstLow].posi << " and " << served[lastLow].posi;
-    // Against the model only where the first sample at the low load was served close to
-    // it: a sample served later, higher up the elastic line, shortens the set measured
-    // between the two served positions (a loaded machine polls less often).
-    if (served[firstLow].load - zero < low + 0.5)
-        EXPECT_GT(residual.toDouble(), xovsim::CoverResidualSet(260000) - 0.03);
+    EXPECT_GT(peak, testLoad * 2 / 3) << "two thirds of the test load";
+    if (now < peak - 5000)
+        EXPECT_TRUE(RoundsTo(residual, xovsim::CoverResidualSet(peak), 0.01, 0.005))
+            << residual.toStdString() << " mm, the model's set after " << peak / 1000 << " kN: "
+            << xovsim::CoverResidualSet(peak);
+    EXPECT_EQ(Result("残留变形"), residual);
     ASSERT_TRUE(bench.WaitIdle(60000)) << "the hold did not end";
+    QTest::qWait(100);
     const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
     ExpectOrderedCurve(pts);
-    const auto top = std::find_if(pts.begin(), pts.end(), [](const DataPoint& p) { return p.LoadValue >= 399000; });
+    const auto top = std::find_if(pts.begin(), pts.end(), [&](const DataPoint& p) { return p.LoadValue >= testLoad - 1000; });
     ASSERT_NE(top, pts.end());
-    // The hold is timed by the programme timer, the curve by the run's clock.
-    EXPECT_NEAR(pts.back().TickCount - top->TickCount, 300, 10) << top->TickCount << " " << pts.back().TickCount;
+    // The hold is timed by the programme timer, the curve by the run's clock (a timer
+    // of a loaded machine fires late); the curve ends with the hold, not with the answer.
+    EXPECT_GT(pts.back().TickCount - top->TickCount, 290) << top->TickCount << " " << pts.back().TickCount;
+    EXPECT_LT(pts.back().TickCount - top->TickCount, 320) << top->TickCount << " " << pts.back().TickCount;
+    // One maximum: the largest load the run was served, as the result, the end state
+    // and the highest stored point.
+    const QString maxLoad = Result("最大力");
+    EXPECT_TRUE(RoundsTo(maxLoad, bench.LargestServedLoad(), 0.01))
+        << maxLoad.toStdString() << " kN, served " << bench.LargestServedLoad();
+    Single highest = 0;
+    for (const DataPoint& p : pts)
+        highest = std::max(highest, p.LoadValue);
+    EXPECT_EQ(maxLoad, RoundByRule(plat::SingleToStr(highest / 1000), "(~)0.01"));
+    QSqlQuery q = RunSql(TypeDb.ExpsList, "select MaxLoad, status from sampleInfo where SampleID = ?", {sampleID});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toDouble(), maxLoad.toDouble()) << "a number column: 246.80 reads 246.8";
+    EXPECT_EQ(q.value(1).toString(), "2");
+    // The operator's crack answer is kept with the specimen and its group.
+    EXPECT_TRUE(bench.prompt.ShownTexts().contains("井盖、支座是否出现裂纹？"));
+    for (const QString& t : bench.prompt.ShownTexts())
+        EXPECT_FALSE(t.contains("缺少")) << t.toStdString();
+    EXPECT_EQ(StoredSampleParam(sampleID, "结果参数", "是否有裂纹"), "有");
+    EXPECT_EQ(GridValue(SeriesGrid(), "试件1是否有裂纹"), "有");
+    EXPECT_EQ(StoredSampleParam(sampleID, "结果参数", "最大力"), maxLoad);
 }
 
 // The hold dialog from the tool bar: a force hold at 50 kN on the bar in the machine,
@@ -445,24 +489,42 @@ TEST_F(ModesE2e, HoldDialogHoldsTheForceForItsTime)
     EXPECT_LT(SimMaxLoad(), 58000);
 }
 
-// The load hold of code 157: loading in displacement control, " 开始稳压 " pressed
-// once the curve runs, the hold counted down; the highest load is the result.
-TEST_F(ModesE2e, Code157HoldStartsFromItsButtonAndStoresTheHighestLoad)
+// The load hold of code 157 on a piece that creeps (its load would fall by a tenth
+// in 20 s with the piston merely stopped): loading in displacement control,
+// " 开始稳压 " pressed once the curve runs, and the starter's 20 s hold counted down
+// with the load held where the button was pressed; the highest load is the result.
+TEST_F(ModesE2e, Code157HoldKeepsTheLoadAndStoresTheHighestLoad)
 {
     OpenGroup("持荷试验", 157, "H-157");
-    SetGroup("持荷时间(s)", "3");
-    SetGroup("加载速率(mm/min)", "6");
-    Workbench().steps[0].rate = "6";
+    EXPECT_EQ(GridValue(SeriesGrid(), "持荷时间(s)"), "20");
+    EXPECT_EQ(GridValue(SeriesGrid(), "加载速率(mm/min)"), "1");
     auto* hold = Child<QPushButton>(main, "Btn_EXP_WY");
     ASSERT_NE(hold, nullptr);
     PressStart();
     ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hold->isEnabled() && LoadValue > 30000; }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hold->isEnabled() && LoadValue > 60000; }, 60000))
         << bench.sim.Command("status").toStdString();
     hold->click();
+    const double heldAt = LoadValue / 1000;
     EXPECT_FALSE(hold->isEnabled());
     ASSERT_TRUE(bench.WaitIdle(30000));
+    QTest::qWait(300);
     EXPECT_EQ(Status(), "2");
+    // From a second after the press to the end of the hold every load served stays
+    // at the load the hold began with (the piston stopped would have shed 10 %).
+    const std::vector<ServedSample> served = bench.LastServed().samples;
+    const auto first = std::find_if(served.begin(), served.end(),
+                                    [&](const ServedSample& x) { return x.load - bench.LoadZero() >= heldAt - 0.5; });
+    ASSERT_NE(first, served.end());
+    double lowest = 1e9, highest = 0;
+    for (auto it = first; it != served.end() && it->t < first->t + 19; ++it) {
+        if (it->t < first->t + 1)
+            continue;
+        lowest = std::min(lowest, it->load - bench.LoadZero());
+        highest = std::max(highest, it->load - bench.LoadZero());
+    }
+    EXPECT_GT(lowest, heldAt * 0.98) << "held at " << heldAt << " kN";
+    EXPECT_LT(highest, heldAt * 1.03) << "held at " << heldAt << " kN (the frames take a moment to go)";
     const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
     ExpectOrderedCurve(pts);
     Single top = 0;
@@ -471,7 +533,31 @@ TEST_F(ModesE2e, Code157HoldStartsFromItsButtonAndStoresTheHighestLoad)
     EXPECT_NEAR(GridValue(SeriesGrid(), "试件1力值(kN)").toDouble(), top / 1000, 0.01);
     EXPECT_TRUE(RoundsTo(GridValue(SeriesGrid(), "试件1力值(kN)"), bench.LargestServedLoad(), 0.01))
         << "served " << bench.LargestServedLoad();
-    EXPECT_TRUE(InOrder({W(28, 201), W(28, 603)}) == 2) << Frames().join(' ').toStdString();
+    EXPECT_EQ(InOrder({W(28, 201), W(52, 0), W(28, 134), W(28, 121)}), 4) << Frames().join(' ').toStdString();
+    EXPECT_FALSE(Frames().contains(W(28, 603))) << "not the piston stopped";
+}
+
+// The same joint left running after the slip: the machine drives on under force
+// control until the controller's position limit stops it ("位移最大值超限！", set here a
+// few millimetres on). The stop loses nothing of what the stored curve holds: the
+// slip load comes from it as at the operator's stop, and the stop pressed afterwards
+// changes nothing.
+TEST_F(ModesE2e, SlipLoadOfAJointStoppedByThePositionLimitComesFromItsCurve)
+{
+    ASSERT_NO_FATAL_FAILURE(SlipJoint("S-54L"));
+    const double posi = PosiCodeToValue(RegValue(Reg::PosiCode));
+    ASSERT_TRUE(bench.sim.Command(QStringLiteral("set 292 %1").arg(posi + 3)).startsWith("ok"));
+    ASSERT_TRUE(bench.WaitIdle(30000)) << "the limit did not end the specimen; " << bench.sim.Command("status").toStdString();
+    EXPECT_TRUE(bench.prompt.ShownTexts().contains("位移最大值超限！")) << bench.prompt.ShownTexts().join('|').toStdString();
+    const QString slip = GridValue(SeriesGrid(), "试件1滑移载荷(kN)");
+    EXPECT_TRUE(RoundsTo(slip, bench.LargestServedLoad(), 0.01)) << slip.toStdString() << " kN, served "
+                                                                  << bench.LargestServedLoad();
+    EXPECT_EQ(Result("滑移载荷"), slip);
+    EXPECT_EQ(Status(), "2");
+    EXPECT_EQ(Workbench().SelectedSpecimen(), 2) << "on to the next joint";
+    Child<QPushButton>(main, "Btn_stop")->click();
+    EXPECT_EQ(GridValue(SeriesGrid(), "试件1滑移载荷(kN)"), slip);
+    EXPECT_EQ(GridValue(SeriesGrid(), "试件2滑移载荷(kN)"), "");
 }
 
 // Low-carbon steel in compression: the stage machine through its yield plateau to
@@ -630,6 +716,39 @@ TEST_F(ModesE2e, Code120CyclesWithItsHoldsThenLoadsToFailure)
             << shown.value(0).toString().toStdString() << " = " << shown.value(1).toString().toStdString();
     }
     EXPECT_EQ(results, 2) << "最大力 and 抗压强度";
+}
+
+// Code 120 with its low level below the curve start (0.7 kN; the curve starts at
+// 1 kN) and a slow rate, so the unloadings reach it (0.3 kN early, three seconds of
+// the cut rate) only under the curve start: each is reached and held, and the
+// programme goes through its eight levels to the loading to failure instead of
+// waiting while the machine unloads to the piston's end.
+TEST_F(ModesE2e, Code120ReachesALowLevelBelowTheCurveStart)
+{
+    OpenGroup("混凝土弹性模量试验", 120, "E-120L");
+    SetGroup("低定载荷(kN)", "0.7");
+    SetGroup("高定载荷(kN)", "10");
+    SetGroup("载荷速度(kN/s)", "1");
+    SetGroup("对中定荷时间(s)", "1");
+    SetGroup("预压定荷时间(s)", "1");
+    PressStart();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(QTest::qWaitFor([] { return RunVals.CycleStep == 17; }, 90000))
+        << "step " << RunVals.CycleStep << "; " << bench.sim.Command("status").toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(Frames().count(W(62, 0.7f)), 4);
+    EXPECT_EQ(Frames().count(W(28, 134)), 8);
+    // Held at the low level: once the prism carried load the machine never ran down
+    // from it towards the bottom of its stroke.
+    double touched = -1;
+    for (const ServedSample& x : bench.LastServed().samples) {
+        if (touched < 0 && x.load - bench.LoadZero() > 1)
+            touched = x.posi;
+        if (touched >= 0)
+            ASSERT_GT(x.posi, touched - 0.1) << "at " << x.t << " s: " << x.load << " kN";
+    }
+    Child<QPushButton>(main, "Btn_stop")->click();
+    EXPECT_EQ(RunState, 0);
 }
 
 // Codes 152 to 154: typing the loading time of a constant-load group sets its loading

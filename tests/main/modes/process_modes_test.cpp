@@ -12,6 +12,7 @@
 #include "main/core/neighbour_services.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
+#include "main/link/commands.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
@@ -19,6 +20,7 @@
 #include "main/modes/mode_presets.h"
 #include "main/records/pick_lists.h"
 #include "platform/ini.h"
+#include "platform/numtext.h"
 #include "main/modes/process_modes.h"
 #include "main/results/finish_sample.h"
 #include "main/run/extensometer.h"
@@ -293,6 +295,35 @@ TEST_F(ModesTest, Code120CyclesThroughItsLevelsWithHoldsThenLoadsToFailure)
         ASSERT_GE(pts[i].TickCount, pts[i - 1].TickCount);
 }
 
+// A low level the unloading passes between two samples is reached, also where the
+// load has fallen to the curve start (1 kN) or below it, and a low level below the
+// curve start is reached at all: the machine holds there, it does not unload to the
+// piston's end while the programme waits.
+TEST_F(ModesTest, Code120ReachesALowLevelTheLoadFellPast)
+{
+    for (const char* low : {"5", "0.5"}) {
+        SCOPED_TRACE(low);
+        OpenGroup(120, {{"低定载荷(kN)", low}, {"高定载荷(kN)", "60"}, {"载荷速度(kN/s)", "6"},
+                        {"对中定荷时间(s)", "60"}, {"预压定荷时间(s)", "30"}});
+        ASSERT_TRUE(Start());
+        Ramp(2, 5, 1);
+        ASSERT_EQ(RunVals.CycleStep, 2);
+        modes->TM_TXMLTimer();
+        Ramp(5, 60, 1);
+        ASSERT_EQ(RunVals.CycleStep, 4);
+        modes->TM_TXMLTimer();
+        CommandQueue.clear();
+        const size_t stored = log.points.size();
+        Sample(20);
+        Sample(0.3); // below the level and the curve start in one step
+        EXPECT_EQ(RunVals.CycleStep, 6);
+        EXPECT_TRUE(CommandQueue.contains(W(62, plat::StrToFloatDef(low, 0))));
+        EXPECT_TRUE(CommandQueue.contains(W(28, 134)));
+        EXPECT_EQ(log.points.size(), stored + 1) << "the curve keeps the loads above its start only";
+        run->btn_stopClick();
+    }
+}
+
 TEST_F(ModesTest, Code158RunsExactlyFiveCyclesBeforeLoadingToFailure)
 {
     OpenGroup(158, {{"起始载荷(kN)", "2"}, {"初载荷(kN)", "10"}, {"终载荷(kN)", "60"}, {"载荷速度(kN/s)", "5"},
@@ -469,6 +500,39 @@ TEST_F(ModesTest, Code130MeasuresTheResidualSetAndEndsAfterItsHold)
     (void)id;
 }
 
+// The same piece sampled coarsely, 25 kN a sample: the first sample at the low load
+// (15 kN, the break watch) lies well up the loading line, and the fifth unloading jumps
+// past the low load to a piston that has already left the piece. Each reading is the
+// position at the low load itself on its own branch, so the set is still 0.90 mm.
+TEST_F(ModesTest, Code130ReadsTheSetAtTheLowLoadHoweverCoarseTheSamples)
+{
+    OpenGroup(130, {{"试验荷载(kN)", "240"}, {"载荷速度(kN/s)", "5"}}, 1);
+    ASSERT_TRUE(Start());
+    ASSERT_FLOAT_EQ(ModeVals.Cycle130Low, 15);
+    double setMm = 0;
+    auto sample = [&](double kN, double mm) {
+        tick += 100;
+        NewDataFlag = true;
+        modes->ProcessMode3(Single(kN * 1000), Single(mm));
+    };
+    auto load = [&](double kN) { // on the loading line: the envelope, or back along the unloading one
+        const double envelope = kN <= 100 ? kN / 200 : 0.5 + (kN - 100) / 50;
+        if (envelope - kN / 200 > setMm)
+            setMm = envelope - kN / 200;
+        sample(kN, setMm + kN / 200 > envelope ? setMm + kN / 200 : envelope);
+    };
+    for (int c = 0; c < 5; ++c) {
+        for (double kN : {10.0, 35.0, 60.0, 85.0, 110.0, 135.0, 160.0})
+            load(kN);
+        for (double kN : {135.0, 110.0, 85.0, 60.0, 35.0})
+            sample(kN, setMm + kN / 200);
+        sample(0.02, 0.12); // off the piece: the piston on its way down
+    }
+    EXPECT_EQ(RunVals.Cycle130Step, 11);
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "试件1残留变形(mm)"), "0.90");
+    run->btn_stopClick();
+}
+
 TEST_F(ModesTest, ConstantLoadHoldEndsWithTheMeasuredMaximumAsResult)
 {
     OpenGroup(152, {{"定荷控制方式", "力值定荷(kN/s)"}, {"定荷总载荷(kN)", "100"}, {"定荷加载速率", "5"},
@@ -540,6 +604,33 @@ TEST_F(ModesTest, ConstantLoadStartChecksInTheirOrder)
     EXPECT_EQ(GetGridParam(&g, "定荷总位移(mm)"), "10");
 }
 
+// The pause is held by the controller at the target: a start without one the curve
+// reaches (its start load is 8 kN) would unload the bar and wait, so it is refused.
+TEST_F(ModesTest, Code22StartIsRefusedWithoutAPauseTargetAboveTheCurveStart)
+{
+    OpenGroup(22);
+    SetGridParam(&Workbench().prevGrid, "原始标距", "100");
+    struct Case {
+        const char *target, *message;
+    } cases[] = {
+        {"", "试验前参数中【目标力值】不能为空，请确认！"},
+        {"七十五", "试验前参数中【目标力值】必须为数字，请确认！"},
+        {"5", "试验前参数中【目标力值】必须大于曲线起始力值8kN，请确认！"},
+        {"8", "试验前参数中【目标力值】必须大于曲线起始力值8kN，请确认！"},
+    };
+    for (const Case& c : cases) {
+        SetGridParam(&Workbench().prevGrid, "目标力值", QString::fromUtf8(c.target));
+        CommandQueue.clear();
+        EXPECT_FALSE(run->Btn_start1Click()) << c.target;
+        ASSERT_NE(prompt_.Last(), nullptr);
+        EXPECT_EQ(prompt_.Last()->text, QString::fromUtf8(c.message));
+        EXPECT_EQ(RunState, 0);
+        EXPECT_FALSE(CommandQueue.contains(W(28, 101))) << "nothing driven";
+    }
+    SetGridParam(&Workbench().prevGrid, "目标力值", "8.5");
+    EXPECT_TRUE(Start());
+}
+
 TEST_F(ModesTest, Code22PausesAtTheTargetAndTheCurveTimeLeavesThePauseOut)
 {
     OpenGroup(22);
@@ -557,12 +648,16 @@ TEST_F(ModesTest, Code22PausesAtTheTargetAndTheCurveTimeLeavesThePauseOut)
     EXPECT_FALSE(run->tm_savedata1.isActive());
     EXPECT_EQ(Frames(W(28, 134)), 1);
     EXPECT_EQ(pausesStarted, 1);
+    // The machine holds until sampling goes on: no step command at the confirmation.
+    EXPECT_EQ(Frames(W(28, 104)), 0);
     // Ten seconds of pause; the load rose 0.94 kN meanwhile (half a second at 1.88 kN/s).
     tick += 10000;
     run->Stages().Hooks.TickMs = [this] { return tick; };
     LoadValue = 31140;
     run->TargetPauseEnded();
     EXPECT_NEAR(RunVals.TargetPauseSecs, 10.0, 0.001);
+    // Step 1 goes on with the sampling.
+    EXPECT_EQ(CommandQueue.mid(CommandQueue.size() - 2), QStringList({W(52, 1.88f), W(28, 104)}));
     Sample(31.2);
     // 0.2 s of sampling on either side of the pause, and the half second the load
     // gained while held.
@@ -599,13 +694,29 @@ TEST_F(ModesTest, Code157HoldsFromTheButtonAndStoresTheHighestLoad)
     const QString id = CurSeries.SampleID;
     CommandQueue.clear();
     modes->Btn_EXP_WYClick();
-    EXPECT_EQ(CommandQueue, QStringList({W(28, 603)}));
+    // The load held where it stands, under force control (not the piston stopped).
+    EXPECT_EQ(CommandQueue, QStringList({W(62, 80), W(52, 0), W(28, 134)}));
     EXPECT_FALSE(modes->HoldButtonEnabled());
+    CommandQueue.clear();
     for (int i = 0; i < 40 && RunState != 0; ++i)
         Sample(80 - i * 0.2);
     EXPECT_EQ(RunState, 0);
     EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "试件1力值(kN)"), "80.00");
     EXPECT_EQ(Status(id), "2");
+    // The end stops the force hold (not the displacement step of the loading).
+    EXPECT_TRUE(CommandQueue.contains(W(28, 121)));
+    EXPECT_FALSE(CommandQueue.contains(W(28, 221)));
+    // So does every other stop of a held specimen: the operator's, the program's end.
+    LoadValue = 0; // the next piece in, unloaded
+    ASSERT_TRUE(Start());
+    Ramp(1, 60, 1);
+    modes->Btn_EXP_WYClick();
+    EXPECT_EQ(StopCommandCode(), 121);
+    CommandQueue.clear();
+    run->btn_stopClick();
+    EXPECT_EQ(CommandQueue.mid(0, 1), QStringList({W(28, 121)}));
+    EXPECT_FALSE(CommandQueue.contains(W(28, 221)));
+    EXPECT_FALSE(ForceHoldRunning);
 }
 
 // The hold dialog: its checks, then a force hold reached with the rate cut, held
