@@ -159,8 +159,9 @@ TEST_F(ReportProgramTest, CalibrationRecordsPrintTheirRowsWithoutChart)
 TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
 {
     // A damaged template (a head entry of page 2 cut short, a cell whose value is a
-    // whole template line, an empty file: a copy cut short, a full disk): told with the
-    // file, status 3, no file written; never a blank page.
+    // whole template line, an empty file, the shipped tensile record cut at the end of
+    // its 41st line of 83: copies cut short, a full disk; a page larger than any PDF):
+    // told with the file, status 3, no file written; never a blank page.
     const QString pdf = Path("keep.pdf");
     {
         QFile old(pdf);
@@ -179,6 +180,20 @@ TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
             WriteTemplate();
             QFile empty(Path("Bin/templet/t.tsr"));
             EXPECT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        },
+        [this] {
+            QFile shipped(Path("Bin/templet/物理力学试验记录.tsr"));
+            ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = shipped.readAll().split('\n');
+            ASSERT_EQ(lines.size(), 84);
+            QFile cut(Path("Bin/templet/t.tsr"));
+            ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (int i = 0; i < 41; ++i)
+                cut.write(lines[i] + '\n');
+            Set("LastModule", "t.tsr");
+        },
+        [this] {
+            WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "2000000000(|)100000(|)94(|)94(|)94(|)94"); });
         },
     };
     for (const auto& d : damage) {
