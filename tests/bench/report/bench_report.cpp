@@ -83,6 +83,7 @@ QString Home()
         plat::CloseAllDatabases();
 
         ReportModel m;
+        m.setpagegrid("pg_1", 210, 297, 25, 25, 25, 25);
         for (int r = 1; r <= 2; ++r)
             for (int c = 1; c <= kFields; ++c) {
                 Fcell cell;
