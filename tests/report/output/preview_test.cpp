@@ -355,12 +355,13 @@ TEST_F(PreviewStartTest, ALongGroupIsShownOnAllItsPagesAndATableThatCannotGoOnIs
     }
 
     // The chart beside the rows grows with them and cannot be parted over pages: one
-    // page of 25 rows, and the other 35 specimens are told.
+    // page of 25 rows, the other 35 specimens told, and what stood below the rows (the
+    // chart's former table) on a second page.
     WriteChartBesideRows();
     ScriptedDialogs dialogs;
     QTimer::singleShot(0, look);
     EXPECT_NE(RunPreviewAndExit(Start(), dialogs), 0);
-    EXPECT_EQ(panel, "1 / 1");
+    EXPECT_EQ(panel, "1 / 2");
     ASSERT_EQ(prompt_.Shown().size(), 1u);
     EXPECT_TRUE(prompt_.Shown()[0].text.contains("35 个试件")) << prompt_.Shown()[0].text.toStdString();
     EXPECT_EQ(status, prompt_.Shown()[0].text);
