@@ -446,6 +446,14 @@ QString setRect(const QString& rect, int idx, int value)
     return p.join(u',');
 }
 
+bool PageSizeFits(const PageSize& ps)
+{
+    for (int v : {ps.width, ps.height, ps.left, ps.top, ps.right, ps.bottom})
+        if (v < -1 || v > kMaxPagePixels)
+            return false;
+    return true;
+}
+
 int mmtopixels(double mm)
 {
     if (mm <= 0)

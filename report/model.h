@@ -112,6 +112,14 @@ struct PageSize {
     int width = 0, height = 0, left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The largest page a printer or a PDF file can take: 200 inches a side (a PDF page
+// holds at most 14,400 points), in design pixels.
+inline constexpr int kMaxPagePixels = 200 * kDesignDpi;
+inline constexpr double kMaxPageMm = 200 * 25.4;
+// Whether a page fits that: no side nor margin beyond it. A side or margin of 0 mm or
+// less is stored as -1.
+bool PageSizeFits(const PageSize& ps);
+
 // Codecs. Conversions that do not hold raise ReportError.
 QStringList splitStr(const QString& text, const QString& sep = kSep);
 QString joinStr(const QStringList& items);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <QHash>
 
 #include "report/report_error.h"
 
@@ -55,7 +56,20 @@ struct Flow {
     ReportModel& m;
     std::vector<Fcell> cells; // the print copy's cells, in list order
     std::vector<TemplatePage> pages;
-    bool moved = false; // cells taken back to their template places
+    bool moved = false; // cells taken back to their template places, cut at a foot or left out
+    std::vector<bool> dropped; // rows of specimens no page could take
+    // The rows of each table that filling repeated, as the print copy numbers them:
+    // from the first repeated row to the last specimen's.
+    QHash<int, std::pair<int, int>> specimenRows;
+
+    bool specimenRow(const Fcell& c) const
+    {
+        const auto it = specimenRows.constFind(c.gid);
+        if (it == specimenRows.constEnd())
+            return false;
+        const int row = cidToColRow(c.cid).y;
+        return row >= it->first && row <= it->second;
+    }
 
     int pageIndex(const QString& name) const
     {
@@ -215,6 +229,74 @@ void TakeBackPush(Flow& f, const std::vector<int>& pageOf, int page)
     }
 }
 
+// The print rows of each table whose rows filling repeated: each repeated template
+// row took the rows the table grew by, shared among them, so the last specimen's row
+// is the last repeated template row moved down by all of that growth.
+void FindSpecimenRows(Flow& f)
+{
+    QHash<int, std::pair<int, int>> rows; // table → first and last repeated template row
+    for (int i = 0; i < f.m.insertedrows.size(); ++i) {
+        const QStringList mark = f.m.insertedrows.name(i).trimmed().split(u'_');
+        bool okG = false, okR = false;
+        const int gid = mark.value(0).toInt(&okG), row = mark.value(1).toInt(&okR);
+        if (!okG || !okR)
+            continue;
+        auto it = rows.find(gid);
+        if (it == rows.end())
+            rows.insert(gid, {row, row});
+        else
+            *it = {std::min(it->first, row), std::max(it->second, row)};
+    }
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        try {
+            const FGrid t = f.m.getGrid(it.key());
+            const FGrid p = strToGrid(f.m.prt_gridslist.valueOf(gridKey(it.key())));
+            if (t.gid >= 0 && p.gid >= 0)
+                f.specimenRows.insert(it.key(), {it->first, it->second + std::max(0, p.traw - t.traw)});
+        } catch (const ReportError&) {
+        }
+    }
+}
+
+// A page whose table cannot go on ends at its foot: the rows of specimens below it are
+// left out (and counted), an undividable cell (the chart beside the rows) ends at the
+// foot, and what stood below the rows (a remark row, the group's table, a chart)
+// follows on one further page, at the top of its rows region. False when nothing follows.
+bool EndAtFoot(Flow& f, PageLayout& l, int foot)
+{
+    l.tops.assign(1, l.head);
+    l.bottoms.assign(1, foot);
+    std::vector<int> follow;
+    for (int i : l.body) {
+        Fcell& c = f.cells[size_t(i)];
+        if (c.ey <= foot)
+            continue;
+        f.moved = true;
+        if (!f.divisible(c) && c.sy < foot)
+            c.ey = foot;
+        else if (f.specimenRow(c))
+            f.dropped[size_t(i)] = true;
+        else
+            follow.push_back(i);
+    }
+    if (follow.empty())
+        return false;
+    int top = f.cells[size_t(follow.front())].sy, bottom = top;
+    for (int i : follow)
+        top = std::min(top, f.cells[size_t(i)].sy);
+    // Below the foot, so that the further page takes them whole and nothing else.
+    const int shift = std::max(0, foot - top);
+    for (int i : follow) {
+        Fcell& c = f.cells[size_t(i)];
+        c.sy += shift;
+        c.ey += shift;
+        bottom = std::max(bottom, c.ey);
+    }
+    l.tops.push_back(top + shift);
+    l.bottoms.push_back(bottom);
+    return true;
+}
+
 // Rows of the first repeated table of a page whose bottom passes the foot: the
 // specimens (or calibration points) that page cannot show.
 int RowsBelowFoot(const Flow& f, const PageLayout& l, int foot)
@@ -358,9 +440,10 @@ FlowOutcome FlowReportPages(ReportModel& m)
     std::vector<int> pageOf(f.cells.size(), -1);
     for (size_t i = 0; i < f.cells.size(); ++i)
         pageOf[i] = f.pageIndex(f.cells[i].pagename);
+    f.dropped.assign(f.cells.size(), false);
+    FindSpecimenRows(f);
 
     bool flows = false;
-    std::vector<size_t> stuck;
     int unplaced = 0;
     for (size_t p = 0; p < f.pages.size(); ++p) {
         PageLayout& l = layouts[p];
@@ -378,37 +461,20 @@ FlowOutcome FlowReportPages(ReportModel& m)
             if (pageOf[i] == int(p))
                 (f.cells[i].ey > l.head ? l.body : l.above).push_back(int(i));
         if (!Segment(f, l, f.pages[p].foot)) {
-            stuck.push_back(p);
             unplaced += RowsBelowFoot(f, l, f.pages[p].foot);
+            flows = EndAtFoot(f, l, f.pages[p].foot) || flows;
             continue;
         }
         flows = flows || l.tops.size() > 1;
     }
-    if (!stuck.empty()) {
-        // The template's pages as they are, each ending at its foot: the rows below it
-        // are left out (and told), an undividable cell ends at the foot.
-        EntryList cells;
-        for (size_t i = 0; i < f.cells.size(); ++i) {
-            Fcell c = f.cells[i];
-            const bool cut = std::find(stuck.begin(), stuck.end(), size_t(pageOf[i])) != stuck.end();
-            const int foot = cut ? f.pages[size_t(pageOf[i])].foot : 0;
-            if (cut && c.ey > foot) {
-                if (f.divisible(c) || c.sy >= foot)
-                    continue;
-                c.ey = foot;
-            }
-            cells.append(m.prt_cellslist.name(int(i)) + u'=' + cellToStr(c));
-        }
-        m.prt_cellslist.assign(cells);
-        m.prt_unplaced = unplaced;
-        out.unplaced = unplaced;
-        return out;
-    }
+    m.prt_unplaced = unplaced;
+    out.unplaced = unplaced;
     if (!flows) {
         if (f.moved) {
             EntryList cells;
             for (size_t i = 0; i < f.cells.size(); ++i)
-                cells.append(m.prt_cellslist.name(int(i)) + u'=' + cellToStr(f.cells[i]));
+                if (!f.dropped[i])
+                    cells.append(m.prt_cellslist.name(int(i)) + u'=' + cellToStr(f.cells[i]));
             m.prt_cellslist.assign(cells);
         }
         return out;
@@ -435,7 +501,7 @@ FlowOutcome FlowReportPages(ReportModel& m)
         const int p = pageOf[i];
         // A cell of a page the template does not list prints on no page, and must not
         // come up on a printed page that took that page's number.
-        if (p < 0)
+        if (p < 0 || f.dropped[i])
             continue;
         const PageLayout& l = layouts[size_t(p)];
         if (l.head < 0 || c.ey <= l.head) {
@@ -470,18 +536,24 @@ FlowOutcome FlowReportPages(ReportModel& m)
         }
     }
     // What stood above the rows starts every further page; the heads of a repeated
-    // table's columns only where rows of that table follow.
+    // table's columns only where rows of its specimens follow.
     for (size_t p = 0; p < f.pages.size(); ++p) {
         const PageLayout& l = layouts[p];
         if (l.head < 0)
             continue;
+        // The tables whose specimen rows reach each segment, in one pass over the rows.
+        std::vector<std::vector<int>> tablesOn(l.tops.size());
+        for (int i : l.body) {
+            const Fcell& c = f.cells[size_t(i)];
+            if (f.dropped[size_t(i)] || !f.specimenRow(c))
+                continue;
+            for (auto k = size_t(std::upper_bound(l.bottoms.begin(), l.bottoms.end(), c.sy) - l.bottoms.begin());
+                 k < l.tops.size() && l.tops[k] < c.ey; ++k)
+                if (std::find(tablesOn[k].begin(), tablesOn[k].end(), c.gid) == tablesOn[k].end())
+                    tablesOn[k].push_back(c.gid);
+        }
         for (size_t k = 1; k < l.tops.size(); ++k) {
-            std::vector<int> tablesHere;
-            for (int i : l.body) {
-                const Fcell& c = f.cells[size_t(i)];
-                if (c.sy < l.bottoms[k] && c.ey > l.tops[k])
-                    tablesHere.push_back(c.gid);
-            }
+            const std::vector<int>& tablesHere = tablesOn[k];
             for (int i : l.above) {
                 const Fcell& c = f.cells[size_t(i)];
                 const bool rowTable =

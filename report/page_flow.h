@@ -22,8 +22,8 @@ struct FlowOutcome {
 // captions and data labels) move to the pages that print them, and prt_pagesizelist,
 // prt_headlist and prt_unplaced say what was laid out. When a page cannot be
 // continued (an undividable cell, such as a chart, grows with the rows beyond any
-// page), the report keeps the template's pages and the rows below the foot are
-// counted as unplaced.
+// page), it ends at its foot: the rows of specimens below it are counted as
+// unplaced, and what stood below the rows follows on one further page.
 FlowOutcome FlowReportPages(ReportModel& m);
 
 // What the operator is told about rows that did not fit; "" when every row fits.

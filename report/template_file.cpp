@@ -130,12 +130,15 @@ QStringList DecodeLines(const QStringList& lines, const QString& what)
 
 namespace {
 
-QStringList ReadLines(const QString& path)
+// The file's lines; `whole` false when its last line has no line end.
+QStringList ReadLines(const QString& path, bool* whole)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw ReportError(QStringLiteral("无法读取模板文件 %1：%2").arg(path, f.errorString()));
-    QStringList lines = QString::fromLatin1(f.readAll()).split(u'\n');
+    const QByteArray bytes = f.readAll();
+    *whole = bytes.isEmpty() || bytes.endsWith('\n');
+    QStringList lines = QString::fromLatin1(bytes).split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     for (QString& l : lines)
@@ -185,11 +188,47 @@ void CheckEntry(int number, const QString& entry)
         break;
     }
     case 11:
-        strToPageSize(value);
+        if (!PageSizeFits(strToPageSize(value)))
+            throw ReportError(QStringLiteral("页面尺寸超出打印范围（每边最大 %1 毫米）").arg(kMaxPageMm));
         break;
     default:
         break;
     }
+}
+
+// The page a head entry belongs to: "hd_m_3" and "rr_m_3" stand on page 3.
+QString HeadPageName(const QString& key)
+{
+    const QString n = getIdxFromNameStr(key, 2, u'_');
+    return n.isEmpty() ? QString() : QStringLiteral("pg_") + n;
+}
+
+// A template the designer saves ends every line with its line end and writes its
+// page list last (it keeps page 1 at least), so a file that stops before them was
+// cut short: a copy that stopped, a full disk. Every line that is there may read,
+// and what is missing (the data labels of the specimen rows, the heads, a page's
+// size) would print as a report without its values.
+void CheckWhole(const ReportModel& m, const QString& path, int lines, bool lastLineEnded)
+{
+    const auto cut = [&](const QString& what) {
+        return ReportError(QStringLiteral("模板文件 %1 已损坏：文件在第 %2 行后中断，%3").arg(path).arg(lines).arg(what));
+    };
+    if (!lastLineEnded)
+        throw cut(QStringLiteral("最后一行不完整"));
+    if (m.pagesizelist.empty())
+        throw cut(QStringLiteral("缺少页面设置"));
+    const auto needPage = [&](const QString& page) {
+        if (!page.trimmed().isEmpty() && !m.pagesizelist.contains(page))
+            throw cut(QStringLiteral("缺少 %1 的页面设置").arg(page.trimmed()));
+    };
+    for (const EntryList* tables : {&m.gridslist, &m.basegrids})
+        for (int i = 0; i < tables->size(); ++i)
+            needPage(strToGrid(tables->value(i)).pagename);
+    for (const EntryList* cells : {&m.cellslist, &m.basecells})
+        for (int i = 0; i < cells->size(); ++i)
+            needPage(strToCell(cells->value(i)).pagename);
+    for (int i = 0; i < m.headlist.size(); ++i)
+        needPage(HeadPageName(m.headlist.name(i).trimmed()));
 }
 
 } // namespace
@@ -197,15 +236,17 @@ void CheckEntry(int number, const QString& entry)
 void readfile(ReportModel& model, const QString& path)
 {
     model.pagesizelist.clear();
-    const QStringList lines = ReadLines(path);
-    // The designer saves no empty design, so an empty file is one cut short (a copy
-    // that stopped, a full disk), not a blank report.
+    bool lastLineEnded = true;
+    const QStringList lines = ReadLines(path, &lastLineEnded);
+    // The designer saves no empty design, so an empty file is one cut short (a copy that
+    // stopped, a full disk), not a blank report.
     if (lines.isEmpty())
         throw ReportError(QStringLiteral("模板文件 %1 已损坏：文件是空的").arg(path));
     for (int i = 0; i < lines.size(); ++i) {
         const auto plain = DecipherLine(lines[i].trimmed(), kTemplateKey);
-        const auto bad = [&] {
-            return ReportError(QStringLiteral("模板文件 %1 第 %2 行已损坏").arg(path).arg(i + 1));
+        const auto bad = [&](const QString& why = {}) {
+            return ReportError(QStringLiteral("模板文件 %1 第 %2 行已损坏").arg(path).arg(i + 1) +
+                               (why.isEmpty() ? QString() : QStringLiteral("：") + why));
         };
         const auto digit = [&](int at) { return plain->at(at) >= u'0' && plain->at(at) <= u'9'; };
         if (!plain || plain->size() < 2 || !digit(0) || !digit(1))
@@ -216,11 +257,12 @@ void readfile(ReportModel& model, const QString& path)
             continue;
         try {
             CheckEntry(number, plain->mid(2));
-        } catch (const ReportError&) {
-            throw bad();
+        } catch (const ReportError& e) {
+            throw bad(e.text());
         }
         list->append(plain->mid(2));
     }
+    CheckWhole(model, path, int(lines.size()), lastLineEnded);
 }
 
 void writeTemplate(const ReportModel& model, const QString& path)

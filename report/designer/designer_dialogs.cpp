@@ -142,6 +142,14 @@ bool RunPageSizeDialog(QWidget* parent, ReportModel& m)
         double v6[6];
         for (int i = 0; i < 6; ++i)
             v6[i] = fields[i].e->text().trimmed().toDouble();
+        // A page no printer or PDF can take would be refused when the template is read.
+        for (int i = 0; i < 6; ++i)
+            if (v6[i] > kMaxPageMm)
+                return void(Refuse(fields[i].e, QStringLiteral("%1超出打印范围（最大 %2 毫米），请确认 。")
+                                                    .arg(QStringList{QStringLiteral("页面宽度"), QStringLiteral("页面高度"),
+                                                                     QStringLiteral("左边距"), QStringLiteral("上边距"),
+                                                                     QStringLiteral("右边距"), QStringLiteral("下边距")}[i])
+                                                    .arg(kMaxPageMm)));
         m.setpagegrid(QStringLiteral("pg_1"), v6[0], v6[1], v6[2], v6[3], v6[4], v6[5]);
         d.accept();
     });

@@ -186,8 +186,7 @@ SampleChartResult BuildSampleChart(const ReportModel& m, ReportCharts& charts, c
                 marks->setName(QStringLiteral("marks"));
                 marks->setLineStyle(QCPGraph::lsNone);
                 marks->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, kMarkGrey, kMarkGrey, 5));
-                marks->setPen(QPen(kMarkGrey));
-                chart->legend->removeItem(chart->legend->itemCount() - 1);
+                marks->setPen(QPen(kMarkGrey)); // not in the legend: the report's charts add their curves themselves
             }
             const QString id = signs.value(0).toString().trimmed();
             const QString sign = signs.value(1).toString().trimmed();

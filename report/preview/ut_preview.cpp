@@ -1,6 +1,7 @@
 // The preview and print window.
 #include "report/preview/ut_preview.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -31,6 +32,9 @@ namespace {
 
 const QString kHint = QStringLiteral("提示");
 const int kWheelStep = 30;
+// Pages on either side of the view that keep their pictures: scrolling a page or two
+// draws nothing, and a report of hundreds of pages holds the memory of a few.
+const int kKeptPages = 3;
 
 QToolButton* Tool(QWidget* parent, const char* name, const QString& text, const QString& hint)
 {
@@ -128,10 +132,12 @@ TFrm_preview::TFrm_preview(ReportModel& model, ReportCharts& charts, ReportStatu
         img->setGeometry(kPageGap, pageTop(i + 1), f.value(0).toInt(), f.value(1).toInt());
         pages_.push_back(img);
         images_.emplace_back();
+        drawn_.push_back(false);
     }
     showPageNumber();
 
     connect(CB_size, &QComboBox::currentTextChanged, this, [this] { CB_sizeChange(); });
+    connect(scr->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { drawVisible(); });
     connect(Btn_prev, &QToolButton::clicked, this, [this] { Btn_prevClick(); });
     connect(Btn_next, &QToolButton::clicked, this, [this] { Btn_nextClick(); });
     connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
@@ -206,9 +212,38 @@ void TFrm_preview::CB_sizeChange()
     const int width = Scaled(zoom_, m_.pagesize.width), height = Scaled(zoom_, m_.pagesize.height);
     for (int i = 0; i < pageCount(); ++i) {
         pages_[size_t(i)]->setGeometry(kPageGap, pageTop(i + 1), width, height);
-        imgrefresh(pages_[size_t(i)]->objectName());
+        drawn_[size_t(i)] = false;
     }
     content_->resize(kPageGap * 2 + width, pageTop(pageCount()) + height + kPageGap);
+    drawVisible();
+}
+
+void TFrm_preview::drawVisible()
+{
+    if (pages_.empty())
+        return;
+    const int top = scr->verticalScrollBar()->value(), bottom = top + scr->viewport()->height();
+    const int height = Scaled(zoom_, m_.pagesize.height);
+    const double step = std::max(1.0, (m_.pagesize.height + kPageGap) * zoom_);
+    for (int i = 0; i < pageCount(); ++i) {
+        const int y = pageTop(i + 1);
+        const bool inView = y < bottom && y + height > top;
+        const bool near = y < bottom + kKeptPages * step && y + height > top - kKeptPages * step;
+        if (inView && !drawn_[size_t(i)])
+            imgrefresh(pages_[size_t(i)]->objectName());
+        else if (!near && !images_[size_t(i)].isNull()) {
+            images_[size_t(i)] = QImage();
+            pages_[size_t(i)]->setPixmap(QPixmap());
+            drawn_[size_t(i)] = false;
+        }
+    }
+}
+
+const QImage& TFrm_preview::pageImage(int index)
+{
+    if (!drawn_[size_t(index)])
+        imgrefresh(pages_[size_t(index)]->objectName());
+    return images_[size_t(index)];
 }
 
 void TFrm_preview::imgrefresh(const QString& page)
@@ -219,22 +254,26 @@ void TFrm_preview::imgrefresh(const QString& page)
             at = i;
     if (at < 0)
         return;
-    for (const QString& l : m_.prt_lb_datas.lines())
-        if (l.contains(QLatin1String("21"))) {
-            charts_.ResetChart(m_.prt_chartslist);
-            break;
-        }
+    if (!contents_) {
+        contents_ = std::make_unique<PageContents>(m_, m_.prt_cellslist, m_.prt_lbs_list, m_.prt_lb_datas,
+                                                   m_.printHeads());
+        resetsFonts_ = std::any_of(m_.prt_lb_datas.lines().begin(), m_.prt_lb_datas.lines().end(),
+                                   [](const QString& l) { return l.contains(QLatin1String("21")); });
+    }
+    if (resetsFonts_)
+        charts_.ResetChart(m_.prt_chartslist);
     QImage& img = images_[size_t(at)];
     preparePageImage(img, m_.pagesize, zoom_);
     {
         QCPPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing, false);
-        const PageRenderer r(m_, &charts_, status_, [this](const QFont& f, const QString& t) {
+        PageRenderer r(m_, &charts_, status_, [this](const QFont& f, const QString& t) {
             lb->setFont(f);
             lb->setText(t);
             lb->adjustSize();
             return lb->size();
         });
+        r.setContents(contents_.get());
         try {
             r.drawCellBorders(p, page, zoom_, m_.prt_cellslist);
             r.drawCellContents(p, page, m_.prt_cellslist, kScreen, ChartRatios{}, zoom_, m_.prt_lb_datas,
@@ -245,6 +284,7 @@ void TFrm_preview::imgrefresh(const QString& page)
         }
     }
     pages_[size_t(at)]->setPixmap(QPixmap::fromImage(img));
+    drawn_[size_t(at)] = true;
 }
 
 void TFrm_preview::Btn_nextClick()
@@ -280,6 +320,8 @@ void TFrm_preview::wheel(int delta)
 
 bool TFrm_preview::eventFilter(QObject* o, QEvent* e)
 {
+    if (o == scr->viewport() && e->type() == QEvent::Resize)
+        drawVisible();
     if (o == scr->viewport() && e->type() == QEvent::Wheel) {
         const int dy = static_cast<QWheelEvent*>(e)->angleDelta().y();
         if (dy != 0)
@@ -303,7 +345,7 @@ void TFrm_preview::ToolButton2Click()
     // name does not count.
     if (!QFileInfo(name).fileName().contains(u'.'))
         name += QStringLiteral(".bmp");
-    if (!images_.empty() && !images_[0].save(name, "BMP"))
+    if (!images_.empty() && !pageImage(0).save(name, "BMP"))
         Prompt()->SetTitleStr(kHint, QStringLiteral("无法保存图片：") + name, 1);
     charts_.ResetChart(m_.prt_chartslist);
 }

@@ -50,7 +50,8 @@ public:
     double previewZoom() const { return zoom_; }
     int previewPage() const { return page_; }
     QString panelText(int index) const; // 0-based status panel
-    const QImage& pageImage(int index) const { return images_[size_t(index)]; }
+    // A page as drawn at the current zoom (drawn now when it is out of view).
+    const QImage& pageImage(int index);
     QPrinter& printer() { return *printer_; }
 
     void CB_sizeChange();
@@ -71,6 +72,8 @@ private:
     void showPageNumber();
     int pageCount() const { return int(pages_.size()); }
     int pageTop(int number) const; // top of a page image at the current zoom
+    // Draws the pages in view and frees the pictures of those far from it.
+    void drawVisible();
 
     ReportModel& m_;
     ReportCharts& charts_;
@@ -92,6 +95,10 @@ private:
     std::vector<QLabel*> panels_;
     std::vector<QLabel*> pages_;
     std::vector<QImage> images_;
+    std::vector<bool> drawn_; // the page's picture shows it at the current zoom
+    // Made at the first redraw: the print copies stay as they are while the window is open.
+    std::unique_ptr<PageContents> contents_;
+    bool resetsFonts_ = false;
 };
 
 } // namespace rpt

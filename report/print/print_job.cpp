@@ -126,7 +126,9 @@ bool PrintReport(const ReportModel& m, ReportCharts& charts, ReportStatus& statu
     } else {
         p.setMode(QCPPainter::pmVectorized);
         const double s = double(printer.logicalDpiX()) / kDesignDpi;
-        const PageRenderer renderer(m, &charts, status);
+        PageRenderer renderer(m, &charts, status);
+        const PageContents contents(m, cells, m.prt_lbs_list, m.prt_lb_datas, m.printHeads());
+        renderer.setContents(&contents);
         for (int i = 1; i <= pages; ++i) {
             if (i > 1 && !printer.newPage()) {
                 *error = QStringLiteral("无法开始新的一页");

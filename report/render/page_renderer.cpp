@@ -1,6 +1,7 @@
 // The page renderer of the report program.
 #include "report/render/page_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <QFontMetrics>
 #include <QImage>
@@ -75,7 +76,95 @@ int AlignCode(const QString& f)
     return ok ? v : 0;
 }
 
+// Calls f(i) for the entries a page draws: those the index names, or all n.
+template <class F>
+void ForEntries(const std::vector<int>* indexed, int n, F&& f)
+{
+    if (indexed) {
+        for (int i : *indexed)
+            f(i);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        f(i);
+}
+
+// The page of a data label: that of the cell its first field names.
+QString DataLabelPage(const ReportModel& m, const EntryList& cells, const QString& entry)
+{
+    return m.get_PG_name(cells, Field(splitStr(entry), 0, entry)).trimmed();
+}
+
+// The page number a head entry belongs to: the third part of its name.
+QString HeadPage(const QString& name)
+{
+    return getIdxFromNameStr(name, 2, u'_');
+}
+
 } // namespace
+
+PageContents::PageContents(const ReportModel& m, const EntryList& cells, const EntryList& captions,
+                           const EntryList& dataLabels, const EntryList& heads)
+    : cells_(&cells), captions_(&captions), dataLabels_(&dataLabels), heads_(&heads)
+{
+    // Each entry under its page, as the drawing compares it; an entry that does not
+    // read goes everywhere.
+    const auto sort = [this](std::vector<int> Entries::*list, const EntryList& l, const auto& pageOf) {
+        for (int i = 0; i < l.size(); ++i) {
+            try {
+                (pages_[pageOf(i)].*list).push_back(i);
+            } catch (const ReportError&) {
+                (everywhere_.*list).push_back(i);
+            }
+        }
+    };
+    sort(&Entries::cells, cells, [&cells](int i) { return strToCell(cells.value(i)).pagename.trimmed(); });
+    sort(&Entries::captions, captions,
+         [&](int i) { return m.get_PG_name(cells, captions.name(i)).trimmed(); });
+    sort(&Entries::dataLabels, dataLabels, [&](int i) { return DataLabelPage(m, cells, dataLabels.value(i)); });
+    // Heads by the number of their page, under a key no page name has.
+    sort(&Entries::heads, heads, [&heads](int i) { return QStringLiteral("#") + HeadPage(heads.name(i)); });
+    const auto merge = [](std::vector<int>& into, const std::vector<int>& more) {
+        if (more.empty())
+            return;
+        into.insert(into.end(), more.begin(), more.end());
+        std::sort(into.begin(), into.end());
+    };
+    for (Entries& e : pages_) {
+        merge(e.cells, everywhere_.cells);
+        merge(e.captions, everywhere_.captions);
+        merge(e.dataLabels, everywhere_.dataLabels);
+        merge(e.heads, everywhere_.heads);
+    }
+}
+
+const PageContents::Entries& PageContents::of(const QString& key) const
+{
+    const auto it = pages_.constFind(key);
+    return it == pages_.constEnd() ? everywhere_ : *it;
+}
+
+const std::vector<int>* PageContents::cells(const EntryList& cells, const QString& page) const
+{
+    return &cells == cells_ ? &of(page.trimmed()).cells : nullptr;
+}
+
+const std::vector<int>* PageContents::captions(const EntryList& cells, const EntryList& captions,
+                                               const QString& page) const
+{
+    return &cells == cells_ && &captions == captions_ ? &of(page.trimmed()).captions : nullptr;
+}
+
+const std::vector<int>* PageContents::dataLabels(const EntryList& cells, const EntryList& dataLabels,
+                                                 const QString& page) const
+{
+    return &cells == cells_ && &dataLabels == dataLabels_ ? &of(page.trimmed()).dataLabels : nullptr;
+}
+
+const std::vector<int>* PageContents::heads(const EntryList& heads, const QString& number) const
+{
+    return &heads == heads_ ? &of(QStringLiteral("#") + number).heads : nullptr;
+}
 
 PageRenderer::PageRenderer(const ReportModel& model, ReportCharts* charts, ReportStatus& status, Measure measure)
     : m_(model), charts_(charts), status_(status), measure_(std::move(measure))
@@ -96,10 +185,10 @@ void PageRenderer::drawCellBorders(QPainter& p, const QString& page, double s, c
     pen.setStyle(Qt::SolidLine);
     p.setPen(pen);
     const QString pg = page.trimmed();
-    for (int i = 0; i < cells.size(); ++i) {
+    ForEntries(contents_ ? contents_->cells(cells, pg) : nullptr, cells.size(), [&](int i) {
         const Fcell c = strToCell(cells.value(i));
         if (c.pagename.trimmed() != pg)
-            continue;
+            return;
         const int sx = Scaled(s, c.sx), sy = Scaled(s, c.sy), ex = Scaled(s, c.ex), ey = Scaled(s, c.ey);
         if (c.NSLeft == 0)
             p.drawLine(sx, ey, sx, sy);
@@ -109,7 +198,7 @@ void PageRenderer::drawCellBorders(QPainter& p, const QString& page, double s, c
             p.drawLine(ex, sy, ex, ey);
         if (c.NSBottom == 0)
             p.drawLine(sx, ey, ex, ey);
-    }
+    });
 }
 
 void PageRenderer::setFont(QPainter& p, const QString& name, int size, int kind, double s, bool bold, bool italic,
@@ -155,19 +244,19 @@ void PageRenderer::drawCellContents(QCPPainter& p, const QString& page, const En
         return QSize(fm.horizontalAdvance(t), fm.height());
     };
 
-    for (int i = 0; i < captions.size(); ++i) {
+    ForEntries(contents_ ? contents_->captions(cells, captions, pg) : nullptr, captions.size(), [&](int i) {
         // The page first, by the entry's name: a damaged caption spoils only its own page.
         if (m_.get_PG_name(cells, captions.name(i)).trimmed() != pg)
-            continue;
+            return;
         const FCharProp c = strToCharProp(captions.value(i));
         setFont(p, c.Fontname, c.size1, kind, s, c.bold == 1, c.italic == 1, c.udline == 1);
         bool found = false;
         const Fcell cell = CellOfName(cells, c.name, &found);
         if (!found)
-            continue;
+            return;
         const QString text = c.caption.trimmed();
         drawInCell(p, cell, s, c.lRposStyle, c.tBposStyle, text, measure(text));
-    }
+    });
 
     for (int i = 0; i < charts.size(); ++i) {
         const QStringList f = splitStr(charts.value(i));
@@ -184,12 +273,12 @@ void PageRenderer::drawCellContents(QCPPainter& p, const QString& page, const En
         charts_->paint(plot, p, rect, s);
     }
 
-    for (int i = 0; i < dataLabels.size(); ++i) {
+    ForEntries(contents_ ? contents_->dataLabels(cells, dataLabels, pg) : nullptr, dataLabels.size(), [&](int i) {
         const QString entry = dataLabels.value(i);
         const QStringList f = splitStr(entry);
         const QString name = Field(f, 0, entry);
         if (m_.get_PG_name(cells, name).trimmed() != pg)
-            continue;
+            return;
         setFont(p, Field(f, 2, entry), toInt(Field(f, 3, entry)), kind, s, On(Field(f, 5, entry)),
                 On(Field(f, 6, entry)), On(Field(f, 7, entry)));
         QString text;
@@ -204,9 +293,9 @@ void PageRenderer::drawCellContents(QCPPainter& p, const QString& page, const En
         bool found = false;
         const Fcell cell = CellOfName(cells, name, &found);
         if (!found)
-            continue;
+            return;
         drawInCell(p, cell, s, AlignCode(Field(f, 8, entry)), AlignCode(Field(f, 9, entry)), text, size);
-    }
+    });
 }
 
 void PageRenderer::drawPageHeads(QPainter& p, const QString& page, int kind, double s, const PageSize& ps) const
@@ -214,14 +303,14 @@ void PageRenderer::drawPageHeads(QPainter& p, const QString& page, int kind, dou
     const QString number = QString::number(PageNumber(page));
     const EntryList& heads = m_.printHeads();
     int x = 0, y = 0;
-    for (int i = 0; i < heads.size(); ++i) {
+    ForEntries(contents_ ? contents_->heads(heads, number) : nullptr, heads.size(), [&](int i) {
         const QString name = heads.name(i);
-        if (getIdxFromNameStr(name, 2, u'_') != number)
-            continue;
+        if (HeadPage(name) != number)
+            return;
         const QString entry = heads.value(i);
         const QStringList f = splitStr(entry);
         if (f.isEmpty() || (f.size() == 1 && f[0].isEmpty()))
-            continue;
+            return;
         const QString text = Field(f, 1, entry).trimmed();
         const int size = toInt(Field(f, 3, entry));
         setFont(p, Field(f, 2, entry), size, kind, s, On(Field(f, 6, entry)), On(Field(f, 7, entry)),
@@ -249,7 +338,7 @@ void PageRenderer::drawPageHeads(QPainter& p, const QString& page, int kind, dou
         default: break;
         }
         p.drawText(QRect(x, y, wh.width() + 1, wh.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
-    }
+    });
     if (!m_.picturelist.empty())
         drawLogo(p, s);
 }

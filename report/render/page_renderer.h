@@ -5,7 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 #include <QFont>
+#include <QHash>
 #include <QSize>
 #include <QString>
 
@@ -44,12 +46,43 @@ inline int Scaled(double s, double v)
     return int(s * v);
 }
 
+// Which entries of the lists each page draws, found once for a whole job or preview:
+// a renderer that looked through every list for every page would cost the square of
+// a long report's pages. An entry whose page cannot be read (a damaged entry) stands
+// on every page, so each page that meets it reports it, as a page without the
+// index would.
+class PageContents {
+public:
+    PageContents(const ReportModel& m, const EntryList& cells, const EntryList& captions,
+                 const EntryList& dataLabels, const EntryList& heads);
+    // The indices (in list order) of the entries a page draws, for the lists the index
+    // was made of; nullptr for other lists. A page by its name, heads by its number.
+    const std::vector<int>* cells(const EntryList& cells, const QString& page) const;
+    const std::vector<int>* captions(const EntryList& cells, const EntryList& captions, const QString& page) const;
+    const std::vector<int>* dataLabels(const EntryList& cells, const EntryList& dataLabels,
+                                       const QString& page) const;
+    const std::vector<int>* heads(const EntryList& heads, const QString& number) const;
+
+private:
+    struct Entries {
+        std::vector<int> cells, captions, dataLabels, heads;
+    };
+    const Entries& of(const QString& key) const;
+
+    const EntryList *cells_, *captions_, *dataLabels_, *heads_;
+    QHash<QString, Entries> pages_; // by trimmed page name; heads under "#" + the page's number
+    Entries everywhere_;            // entries whose page could not be read
+};
+
 class PageRenderer {
 public:
     // Measures a head text as the preview's auto-sizing label would show it (kind 1).
     using Measure = std::function<QSize(const QFont&, const QString&)>;
 
     PageRenderer(const ReportModel& model, ReportCharts* charts, ReportStatus& status, Measure measure = {});
+    // Draws each page from the entries the index names, when it was made of the lists
+    // a call draws (the caller keeps it alive); without it every entry is looked at.
+    void setContents(const PageContents* contents) { contents_ = contents; }
 
     void drawCellBorders(QPainter& p, const QString& page, double s, const EntryList& cells) const;
     void drawCellContents(QCPPainter& p, const QString& page, const EntryList& cells, int kind, const ChartRatios& r,
@@ -72,6 +105,7 @@ private:
     ReportCharts* charts_;
     ReportStatus& status_;
     Measure measure_;
+    const PageContents* contents_ = nullptr;
 };
 
 

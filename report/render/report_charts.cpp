@@ -56,6 +56,18 @@ ReportCharts::ReportCharts() = default;
 
 ReportCharts::~ReportCharts() = default;
 
+void ReportCharts::FreeChart::operator()(QCustomPlot* plot) const
+{
+    if (!plot)
+        return;
+    // Each item freed leaves its cell empty without the others moving; the empty rows
+    // then go at once.
+    for (int i = plot->legend->elementCount() - 1; i >= 0; --i)
+        delete plot->legend->item(i);
+    plot->legend->simplify();
+    delete plot;
+}
+
 QCustomPlot* ReportCharts::chart(const QString& name) const
 {
     const auto it = charts_.find(name.trimmed().toCaseFolded());
@@ -91,7 +103,7 @@ QCustomPlot* ReportCharts::CreateCharts(const ReportModel& m, int series, bool c
         const QString key = m.chartslist.name(i).trimmed();
         const QStringList f = splitStr(m.chartslist.value(i));
         charts_.erase(key.toCaseFolded());
-        auto plot = std::make_unique<QCustomPlot>();
+        std::unique_ptr<QCustomPlot, FreeChart> plot(new QCustomPlot);
         plot->setObjectName(key);
         plot->hide();
         const QString g = getIdxFromNameStr(key, 1, u'_');
@@ -118,17 +130,24 @@ QCustomPlot* ReportCharts::CreateCharts(const ReportModel& m, int series, bool c
         };
         axis(plot->yAxis, 1, 2, 3, 4);
         axis(plot->xAxis, 6, 7, 8, 9);
+        // Each curve's legend item is put in its row directly: the chart's own adding
+        // looks through every item already there, which costs the square of a long
+        // group's specimens. The last row first, so that the legend's grid grows once.
+        plot->setAutoAddPlottableToLegend(false);
+        const bool legend = series >= 2 && coloured;
         for (int k = 0; k < series; ++k) {
             QCPGraph* gr = plot->addGraph();
             gr->setName(QStringLiteral("试件%1").arg(k + 1));
             gr->setPen(QPen(SeriesColour(k, coloured)));
         }
-        const bool legend = series >= 2 && coloured;
+        for (int k = series - 1; k >= 0; --k) {
+            auto* item = new QCPPlottableLegendItem(plot->legend, plot->graph(k));
+            if (legend)
+                item->setTextColor(SeriesColour(k, coloured));
+            plot->legend->addElement(k, 0, item);
+        }
         plot->legend->setVisible(legend);
         if (legend) {
-            for (int k = 0; k < series; ++k)
-                if (auto* item = plot->legend->itemWithPlottable(plot->graph(k)))
-                    item->setTextColor(SeriesColour(k, coloured));
             plot->legend->insertRow(0);
             auto* title = new QCPTextElement(plot.get(), QStringLiteral("试件颜色"));
             title->setObjectName(QStringLiteral("legendTitle"));

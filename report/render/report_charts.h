@@ -56,8 +56,14 @@ public:
     ChartFonts fonts(QCustomPlot* plot) const;
 
 private:
+    // Frees a chart's legend before the chart: its own clean-up takes each curve's item
+    // out of the legend by placing all the others again, which for a long group's
+    // thousands of curves costs minutes.
+    struct FreeChart {
+        void operator()(QCustomPlot* plot) const;
+    };
     struct Entry {
-        std::unique_ptr<QCustomPlot> plot;
+        std::unique_ptr<QCustomPlot, FreeChart> plot;
         ChartFonts base;
     };
     Entry* find(QCustomPlot* plot);

@@ -110,6 +110,10 @@ TEST(ReportTemplateFile, DamagedLineStopsWithFileAndLine)
                            Enc("09LD_1_A2=LD_1_A2(|)@最大力(|)宋体(|)大(|)1,2,3,4(|)0(|)0(|)0(|)1(|)1(|)0"),
                            Enc("10hd_m_2=hd_m_2(|)只有两个字段"),
                            Enc("11pg_1=793(|)1122(|)94"),
+                           // Pages no printer or PDF takes: at most 200 inches a side.
+                           Enc("11pg_1=2000000000(|)100000(|)94(|)94(|)94(|)94"),
+                           Enc("11pg_1=793(|)19201(|)94(|)94(|)94(|)94"),
+                           Enc("11pg_1=793(|)1122(|)94(|)-2(|)94(|)94"),
                            Enc("04lg_1=a(|)30(|)178(|)84(|)logo.bmp")};
     for (const QString& line : bad) {
         WriteRaw(path, {Enc("01" + kGrid1), line, Enc("01" + kGrid2)});
@@ -127,6 +131,53 @@ TEST(ReportTemplateFile, DamagedLineStopsWithFileAndLine)
     EXPECT_THROW(readfile(m, dir.filePath("missing.tsr")), ReportError);
 }
 
+// The shipped tensile record cut at each of its line ends, and within its last line
+// at a group of digits: every line that is there reads, and yet the file is damaged
+// (the data labels of the specimen row, the heads or the page size are missing).
+TEST(ReportTemplateFile, ATemplateCutShortAnywhereIsDamaged)
+{
+    QFile shipped(QStringLiteral(XOV_HOME_DIR "/Bin/templet/物理力学试验记录.tsr"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = shipped.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 84); // 83 lines and nothing after the last line end
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cut.tsr");
+    const auto write = [&path](const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    QByteArray kept;
+    for (int n = 1; n <= 83; ++n) {
+        kept += lines[n - 1] + '\n';
+        write(kept);
+        ReportModel m;
+        if (n == 83) {
+            readfile(m, path); // the whole file
+            EXPECT_EQ(m.pagesizelist.size(), 1);
+            break;
+        }
+        try {
+            readfile(m, path);
+            ADD_FAILURE() << "a template of its first " << n << " lines was read";
+        } catch (const ReportError& e) {
+            EXPECT_TRUE(e.text().contains(path) && e.text().contains(QStringLiteral("已损坏")) &&
+                        e.text().contains(QStringLiteral("第 %1 行后中断").arg(n)))
+                << e.text().toStdString();
+        }
+    }
+    // The page-size line cut after its "9" of the last "94": it deciphers, but has no line end.
+    write(kept.left(kept.size() - 2 - 4));
+    ReportModel m;
+    EXPECT_THROW(readfile(m, path), ReportError);
+    // A page named by a cell with no size of its own: the page list was cut within.
+    write(kept + EncipherLine("02cel_9_A1=9(|)A1(|)94(|)120(|)245(|)150(|)nil(|)-1(|)1(|)1(|)nil(|)pg_2(|)0(|)0(|)0(|)0",
+                              kTemplateKey, 7)
+                     .toLatin1() +
+          "\r\n");
+    EXPECT_THROW(readfile(m, path), ReportError);
+}
+
 TEST(ReportTemplateFile, WriteReadRoundTripWithCrlfInListOrder)
 {
     QTemporaryDir dir;
@@ -137,10 +188,12 @@ TEST(ReportTemplateFile, WriteReadRoundTripWithCrlfInListOrder)
     m.gridslist.put("grd_1", "1(|)0(|)0(|)1(|)1(|)1(|)1(|)1(|)pg_1");
     m.basegrids.put("grd_1", "1(|)0(|)0(|)1(|)1(|)1(|)1(|)1(|)pg_1");
     m.headlist.put("hd_m_1", "hd_m_1(|)报表(|)宋体(|)16(|)0(|)0(|)1(|)0(|)0(|)2(|)2(|)0");
+    // The largest page a PDF takes, 200 inches a side; a margin of 0 mm is stored as -1.
+    m.pagesizelist.put("pg_1", "19200(|)19200(|)-1(|)94(|)94(|)94");
     writeTemplate(m, path);
     const QByteArray raw = Bytes(path);
-    EXPECT_EQ(raw.count("\r\n"), 4);
-    EXPECT_EQ(raw.count('\n'), 4);
+    EXPECT_EQ(raw.count("\r\n"), 5);
+    EXPECT_EQ(raw.count('\n'), 5);
     const QStringList lines = QString::fromLatin1(raw).split("\r\n", Qt::SkipEmptyParts);
     for (const QString& l : lines)
         EXPECT_EQ(l, l.toUpper());
@@ -148,6 +201,7 @@ TEST(ReportTemplateFile, WriteReadRoundTripWithCrlfInListOrder)
     EXPECT_TRUE(DecipherLine(lines[1], kTemplateKey)->startsWith("06"));
     EXPECT_TRUE(DecipherLine(lines[2], kTemplateKey)->startsWith("09"));
     EXPECT_TRUE(DecipherLine(lines[3], kTemplateKey)->startsWith("10"));
+    EXPECT_TRUE(DecipherLine(lines[4], kTemplateKey)->startsWith("11"));
     ReportModel back;
     readfile(back, path);
     for (int n = 1; n <= 11; ++n)

@@ -4,10 +4,10 @@
 // The fill's reading is measured against its anchor: the same values read through the
 // SQLite C interface as a competent reader reads them, one prepared statement per
 // table (the specimens, the group's shape, every specimen's values). Before the
-// benchmarks the program prints product, anchor and their ratio (medians of rounds
-// taken in turn; the goal is a ratio of at most 1.2), and the whole fill beside them.
+// benchmarks the program prints product, anchor and their ratio (the CPU time of the
+// thread, medians of many rounds taken in turn, so that a loaded machine moves the
+// figure little; the goal is a ratio of at most 1.2), and the whole fill beside them.
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <cstdio>
 #include <string>
@@ -28,6 +28,7 @@
 #include "report/database.h"
 #include "report/fill.h"
 #include "report/template_file.h"
+#include "bench/anchor_bench.h"
 
 using namespace rpt;
 
@@ -82,6 +83,7 @@ QString Home()
         plat::CloseAllDatabases();
 
         ReportModel m;
+        m.setpagegrid("pg_1", 210, 297, 25, 25, 25, 25);
         for (int r = 1; r <= 2; ++r)
             for (int c = 1; c <= kFields; ++c) {
                 Fcell cell;
@@ -249,39 +251,43 @@ void BM_FillValuesReadInRawC(benchmark::State& state)
 }
 BENCHMARK(BM_FillValuesReadInRawC)->Unit(benchmark::kMillisecond);
 
+// CPU time of this thread, in ms, of one round: what the reading costs the machine
+// itself. A loaded machine stretches wall time by whatever else it runs, unevenly
+// for a short and a long round, so that a ratio of wall times drifts from run to run.
 template <class F>
-double Millis(F&& f)
+double CpuMillis(F&& f)
 {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = bench::ThreadCpuMillis();
     if (!f())
         qFatal("a round failed");
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return bench::ThreadCpuMillis() - t0;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Product and anchor in turn, so a machine that gets busier slows both alike.
+// Product and anchor in turn, many rounds each, the medians compared; the spread
+// (the middle half of the rounds' ratios) printed beside, so that a reader sees how
+// far one run's figure can be trusted.
 void PrintFillRatio()
 {
     const StartupState start = DataModuleCreate(Home() + "/Bin");
     FillOnce(start); // warm the file cache and the connections alike
     FillReadOnce(start);
     RawReadOnce();
-    std::vector<double> reading, whole, anchor;
-    for (int round = 0; round < 7; ++round) {
-        reading.push_back(Millis([&] { return FillReadOnce(start); }));
-        anchor.push_back(Millis(RawReadOnce));
-        whole.push_back(Millis([&] { return FillOnce(start); }));
+    constexpr int kRounds = 61;
+    std::vector<double> reading, whole, anchor, ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        reading.push_back(CpuMillis([&] { return FillReadOnce(start); }));
+        anchor.push_back(CpuMillis(RawReadOnce));
+        ratios.push_back(reading.back() / anchor.back());
+        if (round % 4 == 0)
+            whole.push_back(CpuMillis([&] { return FillOnce(start); }));
     }
     CloseAllReadOnly();
-    const double r = Median(reading), w = Median(whole), a = Median(anchor);
-    std::printf("report fill of %d specimens, its reading of the values: product %.1f ms, anchor (the same values "
-                "read in raw C, one statement per table) %.1f ms, ratio %.2f (goal <= 1.2)\n",
-                kSpecimens, r, a, r / a);
+    const double r = bench::Median(reading), w = bench::Median(whole), a = bench::Median(anchor);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("report fill of %d specimens, its reading of the values (CPU time of the thread, median of %d "
+                "rounds in turn): product %.1f ms, anchor (the same values read in raw C, one statement per table) "
+                "%.1f ms, ratio %.2f (goal <= 1.2; middle half of the rounds %.2f-%.2f)\n",
+                kSpecimens, kRounds, r, a, r / a, ratios[kRounds / 4], ratios[kRounds - 1 - kRounds / 4]);
     // Told beside it, so that nothing hides behind the goal: the whole fill also lays
     // the 1,000 specimen rows out in the print copies, which no reading does.
     std::printf("report fill of %d specimens, whole (values and rows laid out): %.1f ms, %.1f times the anchor\n",

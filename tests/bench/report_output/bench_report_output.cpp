@@ -1,6 +1,14 @@
 // A 20-page report of ten specimens with their curves: filled, its chart built,
-// rendered and printed to PDF; and one page of the preview redrawn.
+// rendered and printed to PDF; one page of the preview redrawn; and a day's rebar lot
+// on the shipped tensile record, 1,000 and 10,000 specimens side by side, printed as
+// the report program prints it (filled, laid out on its pages, chart, PDF).
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
@@ -13,6 +21,7 @@
 #include "platform/ini.h"
 #include "report/database.h"
 #include "report/fill.h"
+#include "report/page_flow.h"
 #include "report/preview/sample_chart.h"
 #include "report/preview/ut_preview.h"
 #include "report/print/print_job.h"
@@ -84,15 +93,23 @@ void Table(ReportModel& m, int page)
                        .arg(kPages));
 }
 
+// A new installation at `root` whose type has the group G1, its database still empty;
+// the group database's path.
+QString InstallWithGroup(const QString& root)
+{
+    CreateInstallation(root);
+    const QString type = root + "/Experiments/" + kType;
+    const QString group = type + "/ExpData/G1.mdb";
+    QFile::copy(type + "/ExpParam/ExpResult.mdb", group);
+    return group;
+}
+
 QString Home()
 {
     static QTemporaryDir* dir = [] {
         auto* d = new QTemporaryDir;
         const QString root = d->path();
-        CreateInstallation(root);
-        const QString type = root + "/Experiments/" + kType;
-        const QString group = type + "/ExpData/G1.mdb";
-        QFile::copy(type + "/ExpParam/ExpResult.mdb", group);
+        const QString group = InstallWithGroup(root);
         {
             QSqlDatabase g = plat::OpenDatabase(group);
             g.transaction();
@@ -200,6 +217,152 @@ void BM_PreviewPageRedrawnAtFullSize(benchmark::State& state)
 }
 BENCHMARK(BM_PreviewPageRedrawnAtFullSize)->Unit(benchmark::kMillisecond);
 
+// An installation whose group holds `count` specimens with the values the shipped
+// tensile record prints and a short curve each, all handed over in PrintList, and
+// that record chosen: what an operator prints for a day's lot.
+QString LongHome(int count)
+{
+    static std::map<int, std::unique_ptr<QTemporaryDir>> homes;
+    auto& dir = homes[count];
+    if (dir)
+        return dir->path();
+    dir = std::make_unique<QTemporaryDir>();
+    const QString root = dir->path();
+    const QString group = InstallWithGroup(root);
+    {
+        QSqlDatabase g = plat::OpenDatabase(group);
+        QSqlDatabase x = plat::OpenDatabase(root + "/Bin/database/PrintList.mdb");
+        g.transaction();
+        x.transaction();
+        Exec(g, "insert into SeriesInfo(seriesID, seriesName, Username, expdate, Shape) "
+                "values('G1', 'G-001', 'tester', '2024-03-05 09:00:00', '圆形')");
+        const QStringList names = {QStringLiteral("原始横截面积"), QStringLiteral("最大力"), QStringLiteral("下屈服强度"),
+                                   QStringLiteral("抗拉强度"), QStringLiteral("断后伸长率")};
+        QSqlQuery param(g), point(g), listed(x);
+        param.prepare("insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape) "
+                      "values(?, ?, ?, ?, '圆形')");
+        point.prepare("insert into DataList(SampleID, DataNo, TickCount, LoadValue) values(?, ?, ?, ?)");
+        listed.prepare("insert into PrintList(sampleID, sampleNo) values(?, ?)");
+        for (int s = 1; s <= count; ++s) {
+            const QString id = QStringLiteral("S%1").arg(s);
+            for (int k = 0; k < names.size(); ++k) {
+                param.addBindValue(id);
+                param.addBindValue(k == 0 ? QStringLiteral("用户参数") : QStringLiteral("结果参数"));
+                param.addBindValue(names[k]);
+                param.addBindValue(QString::number(100 + s % 97 + k * 0.5));
+                param.exec();
+            }
+            for (int n = 1; n <= 5; ++n) {
+                point.addBindValue(id);
+                point.addBindValue(n);
+                point.addBindValue(n * 0.1);
+                point.addBindValue((30.0 + s % 10) * 200.0 * n);
+                point.exec();
+            }
+            listed.addBindValue(id);
+            listed.addBindValue(s);
+            listed.exec();
+        }
+        g.commit();
+        x.commit();
+    }
+    plat::CloseAllDatabases();
+    plat::IniFile ini(root + "/Bin/setup.ini");
+    ini.writeString("report", "ExpPath", root + "/");
+    ini.writeString("report", "ExpPathName", kType);
+    ini.writeString("report", "SeriesID", "G1");
+    ini.writeString("report", "ShowType", "2");
+    ini.writeString("report", "LastModule", QStringLiteral("物理力学试验记录.tsr"));
+    ini.writeString("report", "XAxis", "时间");
+    ini.writeString("report", "YAxis", "力值");
+    return root;
+}
+
+struct LongPrint {
+    int pages = 0;
+    double fill = 0, flow = 0, chart = 0, print = 0; // ms of each step
+    double total() const { return fill + flow + chart + print; }
+    // The preview of the same report: opened and shown at 100 % (ms), and the memory
+    // its pages hold while it is open (MB).
+    double preview = 0, previewMb = 0;
+};
+
+// Resident memory of this process now, in MB.
+double ResidentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> f = statm.readAll().split(' ');
+    return f.size() > 1 ? f[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+double Since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// One print of the lot as the report program's PDF start makes it, step by step.
+LongPrint PrintLongGroup(int count)
+{
+    const StartupState start = DataModuleCreate(LongHome(count) + "/Bin");
+    const QString pdf = LongHome(count) + "/lot.pdf";
+    LongPrint out;
+    ReportModel m;
+    m.setpagegrid("pg_1", 210, 297, 25, 25, 25, 25);
+    auto t0 = std::chrono::steady_clock::now();
+    if (FillForPreview(m, start).statusCode != 0)
+        qFatal("fill failed");
+    out.fill = Since(t0);
+    t0 = std::chrono::steady_clock::now();
+    out.pages = FlowReportPages(m).pages;
+    out.flow = Since(t0);
+    ReportCharts charts;
+    ReportStatus status;
+    t0 = std::chrono::steady_clock::now();
+    BuildChartForPrint(m, charts, start);
+    out.chart = Since(t0);
+    QString error;
+    t0 = std::chrono::steady_clock::now();
+    if (!PrintReportToPdf(m, charts, status, pdf, ReadPrintRatios(start.programFolder), &error))
+        qFatal("print failed: %s", qPrintable(error));
+    out.print = Since(t0);
+    {
+        NoDialogs dialogs;
+        const double before = ResidentMb();
+        t0 = std::chrono::steady_clock::now();
+        TFrm_preview preview(m, charts, status, start, dialogs);
+        preview.show();
+        out.preview = Since(t0);
+        out.previewMb = ResidentMb() - before;
+    }
+    CloseAllReadOnly();
+    plat::CloseAllDatabases();
+    return out;
+}
+
+// The two lots side by side: a print whose cost grows with its pages costs about the
+// same per page for both.
+void PrintLongGroupCosts()
+{
+    std::printf("%-10s %6s %9s %9s %9s %9s %10s %9s   %11s %11s\n", "specimens", "pages", "fill ms", "flow ms",
+                "chart ms", "print ms", "total ms", "ms/page", "preview ms", "preview MB");
+    for (int count : {1000, 10000}) {
+        PrintLongGroup(count); // warm the files and the fonts
+        const LongPrint p = PrintLongGroup(count);
+        std::printf("%-10d %6d %9.0f %9.0f %9.0f %9.0f %10.0f %9.1f   %11.0f %11.0f\n", count, p.pages, p.fill,
+                    p.flow, p.chart, p.print, p.total(), p.total() / p.pages, p.preview, p.previewMb);
+    }
+    std::fflush(stdout);
+}
+
+void BM_LongGroupPrintedToPdf(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.counters["pages"] = PrintLongGroup(int(state.range(0))).pages;
+}
+BENCHMARK(BM_LongGroupPrintedToPdf)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -209,6 +372,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     InstallFontFallback();
     benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    PrintLongGroupCosts();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -701,6 +701,9 @@ TEST_F(DesignerTest, PageSizeDialog)
     modals.On("Frm_rptsheetset", [](QWidget* d) {
         Child<QLineEdit>(d, "Et_hg")->clear();
         QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
+        // A page no printer or PDF takes (200 inches a side at most).
+        Child<QLineEdit>(d, "Et_hg")->setText("100000");
+        QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
         Child<QLineEdit>(d, "Et_hg")->setText("210");
         Child<QLineEdit>(d, "Et_wd")->setText("297");
         QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
@@ -708,7 +711,9 @@ TEST_F(DesignerTest, PageSizeDialog)
     prompt_.ClearShown();
     Trigger("Btn_setpage");
     ASSERT_FALSE(prompt_.Shown().empty());
+    ASSERT_EQ(prompt_.Shown().size(), 2u);
     EXPECT_EQ(prompt_.Shown()[0].text, "页面高度不能为空，请确认 。");
+    EXPECT_EQ(prompt_.Shown()[1].text, "页面高度超出打印范围（最大 5080 毫米），请确认 。");
     EXPECT_EQ(m.pagesizelist.valueOf("pg_1"), "1122(|)793(|)94(|)94(|)94(|)94");
     EXPECT_EQ(m.pagesizelist.valueOf("pg_2"), "793(|)1122(|)94(|)94(|)94(|)94"); // kept
     EXPECT_EQ(Page(2)->size(), QSize(1122, 793));

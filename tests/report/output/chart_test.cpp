@@ -67,6 +67,17 @@ TEST_F(SampleChartTest, OneColouredCurvePerSpecimenWithTheAxisRulesAndTheMaximum
     auto* title = c->findChild<QCPTextElement*>("legendTitle");
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), "试件颜色");
+    // Under the title one item per curve, in the specimens' order and in their colours;
+    // the marks of the characteristic points have none.
+    ASSERT_EQ(c->legend->itemCount(), 4);
+    for (int i = 0; i < 3; ++i) {
+        auto* item = qobject_cast<QCPPlottableLegendItem*>(c->legend->item(i + 1));
+        ASSERT_NE(item, nullptr) << i;
+        EXPECT_EQ(item->plottable(), c->graph(i));
+        EXPECT_EQ(item->textColor(), colours[i]);
+    }
+    ASSERT_EQ(c->graphCount(), 4);
+    EXPECT_FALSE(c->legend->hasItemWithPlottable(c->graph(3)));
     EXPECT_EQ(c->yAxis->label(), "力值(kN)");
     EXPECT_EQ(c->xAxis->label(), "时间(s)");
     EXPECT_EQ(charts.fonts(c).yTitle, 10);

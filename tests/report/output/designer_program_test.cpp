@@ -159,7 +159,8 @@ TEST_F(DesignerProgramTest, ThePrintDialogSpeaksChinese)
 
 // The designer's preview of a group of sixty specimens on the tensile record: three
 // pages (25, 25 and 10 rows with the chart). The chart beside the rows cannot go on:
-// one page, and the 35 specimens below its foot are told by the preview and before a print.
+// one page of rows and one of what stood below them, and the 35 specimens below its
+// foot are told by the preview and before a print.
 TEST_F(DesignerProgramTest, ThePreviewShowsALongGroupOnAllItsPagesOrTellsWhatDidNotFit)
 {
     LongGroup(60);
@@ -184,7 +185,7 @@ TEST_F(DesignerProgramTest, ThePreviewShowsALongGroupOnAllItsPagesOrTellsWhatDid
     Trigger("Btn_open");
     modals.On("Frm_preview", look);
     Trigger("Btn_view");
-    EXPECT_EQ(panel, "1 / 1");
+    EXPECT_EQ(panel, "1 / 2");
     ASSERT_EQ(prompt_.Shown().size(), 1u);
     EXPECT_TRUE(prompt_.Shown()[0].text.contains("35 个试件")) << prompt_.Shown()[0].text.toStdString();
 

@@ -121,6 +121,32 @@ TEST_F(PreviewTest, ZoomPlacesAndSizesThePages)
     EXPECT_EQ(preview->pageImage(1).cacheKey(), drawn);
 }
 
+// A long report keeps pictures only of the pages near the view: the pages scrolled to
+// are drawn, the ones left far behind give their pictures up.
+TEST_F(PreviewTest, OnlyThePagesNearTheViewHoldTheirPictures)
+{
+    preview.reset();
+    m = ReportModel();
+    CaptionedPages(m, 40);
+    preview = std::make_unique<TFrm_preview>(m, charts, status, start, dialogs);
+    preview->show();
+    EXPECT_EQ(preview->panelText(0), "1 / 40");
+    EXPECT_FALSE(Page(1)->pixmap().isNull());
+    EXPECT_TRUE(Page(40)->pixmap().isNull());
+    QScrollBar* v = preview->findChild<QScrollArea*>("scr")->verticalScrollBar();
+    v->setValue(v->maximum());
+    EXPECT_FALSE(Page(40)->pixmap().isNull());
+    EXPECT_TRUE(Page(1)->pixmap().isNull());
+    int held = 0;
+    for (int n = 1; n <= 40; ++n)
+        held += !Page(n)->pixmap().isNull();
+    EXPECT_LE(held, 10);
+    // A page asked for is drawn as it would be in view.
+    const QImage first = preview->pageImage(0);
+    v->setValue(0);
+    EXPECT_EQ(preview->pageImage(0), first);
+}
+
 TEST_F(PreviewTest, TheFirstPageIsSavedAsBitmapWhicheverPageIsShown)
 {
     Press("Btn_next");
@@ -355,12 +381,13 @@ TEST_F(PreviewStartTest, ALongGroupIsShownOnAllItsPagesAndATableThatCannotGoOnIs
     }
 
     // The chart beside the rows grows with them and cannot be parted over pages: one
-    // page of 25 rows, and the other 35 specimens are told.
+    // page of 25 rows, the other 35 specimens told, and what stood below the rows (the
+    // chart's former table) on a second page.
     WriteChartBesideRows();
     ScriptedDialogs dialogs;
     QTimer::singleShot(0, look);
     EXPECT_NE(RunPreviewAndExit(Start(), dialogs), 0);
-    EXPECT_EQ(panel, "1 / 1");
+    EXPECT_EQ(panel, "1 / 2");
     ASSERT_EQ(prompt_.Shown().size(), 1u);
     EXPECT_TRUE(prompt_.Shown()[0].text.contains("35 个试件")) << prompt_.Shown()[0].text.toStdString();
     EXPECT_EQ(status, prompt_.Shown()[0].text);

@@ -159,8 +159,9 @@ TEST_F(ReportProgramTest, CalibrationRecordsPrintTheirRowsWithoutChart)
 TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
 {
     // A damaged template (a head entry of page 2 cut short, a cell whose value is a
-    // whole template line, an empty file: a copy cut short, a full disk): told with the
-    // file, status 3, no file written; never a blank page.
+    // whole template line, an empty file, the shipped tensile record cut at the end of
+    // its 41st line of 83: copies cut short, a full disk; a page larger than any PDF):
+    // told with the file, status 3, no file written; never a blank page.
     const QString pdf = Path("keep.pdf");
     {
         QFile old(pdf);
@@ -179,6 +180,20 @@ TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
             WriteTemplate();
             QFile empty(Path("Bin/templet/t.tsr"));
             EXPECT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        },
+        [this] {
+            QFile shipped(Path("Bin/templet/物理力学试验记录.tsr"));
+            ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = shipped.readAll().split('\n');
+            ASSERT_EQ(lines.size(), 84);
+            QFile cut(Path("Bin/templet/t.tsr"));
+            ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            for (int i = 0; i < 41; ++i)
+                cut.write(lines[i] + '\n');
+            Set("LastModule", "t.tsr");
+        },
+        [this] {
+            WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "2000000000(|)100000(|)94(|)94(|)94(|)94"); });
         },
     };
     for (const auto& d : damage) {
@@ -333,7 +348,8 @@ struct PrintedRow {
     QString text;
 };
 
-std::map<int, std::vector<PrintedRow>> SpecimenRows(const QString& pdf, int pages)
+// The table's first column ends at `columnEnd` (design pixels).
+std::map<int, std::vector<PrintedRow>> SpecimenRows(const QString& pdf, int pages, int columnEnd = 174)
 {
     std::map<int, std::vector<PrintedRow>> rows;
     const double pt = 72.0 / 96; // design pixels (printed 4 further left) to points
@@ -342,7 +358,7 @@ std::map<int, std::vector<PrintedRow>> SpecimenRows(const QString& pdf, int page
         for (const PdfWord& w : words) {
             bool number = false;
             const int n = w.text.toInt(&number);
-            if (!number || w.box.left() < (94 - 4) * pt || w.box.right() > (174 - 4) * pt)
+            if (!number || w.box.left() < (94 - 4) * pt || w.box.right() > (columnEnd - 4) * pt)
                 continue;
             QList<PdfWord> line;
             for (const PdfWord& o : words)
@@ -404,21 +420,71 @@ TEST_F(ReportProgramTest, ALongGroupGoesOnOverFurtherPagesWithEveryRowAndTheChar
     EXPECT_GT(RedPixels(last, 95, 275, 690, 565), 20);
 }
 
-// A chart beside the rows, in a cell that spans the head of the columns and the
-// specimen row, grows with the rows and cannot be parted over pages: the table cannot
-// go on. The page ends at its foot (25 rows), the other 15 specimens are told and the
-// exit code says the report is not whole.
-TEST_F(ReportProgramTest, ATableThatCannotGoOnTellsHowManySpecimensDidNotFit)
+// The starter report with a chart beside the rows, in a cell that spans the head of the
+// last column and the specimen row: it grows with the rows and cannot be parted over
+// pages, so the table cannot go on. The page ends at its foot (29 rows of 30 design
+// pixels from y 150 to 1028), the other 11 specimens are told and the exit code says
+// the report is not whole; what stood below the rows (the remark row, the group's
+// table) follows on a second page, without the heads of the specimen columns.
+TEST_F(ReportProgramTest, ATableThatCannotGoOnTellsHowManySpecimensDidNotFitAndWhatStoodBelowFollows)
 {
     LongGroup(40);
-    WriteChartBesideRows();
+    WriteChartBesideRows("标准格式报表.tsr", 1, "D");
     const QString pdf = Path("side.pdf");
-    EXPECT_NE(Run(pdf), 0);
-    EXPECT_TRUE(log_.contains("15 个试件")) << log_.toStdString();
-    ASSERT_EQ(Info(pdf, "Pages"), "1");
-    const auto rows = SpecimenRows(pdf, 1);
-    for (int i = 1; i <= 40; ++i)
-        EXPECT_EQ(rows.count(i), i <= 25 ? 1u : 0u) << "specimen " << i;
+    EXPECT_EQ(Run(pdf), 2);
+    if (qEnvironmentVariableIsSet("XOV_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("XOV_KEEP_PDF"));
+    EXPECT_TRUE(log_.contains("11 个试件")) << log_.toStdString();
+    ASSERT_EQ(Info(pdf, "Pages"), "2");
+    const auto rows = SpecimenRows(pdf, 2, 245);
+    for (int i = 1; i <= 40; ++i) {
+        const auto it = rows.find(i);
+        ASSERT_EQ(it != rows.end(), i <= 29) << "specimen " << i;
+        if (it == rows.end())
+            continue;
+        ASSERT_EQ(it->second.size(), 1u) << "specimen " << i;
+        EXPECT_EQ(it->second[0].page, 1) << "specimen " << i;
+        const QString id = QStringLiteral("S%1").arg(i);
+        EXPECT_TRUE(it->second[0].text.startsWith(
+            QStringList{QString::number(i), Stored(id, "最大力"), Stored(id, "抗拉强度")}.join(' ')))
+            << it->second[0].text.toStdString();
+    }
+    const QString first = Text(pdf, 1), second = Text(pdf, 2);
+    EXPECT_TRUE(first.contains("第 1 页 共 2 页")) << first.toStdString();
+    EXPECT_TRUE(first.contains("试件序号"));
+    EXPECT_TRUE(second.contains("第 2 页 共 2 页")) << second.toStdString();
+    for (const char* t : {"备注", "试验组号", "G-001", "试验日期", "2024-03-05", "试验人员", "tester", "打印日期"}) {
+        EXPECT_TRUE(second.contains(QString::fromUtf8(t))) << t << "\n" << second.toStdString();
+        EXPECT_FALSE(first.contains(QString::fromUtf8(t))) << t;
+    }
+    EXPECT_FALSE(second.contains("试件序号"));
+    // At the top of the second page's rows region, in the template's order.
+    double remark = 0, group = 0;
+    for (const PdfWord& w : PdfWords(pdf, 2)) {
+        if (w.text == "备注")
+            remark = w.box.center().y();
+        if (w.text == "试验组号")
+            group = w.box.center().y();
+    }
+    EXPECT_NEAR(remark, 165 * 72.0 / 96, 6);
+    EXPECT_NEAR(group, 225 * 72.0 / 96, 6);
+}
+
+// Twenty-nine specimens fill the starter report's first page to its last row; the
+// remark row and the group's table go on on the second page, and the heads of the
+// specimen columns stay with the rows they head.
+TEST_F(ReportProgramTest, WhatFollowsTheLastRowOnItsOwnPageHasNoHeadsOfTheSpecimenColumns)
+{
+    LongGroup(29);
+    Set("LastModule", "标准格式报表.tsr");
+    const QString pdf = Path("std.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    ASSERT_EQ(Info(pdf, "Pages"), "2");
+    EXPECT_EQ(SpecimenRows(pdf, 2, 245).size(), 29u);
+    const QString second = Text(pdf, 2);
+    for (const char* t : {"备注", "试验组号", "G-001", "tester", "第 2 页 共 2 页"})
+        EXPECT_TRUE(second.contains(QString::fromUtf8(t))) << t << "\n" << second.toStdString();
+    EXPECT_FALSE(second.contains("试件序号")) << second.toStdString();
 }
 
 // A template of two pages, the second with a table of its own at y 400–440 and both

@@ -66,17 +66,25 @@ protected:
         cells.put("cel_1_D1", Cell("D1", 100, 200, 300, 240, "pg_1", {1, 0, 0, 0}));
         cells.put("cel_1_A3", Cell("A3", 100, 300, 300, 340, "pg_3"));
     }
+    // The page drawn looking through every entry, and again through the index of each
+    // page's entries that print jobs and the preview use: both draw alike.
     QImage Draw(double s, const QString& page = "pg_1", int kind = kScreen)
     {
-        QImage img;
-        preparePageImage(img, m.pagesize, s);
-        QCPPainter p(&img);
-        const PageRenderer r(m, &charts, status);
-        r.drawCellBorders(p, page, s, cells);
-        r.drawCellContents(p, page, cells, kind, ChartRatios{}, s, datas, m.prt_chartslist, captions);
-        r.drawPageHeads(p, page, kind, s, m.pagesize);
-        lastFont = p.font();
-        return img;
+        const PageContents contents(m, cells, captions, datas, m.printHeads());
+        QImage drawn[2];
+        for (const PageContents* index : {static_cast<const PageContents*>(nullptr), &contents}) {
+            QImage& img = drawn[index ? 1 : 0];
+            preparePageImage(img, m.pagesize, s);
+            QCPPainter p(&img);
+            PageRenderer r(m, &charts, status);
+            r.setContents(index);
+            r.drawCellBorders(p, page, s, cells);
+            r.drawCellContents(p, page, cells, kind, ChartRatios{}, s, datas, m.prt_chartslist, captions);
+            r.drawPageHeads(p, page, kind, s, m.pagesize);
+            lastFont = p.font();
+        }
+        EXPECT_EQ(drawn[0], drawn[1]) << page.toStdString();
+        return drawn[1];
     }
     ReportModel m;
     EntryList cells, captions, datas;

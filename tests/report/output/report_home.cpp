@@ -246,30 +246,32 @@ QString ReportHome::Stored(const QString& sample, const QString& param)
     return q.next() ? q.value(0).toString().trimmed() : QString();
 }
 
-void ReportHome::EditShippedTemplate(const std::function<void(ReportModel&)>& edit, const QString& name)
+void ReportHome::EditShippedTemplate(const std::function<void(ReportModel&)>& edit, const QString& name,
+                                     const QString& shipped)
 {
     ReportModel t;
-    readfile(t, Path("Bin/templet/物理力学试验记录.tsr"));
+    readfile(t, Path("Bin/templet/" + shipped));
     edit(t);
     writeTemplate(t, Path("Bin/templet/" + name));
     Set("LastModule", name);
 }
 
-void ReportHome::WriteChartBesideRows()
+void ReportHome::WriteChartBesideRows(const QString& shipped, int gid, const QString& col)
 {
     EditShippedTemplate(
-        [](ReportModel& t) {
-            Fcell side = t.getCell(2, "F1");
-            side.ey = t.getCell(2, "F2").ey;
+        [gid, col](ReportModel& t) {
+            Fcell side = t.getCell(gid, col + "1");
+            side.ey = t.getCell(gid, col + "2").ey;
             side.lb_name = kNil;
             t.putCell(side, 1);
-            t.cellslist.remove(cellKey(2, "F2"));
-            t.lbs_list.remove(captionKey(2, "F1"));
-            t.lb_datas.remove(dataLabelKey(2, "F2"));
+            t.cellslist.remove(cellKey(gid, col + "2"));
+            t.lbs_list.remove(captionKey(gid, col + "1"));
+            t.lb_datas.remove(dataLabelKey(gid, col + "2"));
             t.chartslist.clear();
-            t.chartslist.put("Cht_2_F1", "Cht_2_F1(|)宋体(|)力值(kN)(|)20(|)0(|)90(|)宋体(|)时间(s)(|)20(|)0(|)0");
+            const QString chart = chartKey(gid, col + "1");
+            t.chartslist.put(chart, chart + "(|)宋体(|)力值(kN)(|)20(|)0(|)90(|)宋体(|)时间(s)(|)20(|)0(|)0");
         },
-        "side.tsr");
+        "side.tsr", shipped);
 }
 
 void ReportHome::MakeCalibration()

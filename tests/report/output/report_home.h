@@ -32,12 +32,15 @@ protected:
     void LongGroup(int count);
     // A value of a specimen as the group database holds it.
     QString Stored(const QString& sample, const QString& param);
-    // The shipped tensile record changed by `edit`, written as `name` and chosen.
-    void EditShippedTemplate(const std::function<void(rpt::ReportModel&)>& edit, const QString& name);
-    // The shipped tensile record with its chart beside the specimen rows: the last
-    // column's head and specimen cell merged into the chart's cell, which grows with
-    // the rows. Chosen as the template.
-    void WriteChartBesideRows();
+    // A shipped template (the tensile record unless named) changed by `edit`, written
+    // as `name` and chosen.
+    void EditShippedTemplate(const std::function<void(rpt::ReportModel&)>& edit, const QString& name,
+                             const QString& shipped = QStringLiteral("物理力学试验记录.tsr"));
+    // A shipped template with its chart beside the specimen rows: the head and specimen
+    // cell of table `gid`'s column `col` merged into the chart's cell, which grows with
+    // the rows. Chosen as the template. By default the tensile record's last column.
+    void WriteChartBesideRows(const QString& shipped = QStringLiteral("物理力学试验记录.tsr"), int gid = 2,
+                              const QString& col = QStringLiteral("F"));
     // Calibration variant: PrintType 1, five BD_print rows, a template of one table.
     void MakeCalibration();
     rpt::StartupState Start() const { return rpt::DataModuleCreate(Path("Bin")); }
