@@ -26,6 +26,7 @@
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
+#include "main/results/compressive_results.h"
 #include "main/results/tensile_engine.h"
 #include "main/results/yield.h"
 #include "main/run/live_display.h"
@@ -326,22 +327,6 @@ void ProcessModes::ConstLoadSaveData(Single E, Single P, Single L)
         });
     }
     StorePoint(t, P, L);
-}
-
-QString ProcessModes::StoreMeasuredMaximum()
-{
-    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, CurSeries.SampleID);
-    if (pts.empty())
-        return QString();
-    int peak = 0;
-    for (size_t i = 1; i < pts.size(); ++i)
-        if (pts[i].LoadValue > pts[size_t(peak)].LoadValue)
-            peak = int(i);
-    CurSeries.MaxLoad = pts[size_t(peak)].LoadValue;
-    const QString value = RoundByRule(plat::SingleToStr(CurSeries.MaxLoad / 1000),
-                                      GetRoundRule(QStringLiteral("最大力"), QStringLiteral("无关")));
-    SaveResultParam(CurSeries.SampleID, QStringLiteral("最大力"), value, QString::number(peak));
-    return value;
 }
 
 void ProcessModes::ConstLoadCalcResult()

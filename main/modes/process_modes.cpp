@@ -15,6 +15,7 @@
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
+#include "main/results/compressive_results.h"
 #include "main/results/finish_sample.h"
 #include "main/run/live_display.h"
 #include "main/run/run_sink.h"

@@ -173,10 +173,6 @@ private:
     void StartTxml(int ms);
     void Finish();
     void CloseSpecimen(bool guarded, bool slip);
-    // The largest load of the specimen's stored curve stored as its "最大力" (kN, by
-    // the rule of that name, marked at its first point); CurSeries.MaxLoad follows it.
-    // The stored text, empty without points.
-    QString StoreMeasuredMaximum();
     void ReachLevel120(int nextStep, Single level, int holdMs);
     void ReachLevel158(Single level);
     void Track(Single L, Single P);

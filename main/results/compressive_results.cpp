@@ -293,16 +293,18 @@ void SaveCrackAnswer(const QString& answer)
     Workbench().NotifyChanged();
 }
 
-void StoreCoverMaximum()
+QString StoreMeasuredMaximum()
 {
     RunVals.CalcLocation = QStringLiteral("计算最大力异常");
     const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, CurSeries.SampleID);
     const int peak = PeakPoint(pts);
     if (peak < 0)
-        return;
+        return QString();
     CurSeries.MaxLoad = pts[size_t(peak)].LoadValue;
-    SaveResultParam(CurSeries.SampleID, QStringLiteral("最大力"), plat::SingleToStr(CurSeries.MaxLoad / 1000),
-                    QString::number(peak));
+    const QString value = RoundByRule(plat::SingleToStr(CurSeries.MaxLoad / 1000),
+                                      GetRoundRule(QStringLiteral("最大力"), QStringLiteral("无关")));
+    SaveResultParam(CurSeries.SampleID, QStringLiteral("最大力"), value, QString::number(peak));
+    return value;
 }
 
 void CalcFlexural(bool outside)
@@ -324,7 +326,7 @@ void CalcCompressiveFamily()
 {
     const int code = CurExpType.TypeSign1;
     if (code == 130) {
-        StoreCoverMaximum();
+        StoreMeasuredMaximum();
         SaveCrackAnswer(AskYesNo(QStringLiteral("井盖、支座是否出现裂纹？")) ? QStringLiteral("有")
                                                                             : QStringLiteral("无"));
         return;

@@ -41,7 +41,8 @@ void CalcFlexuralFamily();
 // The routines themselves.
 void CalcCompressive();
 void SaveCrackAnswer(const QString& answer);
-// Code 130: "最大力" of the specimen is the largest load its stored curve holds (kN,
-// marked at its first point); CurSeries.MaxLoad follows it.
-void StoreCoverMaximum();
+// The largest load of the specimen's stored curve stored as its "最大力" (kN, by the
+// rule of that name, marked at its first point); CurSeries.MaxLoad follows it. The
+// stored text, empty without points. A target the run was given keeps a name of its own.
+QString StoreMeasuredMaximum();
 void CalcFlexural(bool outsideLoadingLines);
