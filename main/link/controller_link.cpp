@@ -65,16 +65,6 @@ std::string ToStd(const QByteArray& b)
     return std::string(b.constData(), size_t(b.size()));
 }
 
-// The controller's echo of a register write: the request's first six bytes with their CRC.
-QByteArray WriteEcho(const QByteArray& frame)
-{
-    QByteArray echo = frame.left(6);
-    const quint16 crc = ModbusCrc16(echo, 0, int(echo.size()) - 1);
-    echo.append(char(crc & 0xFF));
-    echo.append(char(crc >> 8));
-    return echo;
-}
-
 } // namespace
 
 ControllerLink::ControllerLink(std::unique_ptr<HidBackend> hid, QObject* parent)
@@ -436,7 +426,7 @@ void ControllerLink::armLastGasp()
     for (int word : words) {
         const QByteArray f = WriteFloatFrameBytes(Reg::Command, Single(word));
         if (!usb) {
-            writes.push_back({ToStd(f), ToStd(WriteEcho(f))});
+            writes.push_back({ToStd(f), ToStd(WriteEchoBytes(f))});
             continue;
         }
         // The controller takes a command from two reports in a row, sequence 1 and 2.

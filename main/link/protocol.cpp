@@ -70,6 +70,11 @@ QByteArray WriteFloatFrameBytes(quint16 reg, Single value)
     return WithCrc(frame);
 }
 
+QByteArray WriteEchoBytes(const QByteArray& writeFrame)
+{
+    return WithCrc(writeFrame.left(6));
+}
+
 QString BuildWriteFloatFrame(quint16 reg, Single value)
 {
     if (LinkFeedback* fb = CurrentLinkFeedback()) {

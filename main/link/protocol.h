@@ -35,6 +35,8 @@ QString BuildReadRegsFrame(quint16 start, quint16 count);
 QString BuildWriteFloatFrame(quint16 reg, Single value);
 // The same frame's bytes, noted nowhere.
 QByteArray WriteFloatFrameBytes(quint16 reg, Single value);
+// The controller's echo of a register write: the request's first six bytes with their CRC.
+QByteArray WriteEchoBytes(const QByteArray& writeFrame);
 
 // Frame text with every blank removed and trimmed.
 QString CompactFrameText(const QString& text);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "main/core/app_error.h"
 #include "main/platforms/upload_settings.h"
 #include "platform/ini.h"
 
@@ -45,6 +46,16 @@ void LogFailedExport(const QString& groupNo, int specimenNo, const QString& samp
                              .arg(OneLineText(groupNo).trimmed(), QString::number(specimenNo), sampleID.trimmed(),
                                   MaskSecrets(OneLineText(reason)).trimmed());
     log.write(line.toUtf8());
+}
+
+void LoggedExport(const QString& groupNo, int specimenNo, const QString& sampleID, const std::function<void()>& exportOne)
+{
+    try {
+        exportOne();
+    } catch (const AppError& e) {
+        LogFailedExport(groupNo, specimenNo, sampleID, e.text());
+        throw;
+    }
 }
 
 QString OneLineText(const QString& text)

@@ -8,6 +8,8 @@
 // database's error text may quote the connection it failed on.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 namespace linkflag {
@@ -29,6 +31,9 @@ void WriteRunInfo(const QString& key, const QString& text);
 // One line: the time, the group number, the specimen number and ID, and the reason.
 QString UploadLogPath();
 void LogFailedExport(const QString& groupNo, int specimenNo, const QString& sampleID, const QString& reason);
+// Runs the export of one specimen; an AppError it raises leaves its line in the upload
+// log and is raised again for the caller to tell.
+void LoggedExport(const QString& groupNo, int specimenNo, const QString& sampleID, const std::function<void()>& exportOne);
 
 // The text on one line: CR LF, CR and LF each become one blank.
 QString OneLineText(const QString& text);

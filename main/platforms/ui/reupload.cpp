@@ -82,15 +82,12 @@ void SaveAndUploadS16(TestFamily family)
         const int number = FieldInt(q, QStringLiteral("SampleNo"));
         const QString sampleID = FieldText(q, QStringLiteral("SampleID"));
         q.finish();
-        try {
+        LoggedExport(CurSeries.SeriesName, number, sampleID, [&] {
             if (family == TestFamily::Tensile)
                 UploadS16Tensile(sampleID, number, begin, end);
             else
                 UploadS16CompressSpecimen(sampleID, number, begin, end);
-        } catch (const AppError& e) {
-            LogFailedExport(CurSeries.SeriesName, number, sampleID, e.text());
-            throw;
-        }
+        });
     } catch (const AppError& e) {
         Prompt()->PlainMessage(kCaption, QStringLiteral("选择的试件编号读取错误。\r原因：") + e.text());
         return;
@@ -169,12 +166,7 @@ void ReuploadGroup(const QString& seriesID, const QString& seriesName, bool rowS
     // told by the caller, and the specimens after it are not exported.
     const auto logged = [&](int i, const std::function<void(const FSltSeries&)>& exportOne) {
         const FSltSeries r = EntryRecord(seriesID, seriesName, list[i], i, count);
-        try {
-            exportOne(r);
-        } catch (const AppError& e) {
-            LogFailedExport(seriesName, i + 1, r.sampleID, e.text());
-            throw;
-        }
+        LoggedExport(seriesName, i + 1, r.sampleID, [&] { exportOne(r); });
     };
     switch (server) {
     case 1: {
@@ -248,12 +240,7 @@ void SaveAndUpload()
     case 9:
         if (!CurrentTestCodeTensileRange())
             return;
-        try {
-            KrtmSaveSampleResult();
-        } catch (const AppError& e) {
-            LogFailedExport(CurSeries.SeriesName, CurSeries.SampleIndex, CurSeries.SampleID, e.text());
-            throw;
-        }
+        LoggedExport(CurSeries.SeriesName, CurSeries.SampleIndex, CurSeries.SampleID, [] { KrtmSaveSampleResult(); });
         Prompt()->PlainMessage(QString(), kSaved);
         return;
     case 16:
