@@ -360,7 +360,21 @@ TEST_F(ModesE2e, Code22RefusesAnEmptyPauseTargetAndTakesItsResultsFromAnUnbroken
                  reH = stored("上屈服强度").toDouble();
     EXPECT_GE(rt, reL - 2.5) << stored("规定总延伸强度").toStdString();
     EXPECT_LE(rt, reH + 2.5) << stored("规定总延伸强度").toStdString();
-    EXPECT_EQ(reL, 435);
+    // The lower yield is the lowest load the bar was served on its plateau, rounded to
+    // 5 MPa: the plateau ripples between the model's 435 and 439 MPa, so which of 435
+    // and 440 it is depends on where the samples fell.
+    // The samples from 100 kN on (318 MPa, past the pause and short of the upper yield):
+    // the load settling at the pause is no fall from a yield.
+    ServedSpecimen bar = bench.LastServed();
+    const auto rise = std::find_if(bar.samples.begin(), bar.samples.end(),
+                                   [&](const ServedSample& p) { return p.load - bench.LoadZero() >= 100; });
+    bar.samples.erase(bar.samples.begin(), rise);
+    const ServedYield y = ServedTensileMarks(bar, bench.LoadZero(), 1);
+    ASSERT_TRUE(y.found) << "no yield in what the bar was served";
+    const double area = M_PI * 100;
+    EXPECT_TRUE(RoundsTo(stored("下屈服强度"), y.lower * 1000 / area, 5, kServedLoadNoise * 1000 / area))
+        << reL << " MPa, served " << y.lower * 1000 / area;
+    EXPECT_TRUE(reL == 435 || reL == 440) << reL;
     EXPECT_EQ(Status(), "2");
 }
 
