@@ -134,9 +134,16 @@ TEST_F(ToldEqualsStoredE2e, TheCallerIsToldWhatIsStoredWhateverAreaItWrites)
     ASSERT_NO_FATAL_FAILURE(ExpectToldAsStored(1, kGiven));
     // By hand from the bar: 610 MPa and a lower yield of 435 MPa over 314.16 mm² are
     // 191.6 kN and 136.7 kN, over 297.1 mm² 645.0 and 460.0 MPa, in steps of 5 MPa.
+    // The plateau ripples up to 439 MPa (464.2 over the given area): the lower yield is
+    // the lowest load the bar was served there, 460 or 465 as the samples fell.
     EXPECT_NEAR(soak.StoredResult(1, QStringLiteral("最大力")).toDouble(), 191.6, 191.6 * 0.005);
     EXPECT_EQ(soak.StoredResult(1, QStringLiteral("抗拉强度")).toStdString(), "645");
-    EXPECT_EQ(soak.StoredResult(1, QStringLiteral("下屈服强度")).toStdString(), "460");
+    const QString reL = soak.StoredResult(1, QStringLiteral("下屈服强度"));
+    const ServedYield y = ServedTensileMarks(ReadServedSpecimens(soak.bench.simLog).back(), soak.bench.LoadZero(), 1);
+    ASSERT_TRUE(y.found) << "no yield in what the bar was served";
+    EXPECT_TRUE(RoundsTo(reL, y.lower * 1000 / kGiven, 5, kServedLoadNoise * 1000 / kGiven))
+        << reL.toStdString() << " MPa, served " << y.lower * 1000 / kGiven;
+    EXPECT_TRUE(reL == "460" || reL == "465") << reL.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([] { return CurSeries.area == 78.5f; }, 5000)) << "the next bar's area";
 }
 
