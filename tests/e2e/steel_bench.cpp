@@ -224,7 +224,8 @@ QStringList SteelBench::ReceivedFrames() const
 
 ServedSpecimen SteelBench::LastServed() const
 {
-    return ReadServedSpecimens(simLog).back();
+    const std::vector<ServedSpecimen> served = ReadServedSpecimens(simLog);
+    return served.empty() ? ServedSpecimen{} : served.back();
 }
 
 double SteelBench::LoadZero() const

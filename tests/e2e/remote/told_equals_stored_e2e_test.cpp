@@ -139,7 +139,7 @@ TEST_F(ToldEqualsStoredE2e, TheCallerIsToldWhatIsStoredWhateverAreaItWrites)
     EXPECT_NEAR(soak.StoredResult(1, QStringLiteral("最大力")).toDouble(), 191.6, 191.6 * 0.005);
     EXPECT_EQ(soak.StoredResult(1, QStringLiteral("抗拉强度")).toStdString(), "645");
     const QString reL = soak.StoredResult(1, QStringLiteral("下屈服强度"));
-    const ServedYield y = ServedTensileMarks(ReadServedSpecimens(soak.bench.simLog).back(), soak.bench.LoadZero(), 1);
+    const ServedYield y = ServedTensileMarks(soak.bench.LastServed(), soak.bench.LoadZero(), 1);
     ASSERT_TRUE(y.found) << "no yield in what the bar was served";
     EXPECT_TRUE(RoundsTo(reL, y.lower * 1000 / kGiven, 5, kServedLoadNoise * 1000 / kGiven))
         << reL.toStdString() << " MPa, served " << y.lower * 1000 / kGiven;
