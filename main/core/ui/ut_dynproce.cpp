@@ -1,5 +1,7 @@
 #include "main/core/ui/ut_dynproce.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -11,6 +13,10 @@ TFrm_DynProce::TFrm_DynProce(QWidget* mainWindow)
     , main_(mainWindow)
 {
     setObjectName(QStringLiteral("TFrm_DynProce"));
+    // The strip only shows how far the work is: it never takes the keyboard from the
+    // main window, which the operator goes on working with once it has gone.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setFixedSize(384, 41);
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(4, 2, 4, 0);
@@ -55,4 +61,15 @@ void TFrm_DynProce::SetProgress(int progress)
 void TFrm_DynProce::HideWait()
 {
     hide();
+}
+
+bool TFrm_DynProce::event(QEvent* e)
+{
+    // Where the strip is made active all the same (a platform that activates every
+    // window it shows, also after it has gone again), the main window gets the
+    // keyboard back at once: nothing else would give it back. A box open meanwhile
+    // keeps it.
+    if (e->type() == QEvent::WindowActivate && main_ && main_->isVisible() && !QApplication::activeModalWidget())
+        main_->activateWindow();
+    return QWidget::event(e);
 }

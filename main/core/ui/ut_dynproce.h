@@ -23,6 +23,9 @@ public:
     QToolButton* SpeedButton1 = nullptr;
     QProgressBar* Pb1 = nullptr;
 
+protected:
+    bool event(QEvent* e) override;
+
 private:
     QWidget* main_;
 };

@@ -45,6 +45,7 @@
 #include "main/core/setup_files.h"
 #include "main/core/startup.h"
 #include "main/core/state.h"
+#include "main/core/ui/command_button.h"
 #include "main/core/ui/key_filter_delegate.h"
 #include "main/core/ui/page_host.h"
 #include "main/core/ui/scrolling_page.h"
@@ -830,6 +831,14 @@ private:
     WorkbenchPage& page_;
 };
 
+template <class Button>
+Button* FlatToolButton(QWidget* bar, const char* name, const QString& text)
+{
+    auto* b = Named(new Button(text, bar), name);
+    b->setFlat(true);
+    return b;
+}
+
 } // namespace
 
 void WorkbenchPage::Btn_Exp_addClick()
@@ -880,11 +889,8 @@ void WorkbenchPage::BuildToolBar(PageHost& main)
     auto* row = qobject_cast<QHBoxLayout*>(main.TB_func->layout());
     if (!row)
         return;
-    auto make = [&main](const char* name, const QString& text, bool checkable = false) {
-        auto* b = Named(new QPushButton(text, main.TB_func), name);
-        b->setFlat(true);
-        b->setCheckable(checkable);
-        return b;
+    auto make = [&main](const char* name, const QString& text) {
+        return FlatToolButton<QPushButton>(main.TB_func, name, text);
     };
     // In the tool bar's order: the group button after the calibration, the cylinder
     // buttons and the zeroing after the hold button, the run buttons at the end.
@@ -895,7 +901,7 @@ void WorkbenchPage::BuildToolBar(PageHost& main)
     int at = row->indexOf(main.Btn_Exp_DH) + 1;
     for (const auto& [name, text] : {std::pair{"Btn_Exp_up", "油缸上升"}, std::pair{"Btn_Exp_down", "油缸下降"},
                                      std::pair{"Btn_Exp_pause", "油缸暂停"}, std::pair{"Btn_Exp_return1", "油缸返回"}})
-        row->insertWidget(at++, make(name, QString::fromUtf8(text), true));
+        row->insertWidget(at++, FlatToolButton<CommandButton>(main.TB_func, name, QString::fromUtf8(text)));
     auto* sep = Named(new QFrame(main.TB_func), "ToolButton10");
     sep->setFrameShape(QFrame::VLine);
     row->insertWidget(at++, sep);

@@ -10,6 +10,7 @@
 #include "main/core/login.h"
 #include "main/core/prompt.h"
 #include "main/core/state.h"
+#include "main/core/ui/command_button.h"
 #include "main/core/ui/pnl_uiframe.h"
 #include "main/core/ui/page_host.h"
 #include "main/core/workbench_model.h"
@@ -112,8 +113,10 @@ LiveDisplayBinding::LiveDisplayBinding(PageHost* w, TestRun& run, DataModuleTime
     run.Hooks.ShowMaxFramesZero = z.ShowMaxFramesZero;
     if (auto* zero = w->Window()->findChild<QAbstractButton*>(QStringLiteral("Btn_Exp_zero")))
         connect(zero, &QAbstractButton::clicked, this, [this] { Zero.ZeroAll(); });
-    if (auto* pause = w->Window()->findChild<QAbstractButton*>(QStringLiteral("Btn_Exp_pause")))
-        connect(pause, &QAbstractButton::released, this, [this] { Zero.PauseMouseUp(); });
+    // The quick zero is a gesture of the mouse: a pause given three times from the keys
+    // stops the piston, it does not zero the load.
+    if (auto* pause = w->Window()->findChild<CommandButton*>(QStringLiteral("Btn_Exp_pause")))
+        connect(pause, &CommandButton::mouseReleasedOver, this, [this] { Zero.PauseMouseUp(); });
 
     ExtnHooks& e = Extn.Hooks;
     e.StopSampling = [&run] { run.tm_savedata1.stop(); };
