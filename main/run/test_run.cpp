@@ -954,10 +954,15 @@ void TestRun::CylinderClick(int code)
             t = &e;
     Workbench().SaveSG_Param(-1, -1);
     const QString label = Hooks.LinkLabelText ? Hooks.LinkLabelText().trimmed() : QString();
-    const char* refusal = label != kOnline ? t->link : RunState > 0 ? t->running : nullptr;
+    // In manual mode the link sends nothing but its status read: a command queued
+    // now would wait unsent, and the operator would not know why nothing moves.
+    const char* refusal = label != kOnline                ? t->link
+                          : RunState > 0                 ? t->running
+                          : LinkRuntime.ManualMode != 0 ? "手动模式下不能操作油缸，请先切换到自动模式。"
+                                                         : nullptr;
     if (refusal) {
         Prompt()->SetTitleStr(kTipCaption, QString::fromUtf8(refusal), 1);
-        // The pressed look of the clicked button goes back to what was really sent.
+        // The buttons show what was really sent, not the press.
         emit buttonsChanged();
         return;
     }

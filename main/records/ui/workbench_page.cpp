@@ -56,6 +56,7 @@
 #include "main/records/page_controls.h"
 #include "main/records/pick_lists.h"
 #include "main/records/workbench.h"
+#include "main/run/ui/run_buttons_binding.h"
 #include "main/testtypes/curve_axes.h"
 #include "main/testtypes/new_group.h"
 #include "main/testtypes/ui/install_windows.h"
@@ -713,16 +714,21 @@ void WorkbenchPage::SetTestPageControls()
         a->setVisible(c.systemParamsMenu);
     if (QAction* a = main_->MenuItem("N_CtrlParam"))
         a->setEnabled(true);
+    // In manual mode the link holds every command back: the jog controls stay away
+    // (as the mode switch left them) whatever type or group is opened, and their room
+    // stays with the spacer.
+    const bool jog = LinkRuntime.ManualMode == 0;
     for (const char* name : {"Btn_Exp_DH", "Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_pause", "Btn_Exp_return1"})
         if (auto* b = main_->Window()->findChild<QPushButton*>(QString::fromLatin1(name))) {
-            b->show();
+            b->setVisible(jog);
             b->setEnabled(RunState <= 0); // a running specimen keeps them off (SetExpBtn)
         }
     if (auto* am = main_->Window()->findChild<QPushButton*>(QStringLiteral("Btn_AM")))
         am->setVisible(plat::IniFile(SetupIniPath()).readInteger(QStringLiteral("System"), QStringLiteral("AM"), 0) == 1);
     if (TB_split)
         TB_split->setMaximumWidth(ToolBarSplitWidth(main_->Window()->width(), CurExpType.TypeSign1, CurUser.Power,
-                                                    !main_->Btn_mnjs1->isHidden()));
+                                                    !main_->Btn_mnjs1->isHidden())
+                                  + (jog ? 0 : kJogControlsWidth));
 }
 
 void WorkbenchPage::PC_Exp_chartChange()

@@ -244,6 +244,15 @@ TEST_F(TestRunTest, CylinderButtonsFollowLinkAndRun)
         EXPECT_EQ(prompt_.Last()->text, c.running);
         EXPECT_TRUE(CommandQueue.isEmpty());
         RunState = 0;
+        // Manual mode, requested or in force: the link would hold the command back.
+        for (int mode : {2, 1}) {
+            LinkRuntime.ManualMode = mode;
+            (run.get()->*c.click)();
+            EXPECT_EQ(prompt_.Last()->text, "手动模式下不能操作油缸，请先切换到自动模式。");
+            EXPECT_TRUE(CommandQueue.isEmpty());
+            EXPECT_EQ(run->Buttons.pressedCylinder, 0);
+        }
+        LinkRuntime.ManualMode = 0;
         run->Buttons.start1 = false;
         (run.get()->*c.click)();
         EXPECT_EQ(CommandQueue, QStringList({W(28, Single(c.code))}));
