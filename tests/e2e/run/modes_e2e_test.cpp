@@ -17,6 +17,7 @@
 #include "e2e/e2e_support.h"
 #include "e2e/served_samples.h"
 #include "e2e/steel_bench.h"
+#include "e2e/type_group_test.h"
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/datapoints.h"
@@ -54,37 +55,8 @@ QString GridValue(QTableWidget* t, const QString& name)
     return QStringLiteral("<no row>");
 }
 
-class ModesE2e : public ::testing::Test {
+class ModesE2e : public TypeGroupTest {
 protected:
-    void SetUp() override
-    {
-        QString error;
-        ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error, QStringLiteral("auto"))) << error.toStdString();
-        main = bench.App().MainWindow();
-        ASSERT_NE(main, nullptr);
-        bench.Run()->SetTimeScale(SteelBench::kScale);
-        bench.App().Timers()->SetTimeScale(SteelBench::kScale);
-        answers.Start();
-        answers.On(QStringLiteral("Frm_newgroup"), [this](QWidget* w) {
-            Child<QLineEdit>(w, "Et_series")->setText(series);
-            Child<QPushButton>(w, "Btn_ok")->click();
-        });
-    }
-
-    // The type chosen in the test chooser and a new group `name` made from its template.
-    void OpenGroup(const char* type, int code, const QString& name)
-    {
-        ASSERT_TRUE(ChooseTestType(main, QString::fromUtf8(type))) << type;
-        ASSERT_EQ(CurExpType.TypeSign1, code);
-        series = name;
-        Child<QPushButton>(main, "Btn_Exp_add")->click();
-        ASSERT_EQ(CurSeries.SeriesName, name);
-    }
-    // A programme value of the group (the model behind SG_Exp_series1).
-    void SetGroup(const char* row, const char* value)
-    {
-        SetGridParam(&Workbench().seriesGrid, QString::fromUtf8(row), QString::fromUtf8(value));
-    }
     // A slip group `name` with a hold of 5 s, its first joint started and run until it
     // has slipped: reloaded after the hold, the simulator's highest load past, the
     // load dropped.
@@ -98,14 +70,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return SimMaxLoad() > 119000 && LoadValue < 110000; }, 30000))
             << bench.sim.Command("status").toStdString();
     }
-    void PressStart()
-    {
-        framesBefore = bench.ReceivedFrames().size();
-        Child<QPushButton>(main, "Btn_start1")->click();
-        sampleID = CurSeries.SampleID;
-    }
-    // The frames the simulator received since the start.
-    QStringList Frames() const { return bench.ReceivedFrames().mid(framesBefore); }
     // How many of `expected` the frames show in that order.
     int InOrder(const QStringList& expected) const
     {
@@ -120,11 +84,6 @@ protected:
         const QString s = bench.sim.Command("status");
         const int i = s.indexOf(" maxload=");
         return i < 0 ? 0 : s.mid(i + 9).section(QLatin1Char(' '), 0, 0).toDouble();
-    }
-    QString Status() const
-    {
-        QSqlQuery q = RunSql(TypeDb.ExpsList, "select status from sampleInfo where SampleID = ?", {sampleID});
-        return q.next() ? q.value(0).toString() : QString();
     }
     QTableWidget* SeriesGrid() const { return Child<QTableWidget>(main, "SG_Exp_series1"); }
     // Between specimens the operator lowers the piston (油缸下降) until the piece in the
@@ -145,13 +104,6 @@ protected:
                              {sampleID, QString::fromUtf8(name)});
         return q.next() ? q.value(0).toString() : QStringLiteral("<no row>");
     }
-
-    SteelBench bench;
-    TFrm_main* main = nullptr;
-    ModalAnswers answers;
-    QString series;
-    QString sampleID;
-    int framesBefore = 0;
 };
 
 void ExpectOrderedCurve(const std::vector<DataPoint>& pts)
