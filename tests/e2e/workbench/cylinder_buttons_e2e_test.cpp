@@ -3,6 +3,7 @@
 // and programme types have run and another type and group were opened; and in manual
 // mode, where the link holds every command back, the buttons stay away and a press
 // says why nothing moves. What counts is what the simulator received and did.
+#include <functional>
 #include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
@@ -86,10 +87,20 @@ protected:
         ASSERT_TRUE(a && a->actionInterface()) << name;
         a->actionInterface()->doAction(action);
     }
-    // The returning piston has left the piece: the program reads no load any more.
-    void WaitUnloaded()
+    using Press = std::function<void(const char* name)>;
+    Press ByMouse() { return [this](const char* name) { Mouse(name); }; }
+    Press BySpace() { return [this](const char* name) { Space(name); }; }
+    Press ByTool(const QString& action) { return [this, action](const char* name) { Assistive(name, action); }; }
+    // The operator returns the piston until it has left the piece (the program reads
+    // no load any more), then pauses it.
+    void ReturnAndPause(const Press& returnBy, const Press& pauseBy)
     {
+        framesBefore = int(bench.ReceivedFrames().size());
+        returnBy("Btn_Exp_return1");
+        ASSERT_NO_FATAL_FAILURE(ExpectCommand(604, "return", "Btn_Exp_return1"));
         ASSERT_TRUE(QTest::qWaitFor([] { return LoadValue < 200; }, 30000)) << bench.sim.Command("status").toStdString();
+        pauseBy("Btn_Exp_pause");
+        ASSERT_NO_FATAL_FAILURE(ExpectCommand(603, "idle", "Btn_Exp_pause"));
     }
 };
 
@@ -108,12 +119,7 @@ TEST_F(CylinderButtonsE2e, EveryWayOfPressingReachesTheControllerAfterTheHoldTyp
     PressStart();
     ASSERT_TRUE(bench.WaitIdle(30000)) << "the countdown did not end the proof load";
     EXPECT_EQ(Status(), "2");
-    framesBefore = int(bench.ReceivedFrames().size());
-    Mouse("Btn_Exp_return1");
-    ASSERT_NO_FATAL_FAILURE(ExpectCommand(604, "return", "Btn_Exp_return1"));
-    ASSERT_NO_FATAL_FAILURE(WaitUnloaded());
-    Space("Btn_Exp_pause");
-    ASSERT_NO_FATAL_FAILURE(ExpectCommand(603, "idle", "Btn_Exp_pause"));
+    ASSERT_NO_FATAL_FAILURE(ReturnAndPause(ByMouse(), BySpace()));
 
     OpenGroup("定荷试验", 152, "D-152");
     SetGroup("定荷稳压时间(s)", "3");
@@ -122,12 +128,10 @@ TEST_F(CylinderButtonsE2e, EveryWayOfPressingReachesTheControllerAfterTheHoldTyp
     ASSERT_TRUE(bench.Run()->tm_savedata1.isActive())
         << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Status() == "2"; }, 60000)) << bench.sim.Command("status").toStdString();
-    Assistive("Btn_Exp_return1", QAccessibleActionInterface::pressAction());
-    ASSERT_NO_FATAL_FAILURE(ExpectCommand(604, "return", "Btn_Exp_return1"));
-    ASSERT_NO_FATAL_FAILURE(WaitUnloaded());
-    // A tool that toggles the button, as it would a check box, presses it all the same.
-    Assistive("Btn_Exp_pause", QAccessibleActionInterface::toggleAction());
-    ASSERT_NO_FATAL_FAILURE(ExpectCommand(603, "idle", "Btn_Exp_pause"));
+    // A tool that toggles the pause button, as it would a check box, presses it all
+    // the same.
+    ASSERT_NO_FATAL_FAILURE(ReturnAndPause(ByTool(QAccessibleActionInterface::pressAction()),
+                                           ByTool(QAccessibleActionInterface::toggleAction())));
 
     OpenGroup("铸铁检查井盖试验", 130, "W-130");
     SetGroup("试验荷载(kN)", "60");
@@ -142,12 +146,7 @@ TEST_F(CylinderButtonsE2e, EveryWayOfPressingReachesTheControllerAfterTheHoldTyp
     for (const char* name : kJogButtons)
         EXPECT_TRUE(Button(name)->isVisible() && Button(name)->isEnabled()) << name;
     bench.prompt.ClearShown();
-    framesBefore = int(bench.ReceivedFrames().size());
-    Mouse("Btn_Exp_return1");
-    ASSERT_NO_FATAL_FAILURE(ExpectCommand(604, "return", "Btn_Exp_return1"));
-    ASSERT_NO_FATAL_FAILURE(WaitUnloaded());
-    Space("Btn_Exp_pause");
-    ASSERT_NO_FATAL_FAILURE(ExpectCommand(603, "idle", "Btn_Exp_pause"));
+    ASSERT_NO_FATAL_FAILURE(ReturnAndPause(ByMouse(), BySpace()));
     Assistive("Btn_Exp_up", QAccessibleActionInterface::pressAction());
     ASSERT_NO_FATAL_FAILURE(ExpectCommand(601, "up", "Btn_Exp_up"));
     QAccessibleInterface* up = QAccessible::queryAccessibleInterface(Button("Btn_Exp_up"));
