@@ -16,6 +16,7 @@
 #include "main/link/protocol.h"
 #include "main/run/test_run.h"
 #include "main/testtypes/new_group.h"
+#include "main/testtypes/type_config.h"
 #include "platform/ini.h"
 
 namespace {
@@ -156,13 +157,18 @@ bool SteelBench::RestartSim(const QString& log, QString& error)
     return StartSim(QStringLiteral("127.0.0.1:%1").arg(port), error);
 }
 
-bool SteelBench::NewRebarGroup(const QString& series, int count, QString& error, const QString& expID)
+bool SteelBench::NewGroup(const QString& expID, const QString& series, int count, QString& error,
+                          const QString& module)
 {
-    MarkExpTypeUsed(expID.isEmpty() ? QString::fromLatin1(kRebarID) : expID);
+    MarkExpTypeUsed(expID);
     OpenExpType();
-    if (CurExpType.TypeSign1 != 1) {
-        error = "the rebar type did not open";
+    if (CurExpType.ExpID.compare(expID, Qt::CaseInsensitive) != 0) {
+        error = "the type did not open";
         return false;
+    }
+    if (!module.isEmpty()) {
+        SetDefaultModule(module);
+        OpenExpType();
     }
     BenchHost host;
     NewGroupForm form = InitNewGroupForm();
@@ -174,11 +180,22 @@ bool SteelBench::NewRebarGroup(const QString& series, int count, QString& error,
     }
     Workbench().ReadCtrlSteps(CurExpParamIniPath(), 1);
     Workbench().SelectNode(1);
-    SetSpecimen();
     if (!Run()) {
         error = "the program has no test run";
         return false;
     }
+    return true;
+}
+
+bool SteelBench::NewRebarGroup(const QString& series, int count, QString& error, const QString& expID)
+{
+    if (!NewGroup(expID.isEmpty() ? QString::fromLatin1(kRebarID) : expID, series, count, error))
+        return false;
+    if (CurExpType.TypeSign1 != 1) {
+        error = "the rebar type did not open";
+        return false;
+    }
+    SetSpecimen();
     Run()->SetTimeScale(kScale);
     return true;
 }
