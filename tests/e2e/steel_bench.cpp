@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTest>
 
 #include "main/core/exptype.h"
@@ -160,6 +161,12 @@ bool SteelBench::RestartSim(const QString& log, QString& error)
 bool SteelBench::NewGroup(const QString& expID, const QString& series, int count, QString& error,
                           const QString& module)
 {
+    // xovsim follows the type used last by its stamp, which is to the second: a type
+    // taken within the second of the one before would tie with it.
+    QString newest;
+    if (QSqlQuery q = RunSql(TypeListDbPath(), QStringLiteral("select max(ExpDate) from ExpsList")); q.next())
+        newest = q.value(0).toString();
+    QTest::qWaitFor([&] { return DbDateText(DbNow()) > newest; }, 3000);
     MarkExpTypeUsed(expID);
     OpenExpType();
     if (CurExpType.ExpID.compare(expID, Qt::CaseInsensitive) != 0) {

@@ -141,6 +141,7 @@ protected:
 struct TypeCase {
     const char* expID;
     const char* name;
+    const char* served;  // the specimen xovsim holds for the type
     const char* module; // the group template, "" for the type's default
     float rate;         // kN/s, step 1
     float area;         // the caller's cross-section, mm²
@@ -158,32 +159,32 @@ TEST_F(ToldStrengthsE2e, EachTypeIsToldTheStrengthItStored)
 {
     const TypeCase cases[] = {
         // GB/T 228.1: Rm = Fm / S0, in steps of 5 MPa.
-        {"AA0A87CA-AB7E-459A-BB50-53EA32DB8459", "钢筋原材试验", "", 10, 314.16f, "最大力", "抗拉强度", false,
+        {"AA0A87CA-AB7E-459A-BB50-53EA32DB8459", "钢筋原材试验", "steel", "", 10, 314.16f, "最大力", "抗拉强度", false,
          1 / 314.16},
         // GB/T 50081: 100 mm cubes, f = 0.95 F / A.
-        {"D6CE2BF7-1530-4852-B265-66D4A09C7BA4", "普通混凝土抗压", "C30非标准试件", 50, 10000, "最大力", "抗压强度",
+        {"D6CE2BF7-1530-4852-B265-66D4A09C7BA4", "普通混凝土抗压", "cube", "C30非标准试件", 50, 10000, "最大力", "抗压强度",
          false, 0.95 / 10000},
         // Φ150 × 300 cylinders on the full circle.
-        {"8A52E0C7-4B19-4F6D-9E3A-1C7D2B0F5141", "混凝土圆柱体抗压", "", 50, 17671.46f, "最大力", "抗压强度", false,
+        {"8A52E0C7-4B19-4F6D-9E3A-1C7D2B0F5141", "混凝土圆柱体抗压", "cylinder", "", 50, 17671.46f, "最大力", "抗压强度", false,
          1 / (M_PI * 75 * 75)},
         // JGJ/T 70: 70.7 mm cubes, f = 1.35 N / A.
-        {"C0639215-C253-405A-BF3B-79241AAA30C0", "建筑砂浆抗压", "", 5, 4998.49f, "最大力", "抗压强度", false,
+        {"C0639215-C253-405A-BF3B-79241AAA30C0", "建筑砂浆抗压", "mortar", "", 5, 4998.49f, "最大力", "抗压强度", false,
          1.35 / (70.7 * 70.7)},
         // GB/T 17671: prism halves on 40 × 40 mm, and prisms in bending, 1.5 F L / b³.
-        {"E70C1554-484F-496A-B5B7-80334B0A7AA4", "水泥胶砂抗压", "", 20, 1600, "最大力", "抗压强度", false, 1 / 1600.0},
-        {"84615EB7-703E-4A9C-9397-71C9C3EE95D1", "水泥胶砂抗折", "", 0.2f, 1600, "最大力", "抗折强度", true,
+        {"E70C1554-484F-496A-B5B7-80334B0A7AA4", "水泥胶砂抗压", "mortar", "", 20, 1600, "最大力", "抗压强度", false, 1 / 1600.0},
+        {"84615EB7-703E-4A9C-9397-71C9C3EE95D1", "水泥胶砂抗折", "centrebeam", "", 0.2f, 1600, "最大力", "抗折强度", true,
          1.5 * 100 / (40.0 * 40 * 40)},
         // GB/T 50081: 150 mm beams under third-point loading, F l / (b h²).
-        {"D55B4996-57A0-4E22-9C44-E36E98A3C30F", "普通混凝土抗折", "", 10, 22500, "最大力", "抗折强度", true,
+        {"D55B4996-57A0-4E22-9C44-E36E98A3C30F", "普通混凝土抗折", "beam", "", 10, 22500, "最大力", "抗折强度", true,
          450 / (150.0 * 150 * 150)},
         // GB/T 50081: splitting, 0.637 F / A.
-        {"3F1B7C52-9A64-4D2E-8C1F-6E0B5D9A2C64", "混凝土劈裂抗拉", "", 20, 22500, "最大力", "抗压强度", false,
+        {"3F1B7C52-9A64-4D2E-8C1F-6E0B5D9A2C64", "混凝土劈裂抗拉", "split", "", 20, 22500, "最大力", "抗压强度", false,
          0.637 / 22500},
         // Bricks on their loaded face of 115 × 110 mm.
-        {"3441394B-4545-4933-B72D-8F32C60FED5E", "砌墙砖抗压", "", 20, 12650, "最大力", "抗压强度", false,
+        {"3441394B-4545-4933-B72D-8F32C60FED5E", "砌墙砖抗压", "brick", "", 20, 12650, "最大力", "抗压强度", false,
          1 / (115.0 * 110)},
         // Axial tension of a 100 × 100 mm prism: P / A.
-        {"A9713124-971F-4C45-9802-996F1C79C5EF", "混凝土轴向拉伸", "", 2, 10000, "破坏载荷", "轴向抗拉强度", false,
+        {"A9713124-971F-4C45-9802-996F1C79C5EF", "混凝土轴向拉伸", "tension", "", 2, 10000, "破坏载荷", "轴向抗拉强度", false,
          1 / 10000.0},
     };
     int g = 0;
@@ -198,6 +199,7 @@ TEST_F(ToldStrengthsE2e, EachTypeIsToldTheStrengthItStored)
         ASSERT_TRUE(RunOne(1));
         const QString id = SampleID(1);
         ASSERT_FALSE(id.isEmpty()) << "not stored as ended: " << soak.State().toStdString();
+        ASSERT_EQ(soak.bench.LastServed().kind.toStdString(), c.served) << "the specimen the group names";
         std::printf("%s: told %s\n", c.name, plat::DecodeGbk(Rec().ResultBytes()).toUtf8().constData());
         ASSERT_NO_FATAL_FAILURE(ExpectToldAsStored(id, c.force, c.strength, c.forceInN));
         const QString strength = StoredSampleParam(id, QStringLiteral("结果参数"), QString::fromUtf8(c.strength));
@@ -241,6 +243,7 @@ TEST_F(ToldStrengthsE2e, ABeamGroupThroughTheRecordKeepsEveryBeam)
         ASSERT_TRUE(RunOne(n));
         const QString id = SampleID(n);
         ASSERT_FALSE(id.isEmpty()) << "not stored as ended: " << soak.State().toStdString();
+        ASSERT_EQ(soak.bench.LastServed().kind.toStdString(), "beam");
         ASSERT_NO_FATAL_FAILURE(ExpectToldAsStored(id, "最大力", "抗折强度", true));
         QSqlQuery memo = RunSql(TypeDb.ExpsList, "select memo from SampleInfo where SampleID = ?", {id});
         ASSERT_TRUE(memo.next());
