@@ -162,11 +162,14 @@ bool SteelBench::NewGroup(const QString& expID, const QString& series, int count
                           const QString& module)
 {
     // xovsim follows the type used last by its stamp, which is to the second: a type
-    // taken within the second of the one before would tie with it.
+    // taken within the second of another would tie with it.
     QString newest;
-    if (QSqlQuery q = RunSql(TypeListDbPath(), QStringLiteral("select max(ExpDate) from ExpsList")); q.next())
+    if (QSqlQuery q = RunSql(TypeListDbPath(),
+                             QStringLiteral("select max(ExpDate) from ExpsList where ExpID <> ?"), {expID});
+        q.next())
         newest = q.value(0).toString();
-    QTest::qWaitFor([&] { return DbDateText(DbNow()) > newest; }, 3000);
+    if (!newest.isEmpty())
+        QTest::qWaitFor([&] { return DbDateText(DbNow()) > newest; }, 3000);
     MarkExpTypeUsed(expID);
     OpenExpType();
     if (CurExpType.ExpID.compare(expID, Qt::CaseInsensitive) != 0) {
