@@ -22,6 +22,11 @@ public:
     int SetTitleStr(const QString& caption, const QString& text, int kind);
     bool BoxOpen() const { return boxOpen_; }
 
+    // False where nobody sits at the screen to answer (remote-control mode): a box
+    // still shows nothing there, but a question whose answer decides what is stored
+    // of a specimen is not put at all (AskAboutSpecimen).
+    virtual bool Attended() const { return true; }
+
     // The program ends with nobody there to answer (the quit of the remote-control
     // record): an open box closes as if neither button was pressed, and until the
     // service is told otherwise every further box shows nothing and returns -1 (its
@@ -65,6 +70,14 @@ private:
     bool ending_ = false;
     std::function<void()> confirmHook_;
 };
+
+// A question about the specimen just ended whose answer decides what is stored of it
+// (a beam broken outside the loading lines, a fracture too near a section change).
+// `yesNo` puts "是" and "否" on the buttons for the question. With nobody at the
+// screen (the service not Attended, or a capture on) no box opens and nothing is
+// told: `unattended` (6 or 7) stands as the answer, the one that keeps the specimen
+// as it was measured, and the log says so.
+int AskAboutSpecimen(const QString& text, int unattended, bool yesNo);
 
 // The installed service. Before anything is installed a fallback answers every
 // question with Cancel / no and writes the message to the warning log.

@@ -1,7 +1,9 @@
 // The prompt service while another program drives this one (remote-control mode):
 // nobody sits at the screen, so no box, query or chooser opens. What the program
 // says goes to whoever does listen (the other program's record), a question counts
-// as declined, an input as cancelled. Toasts, which need no answer, still show.
+// as declined, an input as cancelled; a question about a specimen just ended takes
+// the answer that keeps it as measured (AskAboutSpecimen). Toasts, which need no
+// answer, still show.
 #pragma once
 
 #include <functional>
@@ -17,6 +19,7 @@ public:
 
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
     QString InputBox(const QString& caption, const QString& prompt, const QString& def) override;
+    bool Attended() const override { return false; }
     void ShowToast(const QString& text) override;
     bool CloseToast() override;
     void PlainMessage(const QString& caption, const QString& text) override;

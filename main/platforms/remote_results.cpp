@@ -1,11 +1,16 @@
 #include "main/platforms/remote_results.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSqlQuery>
 
 #include "main/core/app_error.h"
 #include "main/core/state.h"
+#include "main/core/type_databases.h"
 #include "main/core/type_rules.h"
 #include "main/platforms/lookups.h"
 #include "main/run/remote_record.h"
@@ -23,8 +28,8 @@ float Number(const QString& text)
 }
 
 // A strength the run stored, as it was stored; empty for a text that is no number
-// above 0: a row the run never wrote (a type without the strength, or one it did not
-// determine) holds the type's "0" or nothing.
+// above 0: a row the run never wrote (a strength it did not determine) holds the
+// type's "0" or nothing.
 QString StoredStrength(const QString& text)
 {
     const QString t = text.trimmed();
@@ -33,12 +38,13 @@ QString StoredStrength(const QString& text)
 }
 
 // One force with its strength: the strength over the cross-section at `strengthAt` (if
-// any) and its text under `strengthKey` (the stored strength, else the computed one
-// rounded), the force text under `forceKey` and its value at `forceAt`. A force the
-// run stored empty (a bar without a lower yield, say) is left out: its fields stay 0
-// and the other results still reach the other program.
-void Put(RemoteRecord& rec, QJsonObject& o, const RemoteForces& f, const QString& text, const QString& storedStrength,
-         const char* forceKey, int forceAt, const char* strengthKey, int strengthAt, const QString& strengthName)
+// any) and its text under `strengthKey` (the stored strength, or the computed one
+// rounded where the type stores none), the force text under `forceKey` and its value
+// at `forceAt`. A force the run stored empty (a bar without a lower yield, say) is
+// left out: its fields stay 0 and the other results still reach the other program.
+void Put(RemoteRecord& rec, QJsonObject& o, const RemoteForces& f, const QString& text,
+         const std::optional<QString>& stored, const char* forceKey, int forceAt, const char* strengthKey,
+         int strengthAt, const QString& strengthName)
 {
     if (text.isEmpty())
         return;
@@ -46,14 +52,34 @@ void Put(RemoteRecord& rec, QJsonObject& o, const RemoteForces& f, const QString
     const float strength = force * 1000 / f.area;
     if (strengthAt >= 0)
         rec.SetFloat(strengthAt, strength);
-    QString told = StoredStrength(storedStrength);
-    if (told.isEmpty()) {
+    QString told;
+    if (stored) {
+        told = StoredStrength(*stored);
+    } else {
         const QString computed = plat::SingleToStr(strength);
         told = f.Round ? f.Round(strengthName, computed) : computed;
     }
-    o.insert(QLatin1String(strengthKey), told);
+    if (!told.isEmpty())
+        o.insert(QLatin1String(strengthKey), told);
     o.insert(QLatin1String(forceKey), text);
     rec.SetFloat(forceAt, force);
+}
+
+struct StoredParam {
+    QString value, unit;
+};
+
+// A result of the current specimen by name: the row the results show ("结果参数")
+// where there is one, else the first row of the name; none without a row.
+std::optional<StoredParam> FindStored(const QString& name)
+{
+    QSqlQuery q = RunSql(CurGroupDbPath(),
+                         QStringLiteral("select ParamValue, ParamUnit from sampleParam where sampleID = ? and "
+                                        "ParamName = ? order by (ParamType = '结果参数') desc, rowid"),
+                         {CurSeries.SampleID.trimmed(), name});
+    if (!q.next())
+        return std::nullopt;
+    return StoredParam{q.value(0).toString().trimmed(), q.value(1).toString().trimmed()};
 }
 
 } // namespace
@@ -70,7 +96,7 @@ QString WriteRemoteResults(RemoteRecord& rec, const RemoteForces& forces)
     const QString feL = forces.FeL.trimmed(), feH = forces.FeH.trimmed(), fm = forces.Fm.trimmed();
     Put(rec, o, forces, feL, forces.ReL, "FeL", remote::FeL, "ReL", remote::ReL, QStringLiteral("下屈服强度"));
     Put(rec, o, forces, feH, forces.ReH, "FeH", remote::FeH, "ReH", remote::ReH, QStringLiteral("上屈服强度"));
-    Put(rec, o, forces, fm, forces.Rm, "Fm", remote::Fm, "Rm", -1, QStringLiteral("抗拉强度"));
+    Put(rec, o, forces, fm, forces.Rm, "Fm", remote::Fm, "Rm", -1, forces.RmName);
     o.insert(QStringLiteral("results"), QStringLiteral("成功"));
     rec.SetResultBytes(plat::EncodeGbk(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))));
     auto f2 = [&](int at) { return QString::asprintf("%.2f", double(rec.Float(at))); };
@@ -79,17 +105,67 @@ QString WriteRemoteResults(RemoteRecord& rec, const RemoteForces& forces)
            QStringLiteral("_最大力：") + f2(remote::Fm);
 }
 
+RemoteResultNames RemoteNamesFor(const QString& kind, int testCode)
+{
+    const QString maxForce = QStringLiteral("最大力");
+    if (testCode == 51)
+        return {QStringLiteral("破坏载荷"), QStringLiteral("轴向抗拉强度")};
+    if (testCode == 150 || testCode == 151)
+        return {maxForce, QStringLiteral("最大抗压强度")};
+    const QString k = kind.trimmed();
+    if (k == QStringLiteral("抗压试验"))
+        return {maxForce, QStringLiteral("抗压强度")};
+    if (k == QStringLiteral("抗折试验"))
+        return {maxForce, QStringLiteral("抗折强度")};
+    return {maxForce, QStringLiteral("抗拉强度")};
+}
+
+QString NewtonsAsKilonewtons(const QString& text)
+{
+    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+    const QString t = text.trimmed();
+    const QRegularExpressionMatch m = plain.match(t);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) {
+        // Not a plain decimal (an exponent, say): the value itself.
+        const std::optional<double> v = plat::ParseReal(t);
+        return v ? plat::SingleToStr(float(*v / 1000)) : t;
+    }
+    QString whole = m.captured(2), frac = m.captured(3);
+    whole = QString(std::max<qsizetype>(0, 4 - whole.size()), u'0') + whole;
+    frac = whole.right(3) + frac;
+    whole.chop(3);
+    while (whole.size() > 1 && whole.startsWith(u'0'))
+        whole.remove(0, 1);
+    while (frac.endsWith(u'0'))
+        frac.chop(1);
+    return m.captured(1) + whole + (frac.isEmpty() ? QString() : QStringLiteral(".") + frac);
+}
+
 QString WriteRemoteControlResults()
 {
     if (!ActiveRemoteRecord)
         return QString();
+    const bool tensile = CurExpType.ExpType.trimmed() == QStringLiteral("拉伸试验");
+    const RemoteResultNames names = RemoteNamesFor(CurExpType.ExpType, CurExpType.TypeSign1);
+    auto strength = [&](const QString& name, const QString& forceName) -> std::optional<QString> {
+        if (const std::optional<StoredParam> p = FindStored(name))
+            return p->value;
+        // Without a stored strength only a tensile type's stored force is taken over
+        // the caller's cross-section; any other strength the run did not store is
+        // told none.
+        return tensile && FindStored(forceName) ? std::nullopt : std::optional<QString>(QString());
+    };
     RemoteForces f;
     f.FeL = GetSampleParamValue(QStringLiteral("下屈服力"));
     f.FeH = GetSampleParamValue(QStringLiteral("上屈服力"));
-    f.Fm = GetSampleParamValue(QStringLiteral("最大力"));
-    f.ReL = GetSampleParamValue(QStringLiteral("下屈服强度"));
-    f.ReH = GetSampleParamValue(QStringLiteral("上屈服强度"));
-    f.Rm = GetSampleParamValue(QStringLiteral("抗拉强度"));
+    f.Fm = GetSampleParamValue(names.force);
+    // The other program reads forces in kN; a flexural type stores its force in N.
+    if (const std::optional<StoredParam> p = FindStored(names.force); p && p->unit == QStringLiteral("N"))
+        f.Fm = NewtonsAsKilonewtons(f.Fm);
+    f.ReL = strength(QStringLiteral("下屈服强度"), QStringLiteral("下屈服力"));
+    f.ReH = strength(QStringLiteral("上屈服强度"), QStringLiteral("上屈服力"));
+    f.Rm = strength(names.strength, names.force);
+    f.RmName = names.strength;
     // The run's: the remote start took it from the record and the run kept it.
     f.area = CurSeries.area;
     f.Round = [](const QString& name, const QString& value) {

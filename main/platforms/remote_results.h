@@ -1,37 +1,57 @@
 // The results of the remote-control mode (platform code 10): after each specimen the
 // forces of the specimen and the yield strengths over the run's cross-section go
-// into the remote-control record, with a JSON text of the forces, the rounded
-// strengths and "results" = "成功" for the controlling program.
+// into the remote-control record, with a JSON text of the forces, the strengths the
+// run stored and "results" = "成功" for the controlling program.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <QString>
 
 // The forces of a specimen as stored (kN texts), the cross-section its run and its
-// results were computed over (mm²), the strengths as stored (texts; empty, 0 or no
-// number where the run stored none) and the rounding of a strength (parameter name
-// such as "下屈服强度", value text) by the test type's rules.
+// results were computed over (mm²), the strengths as stored and the rounding of a
+// strength (parameter name such as "下屈服强度", value text) by the test type's rules.
+// A strength is nullopt where the type stores none of that name (the text is then
+// force × 1000 ÷ area, rounded by the rule of `RmName` for Rm); where the type stores
+// one, its text is what the run stored, and nothing when that is no number above 0
+// (the run did not determine it).
 struct RemoteForces {
     QString FeL, FeH, Fm;
     float area = 0;
-    QString ReL, ReH, Rm;
+    std::optional<QString> ReL, ReH, Rm;
+    QString RmName = QStringLiteral("抗拉强度");
     std::function<QString(const QString& strengthName, const QString& valueText)> Round;
 };
+
+// The stored results a test type tells as "Fm" and "Rm": the force (kN, or N where
+// its row says so) and the strength of its own. Steel and other tensile types the
+// maximum force and tensile strength, axial tension its failure load and axial
+// tensile strength, metal compression the maximum compressive strength, the other
+// compressive types (cubes with their size factor, cylinders, mortar, splitting,
+// bricks) the compressive strength, the flexural types the flexural strength.
+struct RemoteResultNames {
+    QString force, strength;
+};
+RemoteResultNames RemoteNamesFor(const QString& kind, int testCode);
+
+// A force text in N as the same force in kN, by moving the decimal point: the caller
+// reads every force in kN, and the digits stay those stored.
+QString NewtonsAsKilonewtons(const QString& text);
 
 class RemoteRecord;
 // Writes the results into the record and returns the line for the workbench label.
 // The result fields and the text are cleared first, so a failure leaves no result of
 // an earlier specimen behind; the text's length byte is written after its bytes.
-// The strength fields are force × 1000 ÷ area; the strength texts are the stored
-// strengths where there are any (what the caller reads is what the run stored),
-// else force × 1000 ÷ area rounded. AppError (nothing more written) for a
-// cross-section that is not a finite number above 0 and for a force text that is
-// empty or no number.
+// The strength fields are force × 1000 ÷ area; the strength texts as RemoteForces
+// says. AppError (nothing more written) for a cross-section that is not a finite
+// number above 0 and for a force text that is empty or no number.
 QString WriteRemoteResults(RemoteRecord& rec, const RemoteForces& forces);
 
-// For the current specimen into the record of the running program: the forces and
-// strengths read with GetSampleParamValue ("0" for a missing one) over the group's
-// cross-section (which the remote start took from the record and kept for the run),
-// the strengths rounded by the rules of "下屈服强度", "上屈服强度" and "抗拉强度" for
-// every shape. "" (and nothing written) when the program serves no record.
+// For the current specimen into the record of the running program: the forces read
+// with GetSampleParamValue ("0" for a missing one; Fm the type's force in kN) and the
+// strengths the run stored (the type's own as Rm; the results' row where there is
+// one), over the group's cross-section (which the remote start took from the record
+// and kept for the run). A strength without a row is computed only for a tensile
+// type that stored its force. "" (and nothing written) when the program serves no
+// record.
 QString WriteRemoteControlResults();

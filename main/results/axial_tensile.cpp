@@ -68,14 +68,8 @@ void AxialTensileGroupMeans(const std::vector<AxialSpecimen>& group, const Axial
 
 void CalcAxialTensileFamily()
 {
-    const QString ok = OkCaption, cancel = CancelCaption;
-    OkCaption = QStringLiteral("是");
-    CancelCaption = QStringLiteral("否");
     const bool positionOk =
-        Prompt()->SetTitleStr(QStringLiteral("提  示"),
-                              QStringLiteral("断裂位置与变截面转折点或埋件端点的距离是否在2mm之内？"), 2) == 6;
-    OkCaption = ok;
-    CancelCaption = cancel;
+        AskAboutSpecimen(QStringLiteral("断裂位置与变截面转折点或埋件端点的距离是否在2mm之内？"), 6, true) == 6;
 
     RunVals.CalcLocation = QStringLiteral("计算轴向拉伸结果异常");
     AxialSettings s;

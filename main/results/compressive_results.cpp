@@ -30,18 +30,6 @@ const QString kSize = QStringLiteral("试件规格(mm)");
 // lines, which the group rules of codes 81 and 84 read.
 const QString kOutsideMemo = QStringLiteral("断于集中载荷作用线之外");
 
-// A question with the buttons "是" and "否"; true for "是".
-bool AskYesNo(const QString& text)
-{
-    const QString ok = OkCaption, cancel = CancelCaption;
-    OkCaption = QStringLiteral("是");
-    CancelCaption = QStringLiteral("否");
-    const int answer = Prompt()->SetTitleStr(kTipCaption, text, 2);
-    OkCaption = ok;
-    CancelCaption = cancel;
-    return answer == 6;
-}
-
 // The first stored result of a group locks its group parameters.
 void LockGroupParams()
 {
@@ -327,8 +315,10 @@ void CalcCompressiveFamily()
     const int code = CurExpType.TypeSign1;
     if (code == 130) {
         StoreMeasuredMaximum();
-        SaveCrackAnswer(AskYesNo(QStringLiteral("井盖、支座是否出现裂纹？")) ? QStringLiteral("有")
-                                                                            : QStringLiteral("无"));
+        // Unattended, no crack is noted: the cover is kept as its forces were measured.
+        SaveCrackAnswer(AskAboutSpecimen(QStringLiteral("井盖、支座是否出现裂纹？"), 7, true) == 6
+                            ? QStringLiteral("有")
+                            : QStringLiteral("无"));
         return;
     }
     // Code 141 takes this road too: its group values, by the rule of its cubes, are
@@ -343,7 +333,7 @@ void CalcFlexuralFamily()
     const int code = CurExpType.TypeSign1;
     bool outside = false;
     if (code == 81 || code == 84)
-        outside = Prompt()->SetTitleStr(kTipCaption, QStringLiteral("是否位于集中载荷作用线之内？"), 2) != 6;
+        outside = AskAboutSpecimen(QStringLiteral("是否位于集中载荷作用线之内？"), 6, false) != 6;
     RunVals.CalcLocation = QStringLiteral("计算试验后数据异常");
     CalcFlexural(outside);
 }

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTest>
 
 #include "main/core/exptype.h"
@@ -16,6 +17,7 @@
 #include "main/link/protocol.h"
 #include "main/run/test_run.h"
 #include "main/testtypes/new_group.h"
+#include "main/testtypes/type_config.h"
 #include "platform/ini.h"
 
 namespace {
@@ -156,13 +158,27 @@ bool SteelBench::RestartSim(const QString& log, QString& error)
     return StartSim(QStringLiteral("127.0.0.1:%1").arg(port), error);
 }
 
-bool SteelBench::NewRebarGroup(const QString& series, int count, QString& error, const QString& expID)
+bool SteelBench::NewGroup(const QString& expID, const QString& series, int count, QString& error,
+                          const QString& module)
 {
-    MarkExpTypeUsed(expID.isEmpty() ? QString::fromLatin1(kRebarID) : expID);
+    // xovsim follows the type used last by its stamp, which is to the second: a type
+    // taken within the second of another would tie with it.
+    QString newest;
+    if (QSqlQuery q = RunSql(TypeListDbPath(),
+                             QStringLiteral("select max(ExpDate) from ExpsList where ExpID <> ?"), {expID});
+        q.next())
+        newest = q.value(0).toString();
+    if (!newest.isEmpty())
+        QTest::qWaitFor([&] { return DbDateText(DbNow()) > newest; }, 3000);
+    MarkExpTypeUsed(expID);
     OpenExpType();
-    if (CurExpType.TypeSign1 != 1) {
-        error = "the rebar type did not open";
+    if (CurExpType.ExpID.compare(expID, Qt::CaseInsensitive) != 0) {
+        error = "the type did not open";
         return false;
+    }
+    if (!module.isEmpty()) {
+        SetDefaultModule(module);
+        OpenExpType();
     }
     BenchHost host;
     NewGroupForm form = InitNewGroupForm();
@@ -174,11 +190,22 @@ bool SteelBench::NewRebarGroup(const QString& series, int count, QString& error,
     }
     Workbench().ReadCtrlSteps(CurExpParamIniPath(), 1);
     Workbench().SelectNode(1);
-    SetSpecimen();
     if (!Run()) {
         error = "the program has no test run";
         return false;
     }
+    return true;
+}
+
+bool SteelBench::NewRebarGroup(const QString& series, int count, QString& error, const QString& expID)
+{
+    if (!NewGroup(expID.isEmpty() ? QString::fromLatin1(kRebarID) : expID, series, count, error))
+        return false;
+    if (CurExpType.TypeSign1 != 1) {
+        error = "the rebar type did not open";
+        return false;
+    }
+    SetSpecimen();
     Run()->SetTimeScale(kScale);
     return true;
 }

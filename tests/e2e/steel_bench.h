@@ -77,6 +77,11 @@ public:
     // the time scale `scale`) and the program, up to the link's post-connect checks.
     // False with a reason in `error`.
     bool Start(Mode mode, QString& error, const QString& specimen = QStringLiteral("steel"), double scale = kScale);
+    // Opens the type `expID` (its default group template `module` when given) and
+    // creates the group `series` of `count` specimens with specimen 1 selected. False
+    // with a reason.
+    bool NewGroup(const QString& expID, const QString& series, int count, QString& error,
+                  const QString& module = QString());
     // Opens the starter rebar type and creates the group `series` of `count`
     // specimens; specimen 1 is selected and prepared (SetSpecimen with its default
     // area), and the run is put on the bench's time scale. False with a reason.

@@ -4,6 +4,7 @@
 #include "main/core/prompt.h"
 #include "main/core/scripted_prompt.h"
 #include "main/core/state.h"
+#include "main/core/unattended_prompt.h"
 
 namespace {
 
@@ -176,6 +177,43 @@ TEST(PromptService, ScopesRestoreAndTheFallbackDeclines)
     EXPECT_EQ(Prompt()->InputBox("c", "p", "def"), QStringLiteral("def"));
     QString v = "x";
     EXPECT_FALSE(Prompt()->InputQuery("c", "p", v));
+}
+
+// A question about the specimen just ended: asked of whoever sits at the screen
+// (with "是" and "否" where asked so, the captions restored after); with nobody there
+// (the unattended service, a capture of the record's command) no box and nothing
+// told, the answer that keeps the specimen as measured.
+TEST(PromptService, QuestionsAboutASpecimenTakeTheKeepingAnswerWithNobodyThere)
+{
+    ScriptedPrompt p;
+    PromptScope scope(&p);
+    p.AnswerBox(7);
+    EXPECT_EQ(AskAboutSpecimen("是否位于集中载荷作用线之内？", 6, false), 7);
+    p.AnswerBox(6);
+    EXPECT_EQ(AskAboutSpecimen("断裂位置与变截面转折点或埋件端点的距离是否在2mm之内？", 6, true), 6);
+    ASSERT_EQ(p.Shown().size(), 2u);
+    EXPECT_EQ(p.Shown()[0].okCaption, QStringLiteral("确定"));
+    EXPECT_EQ(p.Shown()[1].okCaption, QStringLiteral("是"));
+    EXPECT_EQ(p.Shown()[1].cancelCaption, QStringLiteral("否"));
+    EXPECT_EQ(OkCaption, QStringLiteral("确定"));
+    EXPECT_EQ(CancelCaption, QStringLiteral("取消"));
+
+    QStringList told;
+    UnattendedPrompt nobody([&](const QString&, const QString& text) { told << text; }, &p);
+    {
+        PromptScope unattended(&nobody);
+        EXPECT_EQ(AskAboutSpecimen("是否位于集中载荷作用线之内？", 6, false), 6);
+        EXPECT_EQ(AskAboutSpecimen("井盖、支座是否出现裂纹？", 7, true), 7);
+        // A plain question still counts as declined, and is told.
+        EXPECT_EQ(Prompt()->SetTitleStr("提  示", "是否继续？", 2), 7);
+    }
+    EXPECT_EQ(told, QStringList{"是否继续？"});
+    {
+        PromptCapture capture;
+        EXPECT_EQ(AskAboutSpecimen("是否位于集中载荷作用线之内？", 6, false), 6);
+        EXPECT_TRUE(capture.Texts().isEmpty());
+    }
+    EXPECT_EQ(p.Shown().size(), 2u) << "no box for nobody";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "main/core/app_error.h"
 #include "main/core/state.h"
+#include "main/core/type_databases.h"
 #include "main/platforms/dispatcher.h"
 #include "main/platforms/platform_home.h"
 #include "main/platforms/remote_results.h"
@@ -145,6 +146,50 @@ TEST_F(RemoteResultsTest, TheRunsAreaAndStoredStrengthsAreTold)
     EXPECT_FLOAT_EQ(F(remote::ReL), 140.6f * 1000 / 314.16f);
     EXPECT_FLOAT_EQ(F(remote::ReH), 143.3f * 1000 / 314.16f);
     EXPECT_FLOAT_EQ(F(remote::Area), 2e6f) << "the caller's field is left as written";
+}
+
+// Every type tells the strength of its own as stored, never the force over the
+// caller's area: a beam its flexural strength (its force, stored in N, told in kN),
+// a cube of which the run could not determine the strength none at all.
+TEST_F(RemoteResultsTest, EachTypeTellsItsOwnStoredStrength)
+{
+    RemoteRecord rec(bytes.data());
+    MakeGroup(kBeamID, "B-1", 1);
+    CurSeries.area = 22500;
+    const QString beam = AddSpecimen(1, {"最大力=32735", "抗折强度=4.36"});
+    RunSql(CurGroupDbPath(), "update sampleParam set ParamUnit = 'N' where sampleID = ? and ParamName = '最大力'", {beam});
+    UploadResults();
+    QJsonObject o = Json();
+    EXPECT_EQ(o.value("Rm").toString(), "4.36"); // not 32735 × 1000 / 22500 = 1454.89
+    EXPECT_EQ(o.value("Fm").toString(), "32.735");
+    EXPECT_FLOAT_EQ(F(remote::Fm), 32.735f);
+    EXPECT_EQ(o.value("results").toString(), "成功");
+
+    MakeGroup(kConcreteID, "C-1", 1);
+    CurSeries.area = 10000;
+    AddSpecimen(1, {"最大力=300.5", "抗压强度="});
+    UploadResults();
+    o = Json();
+    EXPECT_FALSE(o.contains("Rm")) << "a strength not determined is not told";
+    EXPECT_EQ(o.value("Fm").toString(), "300.5");
+    // Without a strength row (as a cover test stores none) a compressive specimen is
+    // told none either.
+    AddSpecimen(1, {"最大力=400"});
+    UploadResults();
+    EXPECT_FALSE(Json().contains("Rm"));
+}
+
+// The digits stay those stored; only the decimal point moves.
+TEST(RemoteForceUnit, NewtonsAreToldAsKilonewtons)
+{
+    const struct {
+        const char* n;
+        const char* kN;
+    } cases[] = {{"32735", "32.735"}, {"32735.03", "32.73503"}, {"500", "0.5"},   {"7", "0.007"},
+                 {"0", "0"},          {"1000", "1"},            {"-1500.5", "-1.5005"}, {".5", "0.0005"},
+                 {"2.5E4", "25"},     {" 2980 ", "2.98"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NewtonsAsKilonewtons(c.n), c.kN) << c.n;
 }
 
 TEST_F(RemoteResultsTest, NothingWithoutARecord)
