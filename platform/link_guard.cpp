@@ -21,7 +21,7 @@ namespace {
 
 // The guard's end of the socket in the guard process.
 constexpr int kGuardSocket = 3;
-constexpr char kArm = 'A', kRelease = 'R', kBye = 'B', kPing = 'P';
+constexpr char kArm = 'A', kRelease = 'R', kBye = 'B', kPing = 'P', kDeliver = 'D';
 constexpr size_t kMaxMessage = 2048;
 
 // A byte stream is written to once it has been quiet this long (a reply to the
@@ -461,7 +461,8 @@ void LinkGuard::Deliver()
     ReapEnded();
     if (sock_ < 0)
         return;
-    // The socket's end is the program's end for the guard.
+    // Said so that the guard tells what it did; its socket's end is what it acts on.
+    Send(std::string(1, kDeliver), -1);
     close(sock_);
     sock_ = -1;
     holds_ = false;
@@ -494,6 +495,7 @@ int RunLinkGuard(int sock, pid_t parent)
     bool parentGone = getppid() != parent;
 
     int held = -1;
+    bool handedOver = false; // the program left an unconfirmed stop to the guard
     GuardWire wire = GuardWire::Stream;
     std::vector<GuardWrite> writes;
     const auto drop = [&held] {
@@ -556,6 +558,8 @@ int RunLinkGuard(int sock, pid_t parent)
         } else {
             if (passed >= 0)
                 close(passed);
+            if (msg[0] == kDeliver)
+                handedOver = true;
             if (msg[0] == kRelease || msg[0] == kBye || msg[0] == kPing) {
                 if (msg[0] != kPing)
                     drop();
@@ -573,8 +577,9 @@ int RunLinkGuard(int sock, pid_t parent)
     close(held);
     // Said on the program's standard error (its log): the machine was stopped by the
     // guard, not by the program.
-    dprintf(2, "xovguard: program %d ended without its shutdown: the stop was written to the controller (%s)\n",
-            int(parent), wire == GuardWire::Reports ? "not read back" : answered ? "confirmed" : "not confirmed");
+    dprintf(2, "xovguard: program %d %s: the stop was written to the controller (%s)\n", int(parent),
+            handedOver ? "ended with its stop not confirmed" : "ended without its shutdown",
+            wire == GuardWire::Reports ? "not read back" : answered ? "confirmed" : "not confirmed");
     return 0;
 }
 

@@ -34,9 +34,9 @@ struct GuardWrite {
     bool operator==(const GuardWrite&) const = default;
 };
 
-// The program's side. No call waits on the guard for more than about a second, and
-// none blocks on a guard that has stopped reading: a guard that does not answer is
-// ended, and the next arm starts a new one.
+// The program's side. Only a release and a goodbye wait for the guard's answer, a
+// second at most, and no send blocks on a guard that has stopped reading: a guard
+// that does not answer is ended, and the next arm starts a new one.
 class LinkGuard {
 public:
     // `program`: the guard's executable (xovguard beside the main program).

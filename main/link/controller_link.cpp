@@ -327,6 +327,9 @@ void ControllerLink::CloseAll()
 
 bool ControllerLink::SendStopsAndWait(const QList<int>& stops, int ms)
 {
+    // From now on a silent controller is not recovered by reopening the wire: that
+    // would take the wire from the guard, to which an unconfirmed stop is left.
+    ending_ = true;
     QStringList kept;
     for (const QString& f : std::as_const(CommandQueue)) {
         const std::optional<Single> word = FloatWrittenTo(f, Reg::Command);
@@ -539,6 +542,7 @@ void ControllerLink::LeaveStopToGuard()
     armLastGasp(); // the stop of what the controller was last told
     plat::DisarmLastGasp();
     if (!guard_->Holds()) {
+        LinkLog(QStringLiteral("程序退出：停止命令未获确认，链路守护程序未持有连接"));
         CloseAll();
         return;
     }
@@ -676,6 +680,10 @@ void ControllerLink::timedOut()
 {
     setLabel(OfflineText);
     FLinkRuntime& rt = LinkRuntime;
+    if (ending_) {
+        rt.NoReplyTicks = 0;
+        return;
+    }
     switch (transport()->kind()) {
     case ControllerTransport::Kind::Serial:
         OpenComPort(LinkStatus.ComIdx, LinkTickMs());

@@ -237,6 +237,7 @@ private:
     std::unique_ptr<plat::LinkGuard> guard_;
     QString unguarded_;
     bool leavingToGuard_ = false; // the wire closes with the guard's copy kept
+    bool ending_ = false;         // the program's end has sent its stops
     int hidGuardFd_ = -1;
     QString hidGuardPath_;
     bool drivingCheckPending_ = false;

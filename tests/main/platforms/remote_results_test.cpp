@@ -6,6 +6,7 @@
 
 #include "main/core/app_error.h"
 #include "main/core/state.h"
+#include "main/link/linkruntime.h"
 #include "main/platforms/dispatcher.h"
 #include "main/platforms/platform_home.h"
 #include "main/platforms/remote_results.h"
@@ -145,6 +146,27 @@ TEST_F(RemoteResultsTest, TheRunsAreaAndStoredStrengthsAreTold)
     EXPECT_FLOAT_EQ(F(remote::ReL), 140.6f * 1000 / 314.16f);
     EXPECT_FLOAT_EQ(F(remote::ReH), 143.3f * 1000 / 314.16f);
     EXPECT_FLOAT_EQ(F(remote::Area), 2e6f) << "the caller's field is left as written";
+}
+
+// A specimen run while no link guard held the controller's wire: its results are
+// told as ever, and the message beside them says that the machine is unguarded; the
+// next specimen's, once a guard holds the wire again, come without it.
+TEST_F(RemoteResultsTest, AnUnguardedLinkIsSaidBesideTheResults)
+{
+    CurSeries.area = 314.16f;
+    AddSpecimen(1, {"下屈服力=140.6", "上屈服力=143.3", "最大力=191.6"});
+    LinkRuntime.Unguarded = QStringLiteral("/opt/kalmora/xovguard: Permission denied");
+    UploadResults();
+    QJsonObject o = Json();
+    LinkRuntime.Unguarded.clear();
+    EXPECT_EQ(o.value("results").toString(), QStringLiteral("成功"));
+    EXPECT_EQ(o.value("Fm").toString(), "191.6");
+    EXPECT_TRUE(o.value("message").toString().startsWith(QStringLiteral("链路守护程序未能启动"))) << o.value("message").toString().toStdString();
+
+    UploadResults();
+    o = Json();
+    EXPECT_EQ(o.value("results").toString(), QStringLiteral("成功"));
+    EXPECT_FALSE(o.contains("message"));
 }
 
 TEST_F(RemoteResultsTest, NothingWithoutARecord)
