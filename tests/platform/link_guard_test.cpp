@@ -284,8 +284,9 @@ TEST(LinkGuard, AGuardThatIsGoneOrDoesNotAnswerIsReplaced)
         Wire wire;
         ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}));
         const pid_t first = guard.Pid();
-        // A live guard answers the checks and goes on holding.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+        // A live guard answers the checks (a sign of life asked each second) and goes
+        // on holding.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(signo == SIGSTOP ? 2500 : 0);
         while (std::chrono::steady_clock::now() < until) {
             guard.Check();
             ASSERT_TRUE(guard.Holds());

@@ -220,7 +220,13 @@ protected:
         for (int i = 0; i < 3; ++i)
             rec.SetFloat(remote::StepSpeed + 4 * i, rate);
         rec.SetFloat(remote::Area, 314.16f);
-        QTest::qWait(500);
+        // A display tick takes the presets after the command it serves: the start waits
+        // until a whole tick has passed since they were written (each tick writes the
+        // live load first).
+        for (int tick = 0; tick < 2; ++tick) {
+            rec.SetFloat(remote::Load, -999);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Float(remote::Load) != -999; }, 10000)) << "no display tick";
+        }
         rec.SetInt(remote::Command, remote::Start);
         ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return Drive(sim.Command("status")) == drive; }, 10000))
