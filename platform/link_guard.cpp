@@ -21,7 +21,7 @@ namespace {
 
 // The guard's end of the socket in the guard process.
 constexpr int kGuardSocket = 3;
-constexpr char kArm = 'A', kRelease = 'R', kBye = 'B';
+constexpr char kArm = 'A', kRelease = 'R', kBye = 'B', kPing = 'P', kDeliver = 'D';
 constexpr size_t kMaxMessage = 2048;
 
 // A byte stream is written to once it has been quiet this long (a reply to the
@@ -29,12 +29,14 @@ constexpr size_t kMaxMessage = 2048;
 // sent into it would collide), but never waits longer than the drain limit.
 constexpr int kQuietMs = 20;
 constexpr int kDrainLimitMs = 200;
-// How long an answer is waited for, and how often a write is tried.
+// How long an answer is waited for.
 constexpr int kAnswerMs = 300;
-constexpr int kTries = 3;
 constexpr int kReportGapMs = 30;
-// How long the program waits for the guard to confirm a release or a goodbye.
+// How long the program waits for the guard to confirm a release or a goodbye, and
+// how long a sign of life may take.
 constexpr int kAckMs = 1000;
+// How often the program asks the guard for a sign of life.
+constexpr int kPingEveryMs = 1000;
 
 long long NowMs()
 {
@@ -93,7 +95,8 @@ void Drain(int fd)
     }
 }
 
-bool WriteAll(int fd, const std::string& bytes)
+// False when not all went out in time, or the wire has gone (`gone` set).
+bool WriteAll(int fd, const std::string& bytes, bool& gone)
 {
     size_t off = 0;
     const long long until = NowMs() + kAnswerMs;
@@ -103,24 +106,33 @@ bool WriteAll(int fd, const std::string& bytes)
             off += size_t(n);
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR)
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            gone = true;
             return false;
+        }
         if (NowMs() >= until || !(PollFor(fd, POLLOUT, int(until - NowMs())) & POLLOUT))
             return false;
     }
     return true;
 }
 
-bool AwaitAnswer(int fd, const std::string& answer)
+// False when the answer did not come in time, or the wire has gone (`gone` set).
+bool AwaitAnswer(int fd, const std::string& answer, bool& gone)
 {
     std::string heard;
     const long long until = NowMs() + kAnswerMs;
     while (NowMs() < until) {
         const short ev = PollFor(fd, POLLIN, int(until - NowMs()));
+        if (ev & (POLLERR | POLLNVAL) || (ev & POLLHUP && !(ev & POLLIN))) {
+            gone = true;
+            return false;
+        }
         if (!(ev & POLLIN))
             return false;
-        if (!ReadSome(fd, heard))
+        if (!ReadSome(fd, heard)) {
+            gone = true;
             return false;
+        }
         if (heard.find(answer) != std::string::npos)
             return true;
     }
@@ -178,22 +190,26 @@ void OnParentDeath(int) {}
 
 } // namespace
 
-bool DeliverGuardWrites(int fd, GuardWire wire, const std::vector<GuardWrite>& writes)
+bool DeliverGuardWrites(int fd, GuardWire wire, const std::vector<GuardWrite>& writes, int limitMs)
 {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     bool all = true;
+    bool gone = false;
     if (wire == GuardWire::Reports) {
         for (const GuardWrite& w : writes) {
-            all = WriteAll(fd, w.bytes) && all;
+            all = WriteAll(fd, w.bytes, gone) && all;
             SleepMs(kReportGapMs);
         }
         return all;
     }
+    // A controller deaf for a moment (busy, its line disturbed) takes the stop once it
+    // listens again: each write is tried until its answer comes, while time is left.
+    const long long until = NowMs() + limitMs;
     for (const GuardWrite& w : writes) {
         bool done = false;
-        for (int t = 0; t < kTries && !done; ++t) {
+        for (int t = 0; !done && !gone && (t == 0 || NowMs() < until); ++t) {
             Drain(fd);
-            done = WriteAll(fd, w.bytes) && (w.answer.empty() || AwaitAnswer(fd, w.answer));
+            done = WriteAll(fd, w.bytes, gone) && (w.answer.empty() || AwaitAnswer(fd, w.answer, gone));
         }
         all = done && all;
     }
@@ -255,6 +271,8 @@ bool LinkGuard::Start()
     sock_ = sv[0];
     pid_ = pid;
     holds_ = false;
+    lastHeardMs_ = NowMs();
+    pingSentMs_ = -1;
     error_.clear();
     return true;
 }
@@ -277,11 +295,14 @@ bool LinkGuard::Send(const std::string& msg, int fd)
         c->cmsg_len = CMSG_LEN(sizeof(int));
         std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
     }
+    // Never a blocking send: a guard that reads nothing (stopped, frozen) would hold
+    // the program once the socket is full.
     for (;;) {
-        if (sendmsg(sock_, &mh, MSG_NOSIGNAL) == ssize_t(msg.size()))
+        if (sendmsg(sock_, &mh, MSG_NOSIGNAL | MSG_DONTWAIT) == ssize_t(msg.size()))
             return true;
         if (errno != EINTR) {
-            error_ = std::string("guard: ") + std::strerror(errno);
+            error_ = errno == EAGAIN || errno == EWOULDBLOCK ? std::string("guard: it reads nothing")
+                                                             : std::string("guard: ") + std::strerror(errno);
             return false;
         }
     }
@@ -296,40 +317,82 @@ bool LinkGuard::Await(char ack, int ms)
             return false;
         char b = 0;
         const ssize_t n = recv(sock_, &b, 1, MSG_DONTWAIT);
-        if (n == 1 && b == ack)
-            return true;
+        if (n == 1) {
+            Heard(b);
+            if (b == ack)
+                return true;
+        }
         if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
             return false;
     }
     return false;
 }
 
-void LinkGuard::Reap(int ms)
+void LinkGuard::Heard(char b)
 {
-    if (pid_ <= 0)
-        return;
-    const long long until = NowMs() + ms;
-    for (;;) {
-        const pid_t r = waitpid(pid_, nullptr, WNOHANG);
-        if (r == pid_ || (r < 0 && errno != EINTR))
-            break;
-        if (NowMs() >= until)
-            return; // still running: left to end with its socket
-        SleepMs(5);
-    }
-    pid_ = -1;
+    lastHeardMs_ = NowMs();
+    if (b == char(kPing + 32))
+        pingSentMs_ = -1;
 }
 
-bool LinkGuard::Gone()
+void LinkGuard::End(const std::string& why)
 {
+    // Killed before its socket closes, so that the closing socket is not taken for the
+    // program's end: once kill() returns, the guard runs no code of its own any more.
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        ended_.push_back(pid_);
+    }
+    if (sock_ >= 0)
+        close(sock_);
+    sock_ = -1;
+    pid_ = -1;
+    holds_ = false;
+    pingSentMs_ = -1;
+    error_ = why;
+    ReapEnded();
+}
+
+void LinkGuard::ReapEnded()
+{
+    // Never waited for: a guard frozen in its cgroup ends only when it is thawed.
+    std::erase_if(ended_, [](pid_t p) {
+        const pid_t r = waitpid(p, nullptr, WNOHANG);
+        return r == p || (r < 0 && errno == ECHILD);
+    });
+}
+
+void LinkGuard::Check()
+{
+    ReapEnded();
     if (sock_ < 0)
-        return false;
-    pollfd p{sock_, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0)
-        return false;
-    char b = 0;
-    // A late acknowledgement is only taken away; the end of the socket is the guard's end.
-    return (p.revents & (POLLHUP | POLLERR)) || recv(sock_, &b, 1, MSG_DONTWAIT) == 0;
+        return;
+    for (;;) {
+        char b = 0;
+        const ssize_t n = recv(sock_, &b, 1, MSG_DONTWAIT);
+        if (n == 1) {
+            Heard(b);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        End("guard: it has ended"); // killed on its own: its socket has closed
+        return;
+    }
+    const long long now = NowMs();
+    if (pingSentMs_ >= 0) {
+        if (now - pingSentMs_ >= kAckMs)
+            End("guard: it does not answer");
+        return;
+    }
+    if (now - lastHeardMs_ < kPingEveryMs)
+        return;
+    if (Send(std::string(1, kPing), -1))
+        pingSentMs_ = now;
+    else
+        End(error_);
 }
 
 bool LinkGuard::Arm(int fd, GuardWire wire, const std::vector<GuardWrite>& writes)
@@ -346,15 +409,8 @@ bool LinkGuard::Arm(int fd, GuardWire wire, const std::vector<GuardWrite>& write
             holds_ = true;
             return true;
         }
-        // The guard has gone (killed on its own), or cannot be reached: a new one takes
-        // over. One that still lives is ended first, so that the closing socket is not
-        // taken for the program's end.
-        if (pid_ > 0)
-            kill(pid_, SIGKILL);
-        close(sock_);
-        sock_ = -1;
-        holds_ = false;
-        Reap(kAckMs);
+        // The guard has gone (killed on its own), or reads nothing: a new one takes over.
+        End(error_);
     }
     return false;
 }
@@ -364,29 +420,55 @@ void LinkGuard::Release()
     if (!holds_)
         return;
     holds_ = false;
-    if (!Send(std::string(1, kRelease), -1) || !Await(char(kRelease + 32), kAckMs)) {
-        // A guard that does not answer cannot be trusted to let go: it is ended, and
-        // its copy of the descriptor with it. The next arm starts a new one.
-        if (pid_ > 0)
-            kill(pid_, SIGKILL);
-        if (sock_ >= 0)
-            close(sock_);
-        sock_ = -1;
-        Reap(kAckMs);
-    }
+    // A guard that does not answer cannot be trusted to let go: it is ended, and its
+    // copy of the descriptor with it. The next arm starts a new one.
+    if (!Send(std::string(1, kRelease), -1))
+        End(error_);
+    else if (!Await(char(kRelease + 32), kAckMs))
+        End("guard: it did not let go");
 }
 
 void LinkGuard::Goodbye()
 {
+    ReapEnded();
     if (sock_ < 0)
         return;
     const bool said = Send(std::string(1, kBye), -1) && Await(char(kBye + 32), kAckMs);
-    if (!said && pid_ > 0)
-        kill(pid_, SIGKILL);
+    if (!said) {
+        End(error_);
+        return;
+    }
     close(sock_);
     sock_ = -1;
     holds_ = false;
-    Reap(kAckMs);
+    // It ends on its own now; a moment is given for that, so that it is gone with the
+    // program (and left to end with its socket should it take longer).
+    const long long until = NowMs() + kAckMs;
+    for (;;) {
+        const pid_t r = waitpid(pid_, nullptr, WNOHANG);
+        if (r == pid_ || (r < 0 && errno != EINTR)) {
+            pid_ = -1;
+            return;
+        }
+        if (NowMs() >= until)
+            return;
+        SleepMs(5);
+    }
+}
+
+void LinkGuard::Deliver()
+{
+    ReapEnded();
+    if (sock_ < 0)
+        return;
+    // Said so that the guard tells what it did; its socket's end is what it acts on.
+    Send(std::string(1, kDeliver), -1);
+    close(sock_);
+    sock_ = -1;
+    holds_ = false;
+    if (pid_ > 0)
+        ended_.push_back(pid_); // reaped should the program live on
+    pid_ = -1;
 }
 
 // ---------------------------------------------------------------- the guard's side
@@ -413,6 +495,7 @@ int RunLinkGuard(int sock, pid_t parent)
     bool parentGone = getppid() != parent;
 
     int held = -1;
+    bool handedOver = false; // the program left an unconfirmed stop to the guard
     GuardWire wire = GuardWire::Stream;
     std::vector<GuardWrite> writes;
     const auto drop = [&held] {
@@ -475,10 +558,13 @@ int RunLinkGuard(int sock, pid_t parent)
         } else {
             if (passed >= 0)
                 close(passed);
-            if (msg[0] == kRelease || msg[0] == kBye) {
-                drop();
+            if (msg[0] == kDeliver)
+                handedOver = true;
+            if (msg[0] == kRelease || msg[0] == kBye || msg[0] == kPing) {
+                if (msg[0] != kPing)
+                    drop();
                 const char ack = char(msg[0] + 32);
-                send(sock, &ack, 1, MSG_NOSIGNAL);
+                send(sock, &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (msg[0] == kBye)
                     return 0;
             }
@@ -487,12 +573,13 @@ int RunLinkGuard(int sock, pid_t parent)
     // The program has gone without goodbye.
     if (held < 0)
         return 0;
-    const bool answered = DeliverGuardWrites(held, wire, writes);
+    const bool answered = DeliverGuardWrites(held, wire, writes, kGuardDeliverLimitMs);
     close(held);
     // Said on the program's standard error (its log): the machine was stopped by the
     // guard, not by the program.
-    dprintf(2, "xovguard: program %d ended without its shutdown: the stop was written to the controller (%s)\n",
-            int(parent), wire == GuardWire::Reports ? "not read back" : answered ? "confirmed" : "not confirmed");
+    dprintf(2, "xovguard: program %d %s: the stop was written to the controller (%s)\n", int(parent),
+            handedOver ? "ended with its stop not confirmed" : "ended without its shutdown",
+            wire == GuardWire::Reports ? "not read back" : answered ? "confirmed" : "not confirmed");
     return 0;
 }
 

@@ -796,7 +796,10 @@ void KalmoraApp::StopMachineForEnd()
             stops << Cmd::CylinderPause;
     }
     stops << StopCommandCode();
-    link_->SendStopsAndWait(stops, kEndStopWaitMs);
+    // Unconfirmed (the controller deaf for a moment), the stop is left to the guard,
+    // which goes on writing it until the controller answers again.
+    if (!link_->SendStopsAndWait(stops, kEndStopWaitMs))
+        link_->LeaveStopToGuard();
 }
 
 void KalmoraApp::Shutdown()

@@ -69,7 +69,8 @@ public:
 
     // Every end of the program first stops the running step (and a moving cylinder)
     // and waits up to kEndStopWaitMs for the controller to confirm it, then the link
-    // may close. Done once per start.
+    // may close; a stop not confirmed by then is left to the link guard. Done once
+    // per start.
     void StopMachineForEnd();
     static constexpr int kEndStopWaitMs = 2000;
     // The end asked from outside (SIGTERM, SIGINT, SIGHUP): no question, open modal

@@ -16,6 +16,7 @@
 #include "main/link/calib.h"
 #include "main/link/commands.h"
 #include "main/link/controller_link.h"
+#include "main/run/remote_record.h"
 #include "main/run/test_run.h"
 #include "main/testtypes/run_params.h"
 
@@ -44,6 +45,10 @@ MainWindowLinkBinding::MainWindowLinkBinding(TFrm_main& window, ControllerLink& 
     link_.SetPostConnectCheck([this] { PostConnectCheck(); });
     link_.SetLinkLostHandler([this] { run_.LinkLost(); });
     link_.SetProgramDrivesCheck([this] { return run_.DrivesMachine(); });
+    // Nobody at the screen in remote-control mode: the other program learns that the
+    // machine is unguarded from the record.
+    connect(&link_, &ControllerLink::GuardMissing, this,
+            [](const QString& why) { TellRemote(ControllerLink::UnguardedMessage(why)); });
 
     // Service: the link scheduler stops (and starts again), the display with it.
     connect(w_.BitBtn1, &QPushButton::clicked, this, [this] {

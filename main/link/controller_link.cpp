@@ -1,7 +1,9 @@
 #include "main/link/controller_link.h"
 
 #include <cmath>
+#include <cstdio>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <QEventLoop>
@@ -325,6 +327,9 @@ void ControllerLink::CloseAll()
 
 bool ControllerLink::SendStopsAndWait(const QList<int>& stops, int ms)
 {
+    // From now on a silent controller is not recovered by reopening the wire: that
+    // would take the wire from the guard, to which an unconfirmed stop is left.
+    ending_ = true;
     QStringList kept;
     for (const QString& f : std::as_const(CommandQueue)) {
         const std::optional<Single> word = FloatWrittenTo(f, Reg::Command);
@@ -398,11 +403,15 @@ void ControllerLink::armLastGasp()
     ControllerTransport* t = transport();
     const bool usb = t && t->kind() == ControllerTransport::Kind::UsbHid;
     const int fd = usb ? hidGuardDescriptor() : t ? t->nativeDescriptor() : -1;
-    const int code = StopCommandCode();
+    const int code = GuardedStop();
     const bool jog = IsCylinderMotion(lastWord_);
-    // A guard killed on its own is replaced at once.
-    const bool guardGone = guard_ && guard_->Holds() && guard_->Gone();
-    if (fd == gaspFd_ && code == gaspCode_ && jog == gaspJog_ && !guardGone)
+    // A guard that has gone or does not answer is ended here; while the wire is open
+    // and no guard holds it, one is started again at every tick.
+    if (guard_)
+        guard_->Check();
+    const bool unheld = guard_ && fd >= 0 && code != 0 && !guard_->Holds();
+    LinkRuntime.Unguarded = unguarded_;
+    if (fd == gaspFd_ && code == gaspCode_ && jog == gaspJog_ && !unheld)
         return;
     gaspFd_ = fd;
     gaspCode_ = code;
@@ -434,12 +443,31 @@ void ControllerLink::armLastGasp()
         for (int seq : {1, 2})
             writes.push_back({ToStd(BuildHidReport(f, seq, length)), {}});
     }
-    if (!guard_->Arm(fd, usb ? plat::GuardWire::Reports : plat::GuardWire::Stream, writes) && !guardFailureTold_) {
-        guardFailureTold_ = true;
-        const QString why = QString::fromStdString(guard_->error());
-        LinkLog(QStringLiteral("链路守护程序未能启动：") + why);
-        qWarning("the link guard could not be started: %s", qUtf8Printable(why));
-    }
+    if (guard_->Arm(fd, usb ? plat::GuardWire::Reports : plat::GuardWire::Stream, writes))
+        setUnguarded(QString());
+    else
+        setUnguarded(QString::fromStdString(guard_->error()));
+}
+
+void ControllerLink::setUnguarded(const QString& why)
+{
+    const bool was = !unguarded_.isEmpty();
+    unguarded_ = why;
+    LinkRuntime.Unguarded = why;
+    if (why.isEmpty() || was)
+        return;
+    // Said once for as long as it lasts (the status row shows it meanwhile).
+    LinkLog(UnguardedMessage(why));
+    std::fprintf(stderr, "Kalmora: the link guard could not be started (%s): the machine is not stopped should the "
+                         "program end without its shutdown\n",
+                 qUtf8Printable(why));
+    std::fflush(stderr);
+    emit GuardMissing(why);
+}
+
+QString ControllerLink::UnguardedMessage(const QString& why)
+{
+    return QStringLiteral("链路守护程序未能启动（") + why + QStringLiteral("），程序意外结束时试验机不会自动停止");
 }
 
 void ControllerLink::releaseGuard()
@@ -450,7 +478,7 @@ void ControllerLink::releaseGuard()
     gaspFd_ = -1;
     gaspCode_ = 0;
     gaspJog_ = false;
-    if (guard_)
+    if (guard_ && !leavingToGuard_)
         guard_->Release();
     if (hidGuardFd_ >= 0)
         ::close(hidGuardFd_);
@@ -483,7 +511,8 @@ void ControllerLink::SetGuardProgram(const QString& program)
 {
     releaseGuard();
     guard_.reset();
-    guardFailureTold_ = false;
+    unguarded_.clear();
+    LinkRuntime.Unguarded.clear();
     if (!program.isEmpty())
         guard_ = std::make_unique<plat::LinkGuard>(QFile::encodeName(program).toStdString());
 }
@@ -498,6 +527,42 @@ qint64 ControllerLink::GuardPid() const
     return guard_ && guard_->Pid() > 0 ? qint64(guard_->Pid()) : 0;
 }
 
+void ControllerLink::LeaveStopToGuard()
+{
+    // Nothing more from the program: the guard's writes are the last on the wire.
+    tmCom1_.stop();
+    lineGap_.stop();
+    tmSocket_.stop();
+    tmAfter_.stop();
+    if (!guard_ || goodReplies_ == 0) {
+        // A controller that never answered was never set moving by this program.
+        CloseAll();
+        return;
+    }
+    armLastGasp(); // the stop of what the controller was last told
+    plat::DisarmLastGasp();
+    if (!guard_->Holds()) {
+        LinkLog(QStringLiteral("程序退出：停止命令未获确认，链路守护程序未持有连接"));
+        CloseAll();
+        return;
+    }
+    LinkLog(QStringLiteral("程序退出：停止命令交由链路守护程序发送"));
+    // The wire closes with the guard's copy left open: the guard writes on it. A
+    // serial port's close puts back the line settings it found when it opened, and
+    // the guard's copy shares them: the settings of the link are put back for it.
+    const int fd = transport() == serial_.get() ? serial_->nativeDescriptor() : -1;
+    termios line{};
+    const int keep = fd >= 0 && tcgetattr(fd, &line) == 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    leavingToGuard_ = true;
+    CloseAll();
+    leavingToGuard_ = false;
+    if (keep >= 0) {
+        tcsetattr(keep, TCSANOW, &line);
+        ::close(keep);
+    }
+    guard_->Deliver();
+}
+
 void ControllerLink::pollAtLinkUp()
 {
     drivingCheckPending_ = true;
@@ -506,6 +571,7 @@ void ControllerLink::pollAtLinkUp()
 
 void ControllerLink::stopIfFoundDriving()
 {
+    scheduler_.StatusRead();
     if (!drivingCheckPending_)
         return;
     drivingCheckPending_ = false;
@@ -564,8 +630,7 @@ void ControllerLink::sendFrame(const QString& text)
         const std::optional<QByteArray> frame = FrameTextToBytes(text, true);
         if (!frame || !t->send(*frame))
             return;
-        if (const std::optional<Single> word = FloatWrittenTo(text, Reg::Command))
-            lastWord_ = int(*word);
+        noteWord(text);
         rt.ExpectStartReg = quint16(std::max(0, FrameStartRegister(text)));
         expectReadRegs_ = frame->size() >= 6 && quint8(frame->at(1)) == FuncReadRegs
             ? (quint8(frame->at(4)) << 8 | quint8(frame->at(5))) : -1;
@@ -578,8 +643,7 @@ void ControllerLink::sendFrame(const QString& text)
     if (!frame || frame->size() < 2 || frame->size() > SendBufferSize)
         return;
     t->send(*frame);
-    if (const std::optional<Single> word = FloatWrittenTo(text, Reg::Command))
-        lastWord_ = int(*word);
+    noteWord(text);
     rt.ExpectAddr = quint8(frame->at(0));
     rt.ExpectFunc = quint8(frame->at(1));
     const QString spaced = FrameBytesToText(*frame, true);
@@ -592,10 +656,34 @@ void ControllerLink::sendFrame(const QString& text)
     emit FrameSent(rt.LastFrame);
 }
 
+void ControllerLink::noteWord(const QString& frame)
+{
+    const std::optional<Single> word = FloatWrittenTo(frame, Reg::Command);
+    if (!word)
+        return;
+    lastWord_ = int(*word);
+    if (StopForMotion(lastWord_) != 0 && !IsCylinderMotion(lastWord_))
+        lastMotion_ = lastWord_;
+}
+
+int ControllerLink::GuardedStop() const
+{
+    // The stop of the motion the controller was last told, whatever step the run is
+    // in: a process mode holds the load under force control while step 1 is set to
+    // displacement, and a motion may be started at rest. Before any motion, the stop
+    // of the running step (at rest, the load stop). A cylinder gets its pause besides.
+    const int stop = StopForMotion(lastMotion_);
+    return stop != 0 ? stop : StopCommandCode();
+}
+
 void ControllerLink::timedOut()
 {
     setLabel(OfflineText);
     FLinkRuntime& rt = LinkRuntime;
+    if (ending_) {
+        rt.NoReplyTicks = 0;
+        return;
+    }
     switch (transport()->kind()) {
     case ControllerTransport::Kind::Serial:
         OpenComPort(LinkStatus.ComIdx, LinkTickMs());

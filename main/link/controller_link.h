@@ -87,6 +87,11 @@ public:
     // event but the operator's input. False when the link is offline or the echo did
     // not come in time.
     bool SendStopsAndWait(const QList<int>& stops, int ms);
+    // The program ends without the controller's confirmation of its stop (deaf for a
+    // moment, or slow): the link sends nothing more and closes, and its guard writes
+    // the stop it holds on its own copy of the wire, trying until the controller
+    // confirms it. Without a controller that ever answered, only the close.
+    void LeaveStopToGuard();
 
     // Queues the read-back of the controller's calibration and settings unless one is
     // still waiting in CommandQueue. True when it queued.
@@ -136,6 +141,13 @@ public:
     // The guard holds a descriptor of the wire now; its process id (0: none).
     bool GuardHolds() const;
     qint64 GuardPid() const;
+    // The stop the guard (and the dying program's last gasp) writes: that of the
+    // controlled motion last handed to the wire, before any that of the running step.
+    // (A cylinder set moving last gets its pause first.)
+    int GuardedStop() const;
+    // What the operator and the remote-control record are told while no guard holds
+    // the wire, with the reason `why`.
+    static QString UnguardedMessage(const QString& why);
     // Whether the program itself drives the machine now (a specimen, a hold, a
     // cylinder button it pressed). A controller found driving when the link comes up
     // while this is false is left from before (a program that was killed): it gets
@@ -146,6 +158,9 @@ signals:
     // A frame was handed to the wire (hex text as sent).
     void FrameSent(const QString& text);
     void LinkLabelChanged(const QString& text, bool online);
+    // No guard could be started for the open wire (`why`): said once when it begins;
+    // LinkRuntime.Unguarded holds it for as long as it lasts.
+    void GuardMissing(const QString& why);
     // A good read reply was stored from register `startReg` on (`singles` values).
     void ReadReplyApplied(int startReg, int singles);
     // TM_after has started the post-connect checks.
@@ -176,7 +191,10 @@ private:
     void removeUsbHeadIfDone();
     void startScheduler(int interval);
     void armLastGasp();
+    void setUnguarded(const QString& why);
     void releaseGuard();
+    // Notes the command word a frame handed to the wire writes (if any).
+    void noteWord(const QString& frame);
     // The USB wire's device node opened for the guard; -1 when it cannot be.
     int hidGuardDescriptor();
     // A new connection: the status is read first, to find a controller still driving.
@@ -212,10 +230,14 @@ private:
     int gaspFd_ = -1;
     int gaspCode_ = 0;
     bool gaspJog_ = false;
-    // The last command word (register 28) handed to the wire.
+    // The last command word (register 28) handed to the wire, and the last of them
+    // that set the machine moving under control (a cylinder button's word aside).
     int lastWord_ = 0;
+    int lastMotion_ = 0;
     std::unique_ptr<plat::LinkGuard> guard_;
-    bool guardFailureTold_ = false;
+    QString unguarded_;
+    bool leavingToGuard_ = false; // the wire closes with the guard's copy kept
+    bool ending_ = false;         // the program's end has sent its stops
     int hidGuardFd_ = -1;
     QString hidGuardPath_;
     bool drivingCheckPending_ = false;

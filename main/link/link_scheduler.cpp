@@ -86,7 +86,6 @@ void LinkScheduler::tick(Wire& wire)
             rt_.ManualMode = 1;
         rt_.AwaitedReplies = 1;
         const bool pollFirst = pollFirst_ && !HeadIsStop(queue_);
-        pollFirst_ = false;
         if (!pollFirst && !queue_.isEmpty() && rt_.ManualMode != 1) {
             const QString head = queue_.first().trimmed();
             if (p.headLeavesOnReply)

@@ -46,10 +46,12 @@ public:
     // The receive path took a good reply (read answer or write echo). True when it was
     // the last answer awaited: the line is free for the next frame.
     bool AnswerArrived();
-    // The next frame sent is the status poll, unless a stop heads the queue (a new
-    // connection first learns what the controller is doing; a stop waiting for it, the
-    // run's after a lost link, goes out first as it is).
+    // A new connection first learns what the controller is doing: until a status
+    // reply has come (StatusRead), only the status poll goes out, and a stop heading
+    // the queue (the run's after a lost link) as it is; no other command, nor a read,
+    // goes before the controller's state is known.
     void PollFirst() { pollFirst_ = true; }
+    void StatusRead() { pollFirst_ = false; }
 
     // Ticks between two sends of an unanswered frame, and the ticks a repeat's answer
     // is waited for: the policy's count, and on a wire of `baud` never less than the

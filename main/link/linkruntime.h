@@ -30,6 +30,10 @@ struct FLinkRuntime {
     int CalibWait = 1;             // 2 while the post-connect read-back is outstanding
     int ManualMode = 0;            // 0 automatic, 2 manual requested, 1 manual
     bool HidQueueHeadOut = false;
+    // Why no link guard holds the open wire (its program missing, not executable, its
+    // start refused): the machine would drive on should the program end without its
+    // shutdown. Empty while a guard holds it.
+    QString Unguarded;
 };
 inline constexpr int ReplyBufCapacity = 401;
 

@@ -12,6 +12,8 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/type_rules.h"
+#include "main/link/controller_link.h"
+#include "main/link/linkruntime.h"
 #include "main/platforms/lookups.h"
 #include "main/run/remote_record.h"
 #include "platform/codec.h"
@@ -172,5 +174,10 @@ QString WriteRemoteControlResults()
         return RoundByRule(value, GetRoundRule(name, QStringLiteral("无关")));
     };
     RemoteRecord rec(ActiveRemoteRecord);
-    return WriteRemoteResults(rec, f);
+    const QString line = WriteRemoteResults(rec, f);
+    // A specimen run with no link guard beside the program: said beside its results
+    // for as long as that lasts.
+    if (!LinkRuntime.Unguarded.isEmpty())
+        TellRemote(ControllerLink::UnguardedMessage(LinkRuntime.Unguarded));
+    return line;
 }

@@ -135,6 +135,8 @@ void LiveDisplay::TM_updateTimer()
                       + QString::number(LinkRuntime.ManualMode) + QLatin1Char('_') + QString::number(RunState)
                       + QLatin1Char('_') + QString::number(ZeroMode);
         p.prot = RegValue(32) == 0 ? QStringLiteral("保护：正常") : QStringLiteral("保护：") + SingleToStr(RegValue(32));
+        if (!LinkRuntime.Unguarded.isEmpty())
+            p.guard = QStringLiteral("守护：未启动");
         p.testState = QStringLiteral("值：") + QString::asprintf("%.2f", double(LoadCodeToValue(RegValue(16))))
                       + QStringLiteral("_相对：") + QString::asprintf("%.0f", double(LoadDiffValue));
         if (!RunVals.StatusNote.isEmpty())

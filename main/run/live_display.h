@@ -30,6 +30,8 @@ extern Single TestRate;
 
 struct DisplayPanels {
     QString auth1, motor, ctrlState, prot, testState;
+    // Beside the protection state while no link guard holds the wire; empty otherwise.
+    QString guard;
 };
 
 struct DisplayHooks {

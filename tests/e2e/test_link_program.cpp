@@ -71,11 +71,15 @@ protected:
             << sim.errorText().toStdString();
         PointLinkAtSerial(dir.path(), tty);
     }
-    // The program up to its first post-connect checks.
-    TFrm_main* StartProgram()
+    // The program up to its first post-connect checks (its link guard `guard` when
+    // given).
+    TFrm_main* StartProgram(const QString& guard = {})
     {
         login = std::make_unique<ScriptedLogin>("admin", "999999");
-        app = std::make_unique<KalmoraApp>(TestAppOptions(dir.path(), &keyring));
+        KalmoraOptions options = TestAppOptions(dir.path(), &keyring);
+        if (!guard.isEmpty())
+            options.guardProgram = guard;
+        app = std::make_unique<KalmoraApp>(options);
         if (!app->Start())
             return nullptr;
         TFrm_main* w = app->MainWindow();
@@ -283,6 +287,48 @@ TEST_F(LinkProgramTest, OperatorLogMemoAndCommunicationLogFile)
     EXPECT_TRUE(w->Memo1->isHidden());
     QTest::qWait(200);
     EXPECT_TRUE(w->Memo1->toPlainText().isEmpty());
+}
+
+// No link guard can be started beside the program (its file not executable): the
+// status row says so beside the protection state for as long as it lasts, and the
+// communication log no more than once. The first tick after a guard can be started has one
+// holding the link, and the status row's item goes.
+TEST_F(LinkProgramTest, AnUnguardedLinkIsShownOnTheStatusRowWhileItLasts)
+{
+    StartSimTcp();
+    plat::IniFile(Setup()).writeBool("System", "OutputComm", true);
+    const QDate day = QDate::currentDate();
+    const QString guard = dir.path() + QStringLiteral("/xovguard");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(XOV_HOME_DIR "/xovguard"), guard));
+    ASSERT_TRUE(QFile::setPermissions(guard, QFile::ReadOwner | QFile::WriteOwner));
+    TFrm_main* w = StartProgram(guard);
+    ASSERT_NE(w, nullptr);
+    auto* item = w->findChild<QLabel*>(QStringLiteral("Pnl_Guard"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item->isHidden(); }, 5000)) << "not shown";
+    EXPECT_EQ(item->text(), QStringLiteral("守护：未启动"));
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("Pnl_Prot"))->text(), QStringLiteral("保护：正常"));
+    EXPECT_TRUE(item->toolTip().contains(guard)) << item->toolTip().toStdString();
+
+    const QString logFile = dir.path() + QLatin1Char('/') + CommLogFileName(day);
+    const auto lines = [&](const QString& start) {
+        int n = 0;
+        plat::IniFile log(logFile);
+        for (const QString& k : log.readSection("Log"))
+            n += log.readString("Log", k, "").startsWith(start);
+        return n;
+    };
+    // Many exchanges later it still lasts, not said again. (The log keeps one line a
+    // millisecond: a line the reply's follows within it is replaced by that one.)
+    const int polls = lines(QStringLiteral(">>>>>发送："));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines(QStringLiteral(">>>>>发送：")) > polls + 10; }, 10000));
+    EXPECT_LE(lines(QStringLiteral("链路守护程序未能启动")), 1);
+    EXPECT_FALSE(item->isHidden());
+    EXPECT_FALSE(app->Link()->GuardHolds());
+
+    ASSERT_TRUE(QFile::setPermissions(guard, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->isHidden(); }, 5000)) << "still shown";
+    EXPECT_TRUE(app->Link()->GuardHolds());
 }
 
 // The service buttons send their commands, every float write shows in the function

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <poll.h>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -51,6 +54,11 @@ struct Wire {
         close(program);
         program = -1;
     }
+    void CloseControllerEnd()
+    {
+        close(controller);
+        controller = -1;
+    }
 };
 
 struct Heard {
@@ -81,14 +89,38 @@ Heard Listen(int fd, int ms, size_t enough = std::string::npos)
     return h;
 }
 
+// The process runs (or is stopped): not gone, and not a zombie waiting to be reaped.
 bool Alive(pid_t pid)
 {
-    return pid > 0 && kill(pid, 0) == 0;
+    if (pid <= 0)
+        return false;
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f)
+        return false;
+    char buf[512] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    const char* close = std::strrchr(buf, ')');
+    return n > 0 && close && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X';
+}
+
+// Waits (at most `ms`) until `done` holds, checking every 10 ms.
+template <typename F>
+bool WaitUntil(F done, int ms = 5000)
+{
+    for (int i = 0; i < ms / 10; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
 }
 
 // A program in a child process: it arms a guard with its end of `wire` and the given
-// writes, tells the test the guard's pid through `ready`, then ends as `end` says.
-enum class End { Killed, Exited, SaidGoodbye };
+// writes, tells the test the guard's pid through `ready`, then ends as `end` says
+// (LeftToGuard: an orderly end whose stop the controller did not confirm; the program
+// lives on until the test ends it).
+enum class End { Killed, Exited, SaidGoodbye, LeftToGuard };
 
 pid_t StartProgram(Wire& wire, const std::vector<plat::GuardWrite>& writes, End end, pid_t& guardPid)
 {
@@ -112,6 +144,11 @@ pid_t StartProgram(Wire& wire, const std::vector<plat::GuardWrite>& writes, End 
         case End::SaidGoodbye:
             guard.Goodbye();
             _exit(0);
+        case End::LeftToGuard:
+            guard.Deliver();
+            close(wire.program); // the link closes its wire, the guard's copy stays
+            pause();
+            _exit(0);
         }
         _exit(1);
     }
@@ -123,40 +160,54 @@ pid_t StartProgram(Wire& wire, const std::vector<plat::GuardWrite>& writes, End 
     return child;
 }
 
-// The guard, once the program has gone without goodbye, writes the prepared stop and
-// waits for the controller's echo; unanswered, it tries three times.
+// The guard, once the program has gone without goodbye or has left its unconfirmed stop
+// to it, writes the prepared stop and waits for the controller's echo; a controller
+// deaf for a moment gets it again until it answers, and a wire that has gone gets
+// nothing more.
 TEST(LinkGuard, AProgramGoneWithoutGoodbyeGetsItsStopWritten)
 {
     const struct {
         End end;
-        bool answered;
-        size_t writes;
+        int answeredWrite; // the write the controller answers (0: it closes the wire instead)
     } cases[] = {
-        {End::Killed, true, 1},
-        {End::Exited, true, 1},
-        {End::Killed, false, 3},
+        {End::Killed, 1},
+        {End::Exited, 1},
+        {End::LeftToGuard, 1},
+        {End::Killed, 3},
+        {End::LeftToGuard, 2},
+        {End::Killed, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.end) * 10 + c.answered);
+        SCOPED_TRACE(int(c.end) * 10 + c.answeredWrite);
         Wire wire;
         pid_t guard = -1;
         const pid_t program = StartProgram(wire, {{kStop, kStopEcho}}, c.end, guard);
         ASSERT_GT(program, 0);
         ASSERT_GT(guard, 0) << "the guard did not start";
-        int status = 0;
-        ASSERT_EQ(waitpid(program, &status, 0), program);
-        Heard h = Listen(wire.controller, 2000, kStop.size());
-        ASSERT_EQ(h.bytes, kStop);
-        if (c.answered) {
-            ASSERT_EQ(send(wire.controller, kStopEcho.data(), kStopEcho.size(), 0), ssize_t(kStopEcho.size()));
+        if (c.end != End::LeftToGuard)
+            ASSERT_EQ(waitpid(program, nullptr, 0), program);
+        const int writes = std::max(c.answeredWrite, 1);
+        for (int i = 1; i <= writes; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(Listen(wire.controller, 3000, kStop.size()).bytes, kStop);
+            if (i == c.answeredWrite)
+                ASSERT_EQ(send(wire.controller, kStopEcho.data(), kStopEcho.size(), 0), ssize_t(kStopEcho.size()));
         }
-        const Heard rest = Listen(wire.controller, 3000);
-        EXPECT_TRUE(rest.closed) << "the guard keeps the wire after its writes";
-        std::string all = h.bytes + rest.bytes;
-        std::string expected;
-        for (size_t i = 0; i < c.writes; ++i)
-            expected += kStop;
-        EXPECT_EQ(all, expected);
+        if (c.answeredWrite == 0)
+            wire.CloseControllerEnd();
+        else {
+            const Heard rest = Listen(wire.controller, 3000);
+            EXPECT_TRUE(rest.closed) << "the guard keeps the wire after its writes";
+            EXPECT_EQ(rest.bytes, "") << "written again after the answer";
+        }
+        // The guard has ended (a wire gone is not tried again until the time is up).
+        for (int i = 0; i < 300 && Alive(guard); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(Alive(guard));
+        if (c.end == End::LeftToGuard) {
+            kill(program, SIGKILL);
+            waitpid(program, nullptr, 0);
+        }
     }
 }
 
@@ -222,29 +273,106 @@ TEST(LinkGuard, WhileTheProgramLivesItOnlyHoldsAndLetsGo)
     EXPECT_FALSE(Alive(pid));
 }
 
-// A guard killed on its own is seen gone and replaced by the next arm.
-TEST(LinkGuard, AGuardThatWasKilledIsStartedAgain)
+// A guard killed on its own, or one that stopped running (SIGSTOP, a frozen cgroup, a
+// debugger holding it), is found out by the checks of the link's ticks and ended;
+// the next arm starts a new one.
+TEST(LinkGuard, AGuardThatIsGoneOrDoesNotAnswerIsReplaced)
 {
-    plat::LinkGuard guard(kGuard);
-    Wire wire;
-    ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}));
-    EXPECT_FALSE(guard.Gone());
-    const pid_t first = guard.Pid();
-    kill(first, SIGKILL);
-    for (int i = 0; i < 200 && !guard.Gone(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(guard.Gone());
-    ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}})) << guard.error();
-    EXPECT_NE(guard.Pid(), first);
-    EXPECT_TRUE(Alive(guard.Pid()));
+    for (int signo : {SIGKILL, SIGSTOP}) {
+        SCOPED_TRACE(signo);
+        plat::LinkGuard guard(kGuard);
+        Wire wire;
+        ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}));
+        const pid_t first = guard.Pid();
+        // A live guard answers the checks (a sign of life asked each second) and goes
+        // on holding.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(signo == SIGSTOP ? 2500 : 0);
+        while (std::chrono::steady_clock::now() < until) {
+            guard.Check();
+            ASSERT_TRUE(guard.Holds());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(first, signo);
+        EXPECT_TRUE(WaitUntil([&] {
+            guard.Check();
+            return !guard.Holds();
+        })) << "the guard was not found out";
+        ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}})) << guard.error();
+        EXPECT_NE(guard.Pid(), first);
+        EXPECT_TRUE(Alive(guard.Pid()));
+        EXPECT_TRUE(WaitUntil([&] {
+            guard.Check(); // reaps the one ended
+            return !Alive(first);
+        })) << "the old guard lives on";
+    }
 }
 
-TEST(LinkGuard, AMissingGuardProgramIsReported)
+// A program that goes on handing its stops to a guard that reads nothing is never
+// held by it (a full socket would block it for good), and a SIGKILL afterwards still
+// gets the stop written, by the guard that took over.
+TEST(LinkGuard, AStoppedGuardNeverHoldsTheProgramAndIsReplaced)
 {
-    plat::LinkGuard guard("/nonexistent/xovguard");
     Wire wire;
-    EXPECT_FALSE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}));
-    EXPECT_NE(guard.error().find("/nonexistent/xovguard"), std::string::npos) << guard.error();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t program = fork();
+    if (program == 0) {
+        close(ready[0]);
+        close(wire.controller);
+        plat::LinkGuard guard(kGuard);
+        pid_t pids[2] = {-1, -1};
+        if (guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}})) {
+            pids[0] = guard.Pid();
+            kill(pids[0], SIGSTOP);
+            // Two hand-overs a bar: far more than the socket holds.
+            for (int i = 0; i < 2000; ++i)
+                if (!guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}))
+                    _exit(1);
+            pids[1] = guard.Pid();
+        }
+        (void)!write(ready[1], pids, sizeof pids);
+        raise(SIGKILL);
+    }
+    close(ready[1]);
+    pid_t pids[2] = {-1, -1};
+    ASSERT_EQ(read(ready[0], pids, sizeof pids), ssize_t(sizeof pids)) << "the program was held";
+    close(ready[0]);
+    wire.CloseProgramEnd();
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "an arm failed";
+    ASSERT_GT(pids[0], 0);
+    EXPECT_NE(pids[1], pids[0]) << "the stopped guard was kept";
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(pids[0]); })) << "the stopped guard lives on";
+    ASSERT_EQ(Listen(wire.controller, 3000, kStop.size()).bytes, kStop);
+    send(wire.controller, kStopEcho.data(), kStopEcho.size(), 0);
+    EXPECT_TRUE(Listen(wire.controller, 3000).closed);
+}
+
+// A guard that cannot be started (its program missing, not executable) is reported,
+// and the next arm tries again: once the program can be started, it is.
+TEST(LinkGuard, AGuardThatCannotBeStartedIsReportedAndTriedAgain)
+{
+    plat::LinkGuard missing("/nonexistent/xovguard");
+    Wire wire;
+    EXPECT_FALSE(missing.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}));
+    EXPECT_NE(missing.error().find("/nonexistent/xovguard"), std::string::npos) << missing.error();
+
+    char dir[] = "/tmp/xovguard-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string copy = std::string(dir) + "/xovguard";
+    ASSERT_EQ(std::system(("cp " + std::string(kGuard) + " " + copy + " && chmod 600 " + copy).c_str()), 0);
+    plat::LinkGuard refused(copy);
+    EXPECT_FALSE(refused.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}));
+    EXPECT_FALSE(refused.Holds());
+    EXPECT_NE(refused.error().find(copy), std::string::npos) << refused.error();
+    ASSERT_EQ(chmod(copy.c_str(), 0700), 0);
+    EXPECT_TRUE(refused.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}})) << refused.error();
+    EXPECT_TRUE(refused.Holds());
+    EXPECT_TRUE(Alive(refused.Pid()));
+    refused.Goodbye();
+    std::remove(copy.c_str());
+    rmdir(dir);
 }
 
 // A device that takes whole reports (hidraw): each write is one report, in order.
@@ -252,7 +380,7 @@ TEST(LinkGuard, ReportsGoOutWholeAndInOrder)
 {
     Wire device(SOCK_SEQPACKET);
     const std::string a(65, '\x01'), b(65, '\x02');
-    EXPECT_TRUE(plat::DeliverGuardWrites(device.program, plat::GuardWire::Reports, {{a, {}}, {b, {}}}));
+    EXPECT_TRUE(plat::DeliverGuardWrites(device.program, plat::GuardWire::Reports, {{a, {}}, {b, {}}}, 1000));
     char buf[128];
     EXPECT_EQ(recv(device.controller, buf, sizeof buf, MSG_DONTWAIT), 65);
     EXPECT_EQ(std::string(buf, 65), a);

@@ -239,6 +239,9 @@ void TFrm_main::BuildStatusRow()
     Pnl_motor = StatusPanel(Pnl_status, "Pnl_motor");
     Pnl_Ctrlstate = StatusPanel(Pnl_status, "Pnl_Ctrlstate");
     Pnl_Prot = StatusPanel(Pnl_status, "Pnl_Prot");
+    Pnl_Guard = StatusPanel(Pnl_status, "Pnl_Guard");
+    Pnl_Guard->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    Pnl_Guard->hide();
     Pnl_TestState = StatusPanel(Pnl_status, "Pnl_TestState");
     Pnl_byte = StatusPanel(Pnl_status, "Pnl_byte");
     Lb_com = Named(new QLabel(Pnl_status), "Lb_com");
@@ -248,7 +251,7 @@ void TFrm_main::BuildStatusRow()
     Img_cursor = Named(new QLabel(QStringLiteral("◢"), Pnl_status), "Img_cursor");
     Img_cursor->setCursor(Qt::SizeFDiagCursor);
     for (QLabel* l : {Pnl_username, Pnl_auth1, Pnl_axis, Pnl_type, Pnl_server, Pnl_motor, Pnl_Ctrlstate,
-                      Pnl_Prot, Pnl_TestState, Pnl_byte}) {
+                      Pnl_Prot, Pnl_Guard, Pnl_TestState, Pnl_byte}) {
         row->addWidget(l, l == Pnl_username ? 2 : 1);
         l->installEventFilter(this);
     }

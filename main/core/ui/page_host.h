@@ -126,6 +126,7 @@ public:
     QLabel* Pnl_motor = nullptr;
     QLabel* Pnl_Ctrlstate = nullptr;
     QLabel* Pnl_Prot = nullptr;
+    QLabel* Pnl_Guard = nullptr; // shown while no link guard holds the controller's wire
     QLabel* Pnl_TestState = nullptr;
 
 protected:

@@ -15,6 +15,7 @@
 #include "main/core/ui/page_host.h"
 #include "main/core/workbench_model.h"
 #include "main/link/commands.h"
+#include "main/link/controller_link.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/run/run_values.h"
@@ -45,6 +46,10 @@ LiveDisplayBinding::LiveDisplayBinding(PageHost* w, TestRun& run, DataModuleTime
         w->Pnl_motor->setText(p.motor);
         w->Pnl_Ctrlstate->setText(p.ctrlState);
         w->Pnl_Prot->setText(p.prot);
+        w->Pnl_Guard->setText(p.guard);
+        w->Pnl_Guard->setToolTip(LinkRuntime.Unguarded.isEmpty() ? QString()
+                                                                  : ControllerLink::UnguardedMessage(LinkRuntime.Unguarded));
+        w->Pnl_Guard->setVisible(!p.guard.isEmpty());
         w->Pnl_TestState->setText(p.testState);
     };
     d.FrameText = [w](int i) {

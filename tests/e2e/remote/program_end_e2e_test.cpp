@@ -23,6 +23,7 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/run/remote_record.h"
+#include "platform/codec.h"
 #include "platform/shm.h"
 
 namespace {
@@ -94,7 +95,7 @@ int LastConnection(const QString& log)
     return at;
 }
 
-// The link guard the program `pid` started (0: none).
+// The link guard the program `pid` started and that has not ended (0: none).
 qint64 GuardOf(qint64 pid)
 {
     for (const QString& e : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -106,7 +107,7 @@ qint64 GuardOf(qint64 pid)
         if (close < 0 || !s.contains("(xovguard)"))
             continue;
         const QList<QByteArray> f = s.mid(close + 2).split(' ');
-        if (f.size() > 1 && f[1].toLongLong() == pid)
+        if (f.size() > 1 && f[0] != "Z" && f[1].toLongLong() == pid)
             return e.toLongLong();
     }
     return 0;
@@ -178,8 +179,9 @@ protected:
     }
 
     // The program in its own process (its standard error, where its guard speaks too,
-    // in a file), up to its live values in the record and its link serving.
-    void StartProgram(const QProcessEnvironment& display = {})
+    // in a file), up to its live values in the record and its link serving. Its
+    // guard's file is made not executable when `guardRefused`.
+    void StartProgram(const QProcessEnvironment& display = {}, bool guardRefused = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KALMORA_HOME"), home);
@@ -194,6 +196,8 @@ protected:
         const int framesBefore = FramesIn(log);
         const QString copy = ProgramCopy(home, QStringLiteral("KalmoraProgramEndE2e"));
         ASSERT_FALSE(copy.isEmpty());
+        if (guardRefused)
+            ASSERT_TRUE(QFile::setPermissions(GuardFile(), QFile::ReadOwner | QFile::WriteOwner));
         program.start(copy, {});
         ASSERT_TRUE(program.waitForStarted(10000));
         // A program killed before leaves its record behind: the new program's live
@@ -206,22 +210,59 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return FramesIn(log) > framesBefore + 100; }, 30000)) << "no link";
     }
 
-    // A bar pulled in displacement control through the record (`rate` mm/min throughout).
-    void Pull(float rate = 60)
+    // A bar pulled through the record, step 1 in control mode `mode`, every step at
+    // `rate` (displacement: mm/min; force: kN/s), until the machine drives as `drive`
+    // says.
+    void Pull(float rate = 60, int mode = 2, const QString& drive = QStringLiteral("displacement"))
     {
         RemoteRecord rec(shm.data());
-        rec.SetInt(remote::StepMode, 2);
-        rec.SetFloat(remote::StepSpeed, rate);
-        rec.SetFloat(remote::StepSpeed + 4, rate);
-        rec.SetFloat(remote::StepSpeed + 8, rate);
+        rec.SetInt(remote::StepMode, mode);
+        for (int i = 0; i < 3; ++i)
+            rec.SetFloat(remote::StepSpeed + 4 * i, rate);
         rec.SetFloat(remote::Area, 314.16f);
-        QTest::qWait(500);
+        // A display tick takes the presets after the command it serves: the start waits
+        // until a whole tick has passed since they were written (each tick writes the
+        // live load first).
+        for (int tick = 0; tick < 2; ++tick) {
+            rec.SetFloat(remote::Load, -999);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Float(remote::Load) != -999; }, 10000)) << "no display tick";
+        }
         rec.SetInt(remote::Command, remote::Start);
         ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Drive(sim.Command("status")) == QStringLiteral("displacement"); },
-                                    10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Drive(sim.Command("status")) == drive; }, 10000))
             << sim.Command("status").toStdString();
         QTest::qWait(1000);
+    }
+    // A bar loaded under force control, 2 kN/s.
+    void PullUnderForce() { Pull(2, 1, QStringLiteral("load")); }
+
+    QString GuardFile() const { return home + QStringLiteral("/xovguard"); }
+
+    // A force-controlled bar, the program killed under it: the guard writes the force
+    // stop (the simulator takes it), and the machine stands.
+    void KillUnderForceAndExpectTheGuardsStop()
+    {
+        PullUnderForce();
+        if (HasFatalFailure())
+            return;
+        const int from = LogLines(log).size() - 1; // the line the simulator writes next
+        ::kill(pid_t(program.processId()), SIGKILL);
+        ExpectMachineAtRest();
+        EXPECT_TRUE(GuardSaid().contains(QStringLiteral("the stop was written to the controller (confirmed)")))
+            << ReadText(errors).toStdString();
+        const QList<int> words = CommandWordsFrom(from);
+        ASSERT_FALSE(words.isEmpty());
+        EXPECT_EQ(words.last(), 121) << "the guard's stop is the force stop";
+    }
+
+    // The command words the simulator took from log line `from` on.
+    QList<int> CommandWordsFrom(int from) const
+    {
+        QList<int> words;
+        for (const QByteArray& f : FramesFrom(log, from))
+            if (const int w = CommandWord(f))
+                words << w;
+        return words;
     }
 
     void StartPulling(Wire wire = Wire::Tcp)
@@ -234,11 +275,12 @@ protected:
     }
 
     // After the program has gone: the machine stands and stays standing. (A stop the
-    // guard writes comes a moment after the program's end.)
-    void ExpectMachineAtRest()
+    // guard writes comes a moment after the program's end, or once a deaf controller
+    // listens again.)
+    void ExpectMachineAtRest(int idleWithinMs = 3000)
     {
         ASSERT_TRUE(program.waitForFinished(20000)) << "the program did not end";
-        QTest::qWaitFor([&] { return Drive(sim.Command("status")) == QStringLiteral("idle"); }, 3000);
+        QTest::qWaitFor([&] { return Drive(sim.Command("status")) == QStringLiteral("idle"); }, idleWithinMs);
         const QString first = sim.Command("status");
         QTest::qWait(1500);
         const QString later = sim.Command("status");
@@ -350,6 +392,73 @@ TEST_F(ProgramEndE2e, AKilledProgramStillStopsTheMachine)
     }
 }
 
+// A guard that stops running (SIGSTOP, as a frozen cgroup or a debugger would hold
+// it) is found out and replaced while the program lives; a SIGKILL of the program
+// under a force-controlled bar afterwards gets the force stop from the new one.
+TEST_F(ProgramEndE2e, AGuardThatStopsRunningIsReplacedAndStillStopsTheMachine)
+{
+    StartMachine(Wire::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    StartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    const qint64 first = GuardOf(program.processId());
+    ASSERT_NE(first, 0);
+    ::kill(pid_t(first), SIGSTOP);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const qint64 now = GuardOf(program.processId());
+        return now != 0 && now != first;
+    }, 20000)) << "the stopped guard was not replaced";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(first)); }, 10000))
+        << "the stopped guard lives on, or was not reaped";
+    KillUnderForceAndExpectTheGuardsStop();
+}
+
+// The guard's start refused at link-up (its file not executable: a start may be
+// refused as well under memory pressure): the program says so on standard error and
+// in the record's result text, and tries again at every tick; once the guard can be
+// started it holds the link, and a SIGKILL mid-bar stops the machine. Over serial.
+TEST_F(ProgramEndE2e, AGuardRefusedAtTheStartHoldsTheLinkOnceItCanBeStarted)
+{
+    StartMachine(Wire::Serial);
+    ASSERT_FALSE(HasFatalFailure());
+    StartProgram({}, true);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString said = QStringLiteral("Kalmora: the link guard could not be started");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadText(errors).contains(said); }, 10000)) << ReadText(errors).toStdString();
+    RemoteRecord rec(shm.data());
+    const QString told = plat::DecodeGbk(rec.ResultBytes());
+    EXPECT_TRUE(told.contains(QStringLiteral("链路守护程序未能启动"))) << told.toStdString();
+    EXPECT_EQ(GuardOf(program.processId()), 0);
+    // A while later: still without a guard, said once.
+    const int frames = FramesIn(log);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FramesIn(log) > frames + 20; }, 10000));
+    EXPECT_EQ(ReadText(errors).count(said), 1);
+    EXPECT_EQ(GuardOf(program.processId()), 0);
+
+    ASSERT_TRUE(QFile::setPermissions(GuardFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GuardOf(program.processId()) != 0; }, 10000)) << "no guard took over";
+    KillUnderForceAndExpectTheGuardsStop();
+}
+
+// The controller deaf for a moment when the program ends in order mid-bar (SIGTERM):
+// the program waits its 2 s for the stop's confirmation and ends, leaving the stop to
+// its guard, which writes it until the controller listens again.
+TEST_F(ProgramEndE2e, AStopNotConfirmedAtAnOrderlyEndIsLeftToTheGuard)
+{
+    StartPulling();
+    if (HasFatalFailure())
+        return;
+    // 5 s of the wall clock on the simulator's time scale of 5: longer than the
+    // program's wait, whenever the signal is served.
+    ASSERT_TRUE(sim.Command("silence 25000").startsWith(QStringLiteral("ok")));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ExpectMachineAtRest(15000);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(GuardSaid().contains(QStringLiteral(
+        "ended with its stop not confirmed: the stop was written to the controller (confirmed)")))
+        << ReadText(errors).toStdString();
+}
+
 // The display server dies under the program (a private Xvfb, ended mid-bar): the
 // display plugin says so and calls exit() inside the library, past the program's own
 // shutdown. The stop still reaches the machine.
@@ -435,7 +544,9 @@ TEST_F(ProgramEndE2e, AProgramStartedAgainStopsAMachineLeftDriving)
             firstWrite = i;
     ASSERT_GE(firstWrite, 0);
     EXPECT_EQ(CommandWord(frames[firstWrite]), 221) << frames[firstWrite].toHex(' ').toStdString();
-    EXPECT_EQ(firstWrite, 1) << "frames before the stop";
+    // Before it only the status read (repeated when its reply was late).
+    for (int i = 0; i < firstWrite; ++i)
+        EXPECT_EQ(frames[i].toHex(' ').toStdString(), "01 03 00 0a 00 1e e5 c0") << "frame " << i;
     const QString status = sim.Command("status");
     EXPECT_EQ(Drive(status), QStringLiteral("idle")) << status.toStdString();
 }

@@ -7,6 +7,7 @@
 #include "main/core/app_error.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/link/linkruntime.h"
 #include "main/platforms/dispatcher.h"
 #include "main/platforms/platform_home.h"
 #include "main/platforms/remote_results.h"
@@ -190,6 +191,27 @@ TEST(RemoteForceUnit, NewtonsAreToldAsKilonewtons)
                  {"2.5E4", "25"},     {" 2980 ", "2.98"}};
     for (const auto& c : cases)
         EXPECT_EQ(NewtonsAsKilonewtons(c.n), c.kN) << c.n;
+}
+
+// A specimen run while no link guard held the controller's wire: its results are
+// told as ever, and the message beside them says that the machine is unguarded; the
+// next specimen's, once a guard holds the wire again, come without it.
+TEST_F(RemoteResultsTest, AnUnguardedLinkIsSaidBesideTheResults)
+{
+    CurSeries.area = 314.16f;
+    AddSpecimen(1, {"下屈服力=140.6", "上屈服力=143.3", "最大力=191.6"});
+    LinkRuntime.Unguarded = QStringLiteral("/opt/kalmora/xovguard: Permission denied");
+    UploadResults();
+    QJsonObject o = Json();
+    LinkRuntime.Unguarded.clear();
+    EXPECT_EQ(o.value("results").toString(), QStringLiteral("成功"));
+    EXPECT_EQ(o.value("Fm").toString(), "191.6");
+    EXPECT_TRUE(o.value("message").toString().startsWith(QStringLiteral("链路守护程序未能启动"))) << o.value("message").toString().toStdString();
+
+    UploadResults();
+    o = Json();
+    EXPECT_EQ(o.value("results").toString(), QStringLiteral("成功"));
+    EXPECT_FALSE(o.contains("message"));
 }
 
 TEST_F(RemoteResultsTest, NothingWithoutARecord)

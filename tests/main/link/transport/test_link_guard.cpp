@@ -1,15 +1,20 @@
 // The link with its guard (the real xovguard): the guard's copy of the connection is
 // given back whenever the link closes or reconnects, so the controller sees the
-// connection close; and a controller found driving when a link comes up gets the
-// stop first unless the program itself drives it.
+// connection close; it holds the stop of the motion last written; a guard that cannot
+// be started is told and tried again; and a controller found driving when a link
+// comes up gets the stop first unless the program itself drives it.
 #include "link_test_support.h"
 #include "sim_process.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <csignal>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "main/link/calib.h"
+#include "main/link/commands.h"
 #include "main/link/linkruntime.h"
 #include "main/link/link_settings.h"
 #include "main/link/protocol.h"
@@ -64,6 +69,45 @@ protected:
     QStringList sent;
 };
 
+// Control kinds of the steps, as the workbench would give them.
+struct Steps : StepSettingsSource {
+    std::vector<int> kinds;
+    bool UsesExtensometer() const override { return false; }
+    int StepControlKind(int step) const override { return step >= 1 && step <= int(kinds.size()) ? kinds[size_t(step - 1)] : -1; }
+};
+
+QList<QByteArray> LogLines(const QString& log)
+{
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>{};
+}
+
+// The command words (register 28) the simulator took from log line `from` on.
+std::vector<int> CommandWordsFrom(const QString& log, int from)
+{
+    std::vector<int> words;
+    const QList<QByteArray> lines = LogLines(log);
+    for (int i = from; i < lines.size(); ++i) {
+        if (!lines[i].startsWith("IN ") || lines[i].contains("silenced"))
+            continue;
+        const QString frame = QString::fromLatin1(lines[i].mid(3)).remove(' ');
+        if (const std::optional<Single> w = FloatWrittenTo(frame, Reg::Command))
+            words.push_back(int(*w));
+    }
+    return words;
+}
+
+// A process that has ended and waits to be reaped.
+bool Zombie(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray s = stat.readAll();
+    const int close = s.lastIndexOf(')');
+    return close >= 0 && s.mid(close + 2, 1) == "Z";
+}
+
 bool Closed(QTcpSocket* s)
 {
     return s->state() == QAbstractSocket::UnconnectedState || !s->isValid();
@@ -101,8 +145,10 @@ TEST_F(GuardedLink, TheGuardLetsGoWhenTheLinkReconnectsOrCloses)
 }
 
 // A controller left driving (a link that closed without a stop) is found by the first
-// status read of the next link; the stop of that motion goes before the read-back,
-// unless the program itself is what drives.
+// status read of the next link; the stop of that motion is the first command, unless
+// the program itself is what drives. Until a status reply has come, nothing but the
+// status poll goes out (and a stop already heading the queue, as it is): not the
+// read-back, nor a queued command, also when the first replies are lost or refused.
 TEST_F(GuardedLink, AControllerFoundDrivingAtLinkUpGetsTheStopFirst)
 {
     if (!CopyStarterSettings(QStringLiteral(XOV_HOME_DIR), dir.path()))
@@ -112,32 +158,208 @@ TEST_F(GuardedLink, AControllerFoundDrivingAtLinkUpGetsTheStopFirst)
         << sim.errorText().toStdString();
     UseTcp(sim.TcpPort());
     const QString poll = CompactFrameText(ControllerTransport::Policy{}.statusPoll);
+    const QString rise = HexText(WriteRequest(Reg::Command, 201));
     const QString stop = HexText(WriteRequest(Reg::Command, 221));
 
-    for (bool programDrives : {true, false}) {
-        SCOPED_TRACE(programDrives);
+    const struct {
+        bool programDrives;
+        const char* fault; // on the simulator as the new link comes up
+        int queuedStop;    // a stop heading the queue at the start (0: none)
+    } cases[] = {
+        {true, nullptr, 0},
+        {false, nullptr, 0},
+        {false, "badcrc 2", 0},    // the first status replies refused
+        {false, "silence 300", 0}, // the first polls unanswered
+        {false, nullptr, 121},     // (the simulator takes any stop for the motion's)
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.programDrives << " " << (c.fault ? c.fault : "") << " " << c.queuedStop);
         // The piston set rising in displacement control, and the link closed under it.
+        // (A motion left from before is stopped by this link first: the rise is the
+        // link's own once its frame has gone out.)
         NewLink();
         ASSERT_TRUE(link->OpenLink());
         ASSERT_TRUE(WaitFor([&] { return link->IsOnline(); }));
         CommandQueue << BuildWriteFloatFrame(Reg::PosiRateSet, 0.05f) << BuildWriteFloatFrame(Reg::Command, 201);
-        ASSERT_TRUE(WaitFor([&] { return Drive(sim.Command(QStringLiteral("status"))) == QLatin1String("displacement"); }));
+        ASSERT_TRUE(WaitFor([&] {
+            return sent.contains(rise) && Drive(sim.Command(QStringLiteral("status"))) == QLatin1String("displacement");
+        }));
         link.reset();
 
         NewLink();
-        link->SetProgramDrivesCheck([programDrives] { return programDrives; });
+        link->SetProgramDrivesCheck([&c] { return c.programDrives; });
+        if (c.fault)
+            ASSERT_TRUE(sim.Command(QString::fromLatin1(c.fault)).startsWith(QLatin1String("ok")));
+        const QString head = c.queuedStop ? HexText(WriteRequest(Reg::Command, float(c.queuedStop))) : poll;
+        if (c.queuedStop)
+            CommandQueue.prepend(BuildWriteFloatFrame(Reg::Command, Single(c.queuedStop)));
         ASSERT_TRUE(link->OpenLink());
-        ASSERT_TRUE(WaitFor([&] { return sent.size() >= 6; }));
-        ASSERT_FALSE(sent.isEmpty());
-        EXPECT_EQ(sent.first(), poll) << "the first frame of a new link reads the status";
-        if (programDrives) {
-            EXPECT_FALSE(sent.contains(stop));
+        // The first frame that is neither the status poll nor the stop heading the queue.
+        const auto firstOther = [&] {
+            for (const QString& f : std::as_const(sent))
+                if (f != poll && f != head)
+                    return f;
+            return QString();
+        };
+        ASSERT_TRUE(WaitFor([&] { return !firstOther().isEmpty(); })) << sent.join(' ').toStdString();
+        EXPECT_EQ(sent.first(), head) << "the first frame of a new link reads the status";
+        if (c.queuedStop) {
+            // Any stop halts the simulator: the status read after it finds nothing to stop.
+            EXPECT_EQ(sent.value(1).toStdString(), poll.toStdString()) << sent.join(' ').toStdString();
+            EXPECT_NE(firstOther(), stop);
+            EXPECT_EQ(Drive(sim.Command(QStringLiteral("status"))), QStringLiteral("idle"));
+        } else if (c.programDrives) {
+            EXPECT_NE(firstOther(), stop);
             EXPECT_EQ(Drive(sim.Command(QStringLiteral("status"))), QStringLiteral("displacement"));
         } else {
-            EXPECT_EQ(sent.value(1), stop) << sent.join(' ').toStdString();
-            EXPECT_EQ(Drive(sim.Command(QStringLiteral("status"))), QStringLiteral("idle"));
+            EXPECT_EQ(firstOther(), stop) << sent.join(' ').toStdString();
+            EXPECT_TRUE(WaitFor([&] { return Drive(sim.Command(QStringLiteral("status"))) == QLatin1String("idle"); }))
+                << sim.Command(QStringLiteral("status")).toStdString();
         }
     }
+}
+
+// The stop the guard holds is that of the motion the link last handed to the
+// controller, whatever step the run is in; a cylinder gets its pause first. Read from
+// what the simulator took from the guard once the link left its stop to it.
+TEST_F(GuardedLink, TheGuardHoldsTheStopOfTheMotionLastWritten)
+{
+    if (!CopyStarterSettings(QStringLiteral(XOV_HOME_DIR), dir.path()))
+        GTEST_SKIP() << "the starter installation is not built";
+    const QString log = dir.path() + QStringLiteral("/sim.log");
+    ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--home"), dir.path(),
+                           QStringLiteral("--specimen"), QStringLiteral("none"), QStringLiteral("--log"), log}))
+        << sim.errorText().toStdString();
+    UseTcp(sim.TcpPort());
+    Steps steps;
+    SetStepSettingsSource(&steps);
+
+    const struct {
+        const char* what;
+        int runState;
+        std::vector<int> kinds; // control kind of steps 1, 2, 3
+        std::vector<int> words; // the command words written, in order
+        std::vector<int> guard; // what the guard writes
+    } cases[] = {
+        {"nothing moved yet, at rest", 0, {KindForce}, {}, {121}},
+        {"nothing moved yet, displacement step", 3, {KindPosi}, {}, {221}},
+        {"force step", 3, {KindForce}, {101}, {121}},
+        {"displacement step", 3, {KindPosi}, {201}, {221}},
+        {"extensometer step 2", 5, {KindForce, KindExtn}, {301}, {321}},
+        {"force hold while step 1 is displacement", 3, {KindPosi}, {201, 134}, {121}},
+        {"displacement hold at rest", 0, {KindForce}, {231}, {221}},
+        {"force hold after the step's stop", 0, {KindPosi}, {201, 221, 134}, {121}},
+        {"cylinder up at rest", 0, {KindForce}, {601}, {603, 121}},
+        {"cylinder up during a displacement step", 3, {KindPosi}, {201, 601}, {603, 221}},
+        {"cylinder paused after a displacement step", 3, {KindPosi}, {201, 601, 603}, {221}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewLink();
+        RunState = c.runState;
+        steps.kinds = c.kinds;
+        ASSERT_TRUE(link->OpenLink());
+        ASSERT_TRUE(WaitFor([&] { return link->IsOnline() && link->GuardHolds(); }));
+        for (int w : c.words)
+            CommandQueue << BuildWriteFloatFrame(Reg::Command, Single(w));
+        // Every word taken by the controller: whatever it takes from now on is the guard's.
+        ASSERT_TRUE(WaitFor([&] {
+            return CommandQueue.isEmpty() && (c.words.empty() || sim.Command(QStringLiteral("get 28")) ==
+                                                                     QStringLiteral("ok %1").arg(c.words.back()));
+        }));
+        const int from = LogLines(log).size() - 1; // the line the simulator writes next
+        const qint64 guard = link->GuardPid();
+        ASSERT_GT(guard, 0);
+        link->LeaveStopToGuard();
+        ASSERT_TRUE(WaitFor([&] { return ::kill(pid_t(guard), 0) != 0 || Zombie(guard); }, 5000))
+            << "the guard did not end";
+        EXPECT_EQ(CommandWordsFrom(log, from), c.guard) << LogLines(log).mid(from).join('\n').toStdString();
+        link.reset();
+        RunState = 0;
+    }
+    SetStepSettingsSource(nullptr);
+}
+
+// Over a serial line the guard writes on the line as the link had set it up: the
+// port's close (which puts back the settings it found) leaves the link's rate.
+TEST_F(GuardedLink, AStopLeftToTheGuardGoesOutAtTheLinksRate)
+{
+    if (!CopyStarterSettings(QStringLiteral(XOV_HOME_DIR), dir.path()))
+        GTEST_SKIP() << "the starter installation is not built";
+    const QString log = dir.path() + QStringLiteral("/sim.log");
+    const QString tty = dir.path() + QStringLiteral("/tty");
+    ASSERT_TRUE(sim.Start({QStringLiteral("--pty"), tty, QStringLiteral("--home"), dir.path(),
+                           QStringLiteral("--specimen"), QStringLiteral("none"), QStringLiteral("--log"), log}))
+        << sim.errorText().toStdString();
+    WriteLinkSet({{QStringLiteral("LinkType"), QStringLiteral("1")},
+                  {QStringLiteral("ComPort"), tty},
+                  {QStringLiteral("BaudRate"), QStringLiteral("19200")},
+                  {QStringLiteral("ms"), QStringLiteral("10")}});
+    UpDateLinkParam();
+    const int before = [&] {
+        const int fd = ::open(QFile::encodeName(tty).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios t{};
+        const int speed = fd >= 0 && tcgetattr(fd, &t) == 0 ? int(cfgetospeed(&t)) : -1;
+        if (fd >= 0)
+            ::close(fd);
+        return speed;
+    }();
+    ASSERT_NE(before, B19200) << "the line should start at another rate";
+    NewLink();
+    ASSERT_TRUE(link->OpenLink());
+    ASSERT_TRUE(WaitFor([&] { return link->IsOnline() && link->GuardHolds(); }));
+    CommandQueue << BuildWriteFloatFrame(Reg::Command, 201);
+    ASSERT_TRUE(WaitFor([&] { return CommandQueue.isEmpty() && sim.Command(QStringLiteral("get 28")) == "ok 201"; }));
+    const int from = LogLines(log).size() - 1;
+    const qint64 guard = link->GuardPid();
+    // The guard's copy keeps the line open: the settings are the line's own as long as it does.
+    link->LeaveStopToGuard();
+    const int fd = ::open(QFile::encodeName(tty).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    ::close(fd);
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
+    ASSERT_TRUE(WaitFor([&] { return ::kill(pid_t(guard), 0) != 0 || Zombie(guard); }, 5000));
+    EXPECT_EQ(CommandWordsFrom(log, from), std::vector<int>{221});
+}
+
+// The guard's program cannot be started (here: not executable): said once, and held
+// in LinkRuntime.Unguarded while it lasts; every tick tries again, and the first tick
+// after it can be started has a guard holding the link.
+TEST_F(GuardedLink, AGuardThatCannotBeStartedIsToldAndTriedAgainAtEveryTick)
+{
+    if (!CopyStarterSettings(QStringLiteral(XOV_HOME_DIR), dir.path()))
+        GTEST_SKIP() << "the starter installation is not built";
+    ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--home"), dir.path(),
+                           QStringLiteral("--specimen"), QStringLiteral("none")}))
+        << sim.errorText().toStdString();
+    UseTcp(sim.TcpPort());
+    const QString copy = dir.path() + QStringLiteral("/xovguard");
+    ASSERT_TRUE(QFile::copy(kGuard, copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+    NewLink();
+    link->SetGuardProgram(copy);
+    QStringList told;
+    QObject::connect(link.get(), &ControllerLink::GuardMissing, [&told](const QString& why) { told << why; });
+    ASSERT_TRUE(link->OpenLink());
+    ASSERT_TRUE(WaitFor([&] { return link->IsOnline() && !told.isEmpty(); }));
+    EXPECT_TRUE(told.first().contains(copy)) << told.first().toStdString();
+    EXPECT_EQ(LinkRuntime.Unguarded, told.first());
+    EXPECT_TRUE(log.lines().join('\n').contains(ControllerLink::UnguardedMessage(told.first())));
+    // Many ticks later: still unguarded, told once.
+    const int before = sent.size();
+    ASSERT_TRUE(WaitFor([&] { return sent.size() > before + 20; }));
+    EXPECT_FALSE(link->GuardHolds());
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_FALSE(LinkRuntime.Unguarded.isEmpty());
+
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    link->Tm_com1().stop();
+    link->Tm_com1Timer();
+    EXPECT_TRUE(link->GuardHolds());
+    EXPECT_GT(link->GuardPid(), 0);
+    EXPECT_TRUE(LinkRuntime.Unguarded.isEmpty());
 }
 
 } // namespace
