@@ -2,8 +2,6 @@
 
 #include <QtGlobal>
 
-#include "main/core/state.h"
-
 PromptService::~PromptService() = default;
 
 void PromptService::SetEnding(bool ending)
@@ -58,26 +56,6 @@ int PromptService::SetTitleStr(const QString& caption, const QString& text, int 
     if (answer == 6 && confirmHook_)
         confirmHook_();
     return kind == 2 ? answer : -1;
-}
-
-int AskAboutSpecimen(const QString& text, int unattended, bool yesNo)
-{
-    PromptService* p = Prompt();
-    if (!p->Attended() || PromptCapture::Active()) {
-        // Declining the question for nobody would throw away a specimen that was
-        // measured like any other.
-        qWarning("answered %s for nobody at the screen: %s", unattended == 6 ? "yes" : "no", qUtf8Printable(text));
-        return unattended;
-    }
-    if (!yesNo)
-        return p->SetTitleStr(kTipCaption, text, 2);
-    const QString ok = OkCaption, cancel = CancelCaption;
-    OkCaption = QStringLiteral("是");
-    CancelCaption = QStringLiteral("否");
-    const int answer = p->SetTitleStr(kTipCaption, text, 2);
-    OkCaption = ok;
-    CancelCaption = cancel;
-    return answer;
 }
 
 namespace {
