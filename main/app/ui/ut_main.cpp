@@ -265,10 +265,12 @@ void TFrm_main::BuildStatusRow()
     Img_cursor->setCursor(Qt::SizeFDiagCursor);
     for (QLabel* l : {Pnl_username, Pnl_auth1, Pnl_axis, Pnl_type, Pnl_server, Pnl_motor, Pnl_Ctrlstate,
                       Pnl_Prot, Pnl_TestState, Pnl_byte}) {
-        row->addWidget(l, l == Pnl_username ? 2 : 1);
+        // Each panel as wide as its text, the test state (with the run's notes) taking
+        // what is left. A panel's text never widens the window beyond a small screen:
+        // on a narrow row the panels give way alike and their text is cut at their
+        // edge; the link state beside them keeps its width.
+        row->addWidget(l, l == Pnl_TestState ? 1 : 0);
         l->installEventFilter(this);
-        // A panel's text never widens the window beyond a small screen: on a narrow
-        // row it is cut at the panel's edge (the link state beside them keeps its width).
         l->setMinimumWidth(l->fontMetrics().averageCharWidth() * 4);
     }
     row->addWidget(Lb_com);

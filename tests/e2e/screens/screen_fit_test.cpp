@@ -401,7 +401,7 @@ TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
     ExpectModalFits("TFrm_modifyData", [&] { Button(w, "Btn_Exp_revise")->click(); });
     ExpectModalFits("TFrm_SetShowParam", [&] { Button(w, "Btn_Exp_SetParam")->click(); });
     ExpectModalFits("TFrm_setUI", [&] { w->Btn_setUI->click(); });
-    const auto help = Expect("TFrm_help");
+    const auto help = Expect("TFrm_help", [](QWidget*) { Snapshot("help"); });
     ExpectModalFits("TFrm_info", [&] { w->Image1->click(); }, [](QWidget* d) { Button(d, "Btn_help")->click(); });
     EXPECT_EQ(*help, 1);
     // The calibration window with its start dialog and its history.
@@ -483,6 +483,7 @@ TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
     // The query page and its windows.
     ShowPage(w->TS_query);
     ExpectFits(w, QStringLiteral("the query page"), {w->PC_main});
+    Snapshot("query");
     ExpectModalFits("TFrm_recycle", [&] { Button(w, "Btn_Recyle")->click(); });
     ExpectModalFits("TFrm_ReleRep", [&] { Button(w, "Btn_Rep_Rele")->click(); });
     // The report of the group run, in the report program's preview.
