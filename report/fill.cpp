@@ -557,6 +557,10 @@ FillOutcome FillForPreview(ReportModel& model, const StartupState& start, Report
 {
     FillOutcome out;
     try {
+        // Nothing names a group yet: said as such, not as a database of no name.
+        if (start.settings.PrintType == 0 &&
+            (start.settings.ExpPathName.trimmed().isEmpty() || start.settings.SeriesID.trimmed().isEmpty()))
+            throw ReportError(kNoGroupHandedOver);
         ReportFiller filler(model, start.settings, start.exchangeDb, now);
         filler.buildBindings();
         if (start.settings.PrintType == 0)

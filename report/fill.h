@@ -19,6 +19,10 @@ namespace rpt {
 
 inline const QString kMissingValue = QStringLiteral("--");
 inline const QString kFillFailed = QStringLiteral("未读取到试验数据，请检查模板文件和数据库文件是否正确 ！");
+// A test-record report started before the main program handed a group over (a new
+// installation, or the report program started on its own).
+inline const QString kNoGroupHandedOver =
+    QStringLiteral("还没有交来的试验组：请先在主程序中打印一个试验组（工作台的“打印”或查询页的“预览/打印”）。");
 
 // Where the databases of a report lie, from the start-up settings.
 QString GroupDbPath(const ReportSettings& s);

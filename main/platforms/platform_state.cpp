@@ -60,8 +60,10 @@ PlatformView InitialUploadState(int power, bool mnkg)
         }
         return v;
     }
-    // 3.
-    v.typeText = QString::number(ULServer) + QStringLiteral("_上传开启");
+    // 3. The platform is set up whenever one is chosen, but what the panel says is the
+    // switch as it stands after the platform's own rule (some platforms force it on):
+    // with the switch off nothing is uploaded, and "开启" would say otherwise.
+    v.typeText = QString::number(ULServer) + (UploadFlag == 1 ? QStringLiteral("_上传开启") : QStringLiteral("_上传关闭"));
     v.typePanel = v.serverPanel = Shown::Show;
     UploadSet.TY_UploadFlag =
         plat::IniFile(PzSetIniPath()).readBool(QStringLiteral("SC_Param"), QStringLiteral("TY_UploadFlag"), false);

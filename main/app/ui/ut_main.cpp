@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <QAction>
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +64,18 @@ QLabel* StatusPanel(QWidget* parent, const char* name, const QString& text = QSt
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     l->setMargin(2);
     return l;
+}
+
+// The buttons of the tool bar may give way down to their text: the style's minimum
+// of 80 pixels a push button would make the bar of sixteen wider than a screen of
+// 1024 pixels, with the run buttons beyond its edge. Where there is room they keep it.
+void ShrinkableToText(QObject* child)
+{
+    auto* b = qobject_cast<QPushButton*>(child);
+    if (!b)
+        return;
+    const QFontMetrics fm(b->font());
+    b->setMinimumWidth(fm.horizontalAdvance(b->text().trimmed()) + fm.averageCharWidth() * 2);
 }
 
 // The width a value frame was made with, before a narrow row shrank it.
@@ -171,6 +185,8 @@ void TFrm_main::BuildPages()
     TS_Exp_one = Named(new QWidget, "TS_Exp_one");
     PC_Exp->addTab(TS_Exp_one, QStringLiteral("试验曲线"));
     auto* oneLay = new QHBoxLayout(TS_Exp_one);
+    // The page's frame is margin enough: its height belongs to the chart and the grids.
+    oneLay->setContentsMargins(4, 4, 4, 4);
     Pnl_testlist = Named(new QWidget(TS_Exp_one), "Pnl_testlist");
     Pnl_testparam = Named(new QWidget(TS_Exp_one), "Pnl_testparam");
     Panel3 = Named(new QWidget(TS_Exp_one), "Panel3");
@@ -252,9 +268,17 @@ void TFrm_main::BuildStatusRow()
     Img_cursor->setCursor(Qt::SizeFDiagCursor);
     for (QLabel* l : {Pnl_username, Pnl_auth1, Pnl_axis, Pnl_type, Pnl_server, Pnl_motor, Pnl_Ctrlstate,
                       Pnl_Prot, Pnl_Guard, Pnl_TestState, Pnl_byte}) {
-        row->addWidget(l, l == Pnl_username ? 2 : 1);
+        // Each panel as wide as its text, the test state (with the run's notes) taking
+        // what is left. A panel's text never widens the window beyond a small screen:
+        // on a narrow row the panels give way alike and their text is cut at their
+        // edge; the link state beside them keeps its width.
+        row->addWidget(l, l == Pnl_TestState ? 1 : 0);
         l->installEventFilter(this);
+        l->setMinimumWidth(l->fontMetrics().averageCharWidth() * 4);
     }
+    // The warning that the machine is unguarded is read whole on any screen.
+    Pnl_Guard->setMinimumWidth(0);
+    Pnl_Guard->setSizePolicy(QSizePolicy::Minimum, Pnl_Guard->sizePolicy().verticalPolicy());
     row->addWidget(Lb_com);
     Lb_com->installEventFilter(this);
     row->addWidget(img_bord);
@@ -951,6 +975,8 @@ bool TFrm_main::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == TB_func) {
         if (t == QEvent::MouseButtonRelease)
             TB_funcClick();
+        else if (t == QEvent::ChildPolished)
+            ShrinkableToText(static_cast<QChildEvent*>(event)->child());
     } else if (watched == PC_main->tabBar()) {
         if (t == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             const int i = PC_main->tabBar()->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());

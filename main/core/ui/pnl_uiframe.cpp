@@ -1,5 +1,6 @@
 #include "main/core/ui/pnl_uiframe.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,7 +11,34 @@
 
 namespace {
 const char* kMoneyGreen = "background: #C0DCC0; border: none;";
+
+// The text a part can show whole: a line edit keeps a pixel above and below its text
+// and two at each side.
+QSize TextRoom(const QWidget* part)
+{
+    const bool edit = qobject_cast<const QLineEdit*>(part);
+    return part->contentsRect().size() - (edit ? QSize(4, 2) : QSize(0, 0));
 }
+
+// The font as the owner chose it, or smaller until `text` stands whole in `room`: a
+// narrow or short frame would cut the bottom of its unit ("/" of kN/s) or value.
+QFont Fitting(QFont f, const QString& text, const QSize& room)
+{
+    if (room.height() <= 0 || room.width() <= 0)
+        return f;
+    for (;;) {
+        const QFontMetrics fm(f);
+        if (fm.height() <= room.height() && fm.horizontalAdvance(text) <= room.width())
+            return f;
+        if (f.pointSizeF() > 6)
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        else if (f.pixelSize() > 6)
+            f.setPixelSize(f.pixelSize() - 1);
+        else
+            return f;
+    }
+}
+} // namespace
 
 TUIFrame::TUIFrame(QWidget* owner, int width, int height)
     : QFrame(owner)
@@ -90,13 +118,13 @@ void TUIFrame::Refresh()
 {
     if (FLb_Name->text() != lbCaption_)
         FLb_Name->setText(lbCaption_);
-    FLb_Name->setFont(lbFont_);
+    FLb_Name->setFont(Fitting(lbFont_, lbCaption_, TextRoom(FLb_Name)));
     if (FEt_Sign->text() != signText_)
         FEt_Sign->setText(signText_);
-    FEt_Sign->setFont(signFont_);
+    FEt_Sign->setFont(Fitting(signFont_, signText_, TextRoom(FEt_Sign)));
     if (FEt_data->text() != dataText_)
         FEt_data->setText(dataText_);
-    FEt_data->setFont(dataFont_);
+    FEt_data->setFont(Fitting(dataFont_, dataText_, TextRoom(FEt_data)));
     if (FBtn_zero->text() != btnCaption_)
         FBtn_zero->setText(btnCaption_);
     FBtn_zero->setFont(btnFont_);

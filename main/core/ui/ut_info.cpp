@@ -34,9 +34,9 @@ void NotAvailable(const QString& what)
 
 bool ShowHelpPage(QWidget* parent)
 {
-    QFile f(plat::FindNoCase(PathInfo.sSysPath, QStringLiteral("README.md")));
+    QFile f(plat::FindNoCase(PathInfo.sSysPath, kHelpPageName));
     if (!f.open(QIODevice::ReadOnly)) {
-        Prompt()->SetTitleStr(Caption(), QStringLiteral("帮助文档不存在：") + PathInfo.sSysPath + QStringLiteral("README.md"), 1);
+        Prompt()->SetTitleStr(Caption(), QStringLiteral("帮助文档不存在：") + PathInfo.sSysPath + kHelpPageName, 1);
         return false;
     }
     QDialog page(parent);

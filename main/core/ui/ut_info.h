@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <QDialog>
+#include <QString>
 
 class QLabel;
 class QPushButton;
@@ -35,8 +36,11 @@ private:
     void OpenDataLink(const QString& fileName);
 };
 
-// The installation's help page (README.md of the folder SystemSet) in a window of
-// its own, modal; false, after saying so, when the installation has none.
+// The operator's help page of an installation, in its folder SystemSet (Markdown).
+inline const QString kHelpPageName = QStringLiteral("帮助文档.md");
+
+// The installation's help page in a window of its own, modal; false, after saying
+// so, when the installation has none.
 bool ShowHelpPage(QWidget* parent);
 
 // The version line: " XOV-9100 R190910.11." + ULServer with at least two digits.

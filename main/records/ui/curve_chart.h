@@ -26,6 +26,10 @@ inline constexpr int kChartDisplayPoints = 4000;
 
 // Indexes of the points that stand for a curve of `count` points in the display.
 std::vector<int> ThinForDisplay(const std::vector<double>& y, int maxPoints = kChartDisplayPoints);
+// The tick step of an axis from 0 to `max`: a tenth of it when that is a number of
+// two significant digits, else the next step of 1, 2, 2.5 or 5 times a power of ten
+// above it, so that every tick stands at a round value.
+double RoundTickStep(double max);
 // A read-out number: thousands separators, at most three decimals ("#,##0.###").
 QString FormatReadOut(double v);
 
@@ -34,7 +38,7 @@ class CurveChart : public QCustomPlot {
 public:
     explicit CurveChart(QWidget* parent = nullptr);
 
-    // Axis titles and maxima (minimum 0, ten steps).
+    // Axis titles and maxima (minimum 0, ticks at round values: RoundTickStep).
     void SetAxes(const QString& leftTitle, double leftMax, const QString& bottomTitle, double bottomMax);
     void SetAxisMaxima(double xMax, double yMax);
     // Shows the chart data: the curve (thinned when long), the marks and the auxiliary

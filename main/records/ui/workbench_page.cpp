@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -71,10 +73,22 @@ W* Named(W* w, const char* name)
     return w;
 }
 
+// The font of a highlighted cell (a result of the group's rule), the largest a grid
+// shows.
+QFont HighlightFont(QFont f)
+{
+    f.setBold(true);
+    f.setPointSize(10);
+    return f;
+}
+
 QTableWidget* MakeGrid(const char* name, QWidget* parent)
 {
     auto* t = Named(new QTableWidget(parent), name);
     t->verticalHeader()->hide();
+    // Rows as high as their text needs, not the style's 30 pixels: a type's ten
+    // results stand whole on a 768-pixel screen.
+    t->verticalHeader()->setDefaultSectionSize(QFontMetrics(HighlightFont(t->font())).height() + 6);
     t->horizontalHeader()->setStretchLastSection(true);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -111,10 +125,7 @@ void PaintCell(QTableWidgetItem* item, CellLook look)
     } else if (look == CellLook::Highlighted) {
         item->setBackground(Qt::yellow);
         item->setForeground(Qt::blue);
-        QFont f = item->font();
-        f.setBold(true);
-        f.setPointSize(10);
-        item->setFont(f);
+        item->setFont(HighlightFont(item->font()));
     }
 }
 
@@ -160,11 +171,18 @@ void WorkbenchPage::BuildParams(QWidget* place)
     auto* lay = qobject_cast<QVBoxLayout*>(place->layout());
     if (!lay)
         lay = new QVBoxLayout(place);
+    // The column sits in a tab page of its own margins: every pixel of its height
+    // goes to the grids.
+    lay->setContentsMargins(0, 0, 0, 0);
     place->setMinimumWidth(370);
+    place->installEventFilter(this);
+    column_ = place;
     Btn_Exp_add1 = Named(new QPushButton(QStringLiteral("新建试验编号"), place), "Btn_Exp_add1");
     lay->addWidget(Btn_Exp_add1);
     TV_test = Named(new QTreeWidget(place), "TV_test");
     TV_test->setHeaderHidden(true);
+    // The tree gives way to the grids (FitColumn): it scrolls, a grid's results should not.
+    TV_test->setMinimumHeight(3 * TV_test->fontMetrics().height() + 2 * TV_test->frameWidth() + 12);
     TV_test->setItemsExpandable(false); // collapsing is refused: every specimen stays in view
     lay->addWidget(TV_test);
     connect(TV_test, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
@@ -182,6 +200,7 @@ void WorkbenchPage::BuildParams(QWidget* place)
     // On a short screen the specimen tree gives way first, so that the grids and the
     // three control steps stay in sight; on a tall one nothing changes.
     PC_set->setMinimumHeight(220);
+    connect(PC_set, &QTabWidget::currentChanged, this, &WorkbenchPage::FitColumn);
     SG_Exp_series1 = MakeGrid("SG_Exp_series1", PC_set);
     SG_Exp_Prev = MakeGrid("SG_Exp_Prev", PC_set);
     SG_Exp_Last = MakeGrid("SG_Exp_Last", PC_set);
@@ -394,6 +413,11 @@ void WorkbenchPage::ClosePickList(const QString& text, bool typed)
 
 bool WorkbenchPage::eventFilter(QObject* obj, QEvent* ev)
 {
+    if (obj == column_) {
+        if (ev->type() == QEvent::Resize || ev->type() == QEvent::Show || ev->type() == QEvent::LayoutRequest)
+            FitColumn();
+        return false;
+    }
     if (obj != CB_Param_list->lineEdit())
         return QObject::eventFilter(obj, ev);
     if (ev->type() == QEvent::FocusOut) {
@@ -534,6 +558,45 @@ void WorkbenchPage::BuildCharts(QWidget* place)
     refresher->timer.start();
 }
 
+int WorkbenchPage::GridsWantedHeight() const
+{
+    // Every row of the longest of the three grids, with its head and frame; the step
+    // page scrolls by design and asks nothing.
+    int rows = 0;
+    const QTableWidget* longest = SG_Exp_series1;
+    for (const QTableWidget* t : {SG_Exp_series1, SG_Exp_Prev, SG_Exp_Last}) {
+        int h = 0;
+        for (int r = 0; r < t->rowCount(); ++r)
+            h += t->rowHeight(r);
+        if (h > rows) {
+            rows = h;
+            longest = t;
+        }
+    }
+    const int grid = rows + longest->horizontalHeader()->sizeHint().height() + 2 * longest->frameWidth();
+    // The tab bar and the frame of the tab page around the grid.
+    const QWidget* page = PC_set->currentWidget();
+    const int bar = PC_set->tabBar()->sizeHint().height();
+    const int tabs = page && PC_set->isVisible() ? PC_set->height() - page->height() : bar + 6;
+    return grid + std::max(tabs, bar);
+}
+
+void WorkbenchPage::FitColumn()
+{
+    // The tree and the tabs share what the column's other rows leave (the tabs take
+    // every pixel the tree does not): the tree keeps what the grids do not need of
+    // it, down to its minimum; on a tall screen it keeps its own height and the grids
+    // take the rest as before.
+    if (fitting_ || !column_ || !SG_Exp_Last || !TV_test->isVisible())
+        return;
+    fitting_ = true;
+    const int shared = TV_test->height() + PC_set->height();
+    const int cap = std::max(TV_test->minimumHeight(), shared - GridsWantedHeight());
+    if (TV_test->maximumHeight() != cap)
+        TV_test->setMaximumHeight(cap);
+    fitting_ = false;
+}
+
 void WorkbenchPage::ShowGrid(QTableWidget* t, const GridModel& g)
 {
     t->setColumnCount(g.colCount());
@@ -553,6 +616,9 @@ void WorkbenchPage::ShowGrid(QTableWidget* t, const GridModel& g)
             PaintCell(item, GridCellLook(kind, r, g.cell(1, r), CurExpType.TypeSign1));
             t->setItem(r - 1, c, item);
         }
+    // The row number and the name as wide as they need, the value and unit the rest.
+    for (int c = 0; c < std::min(2, g.colCount()); ++c)
+        t->resizeColumnToContents(c);
 }
 
 void WorkbenchPage::ShowModel()
@@ -564,6 +630,7 @@ void WorkbenchPage::ShowModel()
     ShowGrid(SG_Exp_series1, m.seriesGrid);
     ShowGrid(SG_Exp_Prev, m.prevGrid);
     ShowGrid(SG_Exp_Last, m.lastGrid);
+    FitColumn();
 
     TV_test->clear();
     if (!m.rootText.isEmpty()) {

@@ -131,12 +131,18 @@ private:
     void BuildCharts(QWidget* place);
     void BuildCriteria(class QGridLayout* form, int row, QWidget* ctrl);
     void ShowGrid(QTableWidget* t, const class GridModel& g);
+    // The height PC_set needs to show every row of its longest grid.
+    int GridsWantedHeight() const;
+    // The specimen tree capped so that the grids have that height in the column.
+    void FitColumn();
     void CellEdited(int grid, int row, int col);
     void ShowTab(QTabWidget* tabs, QWidget* page, bool shown);
     void ChartPressed(int chart, QMouseEvent* e);
     void ChartMoved(int chart, QMouseEvent* e);
     bool PickingOn(int chart) const;
     PageHost* main_ = nullptr;
+    QWidget* column_ = nullptr; // the place of the tree and the grids
+    bool fitting_ = false;
     bool showing_ = false;
     int pickRow_ = -1;
     bool pickTyped_ = false; // a key was taken by the list's text part since it opened

@@ -125,6 +125,16 @@ TEST_F(DisplayE2e, ValueFramesStandAboveTheWorkbenchAndFollowTheLoad)
         EXPECT_GE(f->ZeroButton()->width(), f->ZeroButton()->fontMetrics().horizontalAdvance(f->BtnCaption()));
     }
     EXPECT_EQ(Frame(w, "Uiyali")->NameLabel()->text(), QStringLiteral("力值"));
+    // Every frame's caption, unit ("kN/s" with its "/" below the line) and value stand
+    // whole in their boxes: a line edit keeps a pixel above and below its text.
+    for (TUIFrame* f : frames) {
+        const std::string name = f->objectName().toStdString();
+        for (QLineEdit* e : {f->UnitEdit(), f->ValueEdit()})
+            EXPECT_LE(e->fontMetrics().height(), e->contentsRect().height() - 2) << name << " " << e->text().toStdString();
+        EXPECT_LE(f->NameLabel()->fontMetrics().height(), f->NameLabel()->contentsRect().height()) << name;
+        EXPECT_LE(f->UnitEdit()->fontMetrics().horizontalAdvance(f->SignText()), f->UnitEdit()->contentsRect().width() - 4)
+            << name;
+    }
 
     // While the simulator loads the bar, the load and the position keep moving.
     TUIFrame* load = Frame(w, "Uiyali");

@@ -183,6 +183,29 @@ TEST_F(PlatformProgramTest, AnUnreachablePlatformServerLeavesTheStartGoingOn)
     EXPECT_FALSE(pz.readAll().contains("Lmpv-pw-4"));
 }
 
+// After a start the platform panel says the upload switch as the program holds it:
+// platform 16 has it on whatever pz_set.ini says, platform 3 follows the file, and
+// with the switch off nothing is uploaded, so the panel does not say "开启".
+TEST_F(PlatformProgramTest, ThePlatformPanelSaysTheUploadSwitchAsItStands)
+{
+    const struct {
+        int code;
+        const char* panel;
+        int switchOn;
+    } cases[] = {{16, "16_上传开启", 1}, {3, "3_上传关闭", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        SetExchange(dir.path(), 0, c.code);
+        ScriptedLogin login("admin", "999999");
+        TFrm_main* w = StartProgram();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(UploadFlag, c.switchOn);
+        EXPECT_TRUE(w->Pnl_type->isVisible());
+        EXPECT_EQ(w->Pnl_type->text(), QString::fromUtf8(c.panel));
+        app.reset();
+    }
+}
+
 // A steel bar in remote-control mode: at its end the dispatcher writes the stored
 // forces and the strengths over the record's cross-section into the record.
 TEST(PlatformRemoteE2e, TheDispatcherWritesTheStoredResultsIntoTheRecord)

@@ -1,7 +1,8 @@
 // The report of a group, the whole way: an installation made by `xovadmin create` and
 // nothing else, a rebar specimen pulled to its break against xovsim, the query page's
 // "预览/打印" starting the installation's own xovreport, and the PDF it prints
-// compared with the results the run stored.
+// compared with the results the run stored; the report program started by hand
+// before and after the hand-over, as the README shows it.
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QProcess>
@@ -33,6 +34,21 @@ QString Pdftotext(const QString& pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The installation's report program started by hand as the README shows it:
+// KALMORA_HOME=HOME HOME/Bin/xovreport --pdf FILE. Its exit code; its messages in `log`.
+int PrintByHand(const QString& home, const QString& pdf, QString& log)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KALMORA_HOME", home);
+    env.remove("KALMORA_REPORT_PDF");
+    p.setProcessEnvironment(env);
+    p.start(home + "/Bin/xovreport", {"--pdf", pdf});
+    p.waitForFinished(120000);
+    log = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
 TEST(ReportHandOverE2e, TheQueryPagePrintsTheGroupRunAgainstTheSimulatorWithItsStoredResults)
 {
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
@@ -42,6 +58,13 @@ TEST(ReportHandOverE2e, TheQueryPagePrintsTheGroupRunAgainstTheSimulatorWithItsS
     QString error;
     ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
     ASSERT_TRUE(QFileInfo(bench.Home() + "/Bin/xovreport").isExecutable()) << "xovadmin installed the report program";
+
+    // Nothing handed over yet: the report program started by hand says so and writes
+    // nothing.
+    QString log;
+    EXPECT_EQ(PrintByHand(bench.Home(), bench.Home() + "/early.pdf", log), 3);
+    EXPECT_TRUE(log.contains(QStringLiteral("还没有交来的试验组"))) << log.toStdString();
+    EXPECT_FALSE(QFile::exists(bench.Home() + "/early.pdf"));
 
     // The standard buttons Qt draws speak Chinese in Kalmora too.
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -119,6 +142,16 @@ TEST(ReportHandOverE2e, TheQueryPagePrintsTheGroupRunAgainstTheSimulatorWithItsS
     EXPECT_GE(compared, 3) << text.toStdString();
     // The chart carries the specimen's curve with its quantities.
     EXPECT_TRUE(text.contains("力值(kN)")) << text.toStdString();
+
+    // Started by hand after the hand-over, the report program prints the same group.
+    const QString again = bench.Home() + "/again.pdf";
+    ASSERT_EQ(PrintByHand(bench.Home(), again, log), 0) << log.toStdString();
+    const QString againText = Pdftotext(again);
+    EXPECT_TRUE(againText.contains("R-7")) << againText.toStdString();
+    bool sameRow = false;
+    for (const QString& l : againText.split(u'\n'))
+        sameRow = sameRow || l.split(u' ', Qt::SkipEmptyParts) == first;
+    EXPECT_TRUE(sameRow) << "the specimen's row as printed before\n" << againText.toStdString();
     bench.Stop();
 }
 

@@ -22,7 +22,10 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QScrollBar>
 #include <QWindow>
+#include <cmath>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -36,6 +39,7 @@
 #include "main/app/ui/ut_main.h"
 #include "main/core/state.h"
 #include "main/records/query_page.h"
+#include "main/records/ui/curve_chart.h"
 #include "main/run/test_run.h"
 #include "main/testtypes/ui/ut_newgroup.h"
 #include "platform/paths.h"
@@ -46,6 +50,7 @@
 #define SCREEN_HEIGHT 768
 #define SCREEN_SCALE "1"
 #define SCREEN_SUITE ScreenFit1366
+#define SCREEN_EVERY_WINDOW 1
 #endif
 
 namespace {
@@ -99,6 +104,18 @@ void Settle(QWidget* w)
         same = now == last && !now.isEmpty() ? same + 1 : 0;
         last = now;
     }
+}
+
+// With XOV_SCREEN_SHOTS set to a folder, the whole screen as a PNG there: to look at
+// what the checks measured.
+void Snapshot(const char* what)
+{
+    const QString folder = qEnvironmentVariable("XOV_SCREEN_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(200); // the last paint on the server
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QStringLiteral("%1/%2_%3.png").arg(folder).arg(SCREEN_WIDTH).arg(QString::fromLatin1(what)));
 }
 
 void CloseWindow(QWidget* w)
@@ -228,6 +245,58 @@ protected:
         QTest::qWaitFor([&] { return mine().empty(); }, 10000);
     }
 
+    // The results of the specimen just run, as the workbench shows them after its end:
+    // every row of the grid whole in its view, nothing to scroll to.
+    void ExpectResultsInSight()
+    {
+        // The run has moved on to the next specimen: the one run is chosen in the tree
+        // again, so that its values are there to see.
+        auto* tree = w->findChild<QTreeWidget*>(QStringLiteral("TV_test"));
+        ASSERT_TRUE(tree && tree->topLevelItemCount() == 1 && tree->topLevelItem(0)->childCount() > 0);
+        QTreeWidgetItem* first = tree->topLevelItem(0)->child(0);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(first).center());
+        auto* results = w->findChild<QTableWidget*>(QStringLiteral("SG_Exp_Last"));
+        ASSERT_NE(results, nullptr);
+        ASSERT_TRUE(results->isVisible()) << "the results are shown after the specimen's end";
+        ASSERT_GT(results->rowCount(), 0);
+        QStringList cut;
+        const int height = results->viewport()->height();
+        for (int r = 0; r < results->rowCount(); ++r)
+            if (results->rowViewportPosition(r) < 0 || results->rowViewportPosition(r) + results->rowHeight(r) > height)
+                cut << results->item(r, 1)->text().trimmed();
+        EXPECT_TRUE(cut.isEmpty()) << "results out of sight: " << cut.join(QStringLiteral(", ")).toStdString() << " ("
+                                   << results->rowCount() << " rows in a view of " << height << " pixels)";
+        EXPECT_EQ(results->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(results->horizontalScrollBar()->maximum(), 0) << "the values are cut at the right";
+        int values = 0;
+        for (int r = 0; r < results->rowCount(); ++r)
+            if (const QTableWidgetItem* v = results->item(r, 2); v && !v->text().trimmed().isEmpty()) {
+                ++values;
+                EXPECT_LE(QFontMetrics(v->font()).horizontalAdvance(v->text()), results->columnWidth(2))
+                    << v->text().toStdString();
+            }
+        EXPECT_GT(values, 0) << "the specimen run shows its results";
+        Snapshot("results");
+    }
+
+    // The force axis of the load chart, grown with the bar's load: its ticks stand at
+    // whole multiples of a step of two significant digits at most (20, 25, 200 kN),
+    // not at tenths of the grown maximum (15.436, 30.872, ...).
+    void ExpectRoundForceTicks()
+    {
+        auto* chart = w->findChild<QCustomPlot*>(QStringLiteral("CT_Test1"));
+        ASSERT_NE(chart, nullptr);
+        chart->replot();
+        const QVector<double> ticks = chart->yAxis->tickVector();
+        ASSERT_GE(ticks.size(), 3);
+        const double step = ticks[1] - ticks[0];
+        const double digits = step / std::pow(10.0, std::floor(std::log10(step)) - 1); // 10 ≤ digits < 100
+        EXPECT_NEAR(digits, std::round(digits), 1e-6) << "step " << step;
+        for (double t : ticks)
+            EXPECT_NEAR(t / step, std::round(t / step), 1e-6) << chart->yAxis->tickVectorLabels().join(' ').toStdString();
+        EXPECT_GT(chart->yAxis->range().upper, 100) << "the axis grew with the bar's load";
+    }
+
     // The login window from "切换用户", measured, then answered as `user`.
     void ChangeUser(const QString& user, const QString& password)
     {
@@ -311,6 +380,13 @@ TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
     ASSERT_TRUE(bench.WaitIdle(90000)) << "phase " << RunState;
     EXPECT_GE(*afterBreak + *lastParams, 1) << "no after-break window opened";
     ExpectFits(w, QStringLiteral("the workbench"), {w->PC_main});
+    Snapshot("workbench");
+    ExpectResultsInSight();
+    ExpectRoundForceTicks();
+    if (!SCREEN_EVERY_WINDOW) {
+        std::cout << "measured: " << seen.join(QStringLiteral(", ")).toStdString() << std::endl;
+        return;
+    }
     // The type chooser, a window of the desktop.
     Button(w, "Btn_sltType")->click();
     QWidget* chooser = w->findChild<QWidget*>(QStringLiteral("Frm_slttest"));
@@ -325,7 +401,7 @@ TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
     ExpectModalFits("TFrm_modifyData", [&] { Button(w, "Btn_Exp_revise")->click(); });
     ExpectModalFits("TFrm_SetShowParam", [&] { Button(w, "Btn_Exp_SetParam")->click(); });
     ExpectModalFits("TFrm_setUI", [&] { w->Btn_setUI->click(); });
-    const auto help = Expect("TFrm_help");
+    const auto help = Expect("TFrm_help", [](QWidget*) { Snapshot("help"); });
     ExpectModalFits("TFrm_info", [&] { w->Image1->click(); }, [](QWidget* d) { Button(d, "Btn_help")->click(); });
     EXPECT_EQ(*help, 1);
     // The calibration window with its start dialog and its history.
@@ -407,6 +483,7 @@ TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
     // The query page and its windows.
     ShowPage(w->TS_query);
     ExpectFits(w, QStringLiteral("the query page"), {w->PC_main});
+    Snapshot("query");
     ExpectModalFits("TFrm_recycle", [&] { Button(w, "Btn_Recyle")->click(); });
     ExpectModalFits("TFrm_ReleRep", [&] { Button(w, "Btn_Rep_Rele")->click(); });
     // The report of the group run, in the report program's preview.

@@ -2,15 +2,19 @@
 // frameless main window and its link label, the test chooser on a small screen, the
 // pick list of the group grid when the type changes, the new-group dialog of the metal
 // compression test and the help page of the about box.
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -233,8 +237,34 @@ TEST_F(WindowsE2e, TheHelpButtonShowsTheInstallationsHelpPage)
             static_cast<QDialog*>(info->window())->accept();
     });
     w->Image1->click();
-    EXPECT_TRUE(text.contains(QStringLiteral("Starter installation"))) << text.left(100).toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("LoginCodes"))) << "where the codes are set";
+    // The operator's page in Chinese, not the developers' README.
+    EXPECT_TRUE(text.startsWith(QStringLiteral("操作帮助"))) << text.left(100).toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("scripts/run")));
+
+    // What the page names in 【】 is on the main window as it names it: a button, a tab
+    // or a menu item of the system menu (spaces aside, " 开始采集 " is 【开始采集】).
+    auto bare = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    QSet<QString> shown;
+    for (const QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        shown << bare(b->text());
+    for (const QTabWidget* tabs : w->findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            shown << bare(tabs->tabText(i));
+    for (const QAction* a : w->Pm_sys->findChildren<QAction*>())
+        shown << bare(a->text());
+    QStringList named, missing;
+    const QRegularExpression caption(QStringLiteral("【([^】]+)】"));
+    for (auto it = caption.globalMatch(text); it.hasNext();) {
+        const QString c = bare(it.next().captured(1));
+        named << c;
+        if (!shown.contains(c))
+            missing << c;
+    }
+    EXPECT_GE(named.size(), 20) << "the page leads through the main window";
+    EXPECT_TRUE(missing.isEmpty()) << "named but not on the main window: " << missing.join(' ').toStdString();
+    for (const char* topic : {"登录", "选择试验类型", "新建试验组", "做试验", "查看结果", "查询页", "打印报告",
+                              "导出 Excel", "油缸和清零", "状态栏"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(topic))) << topic;
 }
 
 } // namespace

@@ -145,7 +145,8 @@ TEST_F(WorkbenchControlsE2e, StripControlsKeepTheirSettingsAndOpenTheTypesDialog
     w->Services().ModifyData = nullptr;
     w->Services().SetShowParam = nullptr;
 
-    // Axis labels in the read-out's format: thousands separators, three decimals at most.
+    // Axis labels in the read-out's format (thousands separators, three decimals at
+    // most), at round values: an odd maximum is not divided into tenths of itself.
     auto* chart = Find<CurveChart>(w, "CT_Test1");
     Workbench().SetChartMaxima(1, 200, 1234.5678);
     page->refresher->Refresh();
@@ -154,7 +155,8 @@ TEST_F(WorkbenchControlsE2e, StripControlsKeepTheirSettingsAndOpenTheTypesDialog
     ASSERT_FALSE(labels.isEmpty());
     for (const QString& l : labels)
         EXPECT_TRUE(l.contains(QRegularExpression("^-?\\d{1,3}(,\\d{3})*(\\.\\d{1,3})?$"))) << l.toStdString();
-    EXPECT_TRUE(labels.contains("1,234.568")) << labels.join(' ').toStdString();
+    EXPECT_EQ(labels, QVector<QString>({"0", "200", "400", "600", "800", "1,000", "1,200"}));
+    EXPECT_DOUBLE_EQ(chart->yAxis->range().upper, 1234.5678) << "the axis keeps its maximum";
 }
 
 TEST_F(WorkbenchControlsE2e, TareTimeGoesToTheStartAndARefusedCylinderButtonShowsReleased)

@@ -59,7 +59,7 @@ TEST_F(PlatformStateTest, EveryCodeForATesterAndAnAdministrator)
         {1, 1, S, "1_上传开启", "", H, ByRole, ByRole, true, false, "1"},
         {2, 1, S, "2_上传开启", "", H, ByRole, ByRole, true, false, ""},
         {3, 1, S, "3_上传开启", "", H, ByRole, ByRole, true, false, "1"},
-        {4, 0, S, "4_上传开启", "", H, Never, ByRole, true, true, "1"},
+        {4, 0, S, "4_上传关闭", "", H, Never, ByRole, true, true, "1"},
         {5, 1, S, "5_上传开启", "服务器断开", S, Never, ByRole, false, false, "1"},
         {6, 1, S, "6_上传开启", "数据库断开", H, ByRole, ByRole, false, false, ""},
         {7, 0, S, "数据库断开", "注册失败", H, Never, Never, false, false, ""},

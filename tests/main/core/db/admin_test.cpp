@@ -208,7 +208,7 @@ TEST_F(AdminTest, EachInstallationGetsItsOwnCodesKeptAsHashes)
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
     // The help page of the about box comes with the installation.
-    EXPECT_TRUE(QFile::exists(dir.path() + "/a/SystemSet/README.md"));
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/a/SystemSet/帮助文档.md")));
 }
 
 // The installation tree the build lays out beside the programs, databases and INI

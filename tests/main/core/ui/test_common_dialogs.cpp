@@ -201,10 +201,11 @@ TEST_F(LoginWindowTest, AboutBoxHidesTheExchangeToolsFromTesters)
         page->findChild<QPushButton*>("Btn_close")->click();
     });
     info.Btn_helpClick();
-    EXPECT_TRUE(helpText.contains("Kalmora")) << helpText.left(80).toStdString();
-    EXPECT_TRUE(helpText.contains("xovadmin")) << "the README as the installation carries it";
+    // The operator's page as the installation carries it, not the developers' README.
+    EXPECT_TRUE(helpText.contains(QStringLiteral("开始采集"))) << helpText.left(80).toStdString();
+    EXPECT_FALSE(helpText.contains("scripts/run"));
     EXPECT_TRUE(prompt.Shown().empty());
-    ASSERT_TRUE(QFile::remove(PathInfo.sSysPath + "README.md"));
+    ASSERT_TRUE(QFile::remove(PathInfo.sSysPath + kHelpPageName));
     info.Btn_helpClick();
     ASSERT_NE(prompt.Last(), nullptr);
     EXPECT_TRUE(prompt.Last()->text.startsWith(QStringLiteral("帮助文档不存在"))) << "said, not silently nothing";
