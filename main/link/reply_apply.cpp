@@ -1,5 +1,9 @@
 #include "main/link/reply_apply.h"
 
+#include <array>
+#include <chrono>
+#include <utility>
+
 #include "main/core/state.h"
 #include "main/link/calib.h"
 #include "main/link/commands.h"
@@ -10,6 +14,54 @@
 bool LoadFilterOn = false;
 LoadFilter LoadFilterWindow;
 int Hid99Count = 0;
+
+namespace {
+
+std::array<std::optional<ChannelReading>, 2> g_highest;
+
+bool CarriesLoad(int startReg, int singles)
+{
+    return startReg <= Reg::LoadCode && Reg::LoadCode < startReg + 2 * singles;
+}
+
+void NoteHighest()
+{
+    const ChannelReading now = CurrentReading();
+    const Single load = ReadingLoad(now);
+    for (std::optional<ChannelReading>& h : g_highest)
+        if (!h || load > ReadingLoad(*h))
+            h = now;
+}
+
+} // namespace
+
+qint64 ReplyClockNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+ChannelReading CurrentReading()
+{
+    ChannelReading r;
+    r.loadValue = LoadValue;
+    r.loadCode = RegValue(Reg::LoadCode);
+    r.posiCode = RegValue(Reg::PosiCode);
+    r.extnCode = RegValue(Reg::ExtnCode);
+    r.extn2Code = RegValue(Reg::Extn2Code);
+    r.atNs = ReplyClockNs();
+    return r;
+}
+
+Single ReadingLoad(const ChannelReading& r)
+{
+    return ZeroMode == 2 ? LoadCodeToValue(r.loadCode) - LoadDiffValue : r.loadValue;
+}
+
+std::optional<ChannelReading> TakeHighestReply(ReplyReader reader)
+{
+    return std::exchange(g_highest[size_t(reader)], std::nullopt);
+}
 
 ReplyStoreResult ApplyReadReply(int startReg, const QByteArray& reply)
 {
@@ -29,6 +81,8 @@ ReplyStoreResult ApplyReadReply(int startReg, const QByteArray& reply)
     ContinueHoldRepeat();
     if (LoadFilterOn)
         LoadValue = LoadFilterWindow.push(LoadValue, FilterCount, FilterRemoveCount);
+    if (CarriesLoad(startReg, n / 4))
+        NoteHighest();
     return stored;
 }
 
@@ -37,4 +91,5 @@ void ResetReceiveState()
     Hid99Count = 0;
     LoadFilterOn = false;
     LoadFilterWindow.reset();
+    g_highest = {};
 }

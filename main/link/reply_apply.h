@@ -1,9 +1,12 @@
 // What every good read reply does to the program's state, whichever wire brought it:
 // its values go to RegImage (7F FF FF FF leaves a register alone, a value out of the
 // float range is logged and skipped), the load is converted again, the hold command
-// is repeated while a hold is armed, and the load filter takes the new load.
+// is repeated while a hold is armed, the load filter takes the new load, and a reply
+// carrying the load is kept for each reader while it holds the highest load since
+// that reader last looked.
 #pragma once
 
+#include <optional>
 #include <QByteArray>
 
 #include "main/link/load_filter.h"
@@ -18,6 +21,28 @@ extern int Hid99Count;
 // Applies a whole read reply (address, function, count, data, CRC) to a request that
 // started at `startReg`. Nothing is applied when its data do not fit RegImage.
 ReplyStoreResult ApplyReadReply(int startReg, const QByteArray& reply);
+
+// The channels of one read reply as the run and the display take them.
+struct ChannelReading {
+    Single loadValue = 0; // LoadValue once the reply was applied
+    Single loadCode = 0, posiCode = 0, extnCode = 0, extn2Code = 0; // registers 16, 20, 24 and 36
+    qint64 atNs = 0;      // when it was applied, on ReplyClockNs
+};
+// The monotonic clock of ChannelReading::atNs.
+qint64 ReplyClockNs();
+// The channels as RegImage and LoadValue hold them now.
+ChannelReading CurrentReading();
+// The load (N) a reading stands for: against the software zero with ZeroMode 2, else
+// its LoadValue.
+Single ReadingLoad(const ChannelReading& r);
+
+// The readers of the controller's values, each on a timer of its own. A timer that
+// comes late takes only the newest reply, and a peak served between two of its ticks
+// would be lost to the curve and to the maximum: every reply counts for that.
+enum class ReplyReader { Sampling, Display };
+// The reply with the highest load since `reader` last called this (the first of equal
+// loads); nothing when no reply carrying the load came since.
+std::optional<ChannelReading> TakeHighestReply(ReplyReader reader);
 
 // Start values of the state above (the data module's creation calls it with
 // ResetLinkState; tests to start clean).

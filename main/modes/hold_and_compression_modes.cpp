@@ -228,7 +228,7 @@ void ProcessModes::ConstLoadStart()
             RunVals.TareState = 0;
             QueueWrite(Reg::HoldLoad, ModeVals.HoldTarget);
             SendRateCommand(kForce, 1, ModeVals.TestRate);
-            run_.tm_savedata1.start();
+            run_.StartSampling();
         } else {
             RunVals.TareState = 1;
             QueueWrite(Reg::Command, 601);
@@ -239,7 +239,7 @@ void ProcessModes::ConstLoadStart()
         QueueWrite(Reg::HoldPosi, ModeVals.HoldTargetPosi);
         QueueWrite(Reg::PosiRateSet, ModeVals.TestRate);
         QueueWrite(Reg::Command, 231);
-        run_.tm_savedata1.start();
+        run_.StartSampling();
     }
 }
 

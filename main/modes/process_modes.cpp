@@ -810,7 +810,7 @@ ProcessModes::HoldStart ProcessModes::StartHold(bool force, const QString& value
             RunVals.TareState = 0;
             QueueWrite(Reg::HoldLoad, ModeVals.HoldTarget);
             SendRateCommand(QStringLiteral("力值"), 1, ModeVals.TestRate);
-            run_.tm_savedata1.start();
+            run_.StartSampling();
         } else {
             RunVals.TareState = 1;
             QueueWrite(Reg::Command, 601);
@@ -823,7 +823,7 @@ ProcessModes::HoldStart ProcessModes::StartHold(bool force, const QString& value
         QueueWrite(Reg::HoldPosi, ModeVals.HoldTargetPosi);
         QueueWrite(Reg::PosiRateSet, ModeVals.TestRate);
         QueueWrite(Reg::Command, 231);
-        run_.tm_savedata1.start();
+        run_.StartSampling();
     }
     QueueWrite(Reg::ControlModeWord, 2);
     return HoldStart::Started;

@@ -5,6 +5,7 @@
 
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/results/compressive_results.h"
 #include "main/run/run_values.h"
 #include "main/testtypes/run_params.h"
 #include "platform/ini.h"
@@ -112,15 +113,15 @@ ModulusResult DetermineModulus(const TensileCurves& c, const TensileSettings& s,
 TensileOutcome CalcTensileValues(const TensileCurves& raw, const TensileSettings& settings, ResultList& out,
                                  const TensileCharts& charts)
 {
-    // A real controller's force carries noise: every value is read off the smoothed
-    // curves then, so neither Fm nor the modulus points sit on a noise spike.
+    // A real controller's force carries noise: the values the curve's shape gives (the
+    // modulus, the yield, the extension at the maximum) are read off the smoothed
+    // curves then, so none sits on a noise spike. The maximum force is what was
+    // measured: the smoothing may overshoot the highest load by half a noise band.
     TensileSettings s = settings;
-    int rawFm = 0;
-    for (int i = 1; i < raw.Size(); ++i)
-        if (raw.load[i].x > raw.load[rawFm].x)
-            rawFm = i;
+    const CurvePeak measured = FindPeak(raw);
+    const int rawFm = measured.fmIdx;
     const double rawBand = s.yield.noiseBand > 0 ? s.yield.noiseBand : EstimateForceNoiseBand(raw, rawFm);
-    const int halfWidth = rawBand > 0 ? NoiseSmoothHalfWidth(rawBand, raw.Size() ? raw.load[rawFm].x : 0) : 0;
+    const int halfWidth = rawBand > 0 ? NoiseSmoothHalfWidth(rawBand, measured.maxLoad) : 0;
     const TensileCurves smoothed = rawBand > 0 ? SmoothedForNoise(raw, halfWidth) : TensileCurves{};
     const TensileCurves& c = rawBand > 0 ? smoothed : raw;
     if (rawBand > 0) {
@@ -136,24 +137,22 @@ TensileOutcome CalcTensileValues(const TensileCurves& raw, const TensileSettings
     RpText = QStringLiteral("0");
     if (n == 0)
         return o;
+    o.maxLoad = measured.maxLoad;
     int startIdx = 0;
+    Single smoothedMax = 0;
     for (int i = 0; i < n; ++i) {
-        if (i == 0 || c.load[i].x > o.maxLoad) { // a later equal force does not move Fm
-            o.maxLoad = c.load[i].x;
+        if (i == 0 || c.load[i].x > smoothedMax) { // a later equal force does not move the top
+            smoothedMax = c.load[i].x;
             o.fmIdx = i;
         }
         if (startIdx == 0 && i > 0 && Ext(c, i) > 0)
             startIdx = i;
     }
-    // Fm as measured where smoothing rounded a sharp top beyond what the noise explains.
-    const Single smoothedMax = o.maxLoad;
-    o.maxLoad = Single(HeldPeak(c.load, o.fmIdx, s.yield));
     if (rawBand > 0 && s.yield.noiseBand > 0) {
         // On a noisy curve the top of the force is where it comes within two noise
         // bands of its highest point: the extension at Fm is read at the vertex of a
         // quadratic fitted to it, the middle of a flat top, not at whichever point the
-        // noise lifted. Fm itself stays the (held) highest force of the smoothed curve,
-        // which a vertex off the top of an uneven peak would understate.
+        // noise lifted.
         const double floor = double(smoothedMax) - 2 * s.yield.noiseBand;
         int lo = o.fmIdx, hi = o.fmIdx;
         for (int i = 0; i < n; ++i)
@@ -183,8 +182,9 @@ TensileOutcome CalcTensileValues(const TensileCurves& raw, const TensileSettings
 
     const bool removalCodes = s.code == 4 || s.code == 7;
     if (!removalCodes) {
-        const int i1 = FindIndexByForce(c.load, s.yield.FeStart * o.maxLoad / 100);
-        const int i2 = FindIndexByForce(c.load, s.yield.FeEnd * o.maxLoad / 100);
+        // The window is a share of the top of the curve searched, which reaches it.
+        const int i1 = FindIndexByForce(c.load, s.yield.FeStart * smoothedMax / 100);
+        const int i2 = FindIndexByForce(c.load, s.yield.FeEnd * smoothedMax / 100);
         YieldEntry entry = YieldEntry::ByMode;
         if (!s.fixedYieldEntry && s.iFeMode == 1)
             entry = YieldEntry::FromRp;
@@ -193,9 +193,10 @@ TensileOutcome CalcTensileValues(const TensileCurves& raw, const TensileSettings
         o.yield = CalcYield(entry, c, i1, i2, fm, s.yield, RpText, out, charts.loadTime);
     }
 
-    out.Set(QStringLiteral("最大力"), plat::SingleToStr(Single(double(o.maxLoad) / 1000)), fm);
+    // Fm and Rm where the load was highest, the point the curve's charts mark.
+    out.Set(QStringLiteral("最大力"), plat::SingleToStr(Single(double(o.maxLoad) / 1000)), rawFm);
     out.Set(QStringLiteral("抗拉强度"),
-            plat::SingleToStr(Single(s.area > 0 ? o.maxLoad / s.area : Str(c, fm))), fm);
+            plat::SingleToStr(Single(s.area > 0 ? o.maxLoad / s.area : raw.stress[rawFm].x)), rawFm);
     const double length = s.isExten ? s.Le1 : s.parallel;
     if (removalCodes) {
         out.Set(QStringLiteral("最大力总伸长率"),

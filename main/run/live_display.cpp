@@ -1,5 +1,6 @@
 #include "main/run/live_display.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "main/core/prompt.h"
@@ -10,6 +11,7 @@
 #include "main/link/commands.h"
 #include "main/link/linkruntime.h"
 #include "main/link/regimage.h"
+#include "main/link/reply_apply.h"
 #include "main/run/protection.h"
 #include "main/run/run_values.h"
 #include "main/testtypes/run_params.h"
@@ -96,10 +98,12 @@ void LiveDisplay::TM_protect1Timer()
 DisplayValues LiveDisplay::Measure()
 {
     DisplayValues v;
-    v.L = ZeroMode == 2 ? LoadCodeToValue(RegValue(16)) - LoadDiffValue : LoadValue;
-    v.P = PosiCodeToValue(RegValue(20));
-    v.E1 = ExtnCodeToValue(RegValue(24)) - ExtnZero1;
-    v.E2 = Extn2CodeToValue(RegValue(36)) - ExtnZero2;
+    const ChannelReading r = CurrentReading();
+    v.L = ReadingLoad(r);
+    v.Ltop = v.L;
+    v.P = PosiCodeToValue(r.posiCode);
+    v.E1 = ExtnCodeToValue(r.extnCode) - ExtnZero1;
+    v.E2 = Extn2CodeToValue(r.extn2Code) - ExtnZero2;
     const Single posiDiv = Single(UIValuePosi.iCntXS != 0 ? UIValuePosi.iCntXS : 1);
     const Single extnDiv = Single(UIValueExtn1.iCntXS != 0 ? UIValueExtn1.iCntXS : 1);
     if (RunState == 0)
@@ -125,6 +129,9 @@ void LiveDisplay::TM_updateTimer()
     CallIfBound(Hooks.ZeroClearing);
     // 2. and 3. Status panels.
     DisplayValues v = Measure();
+    // The maxima also hold a peak served between two ticks.
+    if (const std::optional<ChannelReading> top = TakeHighestReply(ReplyReader::Display))
+        v.Ltop = std::max(v.L, ReadingLoad(*top));
     if (Hooks.ShowPanels) {
         using plat::SingleToStr;
         DisplayPanels p;
@@ -152,6 +159,8 @@ void LiveDisplay::TM_updateTimer()
     // 6. Dead band.
     if (std::fabs(v.L) <= RunParams.ZeroValue)
         v.L = 0;
+    if (std::fabs(v.Ltop) <= RunParams.ZeroValue)
+        v.Ltop = 0;
     last_ = v;
     // 7. to 9.
     Frames(v);
@@ -159,7 +168,7 @@ void LiveDisplay::TM_updateTimer()
 }
 
 QString LiveDisplay::FrameTextFor(const QString& entry, const DisplayValues& v, const QString& current,
-                                  Single& loadShown, bool& loadUpdated)
+                                  Single& loadTopShown, bool& loadUpdated)
 {
     const int eq = entry.indexOf(QLatin1Char('='));
     const QString name = entry.left(eq).trimmed().toLower();
@@ -177,10 +186,10 @@ QString LiveDisplay::FrameTextFor(const QString& entry, const DisplayValues& v, 
         if (!PostConnectDone)
             return current;
         const Single div = Single(UIValueLoad.iCntXS != 0 ? UIValueLoad.iCntXS : 1);
-        const Single LD = v.L == 0 ? 0 : (unit == QLatin1String("kN") ? v.L / div : v.L);
-        loadShown = LD;
+        auto shown = [&](Single L) { return L == 0 ? 0 : (unit == QLatin1String("kN") ? L / div : L); };
+        loadTopShown = shown(v.Ltop);
         loadUpdated = true;
-        return Fmt(dec, LD);
+        return Fmt(dec, shown(v.L));
     }
     if (name == QLatin1String("uiweiyi"))
         return Fmt(dec, v.PD);
@@ -239,13 +248,13 @@ QString LiveDisplay::FrameTextFor(const QString& entry, const DisplayValues& v, 
         return Fmt(dec, Div(RegValue(22), CurSeries.parallel));
     }
     if (name == QLatin1String("uimaxload"))
-        return zeroLoad ? current : kept(loadUpdated ? loadShown : 0);
+        return std::fabs(v.Ltop) <= RunParams.ZeroValue ? current : kept(loadUpdated ? loadTopShown : 0);
     if (name == QLatin1String("uimaxposi"))
         return kept(v.PD);
     if (name == QLatin1String("uimaxexten"))
         return RunParams.IsExten ? kept(v.E1D) : QStringLiteral("0.00");
     if (name == QLatin1String("uimaxyl"))
-        return CurSeries.area == 0 ? Fmt(dec, 0) : kept(v.L / CurSeries.area);
+        return CurSeries.area == 0 ? Fmt(dec, 0) : kept(v.Ltop / CurSeries.area);
     if (name == QLatin1String("uimaxyb")) {
         const std::optional<double> now = plat::ParseReal(current);
         return now && *now >= v.S ? Fmt(dec, *now) : Fmt(dec, v.S);
@@ -255,12 +264,12 @@ QString LiveDisplay::FrameTextFor(const QString& entry, const DisplayValues& v, 
 
 void LiveDisplay::Frames(const DisplayValues& v)
 {
-    Single loadShown = 0;
+    Single loadTopShown = 0;
     bool loadUpdated = false;
     for (int i = 0; i < UIParamList.size(); ++i) {
         const QString& entry = UIParamList.at(i);
         const QString current = Hooks.FrameText ? Hooks.FrameText(i) : QString();
-        const QString text = FrameTextFor(entry, v, current, loadShown, loadUpdated);
+        const QString text = FrameTextFor(entry, v, current, loadTopShown, loadUpdated);
         if (Hooks.SetFrameText && text != current)
             Hooks.SetFrameText(i, text);
         if (entry.section(QLatin1Char('='), 0, 0).trimmed().toLower() == QLatin1String("uiyali") && ZeroLockLoad > 0

@@ -56,6 +56,7 @@ struct DisplayHooks {
 // The values of one tick, kept for tests and for the frames.
 struct DisplayValues {
     Single L = 0, P = 0, E1 = 0, E2 = 0, PD = 0, E1D = 0, S = 0;
+    Single Ltop = 0; // the highest load served since the last tick, L included
 };
 
 class LiveDisplay : public QObject {
@@ -79,10 +80,11 @@ public:
     // The values the tick computes from RegImage, before the dead band.
     static DisplayValues Measure();
     // The text of one frame entry of UIParamList for the values of the tick; `current`
-    // is what the frame shows now, `loadShown` the number the load frame produced
-    // earlier in the tick (0 when none).
+    // is what the frame shows now, `loadTopShown` the highest load of the tick (Ltop)
+    // in the unit of the load frame, set when that frame came earlier in the tick (0
+    // when none).
     static QString FrameTextFor(const QString& entry, const DisplayValues& v, const QString& current,
-                                Single& loadShown, bool& loadUpdated);
+                                Single& loadTopShown, bool& loadUpdated);
 
     const DisplayValues& Last() const { return last_; }
     QTimer TM_protect1;

@@ -1,6 +1,7 @@
 #include "main/run/test_run.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include <QSqlQuery>
@@ -21,6 +22,7 @@
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
+#include "main/link/reply_apply.h"
 #include "main/run/extensometer.h"
 #include "main/run/live_display.h"
 #include "main/run/remote_record.h"
@@ -198,7 +200,7 @@ void TestRun::SetTimeScale(double scale)
 
 uint64_t TestRun::TickMs() const
 {
-    return clockBase_ + uint64_t(double(clock_.elapsed()) * scale_);
+    return sampleAtMs_ ? *sampleAtMs_ : clockBase_ + uint64_t(double(clock_.elapsed()) * scale_);
 }
 
 void TestRun::StartTimer(QTimer& t, int ms)
@@ -226,7 +228,7 @@ void TestRun::TakeControllerThresholds()
 
 Single TestRun::InitialLoad() const
 {
-    return ZeroMode == 2 ? LoadCodeToValue(RegValue(Reg::LoadCode)) - LoadDiffValue : LoadValue;
+    return ReadingLoad(CurrentReading());
 }
 
 void TestRun::Refuse(const QString& text, const QString& caption)
@@ -512,7 +514,7 @@ void TestRun::StartSpecimen(int specimenNo)
                 return;
             if (!(Hooks.FirstStep && Hooks.FirstStep(false)))
                 StartStepOne();
-            tm_savedata1.start();
+            StartSampling();
         } else {
             RunVals.TareState = 1;
             QueueWrite(Reg::Command, 601);
@@ -624,7 +626,7 @@ void TestRun::TM_QMZTimer()
             StartStepOne();
             RunState = 1;
         }
-        tm_savedata1.start();
+        StartSampling();
     }
 }
 
@@ -662,8 +664,16 @@ void TestRun::TM_IniMotorUpTimer()
 
 // ---------------------------------------------------------------- sampling
 
+void TestRun::StartSampling()
+{
+    TakeHighestReply(ReplyReader::Sampling);
+    stretchTop_ = std::numeric_limits<Single>::lowest();
+    tm_savedata1.start();
+}
+
 void TestRun::tm_savedata1Timer()
 {
+    const std::optional<ChannelReading> between = TakeHighestReply(ReplyReader::Sampling);
     // Ten sampling ticks without a sample from the controller: the run says so, as
     // nothing is stored for the time the link is silent.
     constexpr int kStaleTicks = 10;
@@ -685,11 +695,39 @@ void TestRun::tm_savedata1Timer()
     }
     RunVals.StaleTicks = 0;
     const int stateBefore = RunState;
-    const Single load = InitialLoad();
-    const Single posi = PosiCodeToValue(RegValue(Reg::PosiCode));
-    Single extn = ExtnCodeToValue(RegValue(Reg::ExtnCode)) - ExtnZero1;
+    auto ended = [&] { return stateBefore > 0 && RunState == 0; };
+    const ChannelReading latest = CurrentReading();
+    // A late tick finds several replies and takes the newest. One that came before it
+    // with a load above every sample taken so far is the specimen's peak: it goes to
+    // the curve first, at the time of its reply, so the curve and the maximum hold it.
+    bool goOn = true;
+    if (between && ReadingLoad(*between) > ReadingLoad(latest) && ReadingLoad(*between) > stretchTop_) {
+        const double agoMs = double(ReplyClockNs() - between->atNs) / 1e6 * scale_;
+        const uint64_t now = TickMs();
+        sampleAtMs_ = now - std::min(now, uint64_t(std::max(0.0, agoMs)));
+        TakeSample(*between);
+        sampleAtMs_.reset();
+        NewDataFlag = true; // the newest reply is still to be taken
+        goOn = tm_savedata1.isActive() && !ended();
+    }
+    if (goOn)
+        TakeSample(latest);
+    // The specimen ended in its stage routine: no further sample belongs to it. (A
+    // constant-load hold runs at RunState 0 all along and ends itself.)
+    if (ended() && tm_savedata1.isActive()) {
+        Buttons.simEnd = false;
+        SetExpBtn(false);
+    }
+}
+
+void TestRun::TakeSample(const ChannelReading& r)
+{
+    const Single load = ReadingLoad(r);
+    stretchTop_ = std::max(stretchTop_, load);
+    const Single posi = PosiCodeToValue(r.posiCode);
+    Single extn = ExtnCodeToValue(r.extnCode) - ExtnZero1;
     if (CurExpType.TypeSign1 == 51)
-        extn = (extn + Extn2CodeToValue(RegValue(Reg::Extn2Code)) - ExtnZero2) / 2;
+        extn = (extn + Extn2CodeToValue(r.extn2Code) - ExtnZero2) / 2;
     // With tick-out type 3 the extensometer comes off after the maximum load.
     const bool afterMax = Workbench().useExtensometer && RunParams.TickoutType == 3;
     switch (ProcessMode) {
@@ -711,12 +749,6 @@ void TestRun::tm_savedata1Timer()
             it->second(load, posi, extn);
         break;
     }
-    }
-    // The specimen ended in its stage routine: no further sample belongs to it. (A
-    // constant-load hold runs at RunState 0 all along and ends itself.)
-    if (stateBefore > 0 && RunState == 0 && tm_savedata1.isActive()) {
-        Buttons.simEnd = false;
-        SetExpBtn(false);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -22,6 +23,8 @@
 #include "main/run/run_sink.h"
 #include "main/run/tensile_stages.h"
 #include "main/core/hook.h"
+
+struct ChannelReading;
 
 // The run's controls as the window shows them (SetExpBtn and the cylinder buttons).
 struct RunButtons {
@@ -99,7 +102,9 @@ public:
     // Every interval and the run's clock go `scale` times faster (1 in the program).
     void SetTimeScale(double scale);
     double TimeScale() const { return scale_; }
-    uint64_t TickMs() const; // the run's clock, ms
+    // The run's clock, ms; while a sample that came between two ticks is taken, the
+    // time of its reply.
+    uint64_t TickMs() const;
 
     // The four workbench charts cleared, their axes from ChartAxisList, the origin plotted.
     static void ResetCharts();
@@ -113,6 +118,9 @@ public:
     // the stored curve and stores the end state. False (nothing done) for other codes
     // or when no specimen runs.
     bool CloseByOwnStop();
+    // Starts (or resumes) the sampling: replies that came while it was off are none of
+    // its samples.
+    void StartSampling();
     void tm_savedata1Timer();
     void TM_QMZTimer();
     void TM_IniMotorUpTimer();
@@ -164,6 +172,8 @@ private:
     void ShowPendingTell();
     void CylinderClick(int code);
     void StopProgrammeSteps();
+    // One sample to the stage routine of the process mode.
+    void TakeSample(const ChannelReading& r);
     bool StartChecks(int& specimenNo);
     void StartSpecimen(int specimenNo);
     void StartStepOne();
@@ -192,4 +202,6 @@ private:
     QString pendingTell_;    // TellUnfinished's message, while another box is open
     QElapsedTimer clock_;
     uint64_t clockBase_ = 0;
+    std::optional<uint64_t> sampleAtMs_; // TickMs while a reply between two ticks is taken
+    Single stretchTop_ = 0;             // the highest load taken since the sampling started
 };

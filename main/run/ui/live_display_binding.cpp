@@ -127,7 +127,7 @@ LiveDisplayBinding::LiveDisplayBinding(PageHost* w, TestRun& run, DataModuleTime
     e.StopSampling = [&run] { run.tm_savedata1.stop(); };
     e.StartSampling = [&run] {
         if (RunState != 0)
-            run.tm_savedata1.start();
+            run.StartSampling();
     };
     e.QueueRegisterWrite = queue;
     e.SendStep = [&run](int step, int kind) { run.SendStep(step, kind); };
@@ -146,7 +146,7 @@ LiveDisplayBinding::LiveDisplayBinding(PageHost* w, TestRun& run, DataModuleTime
             if (RunState == 0)
                 return;
             Extn.Resume();
-            run.tm_savedata1.start();
+            run.StartSampling();
         };
     }
     Extn.Bind(run.Stages());

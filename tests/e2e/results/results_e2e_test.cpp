@@ -1,9 +1,9 @@
 // Three steel bars of one group pulled to the break, one after the other, with the
 // simulator's measurement noise on: each gets its end state and its results, rounded
-// by the starter rules, equal to what the bar was served within the load noise the
-// tensile results may smooth (±0.03 kN): the maximum force is the largest load served,
-// the upper yield the largest before the load first fell, the lower yield the lowest
-// on the plateau after that fall. The link polls every 100 ms of the simulated test,
+// by the starter rules, equal to what the bar was served: the maximum force is the
+// largest load served, exactly; the upper yield the largest before the load first
+// fell and the lower yield the lowest on the plateau after that fall, within the load
+// noise the yield search may smooth (±0.03 kN). The link polls every 100 ms of the simulated test,
 // as the program does on a machine at real speed, so the results are also the
 // simulator's steel model once rounded (20 mm bar: upper yield 455 MPa, lower yield
 // 435 MPa, tensile strength 610 MPa).
@@ -21,6 +21,7 @@
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/datapoints.h"
+#include "main/core/ui/pnl_uiframe.h"
 #include "main/core/grids.h"
 #include "main/core/rounding/rounding.h"
 #include "main/core/state.h"
@@ -83,8 +84,8 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
             double step;   // of the starter rounding rule
             double model;  // 0: the sampling decides, not the model
             double band;   // the load noise in the result's unit
-        } expected[] = {{"最大力", y.top, 0.01, 0, kServedLoadNoise},
-                        {"抗拉强度", y.top * 1000 / area, 5, 610, stressNoise},
+        } expected[] = {{"最大力", y.top, 0.01, 0, 0}, // the largest load served, as served
+                        {"抗拉强度", y.top * 1000 / area, 5, 610, 0},
                         {"上屈服强度", y.upper * 1000 / area, 5, 455, stressNoise},
                         {"下屈服强度", y.lower * 1000 / area, 5, 435, stressNoise}};
         for (const Expect& e : expected) {
@@ -186,6 +187,50 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
                 labels << t->text();
         EXPECT_EQ(labels, QStringList({"Fm", "FeH", "FeL"}));
     }
+
+    bench.Stop();
+}
+
+// A bar whose load carries a noise of ±0.4 kN, polled by the link about three times
+// between two sampling ticks: the smoothing the results use overshoots the top of such
+// a curve, and a tick takes only the newest of the replies it finds. The maximum force
+// is the largest load served all the same, and every place shows that one value: the
+// stored result and its strength, the specimen's record, the stored curve and the
+// value frame of the maximum.
+TEST(ResultsE2e, ANoisyBarPolledFasterThanSampledKeepsItsLargestLoad)
+{
+    SteelBench bench;
+    bench.beforeProgram = [](const QString& home) {
+        plat::IniFile(home + "/SystemSet/setup.ini").writeString("LinkSet", "ms", "3");
+    };
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
+    ASSERT_TRUE(bench.sim.Command("noise 400,0.001,0.0002").startsWith("ok"));
+    ASSERT_TRUE(bench.NewRebarGroup("N-1", 1, error)) << error.toStdString();
+    const double area = M_PI * 100;
+    bench.SetSpecimen(Single(area));
+    ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
+    const QString sampleID = CurSeries.SampleID;
+    ASSERT_TRUE(bench.WaitIdle(60000)) << "phase " << RunState;
+    const ServedSpecimen bar = bench.LastServed();
+    ASSERT_EQ(bar.kind, "steel");
+    const double top = bench.LargestServedLoad(); // kN
+    ASSERT_GT(top, 150);
+
+    const QString fm = BaseParam(sampleID, "最大力");
+    EXPECT_TRUE(RoundsTo(fm, top, 0.01)) << fm.toStdString() << " for " << top;
+    EXPECT_TRUE(RoundsTo(BaseParam(sampleID, "抗拉强度"), top * 1000 / area, 5));
+    QSqlQuery q = RunSql(TypeDb.ExpsList, "select maxload, status from sampleInfo where SampleID = ?", {sampleID});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(1).toInt(), 2);
+    EXPECT_TRUE(RoundsTo(q.value(0).toString(), top, 0.01)) << q.value(0).toString().toStdString();
+    Single curveTop = 0;
+    for (const DataPoint& p : LoadDataPoints(TypeDb.Series, sampleID))
+        curveTop = std::max(curveTop, p.LoadValue / 1000);
+    EXPECT_TRUE(RoundsTo(RoundByRule(plat::SingleToStr(curveTop), "(~)0.01"), top, 0.01)) << curveTop << " for " << top;
+    TUIFrame* maxFrame = bench.App().MainWindow()->Pnl_line->findChild<TUIFrame*>("UimaxLoad");
+    ASSERT_NE(maxFrame, nullptr);
+    EXPECT_TRUE(RoundsTo(maxFrame->DataText(), top, 0.01)) << maxFrame->DataText().toStdString();
 
     bench.Stop();
 }

@@ -1,6 +1,11 @@
 // The start, the operator's stop and the cylinder controls on a fresh starter
 // installation with a new tensile group.
 #include "support/starter_home.h"
+#include "main/link/transport/link_test_support.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include <QApplication>
 #include <QTest>
@@ -12,7 +17,10 @@
 #include "main/core/workbench_model.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
+#include "main/link/calib.h"
 #include "main/link/regimage.h"
+#include "main/link/regmap.h"
+#include "main/link/reply_apply.h"
 #include "main/run/run_sink.h"
 #include "main/run/run_values.h"
 #include "main/run/test_run.h"
@@ -362,6 +370,80 @@ TEST_F(TestRunTest, ForcedNextPhaseResendsTheStep)
 // otherwise): the specimen stops at the first one, with the stop command of the
 // running step; the operator is told once what happened and what was kept; sampling
 // ends and no end of specimen (no result) follows.
+// The link polls faster than a late sampling tick comes: a tick finds several replies
+// and takes the newest. A reply among them that held a new highest load goes to the
+// curve before it, at its own time; the maximum and the stored curve keep it.
+TEST_F(TestRunTest, ASamplingTickThatTakesTwoRepliesKeepsThePeak)
+{
+    struct Points : RunSink {
+        std::vector<RunPoint> stored;
+        void StorePoint(const RunPoint& p) override { stored.push_back(p); }
+        void PhaseChanged(int) override {}
+        void ChartPoint(int, double, double) override {}
+        void HighlightStep(int) override {}
+    } sink;
+    struct NoEnd : EndOfSpecimen {
+        void FinishSample() override {}
+    } end;
+    run->SetSink(&sink);
+    run->SetEnd(&end);
+    // Points that read a code as that many newtons and millimetres.
+    for (int channel : {CalibLoad, CalibPosi}) {
+        SetRegValue(CalibSetRegister(channel, 2), 1);
+        SetRegValue(CalibCodeRegister(channel, 2), channel == CalibLoad ? 1000 : 1);
+    }
+    ZeroMode = 2;
+    LoadDiffValue = 0;
+    // A status reply (registers 10 to 39) as the link receives it.
+    auto reply = [](long N, float mm) {
+        std::vector<float> regs(15, 0.0f);
+        regs[3] = float(N); // register 16
+        regs[5] = mm;       // register 20
+        ASSERT_TRUE(ApplyReadReply(Reg::StatusFirst, linktest::ReadReply(regs)).accepted);
+        NewDataFlag = true;
+    };
+    // The bar of the specimen before peaked at 90 kN: that reply is none of this one's.
+    reply(90000, 9);
+    reply(0, 0);
+    ASSERT_TRUE(run->Btn_start1Click());
+    run->tm_savedata1.start(1000000); // the ticks come from the test
+    struct Tick {
+        std::vector<std::pair<long, float>> replies; // N, mm
+        std::vector<long> stored;                    // N of the points the tick stores
+    } ticks[] = {
+        {{{20000, 1}}, {0, 20000}}, // the curve's first point, then the sample
+        {{{40000, 2}}, {40000}},
+        {{{80000, 3.2f}, {79000, 3.3f}}, {80000, 79000}}, // the peak came between: it goes first
+        {{{78500, 3.4f}, {78800, 3.5f}}, {78800}},        // the newest is the highest: one point
+        {{{79500, 3.6f}, {79200, 3.7f}}, {79200}},        // below the peak: the newest alone
+    };
+    for (const Tick& t : ticks) {
+        SCOPED_TRACE(t.replies.front().first);
+        const size_t before = sink.stored.size();
+        for (const auto& [N, mm] : t.replies)
+            ASSERT_NO_FATAL_FAILURE(reply(N, mm));
+        run->tm_savedata1Timer();
+        std::vector<long> got;
+        for (size_t i = before; i < sink.stored.size(); ++i)
+            got.push_back(std::lround(sink.stored[i].LoadValue));
+        EXPECT_EQ(got, t.stored);
+    }
+    ASSERT_GE(RunState, 4) << "the bar is still pulled";
+    EXPECT_EQ(CurSeries.MaxLoad, 80000);
+    // The peak is a point of its own: its position, and a time between its neighbours'.
+    const auto peak = std::find_if(sink.stored.begin(), sink.stored.end(),
+                                   [](const RunPoint& p) { return p.LoadValue == 80000; });
+    ASSERT_NE(peak, sink.stored.end());
+    EXPECT_FLOAT_EQ(peak->PosiValue, 2.2f); // from where the load first passed WYQX (2 kN) at 1 mm
+    EXPECT_LE((peak - 1)->TickCount, peak->TickCount);
+    EXPECT_LE(peak->TickCount, (peak + 1)->TickCount);
+    for (size_t i = 1; i < sink.stored.size(); ++i)
+        EXPECT_EQ(sink.stored[i].DataNo, sink.stored[i - 1].DataNo + 1);
+    run->btn_stopClick();
+    run->SetSink(nullptr);
+    run->SetEnd(nullptr);
+}
+
 class StoreFailure : public TestRunTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(StoreFailure, FirstPointThatCannotBeStoredStopsTheSpecimen)

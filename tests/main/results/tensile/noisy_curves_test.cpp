@@ -1,8 +1,10 @@
 // The tensile results on synthetic curves with seeded measurement noise on the force:
 // each value agrees, after rounding to the usual reporting intervals, with the value
-// read off the noise-free curve by hand.
+// read off the noise-free curve by hand; the tensile strength with the largest force
+// measured, which a small noise leaves at the noise-free value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -149,7 +151,14 @@ TEST(NoisyCurves, ResultsAgreeWithTheNoiseFreeCurveAfterRounding)
                 check("Ae", num("屈服点延伸率"), k.want.Ae, 0.5);
                 if (k.want.Rp > 0)
                     check("Rp0.2", num("规定塑性延伸强度"), k.want.Rp, 5);
-                check("Rm", num("抗拉强度"), k.want.Rm, 5);
+                // Rm is the largest force measured over the area: the noise lifts it,
+                // by up to 1 % here, which the smoothing must not take back.
+                double measured = 0;
+                for (const auto& p : c.load)
+                    measured = std::max(measured, double(p.x));
+                check("Rm", num("抗拉强度"), measured / kArea, 5);
+                if (noise <= 0.003)
+                    check("Rm", num("抗拉强度"), k.want.Rm, 5);
                 if (k.want.Agt > 0) {
                     check("Agt", num("最大力总延伸率"), k.want.Agt, 0.1);
                     check("Ag", num("最大力塑性延伸") / 200 * 100, k.want.Ag, 0.1);
@@ -274,6 +283,70 @@ TEST(NoisyCurves, ASharpUpperYieldIsTheMeasuredPointUnderPollingJitter)
         // The lower yield strength rounds to the plateau's 435 MPa either way.
         EXPECT_EQ(std::round(plat::StrToFloatDef(out.Find("下屈服强度")->value, -1) / 5) * 5, 435);
     }
+}
+
+// A 20 mm bar (314.16 mm², Fm near 175.6 kN) whose load noise of ±300 N alternates,
+// except around the top, where it lifts the points the smoothing weighs up and lowers
+// those it weighs down: the smoothed top then stands above every load measured. The
+// maximum force, its strength and their mark stay on the highest load measured.
+TEST(NoisyCurves, TheMaximumForceIsTheLargestLoadMeasured)
+{
+    constexpr double kBar = M_PI * 100, kNoise = 300;
+    const auto curve =
+        YieldingCurve(0.22, {{0.26, 395}, {0.34, 414}, {0.45, 410}, {0.56, 415}, {0.70, 406}, {0.85, 413},
+                             {1.12, 409}});
+    TensileCurves c;
+    int top = 0;
+    for (int i = 0; i * kStep <= 15 + 1e-9; ++i) {
+        const double e = i * kStep;
+        const double f = curve(e) * kBar + (i % 2 ? kNoise : -kNoise);
+        c.load.push_back({Single(f), Single(i * 0.01)});
+        c.stress.push_back({Single(f / kBar), Single(e)});
+        c.posi.push_back(Single(e * 2));
+        if (curve(e) > curve(top * kStep))
+            top = i;
+    }
+    // The window the engine smooths this curve over, and where its weights turn negative.
+    const int h = NoiseSmoothHalfWidth(EstimateForceNoiseBand(c, top), curve(top * kStep) * kBar);
+    ASSERT_GE(h, 4);
+    const double turn = std::sqrt((3.0 * h * h + 3 * h - 1) / 5);
+    for (int k = -h; k <= h; ++k) {
+        const double f = curve((top + k) * kStep) * kBar + (std::abs(k) <= turn ? kNoise : -kNoise);
+        c.load[size_t(top + k)].x = Single(f);
+        c.stress[size_t(top + k)].x = Single(f / kBar);
+    }
+    Single measured = 0;
+    int at = 0;
+    for (int i = 0; i < c.Size(); ++i)
+        if (c.load[i].x > measured) {
+            measured = c.load[i].x;
+            at = i;
+        }
+    Single smoothedTop = 0;
+    for (const auto& p : SmoothedForNoise(c, h).load)
+        smoothedTop = std::max(smoothedTop, p.x);
+    ASSERT_GT(smoothedTop, measured) << "the smoothed top overshoots what was measured";
+
+    TensileSettings s;
+    s.area = kBar;
+    s.parallel = 200;
+    s.yield.area = kBar;
+    s.yield.FeStart = 65;
+    s.yield.FeEnd = 85;
+    ResultList out;
+    const TensileOutcome o = CalcTensileValues(c, s, out);
+    EXPECT_EQ(o.maxLoad, measured);
+    auto text = [&](const char* name, bool index) {
+        const ResultValue* v = out.Find(name);
+        return v ? (index ? v->index : v->value).toStdString() : std::string("none");
+    };
+    EXPECT_EQ(text("最大力", false), plat::SingleToStr(Single(double(measured) / 1000)).toStdString());
+    EXPECT_EQ(text("最大力", true), std::to_string(at));
+    EXPECT_EQ(text("抗拉强度", false), plat::SingleToStr(Single(measured / kBar)).toStdString());
+    EXPECT_EQ(text("抗拉强度", true), std::to_string(at));
+    // The smoothing still places the yield: the plateau's 406 MPa, the upper 449 MPa.
+    EXPECT_EQ(Round(plat::StrToFloatDef(out.Find("下屈服强度")->value, -1), 5), 405);
+    EXPECT_EQ(Round(plat::StrToFloatDef(out.Find("上屈服强度")->value, -1), 5), 450);
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 
 #include "main/core/scripted_prompt.h"
+#include "main/link/calib.h"
+#include "main/link/regmap.h"
+#include "main/link/reply_apply.h"
+#include "main/link/transport/link_test_support.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
@@ -178,6 +182,46 @@ TEST_F(LiveDisplayTest, FramesShowLoadStressAndMaximaInListOrder)
     LoadValue = 20000;
     display.TM_updateTimer();
     EXPECT_EQ(texts[1], QStringLiteral("8.00"));
+}
+
+// The link polls more often than the display ticks: the maxima hold a peak served
+// between two ticks, which the curve and the maximum force keep as well.
+TEST_F(LiveDisplayTest, MaximaHoldAPeakServedBetweenTwoTicks)
+{
+    RunState = 4;
+    SetRegValue(CalibSetRegister(CalibLoad, 2), 1); // a code of 1000 reads 1 kN
+    SetRegValue(CalibCodeRegister(CalibLoad, 2), 1000);
+    LoadDiffValue = 0;
+    ZeroMode = 2;
+    UIParamList.append(QStringLiteral("uimaxyl=5{|}最大应力{|}MPa{|}1{|}0{|}1"));
+    texts.append(QStringLiteral("0.0"));
+    auto reply = [](float N) {
+        std::vector<float> regs(15, 0.0f);
+        regs[3] = N; // register 16
+        ASSERT_TRUE(ApplyReadReply(Reg::StatusFirst, linktest::ReadReply(regs)).accepted);
+    };
+    reply(12000);
+    display.TM_updateTimer();
+    EXPECT_EQ(texts[3], QStringLiteral("12.00"));
+    reply(19870);
+    reply(19420);
+    display.TM_updateTimer();
+    EXPECT_EQ(texts[1], QStringLiteral("19.42")); // the load frame shows the newest
+    EXPECT_EQ(texts[3], QStringLiteral("19.87"));
+    EXPECT_EQ(texts[4], QStringLiteral("198.7"));
+    // Taken once: the next tick starts from what came since.
+    reply(15000);
+    display.TM_updateTimer();
+    EXPECT_EQ(texts[1], QStringLiteral("15.00"));
+    EXPECT_EQ(texts[3], QStringLiteral("19.87"));
+    // The bar peaks and breaks between two ticks: the load reads zero, the maximum
+    // is the peak.
+    reply(20410);
+    reply(20);
+    display.TM_updateTimer();
+    EXPECT_EQ(texts[1], QStringLiteral("0.00"));
+    EXPECT_EQ(texts[3], QStringLiteral("20.41"));
+    EXPECT_EQ(texts[4], QStringLiteral("204.1"));
 }
 
 TEST_F(LiveDisplayTest, ExtensometerCodeRemovesTheExtensometer)
