@@ -6,6 +6,7 @@
 #include "main/core/setup_files.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/results/compressive_results.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
 
@@ -675,7 +676,14 @@ YieldPair CalcYield(YieldEntry entry, const TensileCurves& raw, int start, int e
             loadTimeChart.Mark(c.load[i].y, c.load[i].x, label);
     };
     loadTimeChart.ClearMarks();
-    mark(fmIdx, QStringLiteral("Fm"));
+    if (s.raw) {
+        // Fm stands where the load measured was highest, the point the stored maximum
+        // force comes from, not on the top of the smoothed curve.
+        const int top = FindPeak(*s.raw).fmIdx;
+        if (top >= 0 && top < s.raw->Size())
+            loadTimeChart.Mark(s.raw->load[top].y, s.raw->load[top].x, QStringLiteral("Fm"));
+    } else
+        mark(fmIdx, QStringLiteral("Fm"));
     AllNotDetermined(out);
     YieldPair pair;
     if (entry != YieldEntry::FromRp) {

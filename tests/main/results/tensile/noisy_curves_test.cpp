@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "main/results/generic_tensile.h"
+#include "main/results/tensile/recording_chart.h"
 #include "platform/numtext.h"
 
 namespace {
@@ -334,8 +335,18 @@ TEST(NoisyCurves, TheMaximumForceIsTheLargestLoadMeasured)
     s.yield.FeStart = 65;
     s.yield.FeEnd = 85;
     ResultList out;
-    const TensileOutcome o = CalcTensileValues(c, s, out);
+    RecordingChart chart;
+    const TensileOutcome o = CalcTensileValues(c, s, out, {{}, {&chart, 1}});
     EXPECT_EQ(o.maxLoad, measured);
+    // The force-time chart marks Fm on that load, at its time.
+    int fmMarks = 0;
+    for (const RecordedMark& m : chart.charts[1].marks)
+        if (m.label == "Fm") {
+            ++fmMarks;
+            EXPECT_EQ(Single(m.y), measured);
+            EXPECT_DOUBLE_EQ(m.x, double(c.load[size_t(at)].y));
+        }
+    EXPECT_EQ(fmMarks, 1);
     auto text = [&](const char* name, bool index) {
         const ResultValue* v = out.Find(name);
         return v ? (index ? v->index : v->value).toStdString() : std::string("none");
