@@ -609,6 +609,7 @@ void ReportModel::makePrintCopies()
     prt_pagesizelist.clear();
     prt_headlist.clear();
     prt_unplaced = 0;
+    prt_moved = {};
 }
 
 QString ReportModel::get_PG_name(const EntryList& list, const QString& compName) const

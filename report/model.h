@@ -165,6 +165,13 @@ struct ReportModel {
     EntryList prt_pagesizelist, prt_headlist;
     // Specimen (or calibration) rows that no page could take.
     int prt_unplaced = 0;
+    // What stood below the rows of a page whose table could not go on and was moved to
+    // further pages: rows of the tables whose rows filling repeated, other tables, and
+    // the printed pages that took them (0 when nothing was moved).
+    struct Moved {
+        int rows = 0, tables = 0, firstPage = 0, lastPage = 0;
+    };
+    Moved prt_moved;
     EntryList groupids, insertedrows, selectedCells;
     BindingList bindinglist;
     PageSize pagesize;
