@@ -634,6 +634,57 @@ TEST_F(ReportProgramTest, ATemplatesFurtherPageFollowsThePagesItsRowsTook)
             EXPECT_NEAR(w.box.center().y(), 420 * 72.0 / 96, 6);
 }
 
+// The group's coloured chart on the shipped tensile record after the last row: at the
+// top of the last page's rows region, its cell at x 94–698, y 270–570. Its legend
+// stands beside the plot inside that cell, whatever the group's size: each specimen
+// named once and in order (twenty and forty all of them), those no column can take
+// counted on its last line, and no legend word over another.
+class ChartLegendTest : public ReportProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChartLegendTest, EveryLegendLineStaysInsideTheChartsCell)
+{
+    const int count = GetParam();
+    LongGroup(count);
+    Set("LastModule", "物理力学试验记录.tsr");
+    const QString pdf = Path("legend.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    const int last = Info(pdf, "Pages").toInt();
+    const double pt = 72.0 / 96;
+    const QRectF cell(QPointF((94 - 4) * pt, 270 * pt), QPointF((698 - 4) * pt, 570 * pt));
+    std::vector<int> named;
+    QList<QRectF> boxes;
+    int more = 0;
+    const QList<PdfWord> words = PdfWords(pdf, last);
+    static const QRegularExpression name("^试件(\\d+)$");
+    for (int i = 0; i < words.size(); ++i) {
+        const PdfWord& w = words[i];
+        const auto m = name.match(w.text);
+        const bool rest = w.text == "另有" && i + 2 < words.size() && words[i + 2].text == "个试件";
+        if (!m.hasMatch() && !rest && w.text != "试件颜色")
+            continue;
+        if (m.hasMatch())
+            named.push_back(m.captured(1).toInt());
+        if (rest)
+            more = words[i + 1].text.toInt();
+        for (int k = 0; k < (rest ? 3 : 1); ++k) {
+            const QRectF box = words[i + k].box;
+            EXPECT_TRUE(cell.contains(box)) << words[i + k].text.toStdString() << " at " << box.x() << ", " << box.y();
+            for (const QRectF& other : boxes)
+                EXPECT_FALSE(box.intersects(other)) << words[i + k].text.toStdString();
+            boxes << box;
+        }
+    }
+    std::sort(named.begin(), named.end());
+    ASSERT_FALSE(named.empty());
+    for (size_t k = 0; k < named.size(); ++k)
+        EXPECT_EQ(named[k], int(k) + 1);
+    EXPECT_EQ(int(named.size()) + more, count);
+    if (count <= 40) // a lot of that size is named whole
+        EXPECT_EQ(more, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Specimens, ChartLegendTest, ::testing::Values(20, 40, 200));
+
 // Sixty calibration points on a template of one table (its point row at y 150–180, no
 // page number): 29 rows a page down to the foot at 1028, so three pages, each numbered.
 TEST_F(ReportProgramTest, ALongCalibrationListGoesOnOverFurtherPagesToo)
