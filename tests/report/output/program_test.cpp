@@ -164,8 +164,11 @@ TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
 {
     // A damaged template (a head entry of page 2 cut short, a cell whose value is a
     // whole template line, an empty file, the shipped tensile record cut at the end of
-    // its 41st line of 83: copies cut short, a full disk; a page larger than any PDF):
-    // told with the file, status 3, no file written; never a blank page.
+    // its 41st line of 83: copies cut short, a full disk; a page larger than any PDF;
+    // pages that cannot hold the report: 30 × 30 design pixels inside margins of 94,
+    // 0 × 0 mm (kept as -1), margins wider than the page, and a page of 100 × 100 mm
+    // smaller than the starter table 604 pixels wide): told with the file, status 3,
+    // no file written; never a blank page.
     const QString pdf = Path("keep.pdf");
     {
         QFile old(pdf);
@@ -199,6 +202,10 @@ TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
         [this] {
             WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "2000000000(|)100000(|)94(|)94(|)94(|)94"); });
         },
+        [this] { WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "30(|)30(|)94(|)94(|)94(|)94"); }); },
+        [this] { WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "-1(|)-1(|)94(|)94(|)94(|)94"); }); },
+        [this] { WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "793(|)1122(|)400(|)94(|)400(|)94"); }); },
+        [this] { WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "377(|)377(|)37(|)37(|)37(|)37"); }); },
     };
     for (const auto& d : damage) {
         d();
