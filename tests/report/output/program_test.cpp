@@ -86,6 +86,20 @@ protected:
     // 396) printed on pages first … last: each of `count` specimens once, with its
     // stored value, `perPage` to a page.
     void ExpectSpecimenList(const QString& pdf, int first, int last, int count, int perPage);
+    // The starter report's remark row and the group's table below it at the top of the
+    // rows region of `page` (from y 150), as the template spaces them.
+    void ExpectRemarkAndGroupAtTop(const QString& pdf, int page)
+    {
+        double remark = 0, group = 0;
+        for (const PdfWord& w : PdfWords(pdf, page)) {
+            if (w.text == "备注")
+                remark = w.box.center().y();
+            if (w.text == "试验组号")
+                group = w.box.center().y();
+        }
+        EXPECT_NEAR(remark, 165 * 72.0 / 96, 6);
+        EXPECT_NEAR(group, 225 * 72.0 / 96, 6);
+    }
     QString log_;
 };
 
@@ -470,15 +484,7 @@ TEST_F(ReportProgramTest, ATableThatCannotGoOnTellsHowManySpecimensDidNotFitAndW
     }
     EXPECT_FALSE(second.contains("试件序号"));
     // At the top of the second page's rows region, in the template's order.
-    double remark = 0, group = 0;
-    for (const PdfWord& w : PdfWords(pdf, 2)) {
-        if (w.text == "备注")
-            remark = w.box.center().y();
-        if (w.text == "试验组号")
-            group = w.box.center().y();
-    }
-    EXPECT_NEAR(remark, 165 * 72.0 / 96, 6);
-    EXPECT_NEAR(group, 225 * 72.0 / 96, 6);
+    ExpectRemarkAndGroupAtTop(pdf, 2);
 }
 
 // A list of the specimens as table `gid` at y `top` of `page`, two columns wide: the
@@ -546,8 +552,6 @@ TEST_F(ReportProgramTest, WhatStoodBelowATableThatCannotGoOnFollowsWholeOnATwoPa
         "two.tsr", "side.tsr");
     const QString pdf = Path("two.pdf");
     EXPECT_EQ(Run(pdf), 2);
-    if (qEnvironmentVariableIsSet("XOV_KEEP_PDF"))
-        QFile::copy(pdf, qEnvironmentVariable("XOV_KEEP_PDF"));
     EXPECT_TRUE(log_.contains("11 个试件")) << log_.toStdString();
     EXPECT_TRUE(log_.contains("1 行和 1 个表格移到第 2 页")) << log_.toStdString();
     ASSERT_EQ(Info(pdf, "Pages"), "4");
@@ -556,15 +560,7 @@ TEST_F(ReportProgramTest, WhatStoodBelowATableThatCannotGoOnFollowsWholeOnATwoPa
                           "第 2 页 共 4 页"})
         EXPECT_TRUE(second.contains(QString::fromUtf8(t))) << t << "\n" << second.toStdString();
     // Under the remark row as the template has it, well above the page's foot.
-    double remark = 0, group = 0;
-    for (const PdfWord& w : PdfWords(pdf, 2)) {
-        if (w.text == "备注")
-            remark = w.box.center().y();
-        if (w.text == "试验组号")
-            group = w.box.center().y();
-    }
-    EXPECT_NEAR(remark, 165 * 72.0 / 96, 6);
-    EXPECT_NEAR(group, 225 * 72.0 / 96, 6);
+    ExpectRemarkAndGroupAtTop(pdf, 2);
     EXPECT_TRUE(Text(pdf, 3).contains("断后伸长率(%)"));
     ExpectSpecimenList(pdf, 3, 4, 40, 29);
 }
@@ -581,8 +577,6 @@ TEST_F(ReportProgramTest, ASecondListBelowATableThatCannotGoOnGoesOnOverFurtherP
     EditShippedTemplate([](ReportModel& t) { PutSpecimenList(t, 9, 320, "pg_1"); }, "below.tsr", "side.tsr");
     const QString pdf = Path("below.pdf");
     EXPECT_EQ(Run(pdf), 2);
-    if (qEnvironmentVariableIsSet("XOV_KEEP_PDF"))
-        QFile::copy(pdf, qEnvironmentVariable("XOV_KEEP_PDF"));
     EXPECT_TRUE(log_.contains("有 11 个试件")) << log_.toStdString();
     EXPECT_TRUE(log_.contains("1 行和 2 个表格移到第 2 至 3 页")) << log_.toStdString();
     ASSERT_EQ(Info(pdf, "Pages"), "3");
