@@ -313,6 +313,7 @@ void BM_TemplateOf5000LinesReadAndWritten(benchmark::State& state)
 {
     ReportModel m;
     m.pagesizelist.clear();
+    m.pagesizelist.put("pg_1", "793(|)1122(|)94(|)94(|)94(|)94"); // a saved template carries its page
     for (int i = 0; i < 2500; ++i) {
         Fcell c;
         c.gid = 1 + i / 100;
@@ -339,7 +340,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     for (int specimens : kLots)
-        if (!qEnvironmentVariableIsSet("SCR_SKIP")) PrintFillRatio(specimens);
+        PrintFillRatio(specimens);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
