@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 #include <QFileInfo>
 #include <QSqlDriver>
+#include <QStringBuilder>
+#include <QStringDecoder>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -353,19 +355,27 @@ QString GroupValues::field(const QString& display) const
     return fields_.value(display, kMissingValue);
 }
 
-QString GroupValues::param(const QString& sampleID, const QString& name) const
+int GroupValues::slotOf(const QString& name) const
 {
-    // A fill asks for the values of one specimen after another.
-    if (!last_.looked || sampleID != last_.sample) {
-        const auto sample = samples_.constFind(Folded(sampleID));
-        last_.sample = sampleID;
-        last_.values = sample == samples_.cend() ? nullptr : &*sample;
-        last_.looked = true;
+    return names_.value(Folded(name), -1);
+}
+
+QStringView GroupValues::param(const QString& sampleID, const QString& name) const
+{
+    return param(sampleID, slotOf(name));
+}
+
+QStringView GroupValues::param(const QString& sampleID, int slot) const
+{
+    if (!looked_ || sampleID != lastSample_) {
+        lastSample_ = sampleID;
+        lastFirst_ = samples_.value(Folded(sampleID), -1);
+        looked_ = true;
     }
-    const auto slot = names_.constFind(Folded(name));
-    if (slot == names_.cend() || !last_.values)
+    if (slot < 0 || slot >= names_.size() || lastFirst_ < 0)
         return kMissingValue;
-    return OrMissing((*last_.values)[size_t(*slot)].value);
+    const Slot& s = slots_[size_t(lastFirst_ + slot)];
+    return s.length > 0 ? QStringView(text_.constData() + s.offset, s.length) : QStringView(kMissingValue);
 }
 
 GroupValues ReadGroupValues(const QString& groupDb, const QString& seriesID, const GroupRequest& asked)
@@ -409,6 +419,10 @@ GroupValues ReadGroupValues(const QString& groupDb, const QString& seriesID, con
     std::vector<std::pair<QByteArray, int>> askedNames;
     for (auto it = g.names_.cbegin(); it != g.names_.cend(); ++it)
         askedNames.emplace_back(it.key().toUtf8(), *it);
+    const int perSample = int(g.names_.size());
+    g.slots_.reserve(size_t(std::max(0, asked.specimens)) * size_t(perSample));
+    g.text_.reserve(qsizetype(std::max(0, asked.specimens)) * perSample * 8);
+    QStringDecoder utf8(QStringDecoder::Utf8);
     const QStringList names = g.names_.keys();
     for (qsizetype from = 0; from < names.size(); from += kNamesPerStatement) {
         const QStringList part = names.mid(from, kNamesPerStatement);
@@ -419,29 +433,56 @@ GroupValues ReadGroupValues(const QString& groupDb, const QString& seriesID, con
         for (const QString& v : part + QStringList{g.shape, QStringLiteral("无关"), kUserParam, kResultParam})
             q.bind(v);
         QByteArray sample; // a specimen's rows mostly follow one another
-        std::vector<GroupValues::Slot>* values = nullptr;
+        int first = -1;
+        // A specimen's values mostly come in the same order for each: the name that
+        // followed a name last time is tried first.
+        std::vector<int> after(askedNames.size(), -1);
+        int previous = -1;
         while (q.next()) {
             const QByteArrayView id = q.bytes(0), name = q.bytes(1);
             if (id.isNull() || name.isNull())
                 continue;
             // Compared as the database compares: Latin letters without regard to
             // case, every other byte as it stands.
-            int slot = -1;
-            for (const auto& [asked, at] : askedNames)
-                if (asked.size() == name.size() && qstrnicmp(asked.constData(), name.data(), uint(name.size())) == 0)
-                    slot = at;
-            if (slot < 0)
-                continue;
-            if (!values || sample != id) {
-                sample = id.toByteArray();
-                values = &g.samples_[Folded(QString::fromUtf8(sample))];
-                if (values->empty())
-                    values->resize(size_t(g.names_.size()));
+            const auto same = [&name](const QByteArray& asked) {
+                return asked.size() == name.size() && qstrnicmp(asked.constData(), name.data(), uint(name.size())) == 0;
+            };
+            int k = previous >= 0 ? after[size_t(previous)] : -1;
+            if (k < 0 || !same(askedNames[size_t(k)].first)) {
+                k = -1;
+                for (size_t i = 0; i < askedNames.size() && k < 0; ++i)
+                    if (same(askedNames[i].first))
+                        k = int(i);
+                if (previous >= 0 && k >= 0)
+                    after[size_t(previous)] = k;
             }
-            GroupValues::Slot& s = (*values)[size_t(slot)];
-            if (!s.set) {
-                s.value = q.text(2).trimmed();
-                s.set = true;
+            previous = k;
+            if (k < 0)
+                continue;
+            const int slot = askedNames[size_t(k)].second;
+            if (first < 0 || sample != id) {
+                sample = id.toByteArray();
+                const auto it = g.samples_.constFind(Folded(QString::fromUtf8(sample)));
+                if (it != g.samples_.cend()) {
+                    first = *it;
+                } else {
+                    first = int(g.slots_.size());
+                    g.samples_.insert(Folded(QString::fromUtf8(sample)), first);
+                    g.slots_.resize(g.slots_.size() + size_t(perSample));
+                }
+            }
+            GroupValues::Slot& s = g.slots_[size_t(first + slot)];
+            if (s.offset < 0) {
+                // Read into the end of the text, then kept without its outer spaces.
+                const QByteArrayView value = q.bytes(2);
+                const qsizetype at = g.text_.size();
+                g.text_.resize(at + value.size()); // UTF-8 takes at least as many bytes as UTF-16 units
+                const QChar* end = utf8.appendToBuffer(g.text_.data() + at, value);
+                const QStringView read(g.text_.constData() + at, end);
+                const QStringView kept = read.trimmed();
+                s.offset = at + (kept.data() - read.data());
+                s.length = kept.size();
+                g.text_.resize(end - g.text_.constData());
             }
         }
     }
@@ -465,7 +506,10 @@ const GroupValues& ReportFiller::group()
         else if ((l.type == 3 || l.type == 4) && c == &kSampleColumn)
             asked.sampleParams << l.display;
     }
+    asked.specimens = m_.groupids.size();
     group_ = ReadGroupValues(GroupDbPath(s_), s_.SeriesID.trimmed(), asked);
+    for (BaseLabel& l : labels_)
+        l.slot = group_->slotOf(l.display);
     return *group_;
 }
 
@@ -506,24 +550,22 @@ void ReportFiller::adj_LBdatas(const QString& sampleID, int number, int k)
     for (const BaseLabel& l : labels_) {
         if (l.binding.isEmpty())
             continue;
-        QString value;
+        QString own;
+        QStringView value = kMissingValue;
         QString target = l.base;
         if (l.type == 0) {
-            value = clockValue(l.binding.value(1));
+            value = own = clockValue(l.binding.value(1));
         } else if (l.type == 1) {
-            value = g.field(l.display);
+            value = own = g.field(l.display);
         } else if (l.type == 3 || l.type == 4) {
-            if (l.binding.value(1).contains(QLatin1String("listid"), Qt::CaseInsensitive)) {
-                value = QString::number(number);
-            } else if (KnownColumn(l.binding) == &kSampleColumn) {
-                value = g.param(sampleID, l.display);
-            } else {
-                value = kMissingValue;
-            }
+            if (l.binding.value(1).contains(QLatin1String("listid"), Qt::CaseInsensitive))
+                value = own = QString::number(number);
+            else if (KnownColumn(l.binding) == &kSampleColumn)
+                value = g.param(sampleID, l.slot);
             target = inccid(l.base, k);
         }
         // As store() makes it, from the fields read once.
-        m_.prt_lb_datas.put(target, target + l.rest + kSep + value);
+        m_.prt_lb_datas.put(target, target % l.rest % kSep % value);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include "report/model.h"
 #include "report/startup.h"
@@ -36,6 +37,7 @@ struct GroupRequest {
     QHash<QString, QString> infoColumns;
     QStringList groupParams;
     QStringList sampleParams;
+    int specimens = 0; // how many specimens the fill expects: room for their values is made at once
 };
 
 // The values of one group, each table read once, inside one read transaction: one
@@ -48,35 +50,32 @@ public:
     QString shape;
     // A group field by display name; "--" when missing or empty.
     QString field(const QString& display) const;
-    // A specimen's value; "--" when missing or empty.
-    QString param(const QString& sampleID, const QString& name) const;
+    // A specimen's value; "--" when missing or empty. The text is the group's own: it
+    // lasts as long as these values do.
+    QStringView param(const QString& sampleID, const QString& name) const;
+    // The same by the place of an asked name (slotOf, -1 when it was not asked): a fill
+    // looks each label's name up once, not once per specimen.
+    int slotOf(const QString& name) const;
+    QStringView param(const QString& sampleID, int slot) const;
 
 private:
     friend GroupValues ReadGroupValues(const QString& groupDb, const QString& seriesID, const GroupRequest& asked);
+    // A value, trimmed, as a stretch of text_. A group of ten thousand specimens holds a
+    // hundred thousand values, and most are asked for once: kept as strings each, they
+    // would cost the reading an allocation apiece.
     struct Slot {
-        QString value;
-        bool set = false;
+        qsizetype offset = -1; // -1: the specimen has no such value
+        qsizetype length = 0;
     };
     QHash<QString, QString> fields_;
-    QHash<QString, int> names_;                  // asked specimen value name (folded) → slot
-    QHash<QString, std::vector<Slot>> samples_;  // sampleID (folded) → the asked values
-    // The specimen asked for last; a copy starts without it (it points into the
-    // values of the one it was asked of).
-    struct Last {
-        QString sample;
-        const std::vector<Slot>* values = nullptr;
-        bool looked = false;
-        Last() = default;
-        Last(const Last&) {}
-        Last& operator=(const Last&)
-        {
-            sample.clear();
-            values = nullptr;
-            looked = false;
-            return *this;
-        }
-    };
-    mutable Last last_;
+    QHash<QString, int> names_;   // asked specimen value name (folded) → its place in a specimen's slots
+    QHash<QString, int> samples_; // sampleID (folded) → the specimen's first slot
+    std::vector<Slot> slots_;
+    QString text_;
+    // The specimen asked for last (a fill asks for the values of one after another).
+    mutable QString lastSample_;
+    mutable int lastFirst_ = -1;
+    mutable bool looked_ = false;
 };
 
 // ReportError when the database cannot be opened or read.
@@ -106,6 +105,7 @@ private:
         QString rest; // the label's fields after its name, as stored with each value
         QStringList binding; // type, table, key field, value field; empty without a binding
         int type = -1;
+        int slot = -1; // of a specimen value, in the group's values once they are read
     };
 
     QString clockValue(const QString& field) const;

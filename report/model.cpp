@@ -454,6 +454,48 @@ bool PageSizeFits(const PageSize& ps)
     return true;
 }
 
+namespace {
+
+// Whole millimetres of a length in design pixels; what is needed rounded up, so that
+// the figure told is enough.
+QString Mm(int pixels, bool needed = false)
+{
+    const double mm = std::max(0, pixels) * 25.4 / kDesignDpi;
+    return QString::number(needed ? int(std::ceil(mm - 1e-9)) : int(std::lround(mm)));
+}
+
+} // namespace
+
+PageHold CheckPageHolds(const PageSize& ps, int right, int bottom)
+{
+    const auto margin = [](int v) { return std::max(0, v); };
+    const int across = ps.width - margin(ps.left) - margin(ps.right);
+    const int down = ps.height - margin(ps.top) - margin(ps.bottom);
+    if (ps.width <= 0 || ps.height <= 0 || across <= 0 || down <= 0)
+        return {QStringLiteral("页面可打印区域为空：页面宽 %1、高 %2 毫米，边距左 %3、上 %4、右 %5、下 %6 毫米，"
+                               "页面减去边距后不剩任何区域")
+                    .arg(Mm(ps.width), Mm(ps.height), Mm(ps.left), Mm(ps.top), Mm(ps.right), Mm(ps.bottom)),
+                ps.width <= 0 || across <= 0};
+    if (right > ps.width || bottom > ps.height)
+        return {QStringLiteral("页面（宽 %1、高 %2 毫米）容不下模板放在其上的表格（需要宽 %3、高 %4 毫米）")
+                    .arg(Mm(ps.width), Mm(ps.height), Mm(std::max(right, ps.width), true),
+                         Mm(std::max(bottom, ps.height), true)),
+                right > ps.width};
+    return {};
+}
+
+void CellsReach(const ReportModel& m, const QString& page, int* right, int* bottom)
+{
+    *right = *bottom = 0;
+    for (int i = 0; i < m.cellslist.size(); ++i) {
+        const Fcell c = strToCell(m.cellslist.value(i));
+        if (!page.isEmpty() && c.pagename.trimmed().compare(page.trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
+        *right = std::max(*right, c.ex);
+        *bottom = std::max(*bottom, c.ey);
+    }
+}
+
 int mmtopixels(double mm)
 {
     if (mm <= 0)
@@ -609,6 +651,7 @@ void ReportModel::makePrintCopies()
     prt_pagesizelist.clear();
     prt_headlist.clear();
     prt_unplaced = 0;
+    prt_moved = {};
 }
 
 QString ReportModel::get_PG_name(const EntryList& list, const QString& compName) const

@@ -112,6 +112,8 @@ struct PageSize {
     int width = 0, height = 0, left = 0, top = 0, right = 0, bottom = 0;
 };
 
+struct ReportModel;
+
 // The largest page a printer or a PDF file can take: 200 inches a side (a PDF page
 // holds at most 14,400 points), in design pixels.
 inline constexpr int kMaxPagePixels = 200 * kDesignDpi;
@@ -119,6 +121,19 @@ inline constexpr double kMaxPageMm = 200 * 25.4;
 // Whether a page fits that: no side nor margin beyond it. A side or margin of 0 mm or
 // less is stored as -1.
 bool PageSizeFits(const PageSize& ps);
+
+// Whether a page can hold a report: its printable area (the page less its margins, a
+// margin of -1 counting as none) is not empty, and what the template places on it (the
+// cells, reaching `right` and `bottom`; 0 when there are none) lies on the paper.
+// `fault` says what is wrong in millimetres, as the page dialog takes them; `across`
+// tells whether the width (or the left and right margins) is at fault.
+struct PageHold {
+    QString fault; // "" when the page holds the report
+    bool across = false;
+};
+PageHold CheckPageHolds(const PageSize& ps, int right, int bottom);
+// How far the cells of `page` reach (every page's cells when `page` is empty).
+void CellsReach(const ReportModel& m, const QString& page, int* right, int* bottom);
 
 // Codecs. Conversions that do not hold raise ReportError.
 QStringList splitStr(const QString& text, const QString& sep = kSep);
@@ -165,6 +180,13 @@ struct ReportModel {
     EntryList prt_pagesizelist, prt_headlist;
     // Specimen (or calibration) rows that no page could take.
     int prt_unplaced = 0;
+    // What stood below the rows of a page whose table could not go on and was moved to
+    // further pages: rows of the tables whose rows filling repeated, other tables, and
+    // the printed pages that took them (0 when nothing was moved).
+    struct Moved {
+        int rows = 0, tables = 0, firstPage = 0, lastPage = 0;
+    };
+    Moved prt_moved;
     EntryList groupids, insertedrows, selectedCells;
     BindingList bindinglist;
     PageSize pagesize;

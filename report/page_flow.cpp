@@ -2,8 +2,10 @@
 #include "report/page_flow.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 #include <QHash>
+#include <QSet>
 
 #include "report/report_error.h"
 
@@ -50,6 +52,7 @@ struct PageLayout {
     std::vector<int> tops, bottoms;
     std::vector<int> body, above; // print cells below and above `head`
     std::vector<int> rowTables; // tables whose rows filling repeated on this page
+    int followsFrom = 0; // the first segment of what moved below a table that could not go on; 0 none
 };
 
 struct Flow {
@@ -110,18 +113,21 @@ int Crossing(const std::vector<int>& tops, const std::vector<int>& bottoms, int 
     return int(above - ended);
 }
 
-// Cuts the rows region [head, bottom) of one page into page-high segments. Breaks
-// fall between rows; a divisible cell is cut only when no row edge is free, and an
-// undividable one never: false when it stands across every possible break.
-bool Segment(const Flow& f, PageLayout& l, int foot)
+// Cuts the cells `region` (indices of f.cells), from y `start` down, into segments of
+// at most `room`, appended to tops and bottoms. Breaks fall between rows; a divisible
+// cell is cut only when no row edge is free, and an undividable one never: false when
+// it stands across every possible break. `forced` cuts through whatever stands there
+// when nothing else is left: what follows a page that could not go on goes on however
+// tall it is, since nothing may be left off the paper.
+bool Cut(const Flow& f, const std::vector<int>& region, int start, int room, bool forced, std::vector<int>& segTops,
+         std::vector<int>& segBottoms)
 {
-    const int room = foot - l.head;
     if (room <= 0)
         return false;
     std::vector<int> tops, bottoms, edges;
     std::vector<const Fcell*> whole;
-    int bottom = l.head;
-    for (int i : l.body) {
+    int bottom = start;
+    for (int i : region) {
         const Fcell& c = f.cells[size_t(i)];
         bottom = std::max(bottom, c.ey);
         if (c.ey <= c.sy)
@@ -141,20 +147,22 @@ bool Segment(const Flow& f, PageLayout& l, int foot)
         return std::any_of(whole.begin(), whole.end(), [y](const Fcell* c) { return c->sy < y && y < c->ey; });
     };
 
-    int top = l.head;
+    int top = start;
     while (true) {
-        if (int(l.tops.size()) >= kMaxPages)
+        if (int(segTops.size()) >= kMaxPages)
             return false;
-        l.tops.push_back(top);
         if (bottom <= top + room) {
-            l.bottoms.push_back(bottom);
+            segTops.push_back(top);
+            segBottoms.push_back(bottom);
             return true;
         }
-        int clean = -1, cut = -1;
+        int clean = -1, cut = -1, any = -1;
         for (auto it = std::upper_bound(edges.begin(), edges.end(), top + room); it != edges.begin();) {
             const int y = *--it;
             if (y <= top)
                 break;
+            if (any < 0)
+                any = y;
             if (splitsWhole(y))
                 continue;
             if (cut < 0)
@@ -164,19 +172,28 @@ bool Segment(const Flow& f, PageLayout& l, int foot)
                 break;
             }
         }
-        const int at = clean > 0 ? clean : cut;
+        int at = clean > 0 ? clean : cut;
+        if (at < 0 && forced)
+            at = any > 0 ? any : top + room;
         if (at < 0)
             return false;
-        l.bottoms.push_back(at);
+        segTops.push_back(top);
+        segBottoms.push_back(at);
         // The next page starts with the next row: the space between the rows (the gap
         // above a table) does not start a page.
         top = at;
-        if (clean > 0) {
+        if (Crossing(tops, bottoms, at) == 0) {
             const auto next = std::lower_bound(tops.begin(), tops.end(), at);
             if (next != tops.end())
                 top = *next;
         }
     }
+}
+
+// Cuts the rows region [head, bottom) of one page into page-high segments.
+bool Segment(const Flow& f, PageLayout& l, int foot)
+{
+    return Cut(f, l.body, l.head, foot - l.head, false, l.tops, l.bottoms);
 }
 
 // The rows filling repeated whose first row lies on page `name`: (table, template top).
@@ -201,29 +218,55 @@ void RepeatedRows(const ReportModel& m, const QString& name, PageLayout& l)
     }
 }
 
-// Filling moves every table that stands lower than the repeated rows' table down by
-// the rows it added, on whatever page it stands. On a page without repeated rows of
-// its own that push only takes its tables under the page's foot: they go back to the
-// places the template gave them.
-void TakeBackPush(Flow& f, const std::vector<int>& pageOf, int page)
+// Filling moves every table that stands lower than a table whose rows it repeated
+// down by the rows that table grew by, on whatever page it stands. On paper only the
+// rows of its own page move a table: on a page that passes its foot, the push that
+// came from another page's rows goes back (all of it on a page without repeated rows
+// of its own), so that its tables stand where the template and their own page's rows
+// put them, and nothing below the rows is carried beyond the paper.
+void TakeBackOtherPagesPush(Flow& f, const std::vector<int>& pageOf, int page, const std::vector<int>& rowTables)
 {
+    struct Table {
+        FGrid printed, templ;
+    };
+    const auto table = [&f](int gid) -> std::optional<Table> {
+        try {
+            const FGrid t = f.m.getGrid(gid);
+            const QString printed = f.m.prt_gridslist.valueOf(gridKey(gid));
+            if (t.gid < 0 || printed.isEmpty())
+                return std::nullopt;
+            return Table{strToGrid(printed), t};
+        } catch (const ReportError&) {
+            return std::nullopt; // a damaged entry is the renderer's to tell
+        }
+    };
+    // The height each of the page's own repeated tables grew by, below its template bottom.
+    struct Growth {
+        int gid, bottom, added;
+    };
+    std::vector<Growth> growth;
+    for (int gid : rowTables)
+        if (const auto t = table(gid))
+            growth.push_back({gid, t->templ.ey, (t->printed.ey - t->printed.sy) - (t->templ.ey - t->templ.sy)});
+    QHash<int, int> back; // table → how far it goes back up
     for (size_t i = 0; i < f.cells.size(); ++i) {
         if (pageOf[i] != page)
             continue;
         Fcell& c = f.cells[i];
-        int push = 0;
-        try {
-            const FGrid t = f.m.getGrid(c.gid);
-            const QString printed = f.m.prt_gridslist.valueOf(gridKey(c.gid));
-            if (t.gid < 0 || printed.isEmpty())
-                continue;
-            push = strToGrid(printed).sy - t.sy;
-        } catch (const ReportError&) {
-            continue; // a damaged entry is the renderer's to tell
+        auto it = back.find(c.gid);
+        if (it == back.end()) {
+            int push = 0;
+            if (const auto t = table(c.gid)) {
+                push = t->printed.sy - t->templ.sy;
+                for (const Growth& g : growth)
+                    if (g.gid != c.gid && g.bottom <= t->templ.sy)
+                        push -= g.added;
+            }
+            it = back.insert(c.gid, std::max(0, push));
         }
-        if (push > 0) {
-            c.sy -= push;
-            c.ey -= push;
+        if (*it > 0) {
+            c.sy -= *it;
+            c.ey -= *it;
             f.moved = true;
         }
     }
@@ -258,52 +301,10 @@ void FindSpecimenRows(Flow& f)
     }
 }
 
-// A page whose table cannot go on ends at its foot: the rows of specimens below it are
-// left out (and counted), an undividable cell (the chart beside the rows) ends at the
-// foot, and what stood below the rows (a remark row, the group's table, a chart)
-// follows on one further page, at the top of its rows region. False when nothing follows.
-bool EndAtFoot(Flow& f, PageLayout& l, int foot)
-{
-    l.tops.assign(1, l.head);
-    l.bottoms.assign(1, foot);
-    std::vector<int> follow;
-    for (int i : l.body) {
-        Fcell& c = f.cells[size_t(i)];
-        if (c.ey <= foot)
-            continue;
-        f.moved = true;
-        if (!f.divisible(c) && c.sy < foot)
-            c.ey = foot;
-        else if (f.specimenRow(c))
-            f.dropped[size_t(i)] = true;
-        else
-            follow.push_back(i);
-    }
-    if (follow.empty())
-        return false;
-    int top = f.cells[size_t(follow.front())].sy, bottom = top;
-    for (int i : follow)
-        top = std::min(top, f.cells[size_t(i)].sy);
-    // Below the foot, so that the further page takes them whole and nothing else.
-    const int shift = std::max(0, foot - top);
-    for (int i : follow) {
-        Fcell& c = f.cells[size_t(i)];
-        c.sy += shift;
-        c.ey += shift;
-        bottom = std::max(bottom, c.ey);
-    }
-    l.tops.push_back(top + shift);
-    l.bottoms.push_back(bottom);
-    return true;
-}
-
-// Rows of the first repeated table of a page whose bottom passes the foot: the
+// Rows of repeated table `gid` that pass the foot of a page that cannot go on: the
 // specimens (or calibration points) that page cannot show.
-int RowsBelowFoot(const Flow& f, const PageLayout& l, int foot)
+int RowsBelowFoot(const Flow& f, const PageLayout& l, int foot, int gid)
 {
-    if (l.rowTables.empty())
-        return 0;
-    const int gid = l.rowTables.front();
     // The template's rows of that table and the rows of the print copy: the rows filling
     // added, shared among the table's repeated rows, are one per specimen after the first.
     FGrid t, p;
@@ -336,6 +337,71 @@ int RowsBelowFoot(const Flow& f, const PageLayout& l, int foot)
             rowBottom[size_t(k)] = std::max(rowBottom[size_t(k)], c.ey);
     }
     return int(std::count_if(rowBottom.begin(), rowBottom.end(), [foot](int ey) { return ey > foot; }));
+}
+
+// A page whose table cannot go on ends at its foot. The tables whose rows filling
+// repeated and that start above the foot stop there: their rows of specimens below it
+// are left out and counted (in `unplaced`, the specimens of the table that lost most).
+// An undividable cell (the chart beside the rows) ends at the foot. What stood below
+// the rows (a remark row, the group's table, a chart, a further list of the specimens)
+// follows on as many further pages as it needs, from the top of their rows region, and
+// is counted in `moved`. False when nothing follows.
+bool EndAtFoot(Flow& f, PageLayout& l, int foot, int& unplaced, ReportModel::Moved& moved)
+{
+    const auto has = [](const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); };
+    std::vector<int> stopped;
+    for (int i : l.body) {
+        const Fcell& c = f.cells[size_t(i)];
+        if (c.sy < foot && has(l.rowTables, c.gid) && !has(stopped, c.gid))
+            stopped.push_back(c.gid);
+    }
+    for (int gid : stopped)
+        unplaced = std::max(unplaced, RowsBelowFoot(f, l, foot, gid));
+    l.tops.assign(1, l.head);
+    l.bottoms.assign(1, foot);
+    std::vector<int> follow;
+    for (int i : l.body) {
+        Fcell& c = f.cells[size_t(i)];
+        if (c.ey <= foot)
+            continue;
+        f.moved = true;
+        if (!f.divisible(c) && c.sy < foot)
+            c.ey = foot;
+        else if (f.specimenRow(c) && has(stopped, c.gid))
+            f.dropped[size_t(i)] = true;
+        else
+            follow.push_back(i);
+    }
+    if (follow.empty())
+        return false;
+    int top = f.cells[size_t(follow.front())].sy;
+    for (int i : follow)
+        top = std::min(top, f.cells[size_t(i)].sy);
+    // Below the foot, so that the further pages take them whole and nothing else.
+    const int shift = std::max(0, foot - top);
+    QSet<int> tables;
+    QSet<QString> rows; // rows of a stopped table (its remark row), by table and row
+    for (int i : follow) {
+        Fcell& c = f.cells[size_t(i)];
+        c.sy += shift;
+        c.ey += shift;
+        if (has(stopped, c.gid))
+            rows.insert(QStringLiteral("%1_%2").arg(c.gid).arg(cidToColRow(c.cid).y));
+        else
+            tables.insert(c.gid);
+    }
+    moved.rows += int(rows.size());
+    moved.tables += int(tables.size());
+    l.followsFrom = int(l.tops.size());
+    if (!Cut(f, follow, top + shift, foot - l.head, true, l.tops, l.bottoms)) {
+        // Past the most pages a report may have: the rest on one last page.
+        int bottom = top + shift;
+        for (int i : follow)
+            bottom = std::max(bottom, f.cells[size_t(i)].ey);
+        l.tops.push_back(l.bottoms.back());
+        l.bottoms.push_back(bottom);
+    }
+    return true;
 }
 
 // The labels of a print cell copied under the name of its copy on a further page
@@ -406,6 +472,7 @@ FlowOutcome FlowReportPages(ReportModel& m)
     m.prt_pagesizelist.clear();
     m.prt_headlist.clear();
     m.prt_unplaced = 0;
+    m.prt_moved = {};
     FlowOutcome out;
     out.pages = m.pagesizelist.size();
     // Only repeated rows make a page longer than its template.
@@ -447,12 +514,18 @@ FlowOutcome FlowReportPages(ReportModel& m)
     int unplaced = 0;
     for (size_t p = 0; p < f.pages.size(); ++p) {
         PageLayout& l = layouts[p];
-        int bottom = 0;
-        for (size_t i = 0; i < f.cells.size(); ++i)
-            if (pageOf[i] == int(p))
-                bottom = std::max(bottom, f.cells[i].ey);
-        if (bottom > f.pages[p].foot && l.head < 0)
-            TakeBackPush(f, pageOf, int(p));
+        const auto pageBottom = [&] {
+            int bottom = 0;
+            for (size_t i = 0; i < f.cells.size(); ++i)
+                if (pageOf[i] == int(p))
+                    bottom = std::max(bottom, f.cells[i].ey);
+            return bottom;
+        };
+        int bottom = pageBottom();
+        if (bottom > f.pages[p].foot) {
+            TakeBackOtherPagesPush(f, pageOf, int(p), l.rowTables);
+            bottom = pageBottom();
+        }
         if (bottom <= f.pages[p].foot || l.head < 0) {
             l.head = -1; // printed as it is
             continue;
@@ -461,8 +534,9 @@ FlowOutcome FlowReportPages(ReportModel& m)
             if (pageOf[i] == int(p))
                 (f.cells[i].ey > l.head ? l.body : l.above).push_back(int(i));
         if (!Segment(f, l, f.pages[p].foot)) {
-            unplaced += RowsBelowFoot(f, l, f.pages[p].foot);
-            flows = EndAtFoot(f, l, f.pages[p].foot) || flows;
+            int lost = 0;
+            flows = EndAtFoot(f, l, f.pages[p].foot, lost, m.prt_moved) || flows;
+            unplaced += lost;
             continue;
         }
         flows = flows || l.tops.size() > 1;
@@ -487,6 +561,12 @@ FlowOutcome FlowReportPages(ReportModel& m)
         first[p] = total + 1;
         count[p] = layouts[p].head < 0 ? 1 : int(layouts[p].tops.size());
         total += count[p];
+        if (layouts[p].head >= 0 && layouts[p].followsFrom > 0) {
+            ReportModel::Moved& moved = m.prt_moved;
+            const int from = first[p] + layouts[p].followsFrom, to = first[p] + count[p] - 1;
+            moved.firstPage = moved.firstPage > 0 ? std::min(moved.firstPage, from) : from;
+            moved.lastPage = std::max(moved.lastPage, to);
+        }
     }
 
     EntryList cells;
@@ -585,9 +665,24 @@ QString UnplacedText(const ReportModel& m, bool calibration)
 {
     if (m.prt_unplaced <= 0)
         return {};
-    return QStringLiteral("报表模板的表格无法续页：有 %1 个%2超出页面，未能排入报表 。")
-        .arg(m.prt_unplaced)
-        .arg(calibration ? QStringLiteral("标定点") : QStringLiteral("试件"));
+    QString text = QStringLiteral("报表模板的表格无法续页：有 %1 个%2超出页面，未能排入报表")
+                       .arg(m.prt_unplaced)
+                       .arg(calibration ? QStringLiteral("标定点") : QStringLiteral("试件"));
+    const ReportModel::Moved& moved = m.prt_moved;
+    if (moved.firstPage > 0 && moved.rows + moved.tables > 0) {
+        QStringList what;
+        if (moved.rows > 0)
+            what << QStringLiteral("%1 行").arg(moved.rows);
+        if (moved.tables > 0)
+            what << QStringLiteral("%1 个表格").arg(moved.tables);
+        const QString pages = moved.lastPage > moved.firstPage
+                                  ? QStringLiteral("第 %1 至 %2 页").arg(moved.firstPage).arg(moved.lastPage)
+                                  : QStringLiteral("第 %1 页").arg(moved.firstPage);
+        text += QStringLiteral("；%1下方的 %2移到%3")
+                    .arg(calibration ? QStringLiteral("标定点行") : QStringLiteral("试件行"), what.join(QStringLiteral("和 ")),
+                         pages);
+    }
+    return text + QStringLiteral(" 。");
 }
 
 } // namespace rpt

@@ -20,13 +20,16 @@ struct FlowOutcome {
 
 // Lays out the print copies of a filled model on pages: the cells (with their
 // captions and data labels) move to the pages that print them, and prt_pagesizelist,
-// prt_headlist and prt_unplaced say what was laid out. When a page cannot be
-// continued (an undividable cell, such as a chart, grows with the rows beyond any
+// prt_headlist, prt_unplaced and prt_moved say what was laid out. When a page cannot
+// be continued (an undividable cell, such as a chart, grows with the rows beyond any
 // page), it ends at its foot: the rows of specimens below it are counted as
-// unplaced, and what stood below the rows follows on one further page.
+// unplaced, and what stood below the rows follows on as many further pages as it
+// needs. A table pushed down by the rows of another page goes back up where its own
+// page passes its foot.
 FlowOutcome FlowReportPages(ReportModel& m);
 
-// What the operator is told about rows that did not fit; "" when every row fits.
+// What the operator is told about rows that did not fit and what moved to further
+// pages in their stead; "" when every row fits.
 QString UnplacedText(const ReportModel& m, bool calibration);
 
 } // namespace rpt

@@ -229,6 +229,17 @@ void CheckWhole(const ReportModel& m, const QString& path, int lines, bool lastL
             needPage(strToCell(cells->value(i)).pagename);
     for (int i = 0; i < m.headlist.size(); ++i)
         needPage(HeadPageName(m.headlist.name(i).trimmed()));
+    // A page that cannot hold the report would print nothing readable, or print cut:
+    // each on its own size and on the paper every page prints on (the first page's).
+    const PageSize paper = strToPageSize(m.pagesizelist.value(0));
+    for (int i = 0; i < m.pagesizelist.size(); ++i) {
+        const QString page = m.pagesizelist.name(i).trimmed();
+        int right = 0, bottom = 0;
+        CellsReach(m, page, &right, &bottom);
+        for (const PageSize& ps : {strToPageSize(m.pagesizelist.value(i)), paper})
+            if (const PageHold h = CheckPageHolds(ps, right, bottom); !h.fault.isEmpty())
+                throw ReportError(QStringLiteral("模板文件 %1 已损坏：%2 %3").arg(path, page, h.fault));
+    }
 }
 
 } // namespace

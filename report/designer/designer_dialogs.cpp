@@ -150,6 +150,14 @@ bool RunPageSizeDialog(QWidget* parent, ReportModel& m)
                                                                      QStringLiteral("左边距"), QStringLiteral("上边距"),
                                                                      QStringLiteral("右边距"), QStringLiteral("下边距")}[i])
                                                     .arg(kMaxPageMm)));
+        // Nor one whose margins leave nothing to print on, or on which the tables of the
+        // design (every page shows at this size) would stand beyond the paper.
+        const PageSize asked{mmtopixels(v6[0]), mmtopixels(v6[1]), mmtopixels(v6[2]),
+                             mmtopixels(v6[3]), mmtopixels(v6[4]), mmtopixels(v6[5])};
+        int right = 0, bottom = 0;
+        CellsReach(m, QString(), &right, &bottom);
+        if (const PageHold h = CheckPageHolds(asked, right, bottom); !h.fault.isEmpty())
+            return void(Refuse(fields[h.across ? 0 : 1].e, h.fault + QStringLiteral("，请确认 。")));
         m.setpagegrid(QStringLiteral("pg_1"), v6[0], v6[1], v6[2], v6[3], v6[4], v6[5]);
         d.accept();
     });

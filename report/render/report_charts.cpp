@@ -2,6 +2,7 @@
 #include "report/render/report_charts.h"
 
 #include <cmath>
+#include <map>
 #include <QPaintDevice>
 #include <QWidget>
 #include <qcustomplot.h>
@@ -42,31 +43,43 @@ QFont OnDevice(QFont f, double dpi)
 
 } // namespace
 
+namespace {
+
+const QColor kColours[] = {QColor(255, 0, 0),   QColor(0, 128, 0),   QColor(0, 0, 255),    QColor(255, 0, 255),
+                           QColor(0, 255, 255), QColor(128, 0, 128), QColor(0, 0, 128),    QColor(255, 255, 0),
+                           QColor(128, 0, 0),   QColor(0, 128, 128), QColor(166, 202, 240)};
+constexpr int kColourCount = int(std::size(kColours));
+const Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+constexpr int kStyleCount = int(std::size(kStyles));
+// The legend's type: its own size, and the smallest a long group's legend goes down to.
+constexpr int kLegendPoints = 9;
+constexpr int kLegendSmallest = 6;
+// The legend takes at most this part of the chart's width; the plot keeps the rest.
+constexpr double kLegendWidthShare = 0.4;
+
+} // namespace
+
 QColor SeriesColour(int index, bool coloured)
 {
-    static const QColor table[] = {QColor(255, 0, 0),   QColor(0, 128, 0),   QColor(0, 0, 255),    QColor(255, 0, 255),
-                                   QColor(0, 255, 255), QColor(128, 0, 128), QColor(0, 0, 128),    QColor(255, 255, 0),
-                                   QColor(128, 0, 0),   QColor(0, 128, 128), QColor(166, 202, 240)};
-    if (!coloured || index < 0 || index >= int(std::size(table)))
+    if (!coloured || index < 0)
         return Qt::black;
-    return table[index];
+    return kColours[index % kColourCount];
+}
+
+QPen SeriesPen(int index, bool coloured)
+{
+    QPen pen(SeriesColour(index, coloured));
+    if (!coloured || index < 0)
+        return pen;
+    pen.setStyle(kStyles[(index / kColourCount) % kStyleCount]);
+    if ((index / (kColourCount * kStyleCount)) % 2 == 1)
+        pen.setWidthF(2);
+    return pen;
 }
 
 ReportCharts::ReportCharts() = default;
 
 ReportCharts::~ReportCharts() = default;
-
-void ReportCharts::FreeChart::operator()(QCustomPlot* plot) const
-{
-    if (!plot)
-        return;
-    // Each item freed leaves its cell empty without the others moving; the empty rows
-    // then go at once.
-    for (int i = plot->legend->elementCount() - 1; i >= 0; --i)
-        delete plot->legend->item(i);
-    plot->legend->simplify();
-    delete plot;
-}
 
 QCustomPlot* ReportCharts::chart(const QString& name) const
 {
@@ -103,7 +116,7 @@ QCustomPlot* ReportCharts::CreateCharts(const ReportModel& m, int series, bool c
         const QString key = m.chartslist.name(i).trimmed();
         const QStringList f = splitStr(m.chartslist.value(i));
         charts_.erase(key.toCaseFolded());
-        std::unique_ptr<QCustomPlot, FreeChart> plot(new QCustomPlot);
+        auto plot = std::make_unique<QCustomPlot>();
         plot->setObjectName(key);
         plot->hide();
         const QString g = getIdxFromNameStr(key, 1, u'_');
@@ -113,7 +126,9 @@ QCustomPlot* ReportCharts::CreateCharts(const ReportModel& m, int series, bool c
         if (cell.gid > 0)
             plot->resize(std::max(1, cell.ex - cell.sx - 6), std::max(1, cell.ey - cell.sy - 6));
         plot->setBackground(Qt::white);
-        plot->legend->setFont(ReportFont(plot->legend->font(), QString()));
+        QFont legendFont = ReportFont(plot->legend->font(), QString());
+        legendFont.setPointSize(kLegendPoints);
+        plot->legend->setFont(legendFont);
         for (QCPAxis* a : {plot->xAxis, plot->yAxis}) {
             a->grid()->setVisible(false);
             QFont title = a->labelFont(), labels = a->tickLabelFont();
@@ -130,33 +145,29 @@ QCustomPlot* ReportCharts::CreateCharts(const ReportModel& m, int series, bool c
         };
         axis(plot->yAxis, 1, 2, 3, 4);
         axis(plot->xAxis, 6, 7, 8, 9);
-        // Each curve's legend item is put in its row directly: the chart's own adding
-        // looks through every item already there, which costs the square of a long
-        // group's specimens. The last row first, so that the legend's grid grows once.
         plot->setAutoAddPlottableToLegend(false);
-        const bool legend = series >= 2 && coloured;
         for (int k = 0; k < series; ++k) {
             QCPGraph* gr = plot->addGraph();
             gr->setName(QStringLiteral("试件%1").arg(k + 1));
-            gr->setPen(QPen(SeriesColour(k, coloured)));
+            gr->setPen(SeriesPen(k, coloured));
         }
-        for (int k = series - 1; k >= 0; --k) {
-            auto* item = new QCPPlottableLegendItem(plot->legend, plot->graph(k));
-            if (legend)
-                item->setTextColor(SeriesColour(k, coloured));
-            plot->legend->addElement(k, 0, item);
-        }
+        // The legend stands in a column of its own right of the plot (its items are made
+        // when the chart is drawn, for the size it is drawn at): its height under it
+        // stays empty.
+        const bool legend = series >= 2 && coloured;
         plot->legend->setVisible(legend);
         if (legend) {
-            plot->legend->insertRow(0);
-            auto* title = new QCPTextElement(plot.get(), QStringLiteral("试件颜色"));
-            title->setObjectName(QStringLiteral("legendTitle"));
-            title->setFont(plot->legend->font());
-            title->setLayer(plot->legend->layer()); // above the legend's white box
-            plot->legend->addElement(0, 0, title);
+            plot->axisRect()->insetLayout()->take(plot->legend);
+            auto* side = new QCPLayoutGrid;
+            plot->plotLayout()->addElement(0, 1, side);
+            plot->plotLayout()->setColumnStretchFactor(1, 0.001);
+            side->setMargins(QMargins(0, 4, 4, 4));
+            side->addElement(0, 0, plot->legend);
+            side->addElement(1, 0, new QCPLayoutElement(plot.get()));
+            plot->legend->setSizeConstraintRect(QCPLayoutElement::scrOuterRect);
         }
         last = plot.get();
-        charts_[key.toCaseFolded()] = Entry{std::move(plot), ChartFonts{}};
+        charts_[key.toCaseFolded()] = Entry{std::move(plot), ChartFonts{}, series};
     }
     return last;
 }
@@ -232,8 +243,19 @@ int LastTickOverflow(QCustomPlot* plot, int width)
 }
 
 // The mark labels placed so that none covers another: a label that would overlap one
-// already placed goes up, above it.
-void PlaceMarkLabels(QCustomPlot* plot, std::vector<std::pair<QCPItemText*, QPointF>>& moved)
+// already placed goes up, above it. One that goes above the plot area is not drawn
+// (the plot area clips it). The labels placed are kept by strips of the chart's width,
+// so that a label is held against its neighbours only: a long group has thousands.
+struct PlacedLabels {
+    struct Moved {
+        QCPItemText* item;
+        QPointF coords;
+        bool visible;
+    };
+    std::vector<Moved> moved; // to put back after the drawing
+};
+
+void PlaceMarkLabels(QCustomPlot* plot, PlacedLabels& out)
 {
     struct Label {
         QCPItemText* item;
@@ -243,7 +265,7 @@ void PlaceMarkLabels(QCustomPlot* plot, std::vector<std::pair<QCPItemText*, QPoi
     std::vector<Label> labels;
     for (int i = 0; i < plot->itemCount(); ++i) {
         auto* t = qobject_cast<QCPItemText*>(plot->item(i));
-        if (!t || t->position->type() != QCPItemPosition::ptPlotCoords)
+        if (!t || !t->visible() || t->position->type() != QCPItemPosition::ptPlotCoords)
             continue;
         const QPointF anchor = t->position->pixelPosition();
         const QMargins pad = t->padding();
@@ -255,18 +277,37 @@ void PlaceMarkLabels(QCustomPlot* plot, std::vector<std::pair<QCPItemText*, QPoi
     }
     std::stable_sort(labels.begin(), labels.end(),
                      [](const Label& a, const Label& b) { return a.anchor.x() < b.anchor.x(); });
+    constexpr double kStrip = 32;
+    const double top = plot->axisRect()->top();
     std::vector<QRectF> placed;
+    std::map<long long, std::vector<size_t>> strips; // strip → labels placed across it
+    const auto stripsOf = [](const QRectF& box) {
+        return std::pair{(long long)std::floor(box.left() / kStrip), (long long)std::floor(box.right() / kStrip)};
+    };
     for (Label& l : labels) {
-        for (bool clash = true; clash;) {
+        const auto [first, last] = stripsOf(l.box);
+        for (bool clash = true; clash && l.box.top() >= top;) {
             clash = false;
-            for (const QRectF& other : placed)
-                if (l.box.intersects(other)) {
-                    l.box.moveBottom(other.top() - 1);
-                    clash = true;
-                }
+            for (long long s = first; s <= last && !clash; ++s) {
+                const auto it = strips.find(s);
+                if (it == strips.end())
+                    continue;
+                for (size_t k : it->second)
+                    if (l.box.intersects(placed[k])) {
+                        l.box.moveBottom(placed[k].top() - 1);
+                        clash = true;
+                        break;
+                    }
+            }
         }
+        out.moved.push_back({l.item, l.item->position->coords(), l.item->visible()});
+        if (l.box.top() < top) {
+            l.item->setVisible(false);
+            continue;
+        }
+        for (long long s = first; s <= last; ++s)
+            strips[s].push_back(placed.size());
         placed.push_back(l.box);
-        moved.emplace_back(l.item, l.item->position->coords());
         l.item->position->setType(QCPItemPosition::ptAbsolute);
         l.item->position->setCoords(l.box.center().x(), l.box.bottom());
     }
@@ -274,7 +315,88 @@ void PlaceMarkLabels(QCustomPlot* plot, std::vector<std::pair<QCPItemText*, QPoi
 
 } // namespace
 
-void ReportCharts::paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect, double scale) const
+void ReportCharts::fitLegend(Entry& e, const QSize& size) const
+{
+    QCustomPlot* plot = e.plot.get();
+    QCPLegend* legend = plot->legend;
+    for (int i = legend->elementCount() - 1; i >= 0; --i)
+        if (QCPLayoutElement* el = legend->elementAt(i)) {
+            legend->take(el);
+            delete el;
+        }
+    legend->simplify();
+    if (!legend->visible() || e.series < 2 || plot->graphCount() < e.series)
+        return;
+
+    const QString title = QStringLiteral("试件颜色");
+    const auto more = [](int n) { return QStringLiteral("另有 %1 个试件").arg(n); };
+    const QMargins pad = legend->margins();
+    const QMargins side = legend->layout() ? legend->layout()->margins() : QMargins();
+    // Room for the title and the rows of items, each row after the row spacing.
+    const int height = size.height() - side.top() - side.bottom() - pad.top() - pad.bottom();
+    const int width = int(size.width() * kLegendWidthShare) - side.left() - side.right() - pad.left() - pad.right();
+    const int gapX = legend->columnSpacing(), gapY = legend->rowSpacing();
+    QFont font = legend->font(); // its family; the size is chosen here
+    const auto setType = [&](int points) {
+        font.setPointSize(points);
+        const QFont device = OnDevice(font, kDesignDpi);
+        const int line = QFontMetrics(device).height();
+        // The icon keeps to the text's height, so that a smaller type takes more rows.
+        legend->setIconSize(std::min(32, line * 2), std::min(18, line));
+        legend->setFont(device);
+        return device;
+    };
+    const auto hint = [](const QCPLayoutElement& el) { return el.minimumOuterSizeHint(); };
+    // The type size (points), the items a column, the columns, and the specimens named
+    // (those left out are counted on the last line).
+    struct {
+        int points = 0, rows = 0, columns = 0, shown = 0;
+    } fit;
+    for (int pt = kLegendPoints; pt >= kLegendSmallest; --pt) {
+        const QFont device = setType(pt);
+        // What the legend's elements take at this type: the longest name, the title and
+        // the line of those left out.
+        const QCPPlottableLegendItem item(legend, plot->graph(e.series - 1));
+        const QCPTextElement head(plot, title, device), rest(plot, more(e.series), device);
+        const QSize one = hint(item);
+        const int rows = (height - hint(head).height()) / (one.height() + gapY);
+        const int column = std::max({one.width(), hint(head).width(), hint(rest).width()});
+        const int columns = (width + gapX) / (column + gapX);
+        if (rows < 1 || columns < 1)
+            continue;
+        fit = {pt, rows, columns, std::min(e.series, rows * columns)};
+        if (fit.shown == e.series) {
+            // Columns of even length: the legend no taller than it needs to be.
+            fit.columns = (e.series + rows - 1) / rows;
+            fit.rows = (e.series + fit.columns - 1) / fit.columns;
+            break;
+        }
+        fit.shown = rows * columns - 1; // the last place says how many more
+    }
+    if (fit.rows < 1 || fit.shown < 1)
+        return; // a chart too small for any legend
+    const QFont device = setType(fit.points);
+    auto* head = new QCPTextElement(plot, title, device);
+    head->setObjectName(QStringLiteral("legendTitle"));
+    head->setLayer(legend->layer()); // above the legend's white box
+    legend->addElement(0, 0, head);
+    // Down the columns, specimen by specimen, each name in its curve's colour.
+    for (int k = 0; k < fit.shown; ++k) {
+        auto* item = new QCPPlottableLegendItem(legend, plot->graph(k));
+        item->setTextColor(plot->graph(k)->pen().color());
+        legend->addElement(1 + k % fit.rows, k / fit.rows, item);
+    }
+    if (fit.shown < e.series) {
+        auto* rest = new QCPTextElement(plot, more(e.series - fit.shown), device);
+        rest->setLayer(legend->layer());
+        legend->addElement(1 + fit.shown % fit.rows, fit.shown / fit.rows, rest);
+    }
+    const QSize whole = hint(*legend);
+    legend->setMinimumSize(whole);
+    legend->setMaximumSize(whole);
+}
+
+void ReportCharts::paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect, double scale)
 {
     if (!plot || rect.width() <= 0 || rect.height() <= 0 || !(scale > 0))
         return;
@@ -295,15 +417,8 @@ void ReportCharts::paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect, do
         a->setLabelFont(OnDevice(a->labelFont(), dpi));
         a->setTickLabelFont(OnDevice(a->tickLabelFont(), dpi));
     }
-    const QFont legendFont = plot->legend->font();
-    auto* legendTitle = plot->findChild<QCPTextElement*>(QStringLiteral("legendTitle"));
-    const QFont titleFont = legendTitle ? legendTitle->font() : QFont();
-    if (legendTitle)
-        legendTitle->setFont(OnDevice(titleFont, dpi));
-    plot->legend->setFont(OnDevice(legendFont, dpi));
-    for (int i = 0; i < plot->legend->itemCount(); ++i)
-        if (auto* it = plot->legend->item(i))
-            it->setFont(OnDevice(legendFont, dpi));
+    if (Entry* e = find(plot))
+        fitLegend(*e, size);
     std::vector<std::pair<QCPItemText*, QFont>> texts;
     for (int i = 0; i < plot->itemCount(); ++i)
         if (auto* t = qobject_cast<QCPItemText*>(plot->item(i))) {
@@ -321,8 +436,8 @@ void ReportCharts::paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect, do
                                          minimum.bottom()));
         Layout(plot, size);
     }
-    std::vector<std::pair<QCPItemText*, QPointF>> moved;
-    PlaceMarkLabels(plot, moved);
+    PlacedLabels labels;
+    PlaceMarkLabels(plot, labels);
 
     p.save();
     p.translate(rect.topLeft());
@@ -331,9 +446,10 @@ void ReportCharts::paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect, do
     plot->toPainter(&p, size.width(), size.height());
     p.restore();
 
-    for (auto& [t, coords] : moved) {
-        t->position->setType(QCPItemPosition::ptPlotCoords);
-        t->position->setCoords(coords);
+    for (const PlacedLabels::Moved& m : labels.moved) {
+        m.item->position->setType(QCPItemPosition::ptPlotCoords);
+        m.item->position->setCoords(m.coords);
+        m.item->setVisible(m.visible);
     }
     axes->setMinimumMargins(minimum);
     plot->setViewport(viewport);
@@ -341,12 +457,6 @@ void ReportCharts::paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect, do
         s.axis->setLabelFont(s.title);
         s.axis->setTickLabelFont(s.labels);
     }
-    plot->legend->setFont(legendFont);
-    for (int i = 0; i < plot->legend->itemCount(); ++i)
-        if (auto* it = plot->legend->item(i))
-            it->setFont(legendFont);
-    if (legendTitle)
-        legendTitle->setFont(titleFont);
     for (auto& [t, f] : texts)
         t->setFont(f);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <QColor>
+#include <QPen>
 #include <QRect>
 #include <QString>
 
@@ -17,9 +18,13 @@ class QCPPainter;
 
 namespace rpt {
 
-// The colour of curve `index` (from 0): the fixed colour table when coloured charts
-// are on, black otherwise and from the twelfth curve on.
+// The colour of curve `index` (from 0): the fixed colour table, again from its start
+// after its last colour, when coloured charts are on; black otherwise.
 QColor SeriesColour(int index, bool coloured);
+// The pen of curve `index`: its colour, and once the colours are used up a line style
+// of its own (dashes, dots, then a heavier line), so that no two of the first 110
+// curves look alike. Black and solid when coloured charts are off.
+QPen SeriesPen(int index, bool coloured);
 
 // Axis font sizes of a chart before the print ratios are applied.
 struct ChartFonts {
@@ -51,21 +56,22 @@ public:
     void ResetChart(const EntryList& printCharts);
     // Paints the chart into `rect` of the canvas, laid out at its design size
     // (rect ÷ scale, the renderer's scale from design pixels to the canvas).
-    void paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect, double scale) const;
+    void paint(QCustomPlot* plot, QCPPainter& p, const QRect& rect, double scale);
 
     ChartFonts fonts(QCustomPlot* plot) const;
 
 private:
-    // Frees a chart's legend before the chart: its own clean-up takes each curve's item
-    // out of the legend by placing all the others again, which for a long group's
-    // thousands of curves costs minutes.
-    struct FreeChart {
-        void operator()(QCustomPlot* plot) const;
-    };
     struct Entry {
-        std::unique_ptr<QCustomPlot, FreeChart> plot;
+        std::unique_ptr<QCustomPlot> plot;
         ChartFonts base;
+        int series = 0; // the curves of the specimens, graphs 0 … series - 1
     };
+    // The legend rebuilt for one drawing at `size`: in a column of the chart beside the
+    // plot, never over the curves or beyond the chart; a smaller type and more columns
+    // for a long group, and the specimens no column can take counted on its last line.
+    // It holds no more items than it shows, so a group of thousands costs no more than a
+    // few.
+    void fitLegend(Entry& e, const QSize& size) const;
     Entry* find(QCustomPlot* plot);
     std::map<QString, Entry> charts_; // by case-folded name
 };

@@ -263,21 +263,27 @@ TEST_F(ReportFillTest, ValuesAreFoundAsTheDatabaseComparesNamesAndTheFirstRowOfA
 {
     // Kalmora may hand a specimen id over in other capitals, and a type may name a
     // value in other capitals than a stored row: the database compares Latin letters
-    // without regard to case. A value stored twice shows its first row.
+    // without regard to case. A value stored twice shows its first row; a value prints
+    // without its outer spaces, an empty one as "--".
     RunSql(Path("Bin/database/PrintList.mdb"), "insert into PrintList(sampleID, sampleNo) values('s1', 1), ('S2', 2)");
     Param("S2", "最大力", "999", "无关"); // a second row of S2's 最大力
     RunSql(group_, "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape) "
                    "values(NULL, '结果参数', '最大力', '0', '无关')");
     Param("S1", "Rp0.2", "455", "无关");
     Param("S2", "RP0.2", "460", "无关");
+    Param("S1", "断口位置", " 标距内　", "无关"); // an ideographic space at its end
+    Param("S2", "断口位置", " ", "无关");
     RunSql(Path("Experiments/" + kType + "/ExpParam/ExpParam.mdb"),
-           "insert into Exp_Std_Params(ParamType, ParamName) values('结果参数', 'rp0.2')");
+           "insert into Exp_Std_Params(ParamType, ParamName) values('结果参数', 'rp0.2'), ('结果参数', '断口位置')");
     TemplateFrom([](ReportModel& t) {
         t.lb_datas.put("LD_1_C2", "LD_1_C2(|)@rp0.2(|)宋体(|)10(|)398,152,147,26(|)0(|)0(|)0(|)2(|)2(|)0");
+        t.lb_datas.put("LD_1_D2", "LD_1_D2(|)@断口位置(|)宋体(|)10(|)549,152,147,26(|)0(|)0(|)0(|)2(|)2(|)0");
     });
     ASSERT_EQ(Fill().statusCode, 0);
     EXPECT_EQ(Value("LD_1_B2"), "101");
     EXPECT_EQ(Value("LD_1_B3"), "102");
     EXPECT_EQ(Value("LD_1_C2"), "455");
     EXPECT_EQ(Value("LD_1_C3"), "460");
+    EXPECT_EQ(Value("LD_1_D2"), "标距内");
+    EXPECT_EQ(Value("LD_1_D3"), "--");
 }

@@ -82,13 +82,13 @@ TEST(ReportTemplateFile, ListsInAnyOrderAndUnknownNumbersSkipped)
     QTemporaryDir dir;
     const QString path = dir.filePath("t.tsr");
     WriteRaw(path, {Enc("07" + kCell), Enc("00grd_9=skip"), Enc("01" + kGrid1), Enc("12x=skip"),
-                    Enc("11pg_1=1(|)2(|)3(|)4(|)5(|)6").toLower(), Enc("01" + kGrid2)});
+                    Enc("11pg_1=793(|)1122(|)94(|)94(|)94(|)94").toLower(), Enc("01" + kGrid2)});
     ReportModel m;
     m.pagesizelist.put("pg_9", "old");
     readfile(m, path);
     EXPECT_EQ(m.gridslist.lines(), (QStringList{kGrid1, kGrid2}));
     EXPECT_EQ(m.basecells.lines(), QStringList{kCell});
-    EXPECT_EQ(m.pagesizelist.lines(), QStringList{"pg_1=1(|)2(|)3(|)4(|)5(|)6"});
+    EXPECT_EQ(m.pagesizelist.lines(), QStringList{"pg_1=793(|)1122(|)94(|)94(|)94(|)94"});
     for (int n = 2; n <= 10; ++n)
         EXPECT_EQ(m.listByNumber(n)->empty(), n != 7) << n;
 }

@@ -1,13 +1,15 @@
-// Filling a report for 1,000 specimens of ten fields each, and reading and writing
-// a template of 5,000 lines, on a fresh installation in a temporary folder.
+// Filling a report for 1,000 and 10,000 specimens of ten fields each, and reading and
+// writing a template of 5,000 lines, on a fresh installation in a temporary folder.
 //
 // The fill's reading is measured against its anchor: the same values read through the
 // SQLite C interface as a competent reader reads them, one prepared statement per
 // table (the specimens, the group's shape, every specimen's values). Before the
 // benchmarks the program prints product, anchor and their ratio (the CPU time of the
 // thread, medians of many rounds taken in turn, so that a loaded machine moves the
-// figure little; the goal is a ratio of at most 1.2), and the whole fill beside them.
+// figure little; the goal is a ratio of at most 1.2 at either size, so that the
+// reading grows as the anchor does), and the whole fill beside them.
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <cstdio>
 #include <string>
@@ -35,8 +37,9 @@ using namespace rpt;
 namespace {
 
 const QString kType = QStringLiteral("钢筋原材试验");
-constexpr int kSpecimens = 1000;
 constexpr int kFields = 10;
+// The lots the fill is measured on: a day's and a long one.
+constexpr int kLots[] = {1000, 10000};
 
 void Exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {})
 {
@@ -48,12 +51,14 @@ void Exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {})
         qFatal("bench setup failed: %s", qPrintable(sql));
 }
 
-// An installation with one group of 1,000 specimens and a template whose second
+// An installation with one group of `specimens` specimens and a template whose second
 // row holds ten result labels.
-QString Home()
+QString Home(int specimens)
 {
     // Removed when the program ends.
-    static const std::unique_ptr<QTemporaryDir> dir = [] {
+    static std::map<int, std::unique_ptr<QTemporaryDir>> homes;
+    std::unique_ptr<QTemporaryDir>& dir = homes[specimens];
+    if (!dir) {
         auto d = std::make_unique<QTemporaryDir>();
         const QString root = d->path();
         CreateInstallation(root);
@@ -64,7 +69,7 @@ QString Home()
             QSqlDatabase g = plat::OpenDatabase(group);
             g.transaction();
             Exec(g, "insert into SeriesInfo(seriesID, seriesName, Shape) values('G1', 'G-001', '圆形')");
-            for (int s = 1; s <= kSpecimens; ++s)
+            for (int s = 1; s <= specimens; ++s)
                 for (int f = 0; f < kFields; ++f)
                     Exec(g, "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape) "
                             "values(?, '结果参数', ?, ?, '无关')",
@@ -76,7 +81,7 @@ QString Home()
                      {QStringLiteral("P%1").arg(f)});
             QSqlDatabase x = plat::OpenDatabase(root + "/Bin/database/PrintList.mdb");
             x.transaction();
-            for (int s = 1; s <= kSpecimens; ++s)
+            for (int s = 1; s <= specimens; ++s)
                 Exec(x, "insert into PrintList(sampleID, sampleNo) values(?, ?)", {QStringLiteral("S%1").arg(s), s});
             x.commit();
         }
@@ -113,24 +118,24 @@ QString Home()
         ini.writeString("report", "SeriesID", "G1");
         ini.writeString("report", "ShowType", "2");
         ini.writeString("report", "LastModule", "bench.tsr");
-        return d;
-    }();
+        dir = std::move(d);
+    }
     return dir->path();
 }
 
 // The preview start's whole fill: template, specimens, values, and the specimen row
-// repeated 1,000 times in the print copies.
-bool FillOnce(const StartupState& start)
+// repeated once per specimen in the print copies.
+bool FillOnce(const StartupState& start, int specimens)
 {
     ReportModel m;
     const FillOutcome out = FillForPreview(m, start);
-    return out.statusCode == 0 && m.prt_lb_datas.size() >= kSpecimens * kFields;
+    return out.statusCode == 0 && m.prt_lb_datas.size() >= specimens * kFields;
 }
 
 // The product held to the anchor: the fill's reading of the same values, as the fill
-// reads them (the specimens of PrintList, then the group once), each specimen's values
-// taken from where they were put.
-bool FillReadOnce(const StartupState& start)
+// reads them (the specimens of PrintList, then the group once, each name looked up
+// once), each specimen's values taken from where they were put.
+bool FillReadOnce(const StartupState& start, int specimens)
 {
     ReportModel m;
     ReportFiller filler(m, start.settings, start.exchangeDb);
@@ -138,28 +143,32 @@ bool FillReadOnce(const StartupState& start)
     GroupRequest asked;
     for (int f = 0; f < kFields; ++f)
         asked.sampleParams << QStringLiteral("P%1").arg(f);
+    asked.specimens = m.groupids.size();
     const GroupValues g = ReadGroupValues(GroupDbPath(start.settings), start.settings.SeriesID.trimmed(), asked);
+    std::vector<int> places;
+    for (const QString& name : asked.sampleParams)
+        places.push_back(g.slotOf(name));
     int found = 0;
     for (int k = 0; k < m.groupids.size(); ++k) {
         const QString id = m.groupids.name(k);
-        for (const QString& name : asked.sampleParams)
-            found += g.param(id, name) != kMissingValue;
+        for (int place : places)
+            found += g.param(id, place) != kMissingValue;
     }
-    return g.found && found == kSpecimens * kFields;
+    return g.found && found == specimens * kFields;
 }
 
 // The anchor: a competent reader of the values the fill puts into the report, in raw
 // C: one prepared statement per table (the specimens of PrintList in number order, the
 // group's shape, the asked values of every specimen), each value kept in its place.
-bool RawReadOnce()
+bool RawReadOnce(int count)
 {
     const auto open = [](const QString& file, sqlite3** db) {
         return sqlite3_open_v2(file.toUtf8().constData(), db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     };
     sqlite3* list = nullptr;
     sqlite3* db = nullptr;
-    if (!open(Home() + "/Bin/database/PrintList.mdb", &list) ||
-        !open(Home() + "/Experiments/" + kType + "/ExpData/G1.mdb", &db)) {
+    if (!open(Home(count) + "/Bin/database/PrintList.mdb", &list) ||
+        !open(Home(count) + "/Experiments/" + kType + "/ExpData/G1.mdb", &db)) {
         sqlite3_close(list);
         sqlite3_close(db);
         return false;
@@ -217,39 +226,42 @@ bool RawReadOnce()
     sqlite3_finalize(values);
     sqlite3_close(db);
     sqlite3_close(list);
-    return found == kSpecimens * kFields;
+    return found == count * kFields;
 }
 
-void BM_FillThousandSpecimens(benchmark::State& state)
+void BM_FillSpecimens(benchmark::State& state)
 {
-    const StartupState start = DataModuleCreate(Home() + "/Bin");
+    const int specimens = int(state.range(0));
+    const StartupState start = DataModuleCreate(Home(specimens) + "/Bin");
     for (auto _ : state) {
-        if (!FillOnce(start))
+        if (!FillOnce(start, specimens))
             state.SkipWithError("fill failed");
     }
     CloseAllReadOnly();
 }
-BENCHMARK(BM_FillThousandSpecimens)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillSpecimens)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_FillReadsTheValues(benchmark::State& state)
 {
-    const StartupState start = DataModuleCreate(Home() + "/Bin");
+    const int specimens = int(state.range(0));
+    const StartupState start = DataModuleCreate(Home(specimens) + "/Bin");
     for (auto _ : state) {
-        if (!FillReadOnce(start))
+        if (!FillReadOnce(start, specimens))
             state.SkipWithError("reading failed");
     }
     CloseAllReadOnly();
 }
-BENCHMARK(BM_FillReadsTheValues)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillReadsTheValues)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_FillValuesReadInRawC(benchmark::State& state)
 {
+    const int specimens = int(state.range(0));
     for (auto _ : state) {
-        if (!RawReadOnce())
+        if (!RawReadOnce(specimens))
             state.SkipWithError("queries failed");
     }
 }
-BENCHMARK(BM_FillValuesReadInRawC)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillValuesReadInRawC)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // CPU time of this thread, in ms, of one round: what the reading costs the machine
 // itself. A loaded machine stretches wall time by whatever else it runs, unevenly
@@ -266,20 +278,21 @@ double CpuMillis(F&& f)
 // Product and anchor in turn, many rounds each, the medians compared; the spread
 // (the middle half of the rounds' ratios) printed beside, so that a reader sees how
 // far one run's figure can be trusted.
-void PrintFillRatio()
+void PrintFillRatio(int specimens)
 {
-    const StartupState start = DataModuleCreate(Home() + "/Bin");
-    FillOnce(start); // warm the file cache and the connections alike
-    FillReadOnce(start);
-    RawReadOnce();
-    constexpr int kRounds = 61;
+    const StartupState start = DataModuleCreate(Home(specimens) + "/Bin");
+    FillOnce(start, specimens); // warm the file cache and the connections alike
+    FillReadOnce(start, specimens);
+    RawReadOnce(specimens);
+    // Fewer rounds of the long lot, for about the same time.
+    const int kRounds = specimens > 1000 ? 21 : 61;
     std::vector<double> reading, whole, anchor, ratios;
     for (int round = 0; round < kRounds; ++round) {
-        reading.push_back(CpuMillis([&] { return FillReadOnce(start); }));
-        anchor.push_back(CpuMillis(RawReadOnce));
+        reading.push_back(CpuMillis([&] { return FillReadOnce(start, specimens); }));
+        anchor.push_back(CpuMillis([&] { return RawReadOnce(specimens); }));
         ratios.push_back(reading.back() / anchor.back());
         if (round % 4 == 0)
-            whole.push_back(CpuMillis([&] { return FillOnce(start); }));
+            whole.push_back(CpuMillis([&] { return FillOnce(start, specimens); }));
     }
     CloseAllReadOnly();
     const double r = bench::Median(reading), w = bench::Median(whole), a = bench::Median(anchor);
@@ -287,11 +300,12 @@ void PrintFillRatio()
     std::printf("report fill of %d specimens, its reading of the values (CPU time of the thread, median of %d "
                 "rounds in turn): product %.1f ms, anchor (the same values read in raw C, one statement per table) "
                 "%.1f ms, ratio %.2f (goal <= 1.2; middle half of the rounds %.2f-%.2f)\n",
-                kSpecimens, kRounds, r, a, r / a, ratios[kRounds / 4], ratios[kRounds - 1 - kRounds / 4]);
+                specimens, kRounds, r, a, r / a, ratios[size_t(kRounds / 4)],
+                ratios[size_t(kRounds - 1 - kRounds / 4)]);
     // Told beside it, so that nothing hides behind the goal: the whole fill also lays
-    // the 1,000 specimen rows out in the print copies, which no reading does.
+    // the specimen rows out in the print copies, which no reading does.
     std::printf("report fill of %d specimens, whole (values and rows laid out): %.1f ms, %.1f times the anchor\n",
-                kSpecimens, w, w / a);
+                specimens, w, w / a);
     std::fflush(stdout);
 }
 
@@ -299,6 +313,7 @@ void BM_TemplateOf5000LinesReadAndWritten(benchmark::State& state)
 {
     ReportModel m;
     m.pagesizelist.clear();
+    m.pagesizelist.put("pg_1", "793(|)1122(|)94(|)94(|)94(|)94"); // a saved template carries its page
     for (int i = 0; i < 2500; ++i) {
         Fcell c;
         c.gid = 1 + i / 100;
@@ -308,7 +323,7 @@ void BM_TemplateOf5000LinesReadAndWritten(benchmark::State& state)
         m.putCell(c, 1);
         m.putCell(c, 0);
     }
-    const QString path = Home() + "/Bin/templet/big.tsr";
+    const QString path = Home(kLots[0]) + "/Bin/templet/big.tsr";
     for (auto _ : state) {
         writeTemplate(m, path);
         ReportModel back;
@@ -324,7 +339,8 @@ BENCHMARK(BM_TemplateOf5000LinesReadAndWritten)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    PrintFillRatio();
+    for (int specimens : kLots)
+        PrintFillRatio(specimens);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

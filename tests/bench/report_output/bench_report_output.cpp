@@ -1,11 +1,13 @@
 // A 20-page report of ten specimens with their curves: filled, its chart built,
 // rendered and printed to PDF; one page of the preview redrawn; and a day's rebar lot
 // on the shipped tensile record, 1,000 and 10,000 specimens side by side, printed as
-// the report program prints it (filled, laid out on its pages, chart, PDF).
+// the report program prints it (filled, laid out on its pages, the group's chart with
+// a curve, a legend line and a mark a specimen, PDF).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -218,8 +220,10 @@ void BM_PreviewPageRedrawnAtFullSize(benchmark::State& state)
 BENCHMARK(BM_PreviewPageRedrawnAtFullSize)->Unit(benchmark::kMillisecond);
 
 // An installation whose group holds `count` specimens with the values the shipped
-// tensile record prints and a short curve each, all handed over in PrintList, and
-// that record chosen: what an operator prints for a day's lot.
+// tensile record prints and a short curve each with its maximum force marked, all
+// handed over in PrintList and ParamSign as the main program hands a group over, and
+// that record chosen with coloured charts: what an operator prints for a day's lot,
+// the group's chart with one curve and one legend line a specimen.
 QString LongHome(int count)
 {
     static std::map<int, std::unique_ptr<QTemporaryDir>> homes;
@@ -238,9 +242,10 @@ QString LongHome(int count)
                 "values('G1', 'G-001', 'tester', '2024-03-05 09:00:00', '圆形')");
         const QStringList names = {QStringLiteral("原始横截面积"), QStringLiteral("最大力"), QStringLiteral("下屈服强度"),
                                    QStringLiteral("抗拉强度"), QStringLiteral("断后伸长率")};
-        QSqlQuery param(g), point(g), listed(x);
-        param.prepare("insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape) "
-                      "values(?, ?, ?, ?, '圆形')");
+        QSqlQuery param(g), point(g), listed(x), sign(x);
+        param.prepare("insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape, ParamSubType1, "
+                      "ParamSubvalue1) values(?, ?, ?, ?, '圆形', '', ?)");
+        sign.prepare("insert into ParamSign(sampleID, paramsign) values(?, '最大力')");
         point.prepare("insert into DataList(SampleID, DataNo, TickCount, LoadValue) values(?, ?, ?, ?)");
         listed.prepare("insert into PrintList(sampleID, sampleNo) values(?, ?)");
         for (int s = 1; s <= count; ++s) {
@@ -250,6 +255,7 @@ QString LongHome(int count)
                 param.addBindValue(k == 0 ? QStringLiteral("用户参数") : QStringLiteral("结果参数"));
                 param.addBindValue(names[k]);
                 param.addBindValue(QString::number(100 + s % 97 + k * 0.5));
+                param.addBindValue(k == 1 ? QStringLiteral("5") : QString()); // the maximum force at the last point
                 param.exec();
             }
             for (int n = 1; n <= 5; ++n) {
@@ -262,6 +268,8 @@ QString LongHome(int count)
             listed.addBindValue(id);
             listed.addBindValue(s);
             listed.exec();
+            sign.addBindValue(id);
+            sign.exec();
         }
         g.commit();
         x.commit();
@@ -275,6 +283,7 @@ QString LongHome(int count)
     ini.writeString("report", "LastModule", QStringLiteral("物理力学试验记录.tsr"));
     ini.writeString("report", "XAxis", "时间");
     ini.writeString("report", "YAxis", "力值");
+    ini.writeString("report", "CtColor", "1");
     return root;
 }
 
@@ -282,10 +291,19 @@ struct LongPrint {
     int pages = 0;
     double fill = 0, flow = 0, chart = 0, print = 0; // ms of each step
     double total() const { return fill + flow + chart + print; }
-    // The preview of the same report: opened and shown at 100 % (ms), and the memory
-    // its pages hold while it is open (MB).
-    double preview = 0, previewMb = 0;
+    double cpu = 0; // CPU seconds of the process for the four steps: what the machine spent, whatever else it ran
+    // The preview of the same report: opened and shown at 100 % (ms, and CPU seconds),
+    // and the memory its pages hold while it is open (MB).
+    double preview = 0, previewCpu = 0, previewMb = 0;
 };
+
+// CPU time of this process (every thread), in seconds.
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 // Resident memory of this process now, in MB.
 double ResidentMb()
@@ -310,6 +328,7 @@ LongPrint PrintLongGroup(int count)
     LongPrint out;
     ReportModel m;
     m.setpagegrid("pg_1", 210, 297, 25, 25, 25, 25);
+    const double cpu0 = CpuSeconds();
     auto t0 = std::chrono::steady_clock::now();
     if (FillForPreview(m, start).statusCode != 0)
         qFatal("fill failed");
@@ -327,13 +346,16 @@ LongPrint PrintLongGroup(int count)
     if (!PrintReportToPdf(m, charts, status, pdf, ReadPrintRatios(start.programFolder), &error))
         qFatal("print failed: %s", qPrintable(error));
     out.print = Since(t0);
+    out.cpu = CpuSeconds() - cpu0;
     {
         NoDialogs dialogs;
         const double before = ResidentMb();
+        const double previewCpu0 = CpuSeconds();
         t0 = std::chrono::steady_clock::now();
         TFrm_preview preview(m, charts, status, start, dialogs);
         preview.show();
         out.preview = Since(t0);
+        out.previewCpu = CpuSeconds() - previewCpu0;
         out.previewMb = ResidentMb() - before;
     }
     CloseAllReadOnly();
@@ -341,17 +363,20 @@ LongPrint PrintLongGroup(int count)
     return out;
 }
 
-// The two lots side by side: a print whose cost grows with its pages costs about the
-// same per page for both.
+// The two lots side by side: a print whose cost grows with its pages and its chart's
+// points (the specimens' curves) costs about the same per page for both, and so does
+// the chart per specimen.
 void PrintLongGroupCosts()
 {
-    std::printf("%-10s %6s %9s %9s %9s %9s %10s %9s   %11s %11s\n", "specimens", "pages", "fill ms", "flow ms",
-                "chart ms", "print ms", "total ms", "ms/page", "preview ms", "preview MB");
+    std::printf("%-10s %6s %9s %9s %9s %9s %10s %9s %8s   %11s %12s %11s\n", "specimens", "pages", "fill ms",
+                "flow ms", "chart ms", "print ms", "total ms", "ms/page", "cpu s", "preview ms", "preview cpu s",
+                "preview MB");
     for (int count : {1000, 10000}) {
         PrintLongGroup(count); // warm the files and the fonts
         const LongPrint p = PrintLongGroup(count);
-        std::printf("%-10d %6d %9.0f %9.0f %9.0f %9.0f %10.0f %9.1f   %11.0f %11.0f\n", count, p.pages, p.fill,
-                    p.flow, p.chart, p.print, p.total(), p.total() / p.pages, p.preview, p.previewMb);
+        std::printf("%-10d %6d %9.0f %9.0f %9.0f %9.0f %10.0f %9.1f %8.2f   %11.0f %12.2f %11.0f\n", count, p.pages,
+                    p.fill, p.flow, p.chart, p.print, p.total(), p.total() / p.pages, p.cpu, p.preview, p.previewCpu,
+                    p.previewMb);
     }
     std::fflush(stdout);
 }

@@ -697,12 +697,24 @@ TEST_F(DesignerTest, PageSizeDialog)
 {
     Set("LastModule", "none.tsr");
     Start();
+    DrawTable(2, 2, {100, 100}, {300, 200}); // reaching 300 design pixels across: 79.4 mm
     Trigger("Btn_addpage");
-    modals.On("Frm_rptsheetset", [](QWidget* d) {
+    QString focused;
+    modals.On("Frm_rptsheetset", [&focused](QWidget* d) {
         Child<QLineEdit>(d, "Et_hg")->clear();
         QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
         // A page no printer or PDF takes (200 inches a side at most).
         Child<QLineEdit>(d, "Et_hg")->setText("100000");
+        QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
+        // Margins that leave nothing between them, then a page narrower than the table.
+        Child<QLineEdit>(d, "Et_hg")->setText("297");
+        Child<QLineEdit>(d, "Et_top")->setText("150");
+        Child<QLineEdit>(d, "Et_btm")->setText("150");
+        QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
+        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        Child<QLineEdit>(d, "Et_top")->setText("25");
+        Child<QLineEdit>(d, "Et_btm")->setText("25");
+        Child<QLineEdit>(d, "Et_wd")->setText("79");
         QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
         Child<QLineEdit>(d, "Et_hg")->setText("210");
         Child<QLineEdit>(d, "Et_wd")->setText("297");
@@ -711,9 +723,13 @@ TEST_F(DesignerTest, PageSizeDialog)
     prompt_.ClearShown();
     Trigger("Btn_setpage");
     ASSERT_FALSE(prompt_.Shown().empty());
-    ASSERT_EQ(prompt_.Shown().size(), 2u);
+    ASSERT_EQ(prompt_.Shown().size(), 4u) << prompt_.ShownTexts().join(QChar(10)).toStdString();
     EXPECT_EQ(prompt_.Shown()[0].text, "页面高度不能为空，请确认 。");
     EXPECT_EQ(prompt_.Shown()[1].text, "页面高度超出打印范围（最大 5080 毫米），请确认 。");
+    EXPECT_EQ(prompt_.Shown()[2].text, "页面可打印区域为空：页面宽 210、高 297 毫米，边距左 25、上 150、右 25、下 150 毫米，"
+                                       "页面减去边距后不剩任何区域，请确认 。");
+    EXPECT_EQ(focused, "Et_hg");
+    EXPECT_EQ(prompt_.Shown()[3].text, "页面（宽 79、高 297 毫米）容不下模板放在其上的表格（需要宽 80、高 297 毫米），请确认 。");
     EXPECT_EQ(m.pagesizelist.valueOf("pg_1"), "1122(|)793(|)94(|)94(|)94(|)94");
     EXPECT_EQ(m.pagesizelist.valueOf("pg_2"), "793(|)1122(|)94(|)94(|)94(|)94"); // kept
     EXPECT_EQ(Page(2)->size(), QSize(1122, 793));

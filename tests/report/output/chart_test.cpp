@@ -1,6 +1,9 @@
 // The all-samples chart of a test-record report, its pictures and its JpgData row.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <tuple>
+
 #include <QFile>
 #include <QFileDevice>
 #include <qcustomplot.h>
@@ -109,6 +112,28 @@ TEST_F(SampleChartTest, OneColouredCurvePerSpecimenWithTheAxisRulesAndTheMaximum
     EXPECT_EQ(q.value(0).toString(), "G1");
     EXPECT_TRUE(q.value(1).toByteArray().startsWith(QByteArray("\xFF\xD8", 2)));
     EXPECT_FALSE(q.next());
+}
+
+// Eleven colours, then the same colours dashed, dotted, dash-dotted, dash-dot-dotted,
+// then all of it heavier: no two of 110 specimens' curves are drawn alike, and each
+// legend name is written in its curve's colour.
+TEST_F(SampleChartTest, NoTwoCurvesOfALongGroupAreDrawnAlike)
+{
+    LongGroup(110);
+    const SampleChartResult r = Build();
+    ASSERT_NE(r.chart, nullptr);
+    const auto look = [&r](int i) {
+        const QPen p = r.chart->graph(i)->pen();
+        return std::tuple(p.color().rgb(), int(p.style()), p.widthF());
+    };
+    std::set<std::tuple<QRgb, int, double>> seen;
+    for (int i = 0; i < 110; ++i) {
+        EXPECT_EQ(r.chart->graph(i)->name(), QStringLiteral("试件%1").arg(i + 1));
+        EXPECT_TRUE(seen.insert(look(i)).second) << "curve " << i + 1 << " looks like an earlier one";
+    }
+    for (int i = 1; i < r.chart->legend->elementCount(); ++i)
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(r.chart->legend->elementAt(i)))
+            EXPECT_EQ(item->textColor(), item->plottable()->pen().color()) << item->plottable()->name().toStdString();
 }
 
 TEST_F(SampleChartTest, SmallLoadsStillGetAnAxisOfOnePointTwoAndOneSpecimenNoLegend)

@@ -82,6 +82,24 @@ protected:
         const QStringList out = d.entryList({stem + "*.png"});
         return out.isEmpty() ? QImage() : QImage(d.filePath(out.first()));
     }
+    // The rows of a list of the specimens (PutSpecimenList, its first column ending at
+    // 396) printed on pages first … last: each of `count` specimens once, with its
+    // stored value, `perPage` to a page.
+    void ExpectSpecimenList(const QString& pdf, int first, int last, int count, int perPage);
+    // The starter report's remark row and the group's table below it at the top of the
+    // rows region of `page` (from y 150), as the template spaces them.
+    void ExpectRemarkAndGroupAtTop(const QString& pdf, int page)
+    {
+        double remark = 0, group = 0;
+        for (const PdfWord& w : PdfWords(pdf, page)) {
+            if (w.text == "备注")
+                remark = w.box.center().y();
+            if (w.text == "试验组号")
+                group = w.box.center().y();
+        }
+        EXPECT_NEAR(remark, 165 * 72.0 / 96, 6);
+        EXPECT_NEAR(group, 225 * 72.0 / 96, 6);
+    }
     QString log_;
 };
 
@@ -160,8 +178,11 @@ TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
 {
     // A damaged template (a head entry of page 2 cut short, a cell whose value is a
     // whole template line, an empty file, the shipped tensile record cut at the end of
-    // its 41st line of 83: copies cut short, a full disk; a page larger than any PDF):
-    // told with the file, status 3, no file written; never a blank page.
+    // its 41st line of 83: copies cut short, a full disk; a page larger than any PDF;
+    // pages that cannot hold the report: 30 × 30 design pixels inside margins of 94,
+    // 0 × 0 mm (kept as -1), margins wider than the page, and a page of 100 × 100 mm
+    // smaller than the starter table 604 pixels wide): told with the file, status 3,
+    // no file written; never a blank page.
     const QString pdf = Path("keep.pdf");
     {
         QFile old(pdf);
@@ -195,6 +216,10 @@ TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
         [this] {
             WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "2000000000(|)100000(|)94(|)94(|)94(|)94"); });
         },
+        [this] { WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "30(|)30(|)94(|)94(|)94(|)94"); }); },
+        [this] { WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "-1(|)-1(|)94(|)94(|)94(|)94"); }); },
+        [this] { WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "793(|)1122(|)400(|)94(|)400(|)94"); }); },
+        [this] { WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "377(|)377(|)37(|)37(|)37(|)37"); }); },
     };
     for (const auto& d : damage) {
         d();
@@ -459,15 +484,104 @@ TEST_F(ReportProgramTest, ATableThatCannotGoOnTellsHowManySpecimensDidNotFitAndW
     }
     EXPECT_FALSE(second.contains("试件序号"));
     // At the top of the second page's rows region, in the template's order.
-    double remark = 0, group = 0;
-    for (const PdfWord& w : PdfWords(pdf, 2)) {
-        if (w.text == "备注")
-            remark = w.box.center().y();
-        if (w.text == "试验组号")
-            group = w.box.center().y();
+    ExpectRemarkAndGroupAtTop(pdf, 2);
+}
+
+// A list of the specimens as table `gid` at y `top` of `page`, two columns wide: the
+// heads 试件序号 and 断后伸长率(%), then the row that filling repeats per specimen.
+void PutSpecimenList(ReportModel& t, int gid, int top, const QString& page)
+{
+    const FGrid g{gid, 94, top, 698, top + 60, 2, 2, 4, page};
+    t.putGrid(g, 1);
+    t.putGrid(g, 0);
+    const QStringList heads{"试件序号", "断后伸长率(%)"}, fields{"试件序号", "断后伸长率"};
+    for (int col = 0; col < 2; ++col)
+        for (int row = 1; row <= 2; ++row) {
+            Fcell c;
+            c.gid = gid;
+            c.cid = makeCid(col + 1, row);
+            c.sx = 94 + col * 302;
+            c.ex = c.sx + 302;
+            c.sy = top + (row - 1) * 30;
+            c.ey = c.sy + 30;
+            c.pagename = page;
+            const QString rect = QStringLiteral("%1,%2,298,26").arg(c.sx + 2).arg(c.sy + 2);
+            if (row == 1) {
+                c.lb_name = captionKey(gid, c.cid);
+                t.lbs_list.put(c.lb_name,
+                               c.lb_name + "(|)" + heads[col] + "(|)宋体(|)10(|)" + rect + "(|)0(|)0(|)0(|)2(|)2(|)0");
+            } else {
+                const QString ld = dataLabelKey(gid, c.cid);
+                t.lb_datas.put(ld, ld + "(|)@" + fields[col] + "(|)宋体(|)10(|)" + rect + "(|)0(|)0(|)0(|)2(|)2(|)0");
+            }
+            t.putCell(c, 1);
+            t.putCell(c, 0);
+        }
+}
+
+void ReportProgramTest::ExpectSpecimenList(const QString& pdf, int first, int last, int count, int perPage)
+{
+    std::map<int, std::vector<PrintedRow>> rows;
+    for (auto& [n, printed] : SpecimenRows(pdf, last, 396))
+        for (const PrintedRow& r : printed)
+            if (r.page >= first)
+                rows[n].push_back(r);
+    for (int i = 1; i <= count; ++i) {
+        ASSERT_EQ(rows[i].size(), 1u) << "specimen " << i;
+        EXPECT_EQ(rows[i][0].page, first + (i - 1) / perPage) << "specimen " << i;
+        EXPECT_EQ(rows[i][0].text,
+                  QStringLiteral("%1 %2").arg(i).arg(Stored(QStringLiteral("S%1").arg(i), "断后伸长率")));
     }
-    EXPECT_NEAR(remark, 165 * 72.0 / 96, 6);
-    EXPECT_NEAR(group, 225 * 72.0 / 96, 6);
+}
+
+// The starter report of the test above on two pages: the second holds a list of the
+// specimens (at y 120, above the first page's group table). Filling moves every table
+// below a repeated one down, on whatever page it stands, so the first page's group
+// table was carried a second time, past the further page's foot, and lost. It follows
+// the remark row on the second page; the message says what moved; the template's
+// second page prints its 40 rows on the two pages after (29 down to its foot, then 11).
+TEST_F(ReportProgramTest, WhatStoodBelowATableThatCannotGoOnFollowsWholeOnATwoPageTemplate)
+{
+    LongGroup(40);
+    WriteChartBesideRows("标准格式报表.tsr", 1, "D");
+    EditShippedTemplate(
+        [](ReportModel& t) {
+            t.pagesizelist.put("pg_2", "793(|)1122(|)94(|)94(|)94(|)94");
+            PutSpecimenList(t, 9, 120, "pg_2");
+        },
+        "two.tsr", "side.tsr");
+    const QString pdf = Path("two.pdf");
+    EXPECT_EQ(Run(pdf), 2);
+    EXPECT_TRUE(log_.contains("11 个试件")) << log_.toStdString();
+    EXPECT_TRUE(log_.contains("1 行和 1 个表格移到第 2 页")) << log_.toStdString();
+    ASSERT_EQ(Info(pdf, "Pages"), "4");
+    const QString second = Text(pdf, 2);
+    for (const char* t : {"备注", "试验组号", "G-001", "试验日期", "2024-03-05", "试验人员", "tester", "打印日期",
+                          "第 2 页 共 4 页"})
+        EXPECT_TRUE(second.contains(QString::fromUtf8(t))) << t << "\n" << second.toStdString();
+    // Under the remark row as the template has it, well above the page's foot.
+    ExpectRemarkAndGroupAtTop(pdf, 2);
+    EXPECT_TRUE(Text(pdf, 3).contains("断后伸长率(%)"));
+    ExpectSpecimenList(pdf, 3, 4, 40, 29);
+}
+
+// The same list under the group's table of the first page: it does not stand beside the
+// chart, so it is not stopped with the rows there but follows them with the remark row
+// and the group's table, over as many pages as its 40 rows take (a page's rows region
+// runs from y 150 to the foot at 1028: the remark row, the group's table, the list's
+// heads and 23 rows on the second page, 17 rows on the third).
+TEST_F(ReportProgramTest, ASecondListBelowATableThatCannotGoOnGoesOnOverFurtherPages)
+{
+    LongGroup(40);
+    WriteChartBesideRows("标准格式报表.tsr", 1, "D");
+    EditShippedTemplate([](ReportModel& t) { PutSpecimenList(t, 9, 320, "pg_1"); }, "below.tsr", "side.tsr");
+    const QString pdf = Path("below.pdf");
+    EXPECT_EQ(Run(pdf), 2);
+    EXPECT_TRUE(log_.contains("有 11 个试件")) << log_.toStdString();
+    EXPECT_TRUE(log_.contains("1 行和 2 个表格移到第 2 至 3 页")) << log_.toStdString();
+    ASSERT_EQ(Info(pdf, "Pages"), "3");
+    EXPECT_TRUE(Text(pdf, 2).contains("试验组号"));
+    ExpectSpecimenList(pdf, 2, 3, 40, 23);
 }
 
 // Twenty-nine specimens fill the starter report's first page to its last row; the
@@ -520,6 +634,57 @@ TEST_F(ReportProgramTest, ATemplatesFurtherPageFollowsThePagesItsRowsTook)
         if (w.text == "审核签字")
             EXPECT_NEAR(w.box.center().y(), 420 * 72.0 / 96, 6);
 }
+
+// The group's coloured chart on the shipped tensile record after the last row: at the
+// top of the last page's rows region, its cell at x 94–698, y 270–570. Its legend
+// stands beside the plot inside that cell, whatever the group's size: each specimen
+// named once and in order (twenty and forty all of them), those no column can take
+// counted on its last line, and no legend word over another.
+class ChartLegendTest : public ReportProgramTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChartLegendTest, EveryLegendLineStaysInsideTheChartsCell)
+{
+    const int count = GetParam();
+    LongGroup(count);
+    Set("LastModule", "物理力学试验记录.tsr");
+    const QString pdf = Path("legend.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    const int last = Info(pdf, "Pages").toInt();
+    const double pt = 72.0 / 96;
+    const QRectF cell(QPointF((94 - 4) * pt, 270 * pt), QPointF((698 - 4) * pt, 570 * pt));
+    std::vector<int> named;
+    QList<QRectF> boxes;
+    int more = 0;
+    const QList<PdfWord> words = PdfWords(pdf, last);
+    static const QRegularExpression name("^试件(\\d+)$");
+    for (int i = 0; i < words.size(); ++i) {
+        const PdfWord& w = words[i];
+        const auto m = name.match(w.text);
+        const bool rest = w.text == "另有" && i + 2 < words.size() && words[i + 2].text == "个试件";
+        if (!m.hasMatch() && !rest && w.text != "试件颜色")
+            continue;
+        if (m.hasMatch())
+            named.push_back(m.captured(1).toInt());
+        if (rest)
+            more = words[i + 1].text.toInt();
+        for (int k = 0; k < (rest ? 3 : 1); ++k) {
+            const QRectF box = words[i + k].box;
+            EXPECT_TRUE(cell.contains(box)) << words[i + k].text.toStdString() << " at " << box.x() << ", " << box.y();
+            for (const QRectF& other : boxes)
+                EXPECT_FALSE(box.intersects(other)) << words[i + k].text.toStdString();
+            boxes << box;
+        }
+    }
+    std::sort(named.begin(), named.end());
+    ASSERT_FALSE(named.empty());
+    for (size_t k = 0; k < named.size(); ++k)
+        EXPECT_EQ(named[k], int(k) + 1);
+    EXPECT_EQ(int(named.size()) + more, count);
+    if (count <= 40) // a lot of that size is named whole
+        EXPECT_EQ(more, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Specimens, ChartLegendTest, ::testing::Values(20, 40, 200));
 
 // Sixty calibration points on a template of one table (its point row at y 150–180, no
 // page number): 29 rows a page down to the foot at 1028, so three pages, each numbered.
