@@ -1,6 +1,6 @@
 // xovsim: the simulated controller of the testing machine.
 //
-//   xovsim --tcp 127.0.0.1:8001 [--pty /tmp/xovsim-tty] [--time-scale 10]
+//   xovsim --tcp 127.0.0.1:8001 [--pty /tmp/xovsim-tty] [--time-scale 10] [--max-lead 1]
 //          [--specimen KIND|auto] [--home DIR | --setup FILE --ctrlparam FILE]
 //          [--log FILE] [--control 127.0.0.1:PORT] [--fault "badcrc 3"]...
 //          [--calib "load 0.5 50,100,150"]
@@ -62,6 +62,10 @@ int main(int argc, char** argv)
                                     QStringLiteral("PATH"));
     const QCommandLineOption scaleOpt(QStringLiteral("time-scale"), QStringLiteral("Model seconds per real second."),
                                       QStringLiteral("F"), QStringLiteral("1"));
+    const QCommandLineOption leadOpt(QStringLiteral("max-lead"),
+                                     QStringLiteral("Model seconds the machine runs at most past the last request "
+                                                    "(it waits for a program held up); 0, the default: never waits."),
+                                     QStringLiteral("SECONDS"), QStringLiteral("0"));
     const QCommandLineOption specimenOpt(QStringLiteral("specimen"), QStringLiteral("steel, cube, mortar, brick, cylinder, split, beam, centrebeam, tension, ... "
                                                         "(KIND:STRENGTH[:SIZE] for blocks and beams), none, or auto: the "
                                                         "specimen the test type and group in use of the --home "
@@ -93,7 +97,7 @@ int main(int argc, char** argv)
     const QCommandLineOption seedOpt(QStringLiteral("noise-seed"), QStringLiteral("Seed of the measurement noise."),
                                      QStringLiteral("n"), QStringLiteral("1"));
     parser.addOptions(
-        {tcpOpt, ptyOpt, scaleOpt, specimenOpt, homeOpt, setupOpt, ctrlOpt, logOpt, controlOpt, faultOpt, noiseOpt, seedOpt,
+        {tcpOpt, ptyOpt, scaleOpt, leadOpt, specimenOpt, homeOpt, setupOpt, ctrlOpt, logOpt, controlOpt, faultOpt, noiseOpt, seedOpt,
          calibOpt});
     parser.process(app);
 
@@ -106,6 +110,10 @@ int main(int argc, char** argv)
     if (!ok || !(scale > 0))
         return Fail(QStringLiteral("--time-scale needs a positive number"));
     server.SetTimeScale(scale);
+    const double lead = parser.value(leadOpt).toDouble(&ok);
+    if (!ok || lead < 0)
+        return Fail(QStringLiteral("--max-lead needs a number of seconds, 0 or more"));
+    server.SetMaxLead(lead);
 
     QString setupIni = parser.value(setupOpt);
     QString ctrlIni = parser.value(ctrlOpt);

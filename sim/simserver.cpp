@@ -18,6 +18,10 @@ namespace {
 // Model time moves on at most this much per clock tick, so a stalled event loop
 // does not make the machine jump.
 constexpr double kMaxTickSeconds = 10;
+// How long (real ms) the machine waits at most for a program that asks nothing: a
+// program held up for longer has stopped or gone, and its machine runs on as a real
+// one would.
+constexpr qint64 kMaxWaitWallMs = 2000;
 constexpr int kClockMs = 5;
 
 QStringList Words(const QString& line)
@@ -109,8 +113,10 @@ void SimServer::AcceptTcp()
             OnBytes(*c, s->readAll());
         });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
-            if (tcpConns_.remove(s))
+            if (tcpConns_.remove(s)) {
                 Log(QStringLiteral("EVENT tcp disconnected"));
+                lastRequestTime_ = -1; // no program on the line to wait for
+            }
             s->deleteLater();
         });
     }
@@ -267,8 +273,10 @@ void SimServer::Tick()
     if (!wall_.isValid())
         return;
     const qint64 now = wall_.elapsed();
-    const double seconds = std::min(double(now - lastWallMs_) / 1000.0 * timeScale_, kMaxTickSeconds);
+    double seconds = std::min(double(now - lastWallMs_) / 1000.0 * timeScale_, kMaxTickSeconds);
     lastWallMs_ = now;
+    if (maxLead_ > 0 && lastRequestTime_ >= 0 && now - lastRequestWallMs_ < kMaxWaitWallMs)
+        seconds = std::min(seconds, std::max(0.0, lastRequestTime_ + maxLead_ - GetMachine().Time()));
     GetMachine().Advance(seconds);
 }
 
@@ -285,13 +293,19 @@ void SimServer::OnBytes(Connection& conn, const QByteArray& bytes)
             return;
         const double now = GetMachine().Time();
         if (faults_.silenceUntil > now) {
+            // A controller that keeps silent leaves the program waiting for it, not
+            // the other way round: its time runs on.
+            lastRequestTime_ = -1;
             Log(QStringLiteral("IN ") + HexText(*request) + QStringLiteral(" # silenced"));
             continue;
         }
+        lastRequestTime_ = now;
+        lastRequestWallMs_ = wall_.isValid() ? wall_.elapsed() : 0;
         Log(QStringLiteral("IN ") + HexText(*request));
         if (faults_.dropOnNext) {
             faults_.dropOnNext = false;
             Log(QStringLiteral("EVENT connection dropped"));
+            lastRequestTime_ = -1;
             conn.drop();
             return; // the connection and its buffer are gone
         }
@@ -369,6 +383,7 @@ void SimServer::DropAll()
     }
     if (pty_ && ptyConn_)
         ptyConn_->drop();
+    lastRequestTime_ = -1;
     Log(QStringLiteral("EVENT connections dropped"));
 }
 

@@ -40,6 +40,14 @@ public:
     Machine& GetMachine() { return controller_.GetMachine(); }
 
     void SetTimeScale(double scale) { timeScale_ = scale; }
+    // The machine waits for a program that is held up: its time runs at most
+    // `seconds` past the time of the last request it answered (0: it never waits).
+    // A program starved of the processor for a moment then finds the test where it
+    // left it, as at real speed it would find it a moment on, not a time-scale factor
+    // of moments. Once the controller keeps silent or the connection is gone, the
+    // program waits for the controller instead, and the time runs on; so it does once
+    // the program has asked nothing for two real seconds (stopped or gone).
+    void SetMaxLead(double seconds) { maxLead_ = seconds; }
     // The installation whose test type in use picks the specimen ("specimen auto").
     void SetHome(const QString& home) { home_ = home; }
     // A specimen text of MakeSpecimen ("steel", "cube:30:150*150*150", "none", ...) or
@@ -97,6 +105,9 @@ private:
     SimController controller_;
     FaultPlan faults_;
     double timeScale_ = 1;
+    double maxLead_ = 0;
+    double lastRequestTime_ = -1; // model time of the last request answered; -1: none to wait for
+    qint64 lastRequestWallMs_ = 0; // ... and its real time (wall_)
     QString home_;
     QString autoText_;                      // the "auto" choice in force
     std::shared_ptr<TypeFollower> follower_;

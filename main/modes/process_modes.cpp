@@ -255,6 +255,7 @@ void ProcessModes::SetHoldButton(bool on)
 
 void ProcessModes::StartCountdownTimer()
 {
+    ModeVals.CountdownStartTick = Now();
     TM_DHCXSJ.start(std::max(1, int(1000 / run_.TimeScale())));
 }
 
@@ -492,23 +493,35 @@ void ProcessModes::TM_DHCXSJTimer()
     case 1:
     case 4:
     case 10:
-    case 5:
-        ShowCountdown(label + QString::number(ModeVals.HoldTime - int(RunVals.HoldElapsed)));
-        RunVals.HoldElapsed += 1;
-        if (RunVals.HoldElapsed > ModeVals.HoldTime) {
+    case 5: {
+        if (RunVals.HoldPhase != 3) {
             TM_DHCXSJ.stop();
-            HideCountdown();
-            if (ProcessMode == 5) {
-                // The slip test reloads after its hold; only the operator stops it.
-                RunVals.HoldPhase = 4;
-                return;
-            }
-            run_.btn_stopClick();
-            run_.SetExpBtn(false);
-            RunVals.HoldPhase = 0;
-            RunVals.HoldElapsed = 0;
+            break;
         }
+        // The hold is measured on the clock, not counted in ticks: a busy computer
+        // fires a timer late or skips a tick, and each tick lost would hold the
+        // specimen a second longer.
+        const uint64_t held = Now() - ModeVals.CountdownStartTick;
+        const uint64_t hold = uint64_t(std::max(0, ModeVals.HoldTime)) * 1000;
+        if (held < hold) {
+            ShowCountdown(label + QString::number((hold - held + 999) / 1000));
+            // The last tick falls on the end of the hold, not up to a second after it.
+            TM_DHCXSJ.start(std::max(1, int(double(std::min<uint64_t>(1000, hold - held)) / run_.TimeScale())));
+            break;
+        }
+        TM_DHCXSJ.stop();
+        HideCountdown();
+        if (ProcessMode == 5) {
+            // The slip test reloads after its hold; only the operator stops it.
+            RunVals.HoldPhase = 4;
+            return;
+        }
+        run_.btn_stopClick();
+        run_.SetExpBtn(false);
+        RunVals.HoldPhase = 0;
+        RunVals.HoldElapsed = 0;
         break;
+    }
     case 2: {
         const bool b = RunVals.CycleStep >= 5 && RunVals.CycleStep <= 13;
         left(ModeVals.CycleHoldTick, b ? ModeVals.CycleHoldB : ModeVals.CycleHoldA);

@@ -38,6 +38,9 @@ struct FModeValues {
     Single HoldTargetPosi = 0;  // mm
     Single TestRate = 0;        // kN/s, mm/min or mm/s by the mode
     int HoldTime = 0;           // s
+    // When the hold of the proof load, the slip joint or the hold dialog began (the
+    // modes' clock, ms): the hold ends by this, however often the countdown ticked.
+    uint64_t CountdownStartTick = 0;
     int CtrlKind = 1;           // codes 53, 54: 1 force, 2 displacement
     Single HoldLoadRatio = 0.92f, LowLoadRatio = 2, RateCutFactor = 10;
     int TickTime = 4000;

@@ -107,7 +107,7 @@ void PointLinkAt(const QString& home, quint16 port)
     setup.writeInteger(QStringLiteral("LinkSet"), QStringLiteral("LinkType"), 2);
     setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("EQIP"), QStringLiteral("127.0.0.1"));
     setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("EQPort"), QString::number(port));
-    setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QStringLiteral("20"));
+    setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QString::number(kTestLinkTickMs));
 }
 
 void PointLinkAtSerial(const QString& home, const QString& tty, int baud)
@@ -116,7 +116,7 @@ void PointLinkAtSerial(const QString& home, const QString& tty, int baud)
     setup.writeInteger(QStringLiteral("LinkSet"), QStringLiteral("LinkType"), 1);
     setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ComPort"), tty);
     setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("BaudRate"), QString::number(baud));
-    setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QStringLiteral("20"));
+    setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QString::number(kTestLinkTickMs));
 }
 
 void PointLinkAtUsb(const QString& home)
@@ -125,7 +125,7 @@ void PointLinkAtUsb(const QString& home)
     setup.writeInteger(QStringLiteral("LinkSet"), QStringLiteral("LinkType"), 3);
     setup.writeInteger(QStringLiteral("LinkSet"), QStringLiteral("Vid"), 1125);
     setup.writeInteger(QStringLiteral("LinkSet"), QStringLiteral("Pid"), 22352);
-    setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QStringLiteral("20"));
+    setup.writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QString::number(kTestLinkTickMs));
 }
 
 KalmoraOptions TestAppOptions(const QString& home, PasswordKeyring* keyring)

@@ -22,15 +22,18 @@
 
 class TFrm_main;
 
+// The tick of the link (ms) of a test installation: [LinkSet] ms.
+inline constexpr int kTestLinkTickMs = 20;
+
 // Makes a fresh installation at `home`; its service and access codes come back.
 InstallationCodes MakeInstallation(const QString& home);
 // The codes `xovadmin create` printed ("Key=code" lines) for the installation it made.
 InstallationCodes CodesPrintedByCreate(const QString& output);
-// Points its [LinkSet] at the simulator on 127.0.0.1:`port` (TCP, 20 ms tick).
+// Points its [LinkSet] at the simulator on 127.0.0.1:`port` (TCP, the test tick).
 void PointLinkAt(const QString& home, quint16 port);
-// ... on the simulator's pseudo-terminal `tty` (serial at `baud`, 20 ms tick).
+// ... on the simulator's pseudo-terminal `tty` (serial at `baud`, the test tick).
 void PointLinkAtSerial(const QString& home, const QString& tty, int baud = 9600);
-// ... on the controller's USB HID interface (its ids 1125 and 22352, 20 ms tick).
+// ... on the controller's USB HID interface (its ids 1125 and 22352, the test tick).
 void PointLinkAtUsb(const QString& home);
 // The program's options for a test installation at `home`: no single-instance check,
 // no installation prompt, the given keyring, and quick link reconnects.

@@ -73,7 +73,7 @@ bool SteelBench::Start(Mode mode, QString& error, const QString& specimen, doubl
     }
     if (realSpeedSampling)
         plat::IniFile(dir.path() + QStringLiteral("/SystemSet/setup.ini"))
-            .writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QString::number(std::max(1, int(100 / scale))));
+            .writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QString::number(LinkTickMs()));
     if (mode == Mode::RemoteControl)
         SetExchange(dir.path(), 1, 10);
     if (beforeProgram)
@@ -133,6 +133,11 @@ bool SteelBench::Restart(QString& error, double scale)
     return true;
 }
 
+int SteelBench::LinkTickMs() const
+{
+    return realSpeedSampling ? std::max(1, int(100 / simScale_)) : kTestLinkTickMs;
+}
+
 QString SteelBench::SimTty() const
 {
     return dir.path() + QStringLiteral("/xovsim-tty");
@@ -141,8 +146,14 @@ QString SteelBench::SimTty() const
 bool SteelBench::StartSim(const QString& tcpAddress, QString& error)
 {
     QStringList args = wire == Wire::Serial ? QStringList{"--pty", SimTty()} : QStringList{"--tcp", tcpAddress};
+    // The machine waits for a program held up longer than two of its link's ticks (a
+    // loaded computer): at the time scale, a moment of the program's would otherwise
+    // let a whole specimen break between two samples. Not when sampling as at real
+    // speed: there the machine keeps the program's time, as the curve's time and
+    // rates are what such a test looks at.
+    const double lead = realSpeedSampling ? 0 : 2 * LinkTickMs() * simScale_ / 1000;
     args << "--home" << dir.path() << "--specimen" << simSpecimen_ << "--time-scale" << QString::number(simScale_)
-         << "--log" << simLog;
+         << "--max-lead" << QString::number(lead) << "--log" << simLog;
     if (!sim.Start(args)) {
         error = sim.errorText();
         return false;

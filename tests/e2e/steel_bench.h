@@ -160,6 +160,9 @@ public:
 private:
     Mode mode_ = Mode::Ordinary;
     QString SimTty() const;
+    // The tick of the program's link (ms): the tests' own, or 100 ms of the simulated
+    // test with realSpeedSampling.
+    int LinkTickMs() const;
     // The simulator on the bench's wire (`tcpAddress` for TCP and USB) with the
     // bench's specimen and time scale, logging to simLog.
     bool StartSim(const QString& tcpAddress, QString& error);

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -165,6 +166,39 @@ TEST_F(ServerTest, SilenceSwallowsRequestsUntilItEnds)
     EXPECT_TRUE(received.isEmpty());
     ASSERT_TRUE(SpinUntil([&] { return server.GetMachine().Time() > end; }));
     EXPECT_TRUE(HasGoodCrc(Ask(kPoll, kPollReplySize)));
+}
+
+// A program held up finds the machine where it left it: with a lead of 0.5 s the
+// model's time stops 0.5 s past the last request answered however long the next one
+// takes (here at least 100 ms, 20 s of the model at this scale), and each request
+// lets it run on by the lead again.
+TEST_F(ServerTest, WithAMaximumLeadTheMachineWaitsForTheNextRequest)
+{
+    server.SetMaxLead(0.5);
+    Ask(kPoll, kPollReplySize);
+    const double asked = server.GetMachine().Time();
+    QElapsedTimer wall;
+    wall.start();
+    SpinUntil([&] { return wall.elapsed() >= 100; });
+    const double step = Machine::kStep;
+    EXPECT_NEAR(server.GetMachine().Time(), asked + 0.5, step);
+    Ask(kPoll, kPollReplySize);
+    const double next = server.GetMachine().Time();
+    EXPECT_LE(next, asked + 1.0 + step);
+    EXPECT_TRUE(SpinUntil([&] { return server.GetMachine().Time() >= next + 0.5 - step; }));
+    EXPECT_NEAR(server.GetMachine().Time(), asked + 1.0, 2 * step);
+
+    // A program that asks nothing for two real seconds has stopped or gone: the
+    // machine runs on as a real one would.
+    const double waited = server.GetMachine().Time();
+    EXPECT_TRUE(SpinUntil([&] { return server.GetMachine().Time() > waited + 1.0; }, 6000));
+
+    // A controller that keeps silent leaves the program waiting, not the other way
+    // round: its time runs on past the lead.
+    Ask(kPoll, kPollReplySize);
+    ASSERT_EQ(server.Execute(QStringLiteral("silence 2000")), QStringLiteral("ok"));
+    client->write(kPoll);
+    EXPECT_TRUE(SpinUntil([&] { return server.GetMachine().Time() > asked + 3.0; }));
 }
 
 TEST_F(ServerTest, DropOnTheNextRequestAndRightAway)

@@ -266,13 +266,16 @@ TEST_F(ModesE2e, ConstantLoadStoresTheLoadTheRunMeasured)
 // refused while its pause target is empty (the controller would hold the bar at no
 // load). With the target of JGJ 107's loading scheme, 0.6 f_yk × A_s (0.6 × 400 MPa ×
 // 314.16 mm² = 75.4 kN), the run pauses there once (the prompt, the hold command and
-// TickTime), the machine holding until sampling goes on, and runs on to the break.
-// The curve has no gap at the pause and its time leaves the pause out, so the
+// TickTime, set to 20 s), the machine holding until sampling goes on, and runs on to
+// the break. The curve has no gap at the pause and its time leaves the pause out, so the
 // specified total extension strength (GB/T 228.1, at 0.5 % total extension) lies on
 // the bar's yield plateau, between the lower and upper yield of the same run (the
 // model's 435 and 455 MPa), not at the pause's 240 MPa.
 TEST_F(ModesE2e, Code22RefusesAnEmptyPauseTargetAndTakesItsResultsFromAnUnbrokenCurve)
 {
+    // A pause far longer than the time between two samples, also on a loaded
+    // computer, so that the curve's time shows whether it holds the pause.
+    plat::IniFile(SetupIniPath()).writeInteger("TXMLParam", "TickTime", 20000);
     OpenGroup("接头单向拉伸", 22, "J-22");
     ASSERT_EQ(GetGridParam(&Workbench().prevGrid, "目标力值"), "") << "the starter template leaves it to the operator";
     PressStart();
@@ -290,7 +293,7 @@ TEST_F(ModesE2e, Code22RefusesAnEmptyPauseTargetAndTakesItsResultsFromAnUnbroken
     for (const QString& t : bench.prompt.ShownTexts())
         pauses += t == QStringLiteral("暂停状态，按【确定】键后继续试验。");
     EXPECT_EQ(pauses, 1);
-    EXPECT_GT(RunVals.TargetPauseSecs, 3.5) << "TickTime of 4 s";
+    EXPECT_GT(RunVals.TargetPauseSecs, 19.5) << "TickTime of 20 s";
     // Held at the target from the hold command until step 1 goes on again.
     const QStringList frames = Frames();
     const int hold = frames.indexOf(W(28, 134)), resume = frames.indexOf(W(28, 104));
@@ -300,13 +303,15 @@ TEST_F(ModesE2e, Code22RefusesAnEmptyPauseTargetAndTakesItsResultsFromAnUnbroken
         << frames.join(' ').toStdString();
     const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
     ExpectOrderedCurve(pts);
-    // Across the pause: the load held, a sample's time apart, however long the pause.
+    // Across the pause: the load held, and of the pause's 20 s not even half in the
+    // curve's time (the two samples on either side of it lie as far apart as the
+    // computer's load lets the samples come).
     const auto after = std::find_if(pts.begin(), pts.end(), [](const DataPoint& p) { return p.LoadValue >= 75400; });
     ASSERT_TRUE(after != pts.end() && after != pts.begin());
     const DataPoint& a = *(after - 1);
     const DataPoint& b = *after;
     EXPECT_LT(b.LoadValue - a.LoadValue, 3000) << a.LoadValue << "@" << a.TickCount << " " << b.LoadValue << "@" << b.TickCount;
-    EXPECT_LT(b.TickCount - a.TickCount, 1.5) << "the pause's length is not in the curve time";
+    EXPECT_LT(b.TickCount - a.TickCount, RunVals.TargetPauseSecs / 2) << "the pause's length is not in the curve time";
     auto stored = [&](const char* name) { return StoredSampleParam(sampleID, "基本参数", QString::fromUtf8(name)); };
     const double rt = stored("规定总延伸强度").toDouble(), reL = stored("下屈服强度").toDouble(),
                  reH = stored("上屈服强度").toDouble();

@@ -192,8 +192,15 @@ TEST_F(ModesTest, ProofLoadHoldsThenTheCountdownStopsWithTheMaximumStored)
     EXPECT_EQ(RunVals.StatusNote, "控制器数据中断约1.0秒，其间无试验点");
     Sample(100.8);
     const QString id = CurSeries.SampleID;
-    for (int i = 0; i < 4; ++i)
-        modes->TM_DHCXSJTimer();
+    // The hold of 3 s (from the sample at 100 kN, 0.3 s ago) is timed by the clock: a
+    // tick before its end counts down, and the next tick, late on a busy computer
+    // that skipped one, ends it.
+    tick += 900;
+    modes->TM_DHCXSJTimer();
+    EXPECT_EQ(RunState, 1);
+    EXPECT_EQ(modes->CountdownText(), "定荷倒计时(s)：2");
+    tick += 1900;
+    modes->TM_DHCXSJTimer();
     EXPECT_EQ(RunState, 0);
     EXPECT_FALSE(run->tm_savedata1.isActive());
     EXPECT_FALSE(modes->CountdownVisible());
@@ -230,8 +237,10 @@ TEST_F(ModesTest, SlipLoadIsTheFirstMaximumAfterTheHoldAndReloading)
     // A tenth of the design load: the cut to rate ÷ 10 and the hold.
     EXPECT_EQ(Frames(W(52, 0.5f)), 1);
     EXPECT_EQ(Frames(W(28, 134)), 1);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        tick += 1000;
         modes->TM_DHCXSJTimer();
+    }
     EXPECT_EQ(RunVals.HoldPhase, 4) << "the countdown of the slip test ends the hold only";
     EXPECT_EQ(RunState, 1);
     CommandQueue.clear();
@@ -750,8 +759,10 @@ TEST_F(ModesTest, HoldDialogForceAndPositionHolds)
     EXPECT_EQ(Frames(W(28, 134)), 1);
     EXPECT_TRUE(modes->CountdownVisible());
     EXPECT_TRUE(log.points.empty()) << "a hold of the dialog only draws";
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        tick += 1000;
         modes->TM_DHCXSJTimer();
+    }
     EXPECT_EQ(RunVals.HoldPhase, 0);
     EXPECT_FALSE(run->tm_savedata1.isActive());
     EXPECT_TRUE(run->Buttons.start1);

@@ -41,11 +41,31 @@ public:
     bool PrinterSetup(QWidget*, QPrinter& printer) override
     {
         listed = QPrinterInfo::availablePrinterNames();
-        printer.setPrinterName(kQueue);
+        if (!file.isEmpty()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+        } else {
+            printer.setPrinterName(kQueue);
+        }
         return true;
     }
     QStringList listed;
+    QString file; // print into this PDF file instead of the queue
 };
+
+// The preview's print, set up on `dialogs`, then the preview closed.
+int PrintFromPreview(const StartupState& start, ChooseQueue& dialogs)
+{
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
+                p->findChild<QToolButton*>("Btn_setprint")->click();
+                p->findChild<QToolButton*>("Btn_print")->click();
+                p->close();
+            }
+    });
+    return RunPreviewAndExit(start, dialogs);
+}
 
 // Page 1 at 96 dpi, as the picture `out`.png.
 QImage Raster(const QString& pdf, const QString& out)
@@ -186,26 +206,22 @@ TEST_F(CupsQueueTest, TheReportPrintedOnAQueueArrivesWithItsPages)
     qputenv("CUPS_SERVER", server_.toUtf8());
     const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
     ChooseQueue dialogs;
-    QTimer::singleShot(0, [] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
-                p->findChild<QToolButton*>("Btn_setprint")->click();
-                p->findChild<QToolButton*>("Btn_print")->click();
-                p->close();
-            }
-    });
-    EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 0);
+    EXPECT_EQ(PrintFromPreview(Start(), dialogs), 0);
     EXPECT_TRUE(dialogs.listed.contains(kQueue)) << dialogs.listed.join(", ").toStdString();
     EXPECT_TRUE(prompt_.Shown().empty()) << prompt_.ShownTexts().join("\n").toStdString();
     const QString pdf = Arrived(since);
     ASSERT_FALSE(pdf.isEmpty()) << "no PDF from the cups-pdf queue";
     EXPECT_EQ(Pages(pdf), 2);
-    // The page as the same report printed into a PDF file: its ink in the same places,
-    // the chart's tick labels with the last one at the end of the time axis. (The
-    // queue's converter keeps the glyphs but not their characters: pictures compared.)
-    ASSERT_EQ(RunToPdf(Start(), Path("direct.pdf")), 0);
+    // The page as the same preview printed into a PDF file: its ink in the same
+    // places, the chart's tick labels with the last one at the end of the time axis.
+    // (The queue's converter keeps the glyphs but not their characters: pictures
+    // compared.)
+    ChooseQueue toFile;
+    toFile.file = Path("direct.pdf");
+    ASSERT_EQ(PrintFromPreview(Start(), toFile), 0);
     const QImage direct = Raster(Path("direct.pdf"), Path("direct")), queued = Raster(pdf, Path("queued"));
     ASSERT_FALSE(direct.isNull());
+    direct.save("/tmp/cq-direct.png"); queued.save("/tmp/cq-queued.png");
     ASSERT_EQ(direct.size(), queued.size());
     int ink = 0, lost = 0;
     for (int y = 2; y < direct.height() - 2; ++y)
@@ -220,6 +236,7 @@ TEST_F(CupsQueueTest, TheReportPrintedOnAQueueArrivesWithItsPages)
             lost += !near;
         }
     EXPECT_GT(ink, 1000);
+    fprintf(stderr, "INK %d LOST %d\n", ink, lost);
     EXPECT_LT(lost, ink / 100) << lost << " of " << ink << " dark pixels of the PDF are not on the printed page";
     QFile::remove(pdf);
 }

@@ -27,7 +27,10 @@ bool SimProcess::Start(const QStringList& args)
         return false;
     }
     for (;;) {
-        const QString line = ReadLine(10000);
+        // The bound only keeps a simulator that never gets ready from hanging the test:
+        // on a loaded computer its start (and the test's database server beside it)
+        // may take many seconds.
+        const QString line = ReadLine(60000);
         if (line.isNull()) {
             error_ = QStringLiteral("xovsim is not ready: ") + QString::fromUtf8(proc_.readAllStandardError());
             return false;
