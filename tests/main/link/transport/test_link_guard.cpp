@@ -49,6 +49,17 @@ protected:
         UpDateLinkParam();
     }
 
+    // The simulator with no specimen on TCP and the link pointed at it, plus `more`
+    // of its options.
+    void StartSimOnTcp(const QStringList& more = {})
+    {
+        ASSERT_TRUE(sim.Start(QStringList{QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--home"),
+                                          dir.path(), QStringLiteral("--specimen"), QStringLiteral("none")} +
+                              more))
+            << sim.errorText().toStdString();
+        UseTcp(sim.TcpPort());
+    }
+
     // A new link as the program makes one at its start: its state fresh, the read-back
     // queued first.
     void NewLink()
@@ -153,10 +164,8 @@ TEST_F(GuardedLink, AControllerFoundDrivingAtLinkUpGetsTheStopFirst)
 {
     if (!CopyStarterSettings(QStringLiteral(XOV_HOME_DIR), dir.path()))
         GTEST_SKIP() << "the starter installation is not built";
-    ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--home"), dir.path(),
-                           QStringLiteral("--specimen"), QStringLiteral("none")}))
-        << sim.errorText().toStdString();
-    UseTcp(sim.TcpPort());
+    StartSimOnTcp();
+    ASSERT_FALSE(HasFatalFailure());
     const QString poll = CompactFrameText(ControllerTransport::Policy{}.statusPoll);
     const QString rise = HexText(WriteRequest(Reg::Command, 201));
     const QString stop = HexText(WriteRequest(Reg::Command, 221));
@@ -227,10 +236,8 @@ TEST_F(GuardedLink, TheGuardHoldsTheStopOfTheMotionLastWritten)
     if (!CopyStarterSettings(QStringLiteral(XOV_HOME_DIR), dir.path()))
         GTEST_SKIP() << "the starter installation is not built";
     const QString log = dir.path() + QStringLiteral("/sim.log");
-    ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--home"), dir.path(),
-                           QStringLiteral("--specimen"), QStringLiteral("none"), QStringLiteral("--log"), log}))
-        << sim.errorText().toStdString();
-    UseTcp(sim.TcpPort());
+    StartSimOnTcp({QStringLiteral("--log"), log});
+    ASSERT_FALSE(HasFatalFailure());
     Steps steps;
     SetStepSettingsSource(&steps);
 
@@ -331,10 +338,8 @@ TEST_F(GuardedLink, AGuardThatCannotBeStartedIsToldAndTriedAgainAtEveryTick)
 {
     if (!CopyStarterSettings(QStringLiteral(XOV_HOME_DIR), dir.path()))
         GTEST_SKIP() << "the starter installation is not built";
-    ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--home"), dir.path(),
-                           QStringLiteral("--specimen"), QStringLiteral("none")}))
-        << sim.errorText().toStdString();
-    UseTcp(sim.TcpPort());
+    StartSimOnTcp();
+    ASSERT_FALSE(HasFatalFailure());
     const QString copy = dir.path() + QStringLiteral("/xovguard");
     ASSERT_TRUE(QFile::copy(kGuard, copy));
     ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
