@@ -9,7 +9,6 @@
 
 #include <cstring>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -158,8 +157,10 @@ TEST_F(ServerTest, SplitReplyArrivesWhole)
 
 TEST_F(ServerTest, SilenceSwallowsRequestsUntilItEnds)
 {
-    ASSERT_EQ(server.Execute(QStringLiteral("silence 2000")), QStringLiteral("ok"));
-    const double end = server.GetMachine().Time() + 2.0;
+    // 200 s of the model, a second at this scale: the request gets there inside it
+    // also on a loaded computer.
+    ASSERT_EQ(server.Execute(QStringLiteral("silence 200000")), QStringLiteral("ok"));
+    const double end = server.GetMachine().Time() + 200.0;
     received.clear();
     client->write(kPoll);
     ASSERT_TRUE(SpinUntil([&] { return Logged(QStringLiteral("IN 01 03 00 0A 00 1E E5 C0 # silenced")); }));
@@ -170,23 +171,25 @@ TEST_F(ServerTest, SilenceSwallowsRequestsUntilItEnds)
 
 // A program held up finds the machine where it left it: with a lead of 0.5 s the
 // model's time stops 0.5 s past the last request answered however long the next one
-// takes (here at least 100 ms, 20 s of the model at this scale), and each request
-// lets it run on by the lead again.
+// takes, and each request lets it run on by the lead again.
 TEST_F(ServerTest, WithAMaximumLeadTheMachineWaitsForTheNextRequest)
 {
     server.SetMaxLead(0.5);
+    const double step = Machine::kStep;
+    // The model reaches the lead and stays there: 300 ms more are a minute of the
+    // model at this scale.
+    const auto holdsAt = [&](double at) {
+        EXPECT_TRUE(SpinUntil([&] { return server.GetMachine().Time() >= at - step; })) << at;
+        EXPECT_FALSE(SpinUntil([&] { return server.GetMachine().Time() > at + step; }, 300))
+            << server.GetMachine().Time() << " past " << at;
+    };
     Ask(kPoll, kPollReplySize);
     const double asked = server.GetMachine().Time();
-    QElapsedTimer wall;
-    wall.start();
-    SpinUntil([&] { return wall.elapsed() >= 100; });
-    const double step = Machine::kStep;
-    EXPECT_NEAR(server.GetMachine().Time(), asked + 0.5, step);
+    holdsAt(asked + 0.5);
     Ask(kPoll, kPollReplySize);
     const double next = server.GetMachine().Time();
-    EXPECT_LE(next, asked + 1.0 + step);
-    EXPECT_TRUE(SpinUntil([&] { return server.GetMachine().Time() >= next + 0.5 - step; }));
-    EXPECT_NEAR(server.GetMachine().Time(), asked + 1.0, 2 * step);
+    EXPECT_NEAR(next, asked + 0.5, step);
+    holdsAt(next + 0.5);
 
     // A program that asks nothing for two real seconds has stopped or gone: the
     // machine runs on as a real one would.
