@@ -83,6 +83,9 @@ DataModuleTimers::DataModuleTimers(QObject* parent)
     for (QTimer* t : {&TM_tickout, &TM_pause, &TM_PosiProt, &TM_CheckLinkServer, &TM_Online, &TM_Upload_XC,
                       &TM_ShowTitle})
         t->setSingleShot(false);
+    // The pause at the target load lasts its whole TickTime: a coarse timer may end
+    // it up to a twentieth early.
+    TM_pause.setTimerType(Qt::PreciseTimer);
     connect(&TM_tickout, &QTimer::timeout, this, &DataModuleTimers::TM_tickoutTimer);
     connect(&TM_pause, &QTimer::timeout, this, &DataModuleTimers::TM_pauseTimer);
     connect(&TM_PosiProt, &QTimer::timeout, this, &DataModuleTimers::TM_PosiProtTimer);
