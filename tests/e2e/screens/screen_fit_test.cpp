@@ -37,6 +37,7 @@
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
+#include "main/core/grid_model.h"
 #include "main/core/grids.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
@@ -45,6 +46,7 @@
 #include "main/results/group_rules.h"
 #include "main/run/test_run.h"
 #include "main/testtypes/ui/ut_newgroup.h"
+#include "platform/numtext.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 
@@ -349,6 +351,83 @@ protected:
         EXPECT_GT(chart->yAxis->range().upper, 100) << "the axis grew with the bar's load";
     }
 
+    // The type chosen in the chooser and a new group of three specimens made through
+    // the new-group dialog.
+    void OpenGroup(const char* type, int code)
+    {
+        ASSERT_TRUE(ChooseTestType(w, QString::fromUtf8(type)));
+        ASSERT_EQ(CurExpType.TypeSign1, code);
+        const QString series = QStringLiteral("FIT-%1").arg(code);
+        answers.On(QStringLiteral("Frm_newgroup"), [series](QWidget* d) {
+            auto* dlg = static_cast<TFrm_newgroup*>(d);
+            dlg->Et_series->setText(series);
+            dlg->Et_count->setText(QStringLiteral("3"));
+            dlg->Btn_ok->click();
+        });
+        Button(w, "Btn_Exp_add")->click();
+        ASSERT_EQ(CurSeries.SeriesName, series);
+    }
+
+    // The open group's grid on the workbench and then on the query page: on a screen of
+    // 1366 pixels or wider every row whole in its view, on a narrower one at least the
+    // rows of the group's result `values`; the specimen tree above shows the group's
+    // three specimens. With `shot`, screenshots of both pages named after it.
+    void ExpectGroupGridInSight(const QStringList& values, const char* shot)
+    {
+        const bool wholeGrid = SCREEN_WIDTH >= 1366;
+        auto* tree = w->findChild<QTreeWidget*>(QStringLiteral("TV_test"));
+        auto* grid = w->findChild<QTableWidget*>(QStringLiteral("SG_Exp_series1"));
+        auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("PC_set"));
+        auto* queryGrid = w->findChild<QTableWidget*>(QStringLiteral("SG_Rep_Series"));
+        auto* queryTabs = w->findChild<QTabWidget*>(QStringLiteral("PG_Rep"));
+        ASSERT_TRUE(tree && grid && tabs && queryGrid && queryTabs);
+        tabs->setCurrentWidget(grid);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isVisible() && grid->rowCount() > 0; }, 3000));
+        const auto wanted = [&](const QString& row) { return wholeGrid || values.contains(row); };
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        ASSERT_EQ(tree->topLevelItem(0)->childCount(), 3);
+        const QTreeWidgetItem* last = tree->topLevelItem(0)->child(2);
+        // The column lays itself out again after the grid's new rows; what follows
+        // measures it once that is done (or tells what it is short of).
+        (void)QTest::qWaitFor([&] {
+            return RowsOutOfSight(grid, wanted).isEmpty() &&
+                   tree->visualItemRect(last).bottom() <= tree->viewport()->height();
+        }, 3000);
+        EXPECT_EQ(UnreachableControl(grid, area).toStdString(), "") << "the group grid";
+        QStringList cut = RowsOutOfSight(grid, wanted);
+        EXPECT_TRUE(cut.isEmpty()) << "the workbench's group grid of " << grid->rowCount() << " rows in a view of "
+                                   << grid->viewport()->height() << " pixels: out of sight "
+                                   << cut.join(QStringLiteral(", ")).toStdString();
+        // The tree of the group's three specimens stays usable above the grid.
+        EXPECT_LE(tree->visualItemRect(last).bottom(), tree->viewport()->height())
+            << "the specimen tree shows " << tree->viewport()->height() << " pixels";
+        EXPECT_EQ(UnreachableControl(tree, area).toStdString(), "") << "the specimen tree";
+        if (shot)
+            Snapshot(QStringLiteral("group_%1").arg(QLatin1String(shot)).toLatin1().constData());
+
+        // The same group on the query page.
+        ShowPage(w->TS_query);
+        const std::vector<QueryRow>& rows = Query().rows;
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const QueryRow& r) { return r.group && r.seriesID == CurSeries.SeriesID; });
+        ASSERT_NE(row, rows.end());
+        auto* list = w->findChild<QTableView*>(QStringLiteral("SG_Rep_Info"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(int(row - rows.begin()), 1)).center());
+        queryTabs->setCurrentIndex(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return queryGrid->isVisible() && queryGrid->rowCount() == grid->rowCount(); }, 3000))
+            << queryGrid->rowCount() << " rows on the query page";
+        (void)QTest::qWaitFor([&] { return RowsOutOfSight(queryGrid, wanted).isEmpty(); }, 3000);
+        EXPECT_EQ(UnreachableControl(queryGrid, area).toStdString(), "") << "the query page's group grid";
+        cut = RowsOutOfSight(queryGrid, wanted);
+        EXPECT_TRUE(cut.isEmpty()) << "the query page's group grid of " << queryGrid->rowCount() << " rows in a view of "
+                                   << queryGrid->viewport()->height() << " pixels: out of sight "
+                                   << cut.join(QStringLiteral(", ")).toStdString();
+        if (shot)
+            Snapshot(QStringLiteral("query_%1").arg(QLatin1String(shot)).toLatin1().constData());
+        ShowPage(w->TS_test);
+    }
+
     // The login window from "切换用户", measured, then answered as `user`.
     void ChangeUser(const QString& user, const QString& password)
     {
@@ -588,7 +667,6 @@ TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
 // The specimen tree above the grid keeps a group of three in sight.
 TEST_F(SCREEN_SUITE, EveryStarterTypesGroupGridInSight)
 {
-    const bool wholeGrid = SCREEN_WIDTH >= 1366;
     Settle(w);
     // The table is the installation's list of types: the chooser offers these and no other.
     Button(w, "Btn_sltType")->click();
@@ -604,26 +682,9 @@ TEST_F(SCREEN_SUITE, EveryStarterTypesGroupGridInSight)
     listed.sort();
     EXPECT_EQ(offered.join(QLatin1Char(' ')).toStdString(), listed.join(QLatin1Char(' ')).toStdString());
 
-    QString series;
-    answers.On(QStringLiteral("Frm_newgroup"), [&](QWidget* d) {
-        auto* dlg = static_cast<TFrm_newgroup*>(d);
-        dlg->Et_series->setText(series);
-        dlg->Et_count->setText(QStringLiteral("3"));
-        dlg->Btn_ok->click();
-    });
-    auto* tree = w->findChild<QTreeWidget*>(QStringLiteral("TV_test"));
-    auto* grid = w->findChild<QTableWidget*>(QStringLiteral("SG_Exp_series1"));
-    auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("PC_set"));
-    auto* queryGrid = w->findChild<QTableWidget*>(QStringLiteral("SG_Rep_Series"));
-    auto* queryTabs = w->findChild<QTabWidget*>(QStringLiteral("PG_Rep"));
-    ASSERT_TRUE(tree && grid && tabs && queryGrid && queryTabs);
     for (const StarterType& type : kStarterTypes) {
         SCOPED_TRACE(type.name);
-        ASSERT_TRUE(ChooseTestType(w, QString::fromUtf8(type.name)));
-        ASSERT_EQ(CurExpType.TypeSign1, type.code);
-        series = QStringLiteral("FIT-%1").arg(type.code);
-        Button(w, "Btn_Exp_add")->click();
-        ASSERT_EQ(CurSeries.SeriesName, series);
+        OpenGroup(type.name, type.code);
         // The group's end: its result in the rows the group rule adds where the
         // template has none, stored with the group as the rule's end stores it.
         QStringList values;
@@ -634,57 +695,38 @@ TEST_F(SCREEN_SUITE, EveryStarterTypesGroupGridInSight)
             }
         SaveSeriesParams(Workbench().seriesGrid, CurSeries.SeriesID);
         Workbench().NotifyChanged();
-        tabs->setCurrentWidget(grid);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isVisible() && grid->rowCount() > 0; }, 3000));
-        const auto wanted = [&](const QString& row) { return wholeGrid || values.contains(row); };
-        ASSERT_EQ(tree->topLevelItemCount(), 1);
-        ASSERT_EQ(tree->topLevelItem(0)->childCount(), 3);
-        const QTreeWidgetItem* last = tree->topLevelItem(0)->child(2);
-        // The column lays itself out again after the grid's new rows; what follows
-        // measures it once that is done (or tells what it is short of).
-        (void)QTest::qWaitFor([&] {
-            return RowsOutOfSight(grid, wanted).isEmpty() &&
-                   tree->visualItemRect(last).bottom() <= tree->viewport()->height();
-        }, 3000);
-
-        EXPECT_EQ(UnreachableControl(grid, area).toStdString(), "") << "the group grid";
-        QStringList cut = RowsOutOfSight(grid, wanted);
-        EXPECT_TRUE(cut.isEmpty()) << "the workbench's group grid of " << grid->rowCount() << " rows in a view of "
-                                   << grid->viewport()->height() << " pixels: out of sight "
-                                   << cut.join(QStringLiteral(", ")).toStdString();
-        // The tree of the group's three specimens stays usable above the grid.
-        EXPECT_LE(tree->visualItemRect(last).bottom(), tree->viewport()->height())
-            << "the specimen tree shows " << tree->viewport()->height() << " pixels";
-        EXPECT_EQ(UnreachableControl(tree, area).toStdString(), "") << "the specimen tree";
-        if (type.code == 61)
-            Snapshot("group_concrete");
-        else if (type.code == 1)
-            Snapshot("group_rebar");
-        else if (type.code == 64)
-            Snapshot("group_split");
-
-        // The same group on the query page.
-        ShowPage(w->TS_query);
-        const std::vector<QueryRow>& rows = Query().rows;
-        const auto row = std::find_if(rows.begin(), rows.end(),
-                                      [&](const QueryRow& r) { return r.group && r.seriesID == CurSeries.SeriesID; });
-        ASSERT_NE(row, rows.end());
-        auto* list = w->findChild<QTableView*>(QStringLiteral("SG_Rep_Info"));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualRect(list->model()->index(int(row - rows.begin()), 1)).center());
-        queryTabs->setCurrentIndex(0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return queryGrid->isVisible() && queryGrid->rowCount() == grid->rowCount(); }, 3000))
-            << queryGrid->rowCount() << " rows on the query page";
-        (void)QTest::qWaitFor([&] { return RowsOutOfSight(queryGrid, wanted).isEmpty(); }, 3000);
-        EXPECT_EQ(UnreachableControl(queryGrid, area).toStdString(), "") << "the query page's group grid";
-        cut = RowsOutOfSight(queryGrid, wanted);
-        EXPECT_TRUE(cut.isEmpty()) << "the query page's group grid of " << queryGrid->rowCount() << " rows in a view of "
-                                   << queryGrid->viewport()->height() << " pixels: out of sight "
-                                   << cut.join(QStringLiteral(", ")).toStdString();
-        if (type.code == 61)
-            Snapshot("query_concrete");
-        ShowPage(w->TS_test);
+        ExpectGroupGridInSight(values, type.code == 1 ? "rebar" : type.code == 64 ? "split" : nullptr);
+        if (HasFatalFailure())
+            return;
     }
+}
+
+// The issue's own case run to its end: three 150 mm cubes of a C30 group pressed to
+// their break against the simulator. The group's result the program worked out (valid
+// force and strength) stands in its grid in sight, on the workbench and on the query page.
+TEST_F(SCREEN_SUITE, AConcreteGroupsResultInSightAfterItsLastCube)
+{
+    Settle(w);
+    bench.Run()->SetTimeScale(SteelBench::kScale);
+    bench.prompt.SetUnscriptedHandler([](const QString&) {}); // the platform's questions: no
+    answers.On(QStringLiteral("TFrm_IniMotorUp"), [](QWidget* d) { Button(d, "Btn_ok")->click(); });
+    OpenGroup("普通混凝土抗压", 61);
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(bench.sim.Command(QStringLiteral("specimen auto")).startsWith(QStringLiteral("ok")));
+        // Quicker than the standard rate, for a short run.
+        for (const char* name : {"Et_one", "Et_two", "Et_three"}) {
+            auto* edit = w->findChild<QLineEdit*>(QLatin1String(name));
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("50"));
+        }
+        Button(w, "Btn_start1")->click();
+        ASSERT_EQ(RunState, 1) << "cube " << n;
+        ASSERT_TRUE(bench.WaitIdle(90000)) << "cube " << n << " phase " << RunState;
+    }
+    const QString force = GetGridParam(&Workbench().seriesGrid, QStringLiteral("有效力值(kN)"));
+    const QString strength = GetGridParam(&Workbench().seriesGrid, QStringLiteral("有效强度(MPa)"));
+    EXPECT_TRUE(plat::IsReal(force) && plat::IsReal(strength)) << force.toStdString() << " " << strength.toStdString();
+    ExpectGroupGridInSight({QStringLiteral("有效力值(kN)"), QStringLiteral("有效强度(MPa)")}, "concrete");
 }
 
 } // namespace
