@@ -95,7 +95,6 @@ TFrm_SetAD::TFrm_SetAD(ControllerWriter* writer, CalibRunEngine::Hooks hooks, Op
     SetCurrentCalibRun(&engine_);
 
     auto* root = new QVBoxLayout(this);
-    auto* bar = new QHBoxLayout;
     Btn_start = Button(this, "Btn_start", QStringLiteral("  标  定  "));
     Btn_end = Button(this, "Btn_end", QStringLiteral("结束标定"));
     Btn_reset = Button(this, "Btn_reset", QStringLiteral("阀 复 位"));
@@ -114,16 +113,26 @@ TFrm_SetAD::TFrm_SetAD(ControllerWriter* writer, CalibRunEngine::Hooks hooks, Op
     Btn_save = Button(this, "Btn_save", QStringLiteral("保   存"));
     Btn_Sclose = Button(this, "Btn_Sclose", QStringLiteral("保存退出"));
     Btn_NSclose = Button(this, "Btn_NSclose", QStringLiteral("  退  出 "));
+    // The buttons in two rows, those that drive a run above those that keep its record,
+    // so that the window fits a 1024-pixel screen.
+    auto* runBar = new QHBoxLayout;
     for (QPushButton* b : {Btn_start, Btn_end, Btn_reset, Btn_Mfast, Btn_Mlow, Btn_BD, Btn_up, Btn_down, Btn_pause,
-                           Btn_return, Btn_zero, Btn_CalcAD, Btn_modify, Btn_print1, Btn_Hist, Btn_save, Btn_Sclose,
-                           Btn_NSclose})
-        bar->addWidget(b);
+                           Btn_return})
+        runBar->addWidget(b);
+    runBar->addStretch(1);
+    auto* recordBar = new QHBoxLayout;
+    for (QPushButton* b : {Btn_zero, Btn_CalcAD, Btn_modify, Btn_print1, Btn_Hist})
+        recordBar->addWidget(b);
+    recordBar->addStretch(1);
+    for (QPushButton* b : {Btn_save, Btn_Sclose, Btn_NSclose})
+        recordBar->addWidget(b);
     Btn_Mfast->hide();
     Btn_Mlow->hide();
     Btn_Sclose->hide();
     for (QPushButton* b : {Btn_up, Btn_down, Btn_pause, Btn_return})
         b->setCheckable(true);
-    root->addLayout(bar);
+    root->addLayout(runBar);
+    root->addLayout(recordBar);
 
     auto* line = new QHBoxLayout;
     static const char* const frames[6][2] = {{"Uiyali", "力值(kN)"},   {"UiLdSpeed", "力值速率(kN/s)"},
@@ -170,6 +179,9 @@ TFrm_SetAD::TFrm_SetAD(ControllerWriter* writer, CalibRunEngine::Hooks hooks, Op
             auto* b = new QPushButton(this);
             b->setObjectName(QLatin1String(gearPrefix[ch]) + QString::number(k + 1));
             b->setCheckable(true);
+            // As wide as a rate's digits need ("0.020"), not a text button's usual
+            // width: the eleven of a 10-gear panel stand in one row on a 1024-pixel screen.
+            b->setMinimumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("00.000")) + 16);
             row->addWidget(b);
             GearButtons[ch][k] = b;
             connect(b, &QPushButton::clicked, this, [this, ch, b] {

@@ -69,6 +69,9 @@ QTableWidget* MakeGrid(const char* name, QWidget* parent)
     t->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                        QAbstractItemView::EditKeyPressed);
     t->horizontalHeader()->setStretchLastSection(true);
+    // Rows as high as their text needs, not the style's 30 pixels: a concrete group's
+    // sixteen rows, its result last, stand whole on a laptop's screen.
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
     return t;
 }
 

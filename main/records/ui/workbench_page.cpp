@@ -86,9 +86,10 @@ QTableWidget* MakeGrid(const char* name, QWidget* parent)
 {
     auto* t = Named(new QTableWidget(parent), name);
     t->verticalHeader()->hide();
-    // Rows as high as their text needs, not the style's 30 pixels: a type's ten
-    // results stand whole on a 768-pixel screen.
-    t->verticalHeader()->setDefaultSectionSize(QFontMetrics(HighlightFont(t->font())).height() + 6);
+    // Rows as high as their largest text and little more, not the style's 30 pixels:
+    // a concrete group's sixteen rows, its result last, stand whole under the specimen
+    // tree on a 768-pixel screen.
+    t->verticalHeader()->setDefaultSectionSize(QFontMetrics(HighlightFont(t->font())).height() + 3);
     t->horizontalHeader()->setStretchLastSection(true);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -174,6 +175,7 @@ void WorkbenchPage::BuildParams(QWidget* place)
     // The column sits in a tab page of its own margins: every pixel of its height
     // goes to the grids.
     lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(2);
     place->setMinimumWidth(370);
     place->installEventFilter(this);
     column_ = place;
@@ -181,8 +183,10 @@ void WorkbenchPage::BuildParams(QWidget* place)
     lay->addWidget(Btn_Exp_add1);
     TV_test = Named(new QTreeWidget(place), "TV_test");
     TV_test->setHeaderHidden(true);
-    // The tree gives way to the grids (FitColumn): it scrolls, a grid's results should not.
-    TV_test->setMinimumHeight(3 * TV_test->fontMetrics().height() + 2 * TV_test->frameWidth() + 12);
+    // The tree gives way to the grids (FitColumn): it scrolls, a grid's results should
+    // not. It keeps a group of three specimens under its number in sight.
+    const int treeRow = std::max(TV_test->fontMetrics().height(), TV_test->iconSize().height()) + 4;
+    TV_test->setMinimumHeight(4 * treeRow + 2 * TV_test->frameWidth());
     TV_test->setItemsExpandable(false); // collapsing is refused: every specimen stays in view
     lay->addWidget(TV_test);
     connect(TV_test, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
@@ -297,7 +301,6 @@ void WorkbenchPage::BuildParams(QWidget* place)
     func->addWidget(RB_Exp_B);
     form->addWidget(Pnl_Exp_func, 6, 0, 1, 3);
     BuildSelectStrip(strip);
-    BuildTare(place, lay);
     BuildCriteria(form, 8, ctrl);
     form->setRowStretch(11, 1);
     connect(RB_Exp_A, &QRadioButton::clicked, this, [] { MethodAClick(); });
@@ -341,7 +344,7 @@ void WorkbenchPage::BuildSelectStrip(QHBoxLayout* strip)
     });
 }
 
-void WorkbenchPage::BuildTare(QWidget* place, QVBoxLayout* lay)
+void WorkbenchPage::BuildTare(QWidget* place, QHBoxLayout* lay)
 {
     auto* row = Named(new QWidget(place), "Pnl_QMZ");
     auto* h = new QHBoxLayout(row);
@@ -553,7 +556,13 @@ void WorkbenchPage::BuildCharts(QWidget* place)
             SaveUpload();
     });
     connect(PC_Exp_chart, &QTabWidget::currentChanged, this, &WorkbenchPage::PC_Exp_chartChange);
-    lay->addWidget(Pnl_axis);
+    // The read-out and the tare setting share the row under the charts: the column
+    // beside them keeps its height for the specimen tree and the group's grid.
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->addWidget(Pnl_axis, 1);
+    BuildTare(place, bottom);
+    lay->addLayout(bottom);
     refresher = new ChartRefresher({charts[0], charts[1], charts[2], charts[3]}, this);
     refresher->timer.start();
 }

@@ -123,7 +123,7 @@ private:
     void SeriesGridKeyUp(int row, const QString& text);
     void BuildParams(QWidget* place);
     void BuildSelectStrip(class QHBoxLayout* strip);
-    void BuildTare(QWidget* place, class QVBoxLayout* lay);
+    void BuildTare(QWidget* place, class QHBoxLayout* lay);
     void SaveOnLeavingGrids();
     // Closes the pick list: a chosen item, or the typed text (`typed`) kept as it is.
     void ClosePickList(const QString& text, bool typed);

@@ -37,11 +37,16 @@
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
+#include "main/core/grid_model.h"
+#include "main/core/grids.h"
 #include "main/core/state.h"
+#include "main/core/workbench_model.h"
 #include "main/records/query_page.h"
 #include "main/records/ui/curve_chart.h"
+#include "main/results/group_rules.h"
 #include "main/run/test_run.h"
 #include "main/testtypes/ui/ut_newgroup.h"
+#include "platform/numtext.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 
@@ -56,6 +61,58 @@
 namespace {
 
 constexpr int kPanel = 40; // screen pixels of the desktop's panel
+
+// The installation's starter types as the chooser names them, with their test codes
+// and the rows a complete group's result takes in its group grid, by the type's
+// standard: the representative force (kN, or N for the flexural types) and strength,
+// or the statistics of the strength.
+struct StarterType {
+    const char* name;
+    int code;
+    const char* groupValues[3];
+};
+const StarterType kStarterTypes[] = {
+    {"钢筋原材试验", 1, {}},
+    {"接头单向拉伸", 22, {}},
+    {"混凝土轴向拉伸", 51, {}},
+    {"保证载荷试验", 53, {}},
+    {"抗滑移系数试验", 54, {}},
+    {"普通混凝土抗压", 61, {"有效力值(kN)", "有效强度(MPa)"}},
+    {"水泥胶砂抗压", 62, {"有效力值(kN)", "有效强度(MPa)"}},
+    {"建筑砂浆抗压", 63, {"有效力值(kN)", "有效强度(MPa)"}},
+    {"混凝土劈裂抗拉", 64, {"有效力值(kN)", "有效强度(MPa)"}},
+    {"砌墙砖抗压", 67, {"有效力值(kN)", "有效强度(MPa)"}},
+    {"烧结普通砖抗压", 71, {"有效力值(kN)", "有效强度(MPa)"}},
+    {"普通混凝土抗折", 81, {"有效力值(N)", "有效强度(MPa)"}},
+    {"水泥胶砂抗折", 82, {"有效力值(N)", "有效强度(MPa)"}},
+    {"截面模量抗弯", 93, {"有效力值(N)", "有效强度(MPa)"}},
+    {"混凝土弹性模量试验", 120, {"有效力值(kN)", "有效强度(MPa)"}},
+    {"铸铁检查井盖试验", 130, {}},
+    {"混凝土圆柱体抗压", 141, {"有效力值(kN)", "有效强度(MPa)"}},
+    {"金属压缩试验(低碳钢)", 150, {}},
+    {"金属压缩试验(铸铁)", 151, {}},
+    {"定荷试验", 152, {}},
+    {"测定位移试验", 156, {}},
+    {"持荷试验", 157, {}},
+    {"圆柱体弹性模量试验", 158, {}},
+    {"混凝土抗压强度统计", 200, {"平均值(MPa)", "标准差(MPa)", "变异系数(%)"}},
+    {"混凝土抗压强度标准值", 201, {"平均值(MPa)", "标准差(MPa)", "标准值(MPa)"}},
+};
+
+// The names (column 1) of the rows of `grid` that `wanted` picks and that are not
+// whole in its view; empty when every one of them is there without scrolling.
+QStringList RowsOutOfSight(const QTableWidget* grid, const std::function<bool(const QString&)>& wanted)
+{
+    QStringList cut;
+    const int height = grid->viewport()->height();
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        const QString name = grid->item(r, 1) ? grid->item(r, 1)->text().trimmed() : QString();
+        if (wanted(name) &&
+            (grid->rowViewportPosition(r) < 0 || grid->rowViewportPosition(r) + grid->rowHeight(r) > height))
+            cut << name;
+    }
+    return cut;
+}
 
 VirtualScreen& Screen()
 {
@@ -259,13 +316,10 @@ protected:
         ASSERT_NE(results, nullptr);
         ASSERT_TRUE(results->isVisible()) << "the results are shown after the specimen's end";
         ASSERT_GT(results->rowCount(), 0);
-        QStringList cut;
-        const int height = results->viewport()->height();
-        for (int r = 0; r < results->rowCount(); ++r)
-            if (results->rowViewportPosition(r) < 0 || results->rowViewportPosition(r) + results->rowHeight(r) > height)
-                cut << results->item(r, 1)->text().trimmed();
+        const QStringList cut = RowsOutOfSight(results, [](const QString&) { return true; });
         EXPECT_TRUE(cut.isEmpty()) << "results out of sight: " << cut.join(QStringLiteral(", ")).toStdString() << " ("
-                                   << results->rowCount() << " rows in a view of " << height << " pixels)";
+                                   << results->rowCount() << " rows in a view of " << results->viewport()->height()
+                                   << " pixels)";
         EXPECT_EQ(results->verticalScrollBar()->maximum(), 0);
         EXPECT_EQ(results->horizontalScrollBar()->maximum(), 0) << "the values are cut at the right";
         int values = 0;
@@ -295,6 +349,83 @@ protected:
         for (double t : ticks)
             EXPECT_NEAR(t / step, std::round(t / step), 1e-6) << chart->yAxis->tickVectorLabels().join(' ').toStdString();
         EXPECT_GT(chart->yAxis->range().upper, 100) << "the axis grew with the bar's load";
+    }
+
+    // The type chosen in the chooser and a new group of three specimens made through
+    // the new-group dialog.
+    void OpenGroup(const char* type, int code)
+    {
+        ASSERT_TRUE(ChooseTestType(w, QString::fromUtf8(type)));
+        ASSERT_EQ(CurExpType.TypeSign1, code);
+        const QString series = QStringLiteral("FIT-%1").arg(code);
+        answers.On(QStringLiteral("Frm_newgroup"), [series](QWidget* d) {
+            auto* dlg = static_cast<TFrm_newgroup*>(d);
+            dlg->Et_series->setText(series);
+            dlg->Et_count->setText(QStringLiteral("3"));
+            dlg->Btn_ok->click();
+        });
+        Button(w, "Btn_Exp_add")->click();
+        ASSERT_EQ(CurSeries.SeriesName, series);
+    }
+
+    // The open group's grid on the workbench and then on the query page: on a screen of
+    // 1366 pixels or wider every row whole in its view, on a narrower one at least the
+    // rows of the group's result `values`; the specimen tree above shows the group's
+    // three specimens. With `shot`, screenshots of both pages named after it.
+    void ExpectGroupGridInSight(const QStringList& values, const char* shot)
+    {
+        const bool wholeGrid = SCREEN_WIDTH >= 1366;
+        auto* tree = w->findChild<QTreeWidget*>(QStringLiteral("TV_test"));
+        auto* grid = w->findChild<QTableWidget*>(QStringLiteral("SG_Exp_series1"));
+        auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("PC_set"));
+        auto* queryGrid = w->findChild<QTableWidget*>(QStringLiteral("SG_Rep_Series"));
+        auto* queryTabs = w->findChild<QTabWidget*>(QStringLiteral("PG_Rep"));
+        ASSERT_TRUE(tree && grid && tabs && queryGrid && queryTabs);
+        tabs->setCurrentWidget(grid);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->isVisible() && grid->rowCount() > 0; }, 3000));
+        const auto wanted = [&](const QString& row) { return wholeGrid || values.contains(row); };
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        ASSERT_EQ(tree->topLevelItem(0)->childCount(), 3);
+        const QTreeWidgetItem* last = tree->topLevelItem(0)->child(2);
+        // The column lays itself out again after the grid's new rows; what follows
+        // measures it once that is done (or tells what it is short of).
+        (void)QTest::qWaitFor([&] {
+            return RowsOutOfSight(grid, wanted).isEmpty() &&
+                   tree->visualItemRect(last).bottom() <= tree->viewport()->height();
+        }, 3000);
+        EXPECT_EQ(UnreachableControl(grid, area).toStdString(), "") << "the group grid";
+        QStringList cut = RowsOutOfSight(grid, wanted);
+        EXPECT_TRUE(cut.isEmpty()) << "the workbench's group grid of " << grid->rowCount() << " rows in a view of "
+                                   << grid->viewport()->height() << " pixels: out of sight "
+                                   << cut.join(QStringLiteral(", ")).toStdString();
+        // The tree of the group's three specimens stays usable above the grid.
+        EXPECT_LE(tree->visualItemRect(last).bottom(), tree->viewport()->height())
+            << "the specimen tree shows " << tree->viewport()->height() << " pixels";
+        EXPECT_EQ(UnreachableControl(tree, area).toStdString(), "") << "the specimen tree";
+        if (shot)
+            Snapshot(QStringLiteral("group_%1").arg(QLatin1String(shot)).toLatin1().constData());
+
+        // The same group on the query page.
+        ShowPage(w->TS_query);
+        const std::vector<QueryRow>& rows = Query().rows;
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const QueryRow& r) { return r.group && r.seriesID == CurSeries.SeriesID; });
+        ASSERT_NE(row, rows.end());
+        auto* list = w->findChild<QTableView*>(QStringLiteral("SG_Rep_Info"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(int(row - rows.begin()), 1)).center());
+        queryTabs->setCurrentIndex(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return queryGrid->isVisible() && queryGrid->rowCount() == grid->rowCount(); }, 3000))
+            << queryGrid->rowCount() << " rows on the query page";
+        (void)QTest::qWaitFor([&] { return RowsOutOfSight(queryGrid, wanted).isEmpty(); }, 3000);
+        EXPECT_EQ(UnreachableControl(queryGrid, area).toStdString(), "") << "the query page's group grid";
+        cut = RowsOutOfSight(queryGrid, wanted);
+        EXPECT_TRUE(cut.isEmpty()) << "the query page's group grid of " << queryGrid->rowCount() << " rows in a view of "
+                                   << queryGrid->viewport()->height() << " pixels: out of sight "
+                                   << cut.join(QStringLiteral(", ")).toStdString();
+        if (shot)
+            Snapshot(QStringLiteral("query_%1").arg(QLatin1String(shot)).toLatin1().constData());
+        ShowPage(w->TS_test);
     }
 
     // The login window from "切换用户", measured, then answered as `user`.
@@ -383,6 +514,17 @@ TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
     Snapshot("workbench");
     ExpectResultsInSight();
     ExpectRoundForceTicks();
+    // The calibration window with its start dialog and its history, on every screen:
+    // a service engineer calibrates on the laboratory's PC, whatever its screen.
+    const auto calibStart = Expect("TFrm_SetADParam");
+    const auto history = Expect("TFrm_History");
+    ExpectModalFits("TFrm_SetAD", [&] { Button(w, "Btn_Exp_BD")->click(); }, [](QWidget* d) {
+        Snapshot("calibration");
+        Button(d, "Btn_start")->click();
+        Button(d, "Btn_Hist")->click();
+    });
+    EXPECT_EQ(*calibStart, 1);
+    EXPECT_EQ(*history, 1);
     if (!SCREEN_EVERY_WINDOW) {
         std::cout << "measured: " << seen.join(QStringLiteral(", ")).toStdString() << std::endl;
         return;
@@ -404,15 +546,6 @@ TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
     const auto help = Expect("TFrm_help", [](QWidget*) { Snapshot("help"); });
     ExpectModalFits("TFrm_info", [&] { w->Image1->click(); }, [](QWidget* d) { Button(d, "Btn_help")->click(); });
     EXPECT_EQ(*help, 1);
-    // The calibration window with its start dialog and its history.
-    const auto calibStart = Expect("TFrm_SetADParam");
-    const auto history = Expect("TFrm_History");
-    ExpectModalFits("TFrm_SetAD", [&] { Button(w, "Btn_Exp_BD")->click(); }, [](QWidget* d) {
-        Button(d, "Btn_start")->click();
-        Button(d, "Btn_Hist")->click();
-    });
-    EXPECT_EQ(*calibStart, 1);
-    EXPECT_EQ(*history, 1);
 
     // The system menu.
     ExpectModalFits("TFrm_CtrlParam", [&] { Trigger("N_CtrlParam"); });
@@ -526,6 +659,74 @@ TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
     ExpectModalFits("TFrm_pwd", [&] { QTest::mouseClick(w->TB_func, Qt::LeftButton, {}, empty); });
 
     std::cout << "measured: " << seen.join(QStringLiteral(", ")).toStdString() << std::endl;
+}
+
+// A group of every starter type made on the workbench and found on the query page: its
+// group grid, the group's result included, whole without scrolling on a laptop's
+// screen (1366 × 768 and larger); on a 1024 × 768 screen at least the group's result.
+// The specimen tree above the grid keeps a group of three in sight.
+TEST_F(SCREEN_SUITE, EveryStarterTypesGroupGridInSight)
+{
+    Settle(w);
+    // The table is the installation's list of types: the chooser offers these and no other.
+    Button(w, "Btn_sltType")->click();
+    QStringList offered;
+    for (QToolButton* b : w->findChild<QWidget*>(QStringLiteral("Frm_slttest"))->findChildren<QToolButton*>())
+        if (!b->toolTip().isEmpty())
+            offered << b->text();
+    Button(w, "Btn_sltType")->click();
+    QStringList listed;
+    for (const StarterType& t : kStarterTypes)
+        listed << QString::fromUtf8(t.name);
+    offered.sort();
+    listed.sort();
+    EXPECT_EQ(offered.join(QLatin1Char(' ')).toStdString(), listed.join(QLatin1Char(' ')).toStdString());
+
+    for (const StarterType& type : kStarterTypes) {
+        SCOPED_TRACE(type.name);
+        OpenGroup(type.name, type.code);
+        // The group's end: its result in the rows the group rule adds where the
+        // template has none, stored with the group as the rule's end stores it.
+        QStringList values;
+        for (const char* v : type.groupValues)
+            if (v) {
+                values << QString::fromUtf8(v);
+                PutGridParam(Workbench().seriesGrid, values.back(), QStringLiteral("30.0"));
+            }
+        SaveSeriesParams(Workbench().seriesGrid, CurSeries.SeriesID);
+        Workbench().NotifyChanged();
+        ExpectGroupGridInSight(values, type.code == 1 ? "rebar" : type.code == 64 ? "split" : nullptr);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The issue's own case run to its end: three 150 mm cubes of a C30 group pressed to
+// their break against the simulator. The group's result the program worked out (valid
+// force and strength) stands in its grid in sight, on the workbench and on the query page.
+TEST_F(SCREEN_SUITE, AConcreteGroupsResultInSightAfterItsLastCube)
+{
+    Settle(w);
+    bench.Run()->SetTimeScale(SteelBench::kScale);
+    bench.prompt.SetUnscriptedHandler([](const QString&) {}); // the platform's questions: no
+    answers.On(QStringLiteral("TFrm_IniMotorUp"), [](QWidget* d) { Button(d, "Btn_ok")->click(); });
+    OpenGroup("普通混凝土抗压", 61);
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(bench.sim.Command(QStringLiteral("specimen auto")).startsWith(QStringLiteral("ok")));
+        // Quicker than the standard rate, for a short run.
+        for (const char* name : {"Et_one", "Et_two", "Et_three"}) {
+            auto* edit = w->findChild<QLineEdit*>(QLatin1String(name));
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("50"));
+        }
+        Button(w, "Btn_start1")->click();
+        ASSERT_EQ(RunState, 1) << "cube " << n;
+        ASSERT_TRUE(bench.WaitIdle(90000)) << "cube " << n << " phase " << RunState;
+    }
+    const QString force = GetGridParam(&Workbench().seriesGrid, QStringLiteral("有效力值(kN)"));
+    const QString strength = GetGridParam(&Workbench().seriesGrid, QStringLiteral("有效强度(MPa)"));
+    EXPECT_TRUE(plat::IsReal(force) && plat::IsReal(strength)) << force.toStdString() << " " << strength.toStdString();
+    ExpectGroupGridInSight({QStringLiteral("有效力值(kN)"), QStringLiteral("有效强度(MPa)")}, "concrete");
 }
 
 } // namespace
