@@ -14,10 +14,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
-#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
+#include "e2e/query_page_driver.h"
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
@@ -28,7 +28,6 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
-#include "main/records/query_page.h"
 #include "main/run/test_run.h"
 #include "platform/ini.h"
 
@@ -227,13 +226,7 @@ TEST_P(StarterReportE2e, ThePrintedRecordShowsWhatTheWindowShows)
     // The query page's "预览/打印" on the group's row, the curve printed.
     plat::IniFile(CurExpParamIniPath()).writeInteger("BaseParam", "PrintCurve", 1);
     Child<QPushButton>(main, "Btn_Exp_report")->click();
-    auto* list = Child<QTableView>(main, "SG_Rep_Info");
-    int row = -1;
-    for (size_t i = 0; i < Query().rows.size(); ++i)
-        if (Query().rows[i].seriesID == seriesID && Query().rows[i].group)
-            row = int(i);
-    ASSERT_GE(row, 0);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 1)).center());
+    ASSERT_TRUE(ClickQueryGroup(main, seriesID));
     const QString preview = bench.Home() + "/preview.pdf";
     EXPECT_EQ(Print("Btn_Rep_PreView", preview), QString::fromUtf8(c.preview));
     ExpectPageShowsTheWindow(preview);
