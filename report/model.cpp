@@ -454,17 +454,11 @@ bool PageSizeFits(const PageSize& ps)
     return true;
 }
 
-namespace {
-
-// Whole millimetres of a length in design pixels; what is needed rounded up, so that
-// the figure told is enough.
-QString Mm(int pixels, bool needed = false)
+QString Mm(int pixels, bool needed)
 {
     const double mm = std::max(0, pixels) * 25.4 / kDesignDpi;
     return QString::number(needed ? int(std::ceil(mm - 1e-9)) : int(std::lround(mm)));
 }
-
-} // namespace
 
 PageHold CheckPageHolds(const PageSize& ps, int right, int bottom)
 {

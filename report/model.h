@@ -132,6 +132,9 @@ struct PageHold {
     bool across = false;
 };
 PageHold CheckPageHolds(const PageSize& ps, int right, int bottom);
+// Whole millimetres of a length in design pixels, as faults tell them; what is needed
+// rounded up, so that the figure told is enough.
+QString Mm(int pixels, bool needed = false);
 // How far the cells of `page` reach (every page's cells when `page` is empty).
 void CellsReach(const ReportModel& m, const QString& page, int* right, int* bottom);
 

@@ -53,6 +53,15 @@ struct PageLayout {
     std::vector<int> body, above; // print cells below and above `head`
     std::vector<int> rowTables; // tables whose rows filling repeated on this page
     int followsFrom = 0; // the first segment of what moved below a table that could not go on; 0 none
+    // Tables among what followed whose specimen rows go on over further pages: the rows
+    // above their first specimen row (the heads of their columns) start each segment
+    // their rows go on to, as on the template's page.
+    struct FollowHeads {
+        int gid = 0;
+        int top = 0, height = 0; // of the head rows, as they stand among what followed
+        std::vector<int> cells;
+    };
+    std::vector<FollowHeads> followHeads;
 };
 
 struct Flow {
@@ -120,10 +129,11 @@ int Crossing(const std::vector<int>& tops, const std::vector<int>& bottoms, int 
 // when nothing else is left: what follows a page that could not go on goes on however
 // tall it is, since nothing may be left off the paper.
 bool Cut(const Flow& f, const std::vector<int>& region, int start, int room, bool forced, std::vector<int>& segTops,
-         std::vector<int>& segBottoms)
+         std::vector<int>& segBottoms, int laterRoom = -1)
 {
     if (room <= 0)
         return false;
+    const int firstSegment = int(segTops.size());
     std::vector<int> tops, bottoms, edges;
     std::vector<const Fcell*> whole;
     int bottom = start;
@@ -151,6 +161,8 @@ bool Cut(const Flow& f, const std::vector<int>& region, int start, int room, boo
     while (true) {
         if (int(segTops.size()) >= kMaxPages)
             return false;
+        if (int(segTops.size()) > firstSegment && laterRoom > 0)
+            room = laterRoom;
         if (bottom <= top + room) {
             segTops.push_back(top);
             segBottoms.push_back(bottom);
@@ -393,7 +405,39 @@ bool EndAtFoot(Flow& f, PageLayout& l, int foot, int& unplaced, ReportModel::Mov
     moved.rows += int(rows.size());
     moved.tables += int(tables.size());
     l.followsFrom = int(l.tops.size());
-    if (!Cut(f, follow, top + shift, foot - l.head, true, l.tops, l.bottoms)) {
+    // The heads of a following list's columns: its rows above its first specimen row.
+    int headRoom = 0;
+    for (int gid : tables) {
+        const auto rowsOf = f.specimenRows.constFind(gid);
+        if (rowsOf == f.specimenRows.constEnd())
+            continue;
+        PageLayout::FollowHeads h;
+        h.gid = gid;
+        int firstRowTop = -1;
+        for (int i : follow) {
+            const Fcell& c = f.cells[size_t(i)];
+            if (c.gid != gid)
+                continue;
+            const int row = cidToColRow(c.cid).y;
+            if (row < rowsOf->first)
+                h.cells.push_back(i);
+            else if (row == rowsOf->first)
+                firstRowTop = firstRowTop < 0 ? c.sy : std::min(firstRowTop, c.sy);
+        }
+        if (h.cells.empty() || firstRowTop < 0)
+            continue;
+        h.top = firstRowTop;
+        for (int i : h.cells)
+            h.top = std::min(h.top, f.cells[size_t(i)].sy);
+        h.height = firstRowTop - h.top;
+        if (h.height <= 0)
+            continue;
+        headRoom = std::max(headRoom, h.height);
+        l.followHeads.push_back(std::move(h));
+    }
+    // A further page keeps room at its top for the heads it repeats.
+    const int room = foot - l.head;
+    if (!Cut(f, follow, top + shift, room, true, l.tops, l.bottoms, room - headRoom > 0 ? room - headRoom : -1)) {
         // Past the most pages a report may have: the rest on one last page.
         int bottom = top + shift;
         for (int i : follow)
@@ -569,12 +613,46 @@ FlowOutcome FlowReportPages(ReportModel& m)
         }
     }
 
+    // The further pages of what followed a table that could not go on: a list whose
+    // specimen rows go on to a page without its heads gets them again at the page's top,
+    // its rows below them.
+    std::vector<std::vector<int>> lift(f.pages.size());
+    std::vector<std::pair<Fcell, Fcell>> copies; // (from, to): labels to copy
+    for (size_t p = 0; p < f.pages.size(); ++p) {
+        PageLayout& l = layouts[p];
+        if (l.head < 0)
+            continue;
+        lift[p].assign(l.tops.size(), 0);
+        for (size_t k = size_t(l.followsFrom) + 1; l.followsFrom > 0 && k < l.tops.size(); ++k)
+            for (const PageLayout::FollowHeads& h : l.followHeads) {
+                if (h.top >= l.tops[k])
+                    continue; // its heads stand on this page already
+                const bool rowsHere = std::any_of(l.body.begin(), l.body.end(), [&](int i) {
+                    const Fcell& c = f.cells[size_t(i)];
+                    return !f.dropped[size_t(i)] && c.gid == h.gid && f.specimenRow(c) && c.sy < l.bottoms[k] &&
+                           c.ey > l.tops[k];
+                });
+                if (!rowsHere)
+                    continue;
+                lift[p][k] = h.height;
+                for (int i : h.cells) {
+                    const Fcell& c = f.cells[size_t(i)];
+                    Fcell copy = c;
+                    copy.sy = l.head + (c.sy - h.top);
+                    copy.ey = l.head + (c.ey - h.top);
+                    copy.gid = c.gid + kCopyStride * int(k);
+                    copy.pagename = PageName(first[p] + int(k));
+                    copies.emplace_back(c, copy);
+                }
+                break; // one list goes on over a page break: the next starts with its heads
+            }
+    }
+
     EntryList cells;
     // A cell under its own name, or a copy or part under the name of its new table number.
     const auto put = [&cells](const Fcell& c, const QString& name = {}) {
         cells.append((name.isEmpty() ? cellKey(c.gid, c.cid) : name) + u'=' + cellToStr(c));
     };
-    std::vector<std::pair<Fcell, Fcell>> copies; // (from, to): labels to copy
     for (size_t i = 0; i < f.cells.size(); ++i) {
         Fcell c = f.cells[i];
         const QString own = m.prt_cellslist.name(int(i));
@@ -599,8 +677,8 @@ FlowOutcome FlowReportPages(ReportModel& m)
             if (end <= top && !(firstPart && c.ey <= c.sy))
                 continue;
             Fcell part = c;
-            part.sy = top - l.tops[k] + l.head;
-            part.ey = end - l.tops[k] + l.head;
+            part.sy = top - l.tops[k] + l.head + lift[size_t(p)][k];
+            part.ey = end - l.tops[k] + l.head + lift[size_t(p)][k];
             part.pagename = PageName(first[size_t(p)] + int(k));
             if (!firstPart) {
                 part.gid = c.gid + kCopyStride * int(k);
@@ -610,7 +688,7 @@ FlowOutcome FlowReportPages(ReportModel& m)
             firstPart = false;
         }
         if (firstPart) { // a line of no height at the very foot of the rows
-            c.sy = c.ey = l.bottoms.back() - l.tops.back() + l.head;
+            c.sy = c.ey = l.bottoms.back() - l.tops.back() + l.head + lift[size_t(p)].back();
             c.pagename = PageName(first[size_t(p)] + int(l.tops.size()) - 1);
             put(c, own);
         }

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include "report/page_heads.h"
 #include "report/report_error.h"
 
 namespace rpt {
@@ -239,6 +240,10 @@ void CheckWhole(const ReportModel& m, const QString& path, int lines, bool lastL
         for (const PageSize& ps : {strToPageSize(m.pagesizelist.value(i)), paper})
             if (const PageHold h = CheckPageHolds(ps, right, bottom); !h.fault.isEmpty())
                 throw ReportError(QStringLiteral("模板文件 %1 已损坏：%2 %3").arg(path, page, h.fault));
+        // Its title and page number print in its margins, clear of its tables.
+        const HeadFault h = CheckHeads(paper, m.headlist, QString::number(PageNumber(page)), CellRects(m.cellslist, page));
+        if (!h.fault.isEmpty())
+            throw ReportError(QStringLiteral("模板文件 %1 已损坏：%2 %3").arg(path, page, h.fault));
     }
 }
 

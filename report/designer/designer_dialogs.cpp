@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "report/designer/design_ops.h"
 #include "report/designer/ut_main.h"
+#include "report/page_heads.h"
 
 namespace rpt {
 
@@ -158,6 +159,11 @@ bool RunPageSizeDialog(QWidget* parent, ReportModel& m)
         CellsReach(m, QString(), &right, &bottom);
         if (const PageHold h = CheckPageHolds(asked, right, bottom); !h.fault.isEmpty())
             return void(Refuse(fields[h.across ? 0 : 1].e, h.fault + QStringLiteral("，请确认 。")));
+        // Nor one whose title or page number would not fit its margin, or stand over
+        // the tables.
+        if (const HeadFault h = CheckHeads(asked, m.headlist, QString(), CellRects(m.cellslist, QString()));
+            !h.fault.isEmpty())
+            return void(Refuse(fields[h.across ? 2 : h.top ? 3 : 5].e, h.fault + QStringLiteral("，请确认 。")));
         m.setpagegrid(QStringLiteral("pg_1"), v6[0], v6[1], v6[2], v6[3], v6[4], v6[5]);
         d.accept();
     });

@@ -31,6 +31,7 @@
 #include "report/designer/page_view.h"
 #include "report/fill.h"
 #include "report/page_flow.h"
+#include "report/page_heads.h"
 #include "report/report_error.h"
 #include "report/template_file.h"
 
@@ -487,6 +488,9 @@ bool TFrm_main::fillPrintCopies()
             filler.buildBindings();
         filler.PreviewReport();
         FlowReportPages(m_);
+        // A page whose heads would print over its rows is not printed.
+        if (const QString fault = CheckPrintedHeads(m_); !fault.isEmpty())
+            throw ReportError(fault);
         statusCode_ = 0;
         return true;
     } catch (const ReportError&) {

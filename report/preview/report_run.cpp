@@ -4,6 +4,7 @@
 #include "main/core/prompt.h"
 #include "report/fill.h"
 #include "report/page_flow.h"
+#include "report/page_heads.h"
 #include "report/preview/sample_chart.h"
 #include "report/preview/ut_preview.h"
 #include "report/print/print_job.h"
@@ -23,10 +24,20 @@ ReportStatus Fill(ReportModel& m, const StartupState& start)
     const FillOutcome out = FillForPreview(m, start);
     ReportStatus status;
     status.statusCode = out.statusCode;
-    if (out.statusCode != 0)
+    if (out.statusCode != 0) {
         Prompt()->SetTitleStr(out.caption, out.text, 1);
-    else
-        FlowReportPages(m);
+        return status;
+    }
+    FlowReportPages(m);
+    // The page numbers a long group's pages get, and the heads of every printed page,
+    // print in their margins clear of the rows; a page that cannot is damaged.
+    if (const QString fault = CheckPrintedHeads(m); !fault.isEmpty()) {
+        status.statusCode = 3;
+        Prompt()->SetTitleStr(QStringLiteral("提示 E—3"),
+                              kFillFailed + u'\n' +
+                                  QStringLiteral("模板文件 %1 已损坏：%2").arg(start.settings.LastModule, fault),
+                              1);
+    }
     return status;
 }
 

@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <qcustomplot.h>
 
+#include "main/core/chart_ticks.h"
 #include "main/core/prompt.h"
 #include "platform/db.h"
 #include "report/database.h"
@@ -34,6 +35,9 @@ void Apply(QCPAxis* a, const AxisScale& sc)
     if (sc.increment > 0) {
         QSharedPointer<QCPAxisTickerFixed> t(new QCPAxisTickerFixed);
         t->setTickStep(sc.increment);
+        // Every step on the axis, as the workbench's chart has them: none left out
+        // where the labels would crowd.
+        t->setScaleStrategy(QCPAxisTickerFixed::ssNone);
         a->setTicker(t);
     } else {
         a->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
@@ -106,7 +110,7 @@ AxisScale ScaleFor(double largest)
 {
     AxisScale sc;
     sc.maximum = 1.2 * largest;
-    sc.increment = int(std::nearbyint(sc.maximum / 5));
+    sc.increment = RoundTickStep(sc.maximum);
     return sc;
 }
 

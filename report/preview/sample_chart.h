@@ -18,10 +18,11 @@ inline const QString kChartBmp = QStringLiteral("ChartData.bmp");
 inline const QString kChartJpg = QStringLiteral("ChartData.jpg");
 
 // Axis maximum and tick increment for the largest value of a curve set (the tracked
-// largest value starts at 1.0, so an empty curve still gives 1.2).
+// largest value starts at 1.0, so an empty curve still gives 1.2): a fifth above the
+// largest value, ticked by the workbench chart's rule (RoundTickStep).
 struct AxisScale {
     double maximum = 0;
-    int increment = 0; // 0: the chart chooses its ticks
+    double increment = 0; // 0: the chart chooses its ticks
 };
 AxisScale ScaleFor(double largest);
 

@@ -9,6 +9,7 @@
 #include <qcustomplot.h>
 
 #include "main/core/prompt.h"
+#include "report/page_heads.h"
 #include "report/report_error.h"
 #include "report/render/report_charts.h"
 #include "report/render/report_fonts.h"
@@ -93,12 +94,6 @@ void ForEntries(const std::vector<int>* indexed, int n, F&& f)
 QString DataLabelPage(const ReportModel& m, const EntryList& cells, const QString& entry)
 {
     return m.get_PG_name(cells, Field(splitStr(entry), 0, entry)).trimmed();
-}
-
-// The page number a head entry belongs to: the third part of its name.
-QString HeadPage(const QString& name)
-{
-    return getIdxFromNameStr(name, 2, u'_');
 }
 
 } // namespace
@@ -302,7 +297,6 @@ void PageRenderer::drawPageHeads(QPainter& p, const QString& page, int kind, dou
 {
     const QString number = QString::number(PageNumber(page));
     const EntryList& heads = m_.printHeads();
-    int x = 0, y = 0;
     ForEntries(contents_ ? contents_->heads(heads, number) : nullptr, heads.size(), [&](int i) {
         const QString name = heads.name(i);
         if (HeadPage(name) != number)
@@ -322,22 +316,8 @@ void PageRenderer::drawPageHeads(QPainter& p, const QString& page, int kind, dou
             const QFontMetrics fm = p.fontMetrics();
             wh = QSize(fm.horizontalAdvance(text), fm.height());
         }
-        const bool footer = name.contains(QLatin1String("rr"), Qt::CaseInsensitive);
-        const double x0 = ps.left, x1 = ps.width - ps.right;
-        const double y0 = footer ? ps.height - ps.bottom : 0, y1 = footer ? ps.height : ps.top;
-        switch (AlignCode(Field(f, 9, entry))) {
-        case 1: x = int(10 * s + s * x0); break;
-        case 2: x = int(s * x0 + (s * x1 - s * x0 - wh.width()) / 2); break;
-        case 3: x = int(s * x0 + (s * x1 - s * x0 - wh.width() - 10 * s)); break;
-        default: break;
-        }
-        switch (AlignCode(Field(f, 10, entry))) {
-        case 1: y = int(15 * s + s * y0); break;
-        case 2: y = int(s * y0 + (s * y1 - s * y0 - wh.height()) / 2); break;
-        case 3: y = int(s * y0 + (s * y1 - s * y0 - wh.height() - 15 * s)); break;
-        default: break;
-        }
-        p.drawText(QRect(x, y, wh.width() + 1, wh.height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+        (void)Field(f, 10, entry); // an entry cut short is damaged
+        p.drawText(HeadRect(ps, name, f, wh, s), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
     });
     if (!m_.picturelist.empty())
         drawLogo(p, s);

@@ -32,14 +32,19 @@ struct TestTemplate {
     // A group parameter of table 1, row 3 (empty: the template has no such row).
     const char* groupParam = "";
     const char* groupValue = "";
+    // The group's representative values as the program stores them (group parameters),
+    // with the cell of table 1 where each stands.
+    std::vector<Column> results = {};
 };
 
 const std::vector<Column> kTensile = {{"原始横截面积", "B"}, {"最大力", "C"}, {"下屈服强度", "D"},
                                       {"抗拉强度", "E"},     {"断后伸长率", "F"}};
 const std::vector<Column> kAxial = {{"原始横截面积", "B"}, {"最大力", "C"}, {"抗拉强度", "D"}};
 const std::vector<Column> kCover = {{"最大力", "B"}};
-const std::vector<Column> kCompressive = {{"最大力", "B"}, {"抗压强度", "C"}, {"有效强度", "D"}};
-const std::vector<Column> kFlexural = {{"最大力", "B"}, {"抗折强度", "C"}, {"有效强度", "D"}};
+const std::vector<Column> kCompressive = {{"最大力", "B"}, {"抗压强度", "C"}};
+const std::vector<Column> kFlexural = {{"最大力", "B"}, {"抗折强度", "C"}};
+const std::vector<Column> kCompressiveGroup = {{"有效力值(kN)", "B4"}, {"有效强度(MPa)", "D4"}};
+const std::vector<Column> kFlexuralGroup = {{"有效力值(N)", "B4"}, {"有效强度(MPa)", "D4"}};
 
 const char* kRebar = "钢筋原材试验";
 const char* kConcrete = "普通混凝土抗压";
@@ -52,10 +57,10 @@ const TestTemplate kTestTemplates[] = {
     {"轴向抗拉试验记录(无图表).tsr", false, "轴向抗拉试验记录", kRebar, kAxial},
     {"铸铁检查井盖试验记录.tsr", true, "铸铁检查井盖试验记录", kConcrete, kCover},
     {"铸铁检查井盖试验记录(无图表).tsr", false, "铸铁检查井盖试验记录", kConcrete, kCover},
-    {"抗压试验记录.tsr", true, "抗压强度试验记录", kConcrete, kCompressive, "强度等级", "C30"},
-    {"抗压试验记录(无图表).tsr", false, "抗压强度试验记录", kConcrete, kCompressive, "强度等级", "C30"},
-    {"抗折试验记录.tsr", true, "抗折强度试验记录", kBeam, kFlexural, "强度等级", "C30"},
-    {"抗折试验记录(无图表).tsr", false, "抗折强度试验记录", kBeam, kFlexural, "强度等级", "C30"},
+    {"抗压试验记录.tsr", true, "抗压强度试验记录", kConcrete, kCompressive, "强度等级", "C30", kCompressiveGroup},
+    {"抗压试验记录(无图表).tsr", false, "抗压强度试验记录", kConcrete, kCompressive, "强度等级", "C30", kCompressiveGroup},
+    {"抗折试验记录.tsr", true, "抗折强度试验记录", kBeam, kFlexural, "强度等级", "C30", kFlexuralGroup},
+    {"抗折试验记录(无图表).tsr", false, "抗折强度试验记录", kBeam, kFlexural, "强度等级", "C30", kFlexuralGroup},
 };
 
 const char* const kCalibrationTemplates[] = {"力值标定打印.tsr", "位移标定打印.tsr", "引伸计1标定打印.tsr",
@@ -85,6 +90,9 @@ protected:
         if (*t.groupParam)
             RunSql(group, "insert into SeriesParam(SeriesID, pName, pValue) values('G1', ?, ?)",
                    {QString::fromUtf8(t.groupParam), QString::fromUtf8(t.groupValue)});
+        for (size_t k = 0; k < t.results.size(); ++k)
+            RunSql(group, "insert into SeriesParam(SeriesID, pName, pValue) values('G1', ?, ?)",
+                   {QString::fromUtf8(t.results[k].param), QString::number(900 + k)});
         for (int i = 1; i <= 3; ++i) {
             const QString id = QStringLiteral("S%1").arg(i);
             for (size_t k = 0; k < t.columns.size(); ++k)
@@ -166,6 +174,10 @@ TEST_F(ShippedTemplatesTest, TestRecordTemplatesFillTheGroupAndEverySpecimenRow)
         EXPECT_EQ(Value("LD_1_D2"), "2024-03-05"); // the print date: the fixed clock
         if (*t.groupParam)
             EXPECT_EQ(Value("LD_1_B3"), QString::fromUtf8(t.groupValue));
+        // The group's values once, in the group's part of the page.
+        for (size_t k = 0; k < t.results.size(); ++k)
+            EXPECT_EQ(Value(QStringLiteral("LD_1_") + QLatin1String(t.results[k].cell)), QString::number(900 + k))
+                << t.results[k].param;
         for (int i = 1; i <= 3; ++i) {
             EXPECT_EQ(Value(QStringLiteral("LD_2_A%1").arg(i + 1)), QString::number(i));
             for (size_t k = 0; k < t.columns.size(); ++k)

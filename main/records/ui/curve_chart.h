@@ -18,6 +18,8 @@
 
 #include <qcustomplot.h>
 
+#include "main/core/chart_ticks.h"
+
 struct LiveChart;
 
 // At most this many points of a curve are drawn; beyond it each bucket of the curve is
@@ -26,10 +28,6 @@ inline constexpr int kChartDisplayPoints = 4000;
 
 // Indexes of the points that stand for a curve of `count` points in the display.
 std::vector<int> ThinForDisplay(const std::vector<double>& y, int maxPoints = kChartDisplayPoints);
-// The tick step of an axis from 0 to `max`: a tenth of it when that is a number of
-// two significant digits, else the next step of 1, 2, 2.5 or 5 times a power of ten
-// above it, so that every tick stands at a round value.
-double RoundTickStep(double max);
 // A read-out number: thousands separators, at most three decimals ("#,##0.###").
 QString FormatReadOut(double v);
 

@@ -699,8 +699,9 @@ TEST_F(DesignerTest, PageSizeDialog)
     Start();
     DrawTable(2, 2, {100, 100}, {300, 200}); // reaching 300 design pixels across: 79.4 mm
     Trigger("Btn_addpage");
-    QString focused;
-    modals.On("Frm_rptsheetset", [&focused](QWidget* d) {
+    m.headlist.put("hd_m_1", "hd_m_1(|)检测报告(|)宋体(|)16(|)0(|)0(|)1(|)0(|)0(|)1(|)2(|)0"); // left
+    QString focused, focusedTop, focusedAcross;
+    modals.On("Frm_rptsheetset", [&](QWidget* d) {
         Child<QLineEdit>(d, "Et_hg")->clear();
         QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
         // A page no printer or PDF takes (200 inches a side at most).
@@ -716,6 +717,19 @@ TEST_F(DesignerTest, PageSizeDialog)
         Child<QLineEdit>(d, "Et_btm")->setText("25");
         Child<QLineEdit>(d, "Et_wd")->setText("79");
         QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
+        // A top margin of 80 mm whose title, left in its middle, stands across the table at
+        // 100 to 200 design pixels; margins of 105 + 105 mm leaving 1 pixel across.
+        Child<QLineEdit>(d, "Et_wd")->setText("210");
+        Child<QLineEdit>(d, "Et_top")->setText("80");
+        QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
+        focusedTop = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        Child<QLineEdit>(d, "Et_top")->setText("25");
+        Child<QLineEdit>(d, "Et_left")->setText("105");
+        Child<QLineEdit>(d, "Et_right")->setText("105");
+        QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
+        focusedAcross = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        Child<QLineEdit>(d, "Et_left")->setText("25");
+        Child<QLineEdit>(d, "Et_right")->setText("25");
         Child<QLineEdit>(d, "Et_hg")->setText("210");
         Child<QLineEdit>(d, "Et_wd")->setText("297");
         QTest::mouseClick(Child<QPushButton>(d, "Btn_ok"), Qt::LeftButton);
@@ -723,13 +737,18 @@ TEST_F(DesignerTest, PageSizeDialog)
     prompt_.ClearShown();
     Trigger("Btn_setpage");
     ASSERT_FALSE(prompt_.Shown().empty());
-    ASSERT_EQ(prompt_.Shown().size(), 4u) << prompt_.ShownTexts().join(QChar(10)).toStdString();
+    ASSERT_EQ(prompt_.Shown().size(), 6u) << prompt_.ShownTexts().join(QChar(10)).toStdString();
     EXPECT_EQ(prompt_.Shown()[0].text, "页面高度不能为空，请确认 。");
     EXPECT_EQ(prompt_.Shown()[1].text, "页面高度超出打印范围（最大 5080 毫米），请确认 。");
     EXPECT_EQ(prompt_.Shown()[2].text, "页面可打印区域为空：页面宽 210、高 297 毫米，边距左 25、上 150、右 25、下 150 毫米，"
                                        "页面减去边距后不剩任何区域，请确认 。");
     EXPECT_EQ(focused, "Et_hg");
     EXPECT_EQ(prompt_.Shown()[3].text, "页面（宽 79、高 297 毫米）容不下模板放在其上的表格（需要宽 80、高 297 毫米），请确认 。");
+    EXPECT_TRUE(prompt_.Shown()[4].text.startsWith("页眉“检测报告”压在表格上（上边距 80 毫米")) << prompt_.Shown()[4].text.toStdString();
+    EXPECT_EQ(focusedTop, "Et_top");
+    EXPECT_TRUE(prompt_.Shown()[5].text.startsWith("页眉“检测报告”放不进上边距（页边距之间宽 0、高 25 毫米"))
+        << prompt_.Shown()[5].text.toStdString();
+    EXPECT_EQ(focusedAcross, "Et_left");
     EXPECT_EQ(m.pagesizelist.valueOf("pg_1"), "1122(|)793(|)94(|)94(|)94(|)94");
     EXPECT_EQ(m.pagesizelist.valueOf("pg_2"), "793(|)1122(|)94(|)94(|)94(|)94"); // kept
     EXPECT_EQ(Page(2)->size(), QSize(1122, 793));

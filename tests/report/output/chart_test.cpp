@@ -39,16 +39,19 @@ protected:
 
 } // namespace
 
-TEST(AxisScale, MaximumIsAFifthAboveTheLargestValueAndTicksAFifthOfIt)
+// The workbench's rule: a tenth of the maximum where that has two significant digits
+// (1.2 × a round value), else the next step of 1, 2, 2.5 or 5 times a power of ten. A
+// group near 192 kN printed 46, 92, 138, 184 kN: now 25, 50, ... 225.
+TEST(AxisScale, MaximumIsAFifthAboveTheLargestValueAndTicksStandAtRoundValues)
 {
     struct Case {
-        double largest, maximum;
-        int increment;
-    } cases[] = {{1.0, 1.2, 0}, {40.0, 48.0, 10}, {41.0, 49.2, 10}, {10.0, 12.0, 2}, {12.5, 15.0, 3}};
+        double largest, maximum, increment;
+    } cases[] = {{1.0, 1.2, 0.12}, {40.0, 48.0, 4.8},    {41.0, 49.2, 5.0},  {191.9, 230.28, 25.0},
+                 {12.5, 15.0, 1.5}, {56.3, 67.56, 10.0}, {2.61, 3.132, 0.5}, {1650.0, 1980.0, 200.0}};
     for (const Case& c : cases) {
         const AxisScale sc = ScaleFor(c.largest);
         EXPECT_DOUBLE_EQ(sc.maximum, c.maximum) << c.largest;
-        EXPECT_EQ(sc.increment, c.increment) << c.largest;
+        EXPECT_NEAR(sc.increment, c.increment, 1e-9 * c.increment) << c.largest;
     }
 }
 
@@ -84,12 +87,14 @@ TEST_F(SampleChartTest, OneColouredCurvePerSpecimenWithTheAxisRulesAndTheMaximum
     EXPECT_EQ(c->yAxis->label(), "力值(kN)");
     EXPECT_EQ(c->xAxis->label(), "时间(s)");
     EXPECT_EQ(charts.fonts(c).yTitle, 10);
-    // Largest load 41 kN → 49.2 with a step of 10; largest time 20 s → 24, step 5.
+    // Largest load 41 kN → 49.2 with a step of 5; largest time 20 s → 24, step 2.4.
     EXPECT_DOUBLE_EQ(c->yAxis->range().upper, 1.2 * 41.0);
     EXPECT_DOUBLE_EQ(c->yAxis->range().lower, 0.0);
     auto yt = c->yAxis->ticker().dynamicCast<QCPAxisTickerFixed>();
     ASSERT_TRUE(yt);
-    EXPECT_DOUBLE_EQ(yt->tickStep(), 10.0);
+    EXPECT_DOUBLE_EQ(yt->tickStep(), 5.0);
+    c->replot();
+    EXPECT_EQ(c->yAxis->tickVectorLabels(), QVector<QString>({"0", "5", "10", "15", "20", "25", "30", "35", "40", "45"}));
     EXPECT_DOUBLE_EQ(c->xAxis->range().upper, 24.0);
 
     // Only specimen 1 has a maximum-force point (number 120); the others read "0".
@@ -148,7 +153,9 @@ TEST_F(SampleChartTest, SmallLoadsStillGetAnAxisOfOnePointTwoAndOneSpecimenNoLeg
     EXPECT_EQ(r.chart->graph(0)->pen().color(), QColor(Qt::black));
     EXPECT_FALSE(r.chart->legend->visible());
     EXPECT_DOUBLE_EQ(r.chart->yAxis->range().upper, 1.2);
-    EXPECT_FALSE(r.chart->yAxis->ticker().dynamicCast<QCPAxisTickerFixed>()); // increment 0: ticks by the chart
+    auto ticks = r.chart->yAxis->ticker().dynamicCast<QCPAxisTickerFixed>();
+    ASSERT_TRUE(ticks);
+    EXPECT_NEAR(ticks->tickStep(), 0.12, 1e-12); // the workbench's tenths of 1.2
     EXPECT_EQ(Marks(r.chart)->data()->size(), 0);                          // point 120 does not exist
 }
 

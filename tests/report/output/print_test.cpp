@@ -1,5 +1,6 @@
 // The print job: a page that cannot be drawn, the chart at any printer resolution,
 // the labels of the characteristic points; the PDFs read back with poppler.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QPrinter>
@@ -84,7 +85,8 @@ TEST_F(PrintJobTest, APageThatCannotBeDrawnIsToldAndTheOtherPagesPrint)
 
 TEST_F(PrintJobTest, TheChartPrintsAlikeOnPrintersOfEveryResolutionWithItsLastTickLabel)
 {
-    // Curves of 25 s: the time axis ends at 30 with ticks every 6, the last at its end.
+    // Curves of 25 s: the time axis ends at 30 with ticks every 3 (the workbench chart's
+    // tenths), the last at its end.
     RunSql(group_, "delete from DataList");
     for (int i = 1; i <= 3; ++i)
         Curve(QStringLiteral("S%1").arg(i), 250, 38.0 + i);
@@ -93,11 +95,16 @@ TEST_F(PrintJobTest, TheChartPrintsAlikeOnPrintersOfEveryResolutionWithItsLastTi
     for (int dpi : {300, 600, 1200}) {
         const QString pdf = Path(QStringLiteral("chart%1.pdf").arg(dpi));
         Print(pdf, dpi);
-        const QList<PdfWord> words = ChartWords(pdf);
+        QList<PdfWord> words = ChartWords(pdf);
+        // Compared word by word in one order: poppler's reading order of labels on one
+        // line may differ as the device rounds their tops.
+        std::sort(words.begin(), words.end(), [](const PdfWord& a, const PdfWord& b) {
+            return a.text != b.text ? a.text < b.text : a.box.left() < b.box.left();
+        });
         QStringList texts;
         for (const PdfWord& w : words)
             texts << w.text;
-        for (const char* t : {"0", "6", "12", "18", "24", "30", "时间(s)", "力值(kN)"})
+        for (const char* t : {"0", "3", "6", "9", "12", "15", "18", "21", "24", "27", "30", "时间(s)", "力值(kN)"})
             EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t << " at " << dpi << " dpi: " << texts.join(' ').toStdString();
         if (first.isEmpty()) {
             first = words;

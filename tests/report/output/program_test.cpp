@@ -181,8 +181,11 @@ TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
     // its 41st line of 83: copies cut short, a full disk; a page larger than any PDF;
     // pages that cannot hold the report: 30 × 30 design pixels inside margins of 94,
     // 0 × 0 mm (kept as -1), margins wider than the page, and a page of 100 × 100 mm
-    // smaller than the starter table 604 pixels wide): told with the file, status 3,
-    // no file written; never a blank page.
+    // smaller than the starter table 604 pixels wide; heads that do not fit: a top
+    // margin of 1000 pixels whose title stands across the rows below y 120, a bottom
+    // margin of 4 pixels under the page number, and A4 with margins of 105 + 105 mm
+    // leaving 1 pixel across for the title): told with the file, status 3, no file
+    // written; never a blank page.
     const QString pdf = Path("keep.pdf");
     {
         QFile old(pdf);
@@ -220,6 +223,13 @@ TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
         [this] { WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "-1(|)-1(|)94(|)94(|)94(|)94"); }); },
         [this] { WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "793(|)1122(|)400(|)94(|)400(|)94"); }); },
         [this] { WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "377(|)377(|)37(|)37(|)37(|)37"); }); },
+        [this] { WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "793(|)1122(|)94(|)1000(|)94(|)94"); }); },
+        [this] { WriteTemplate([](ReportModel& t) { t.pagesizelist.put("pg_1", "793(|)1122(|)94(|)94(|)94(|)4"); }); },
+        [this] {
+            WriteTemplate([](ReportModel& t) {
+                t.pagesizelist.put("pg_1", QStringLiteral("793(|)1122(|)%1(|)94(|)%1(|)94").arg(mmtopixels(105)));
+            });
+        },
     };
     for (const auto& d : damage) {
         d();
@@ -445,6 +455,25 @@ TEST_F(ReportProgramTest, ALongGroupGoesOnOverFurtherPagesWithEveryRowAndTheChar
     EXPECT_GT(RedPixels(last, 95, 275, 690, 565), 20);
 }
 
+// A template without page numbers on a page whose bottom margin is 4 design pixels: a
+// group that fits its page prints; a long group's further pages get page numbers,
+// which that margin cannot hold: status 3, the older file kept, the message naming
+// the page number.
+TEST_F(ReportProgramTest, PageNumbersThatALongGroupGetsMustFitTheBottomMargin)
+{
+    WriteTemplate([](ReportModel& t) {
+        t.headlist.removeAt(t.headlist.indexOfName("rr_m_1"));
+        t.pagesizelist.put("pg_1", "793(|)1122(|)94(|)94(|)94(|)4");
+    });
+    const QString pdf = Path("short.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    EXPECT_EQ(Info(pdf, "Pages"), "1");
+    LongGroup(40);
+    EXPECT_EQ(Run(pdf), 3);
+    EXPECT_TRUE(log_.contains("已损坏") && log_.contains("页码") && log_.contains("下边距")) << log_.toStdString();
+    EXPECT_EQ(Info(pdf, "Pages"), "1") << "the older report is kept";
+}
+
 // The starter report with a chart beside the rows, in a cell that spans the head of the
 // last column and the specimen row: it grows with the rows and cannot be parted over
 // pages, so the table cannot go on. The page ends at its foot (29 rows of 30 design
@@ -569,7 +598,7 @@ TEST_F(ReportProgramTest, WhatStoodBelowATableThatCannotGoOnFollowsWholeOnATwoPa
 // chart, so it is not stopped with the rows there but follows them with the remark row
 // and the group's table, over as many pages as its 40 rows take (a page's rows region
 // runs from y 150 to the foot at 1028: the remark row, the group's table, the list's
-// heads and 23 rows on the second page, 17 rows on the third).
+// heads and 23 rows on the second page, the heads again and 17 rows on the third).
 TEST_F(ReportProgramTest, ASecondListBelowATableThatCannotGoOnGoesOnOverFurtherPages)
 {
     LongGroup(40);
@@ -582,6 +611,23 @@ TEST_F(ReportProgramTest, ASecondListBelowATableThatCannotGoOnGoesOnOverFurtherP
     ASSERT_EQ(Info(pdf, "Pages"), "3");
     EXPECT_TRUE(Text(pdf, 2).contains("试验组号"));
     ExpectSpecimenList(pdf, 2, 3, 40, 23);
+    // The third page starts its rows region with the list's heads, right above specimen 24
+    // (one row of 30 design pixels, 22.5 points), and none of its rows stands over them.
+    double heads = -1, row24 = -1, highestRow = 1e9;
+    for (const PdfWord& w : PdfWords(pdf, 3)) {
+        if (w.text == "试件序号")
+            heads = w.box.center().y();
+        bool number = false;
+        const int n = w.text.toInt(&number);
+        if (number && n >= 24 && n <= 40 && w.box.left() < 200) {
+            highestRow = std::min(highestRow, w.box.center().y());
+            if (n == 24)
+                row24 = w.box.center().y();
+        }
+    }
+    ASSERT_GE(heads, 0) << Text(pdf, 3).toStdString();
+    EXPECT_NEAR(row24 - heads, 22.5, 1.5);
+    EXPECT_EQ(highestRow, row24);
 }
 
 // Twenty-nine specimens fill the starter report's first page to its last row; the
