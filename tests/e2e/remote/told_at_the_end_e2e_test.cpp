@@ -12,7 +12,6 @@
 #include "e2e/remote_soak.h"
 #include "main/core/grids.h"
 #include "main/core/setup_files.h"
-#include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
@@ -21,7 +20,6 @@
 #include "main/run/run_values.h"
 #include "platform/codec.h"
 #include "platform/ini.h"
-#include "platform/shm.h"
 
 namespace {
 
@@ -39,16 +37,9 @@ class ToldAtTheEndE2e : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(soak.Start(1, SoakPace(), error)) << error.toStdString();
-        ASSERT_TRUE(soak.OpenRecord(error)) << error.toStdString();
-        ASSERT_TRUE(shm.open(RemoteRecordName(), kRemoteRecordSize)) << shm.errorText().toStdString();
+        ASSERT_TRUE(soak.Start(1, SoakPace(), error) && soak.OpenRecord(error)) << error.toStdString();
     }
-    void TearDown() override
-    {
-        shm.close();
-        soak.bench.Stop();
-    }
-    RemoteRecord Rec() const { return RemoteRecord(shm.data()); }
+    RemoteRecord Rec() const { return soak.Rec(); }
 
     // The start (10) taken; then every text the record held until the specimen has
     // ended with one, in the order they stood there.
@@ -83,7 +74,6 @@ protected:
     }
 
     RemoteSoak soak;
-    plat::SharedMemory shm;
     QString error;
 };
 
