@@ -13,3 +13,7 @@ void LoadModifyList();
 QString GetRoundRule(const QString& name, const QString& shape);
 // The value rounded by the current type's rule for that parameter and shape.
 QString RoundParamValue(const QString& name, const QString& shape, const QString& value);
+// A force text in N as the same force in kN, by moving the decimal point: the digits
+// stay those the N rule rounded to ("2547" is "2.547"). A text that is no plain
+// decimal is divided; one that is no number comes back as it is.
+QString NewtonsAsKilonewtons(const QString& text);

@@ -8,6 +8,7 @@
 #include "main/core/grid_model.h"
 #include "main/core/grids.h"
 #include "main/core/prompt.h"
+#include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
 #include "main/link/commands.h"
@@ -688,9 +689,14 @@ void ProcessModes::CloseSpecimen(bool guarded, bool slip)
         else if (guarded && Code() == 53)
             StoreMeasuredMaximum(); // the proof test's maximum, before its results are shown
     };
-    auto store = [] {
+    auto store = [this] {
         SaveSampleEnd();
         ShowResultParams(Workbench().lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
+        // These ends pass no end-of-specimen dispatcher, yet a program that started the
+        // specimen through the record waits for its result text: what was stored,
+        // told before the next specimen becomes the current one.
+        if (RemoteControlMode() && end_ && end_->Hooks.UploadSpecimen)
+            end_->Hooks.UploadSpecimen();
     };
     auto next = [&] {
         run_.SetExpBtn(false);

@@ -245,7 +245,11 @@ bool UploadAtSpecimenEnd(const SpecimenEndHooks& hooks)
     const bool tensile = FamilyOfKind(CurExpType.ExpType) == TestFamily::Tensile;
     const bool askFirst =
         plat::IniFile(PzSetIniPath()).readBool(QStringLiteral("SC_Param"), QStringLiteral("TY_UploadFlag"), false);
-    const UploadRule rule = UploadCallingRule(ULServer, tensile, askFirst);
+    UploadRule rule = UploadCallingRule(ULServer, tensile, askFirst);
+    // With nobody at the screen (remote control) the question would go unanswered,
+    // and its "no" would keep back the results the other program waits for.
+    if (rule == UploadRule::Ask && !Prompt()->Attended())
+        rule = UploadRule::Call;
     if (rule == UploadRule::Never)
         return true;
     if (rule == UploadRule::Ask &&

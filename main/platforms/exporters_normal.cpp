@@ -141,7 +141,7 @@ void MarkGroupComplete(const QSqlDatabase& db, const RowKey& groupKey, bool with
     PlatformRow done;
     done.Set(QStringLiteral("End_Flag"), QStringLiteral("Yes"));
     if (withValid) {
-        done.Set(QStringLiteral("YXLZ"), GetSeriesParamValue(QStringLiteral("有效力值(kN)")));
+        done.Set(QStringLiteral("YXLZ"), GroupValidForceKilonewtons());
         done.Set(QStringLiteral("YXQD"), GetSeriesParamValue(QStringLiteral("有效强度(MPa)")));
     }
     UpdateRows(db, Table(), done, groupKey);

@@ -135,7 +135,7 @@ void WriteRow(const QSqlDatabase& out, const UploadRequest& r, bool tensile)
     PlatformRow release;
     release.Set(QStringLiteral("End_Flag"), QStringLiteral("Yes"));
     if (!tensile) {
-        release.SetText(QStringLiteral("YXLZ"), GetSeriesParamValue(QStringLiteral("有效力值(kN)")));
+        release.SetText(QStringLiteral("YXLZ"), GroupValidForceKilonewtons());
         release.SetText(QStringLiteral("YXQD"), GetSeriesParamValue(QStringLiteral("有效强度(MPa)")));
     }
     UpdateRows(out, kTable, release, RowKey{{QStringLiteral("TestGuid"), seriesID}});

@@ -11,6 +11,7 @@
 #include "main/core/prompt.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/core/type_rules.h"
 #include "main/platforms/upload_settings.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -79,6 +80,21 @@ QString GetSeriesParamValue(const QString& name)
                          QStringLiteral("select pValue from SeriesParam where SeriesID = ? and pName = ? order by rowid"),
                          {CurSeries.SeriesID.trimmed(), name.trimmed()});
     return q.next() ? q.value(0).toString().trimmed() : QString();
+}
+
+QString GroupValidForceKilonewtons()
+{
+    QSqlQuery q = RunSql(TypeDb.Series,
+                         QStringLiteral("select pName, pValue from SeriesParam where SeriesID = ? and pName in (?, ?) "
+                                        "order by (pName = ?) desc, rowid"),
+                         {CurSeries.SeriesID.trimmed(), QStringLiteral("有效力值(kN)"), QStringLiteral("有效力值(N)"),
+                          QStringLiteral("有效力值(kN)")});
+    if (!q.next())
+        return QString();
+    const QString value = q.value(1).toString().trimmed();
+    return q.value(0).toString().trimmed() == QStringLiteral("有效力值(N)") && !value.isEmpty()
+               ? NewtonsAsKilonewtons(value)
+               : value;
 }
 
 QString GetSeriesParamByName(const QString& seriesID, const QString& name)

@@ -21,6 +21,10 @@ QString ReadSampleParamValueEx(const QString& seriesID, const QString& sampleID,
 QString GetSeriesParamValue(const QString& name);
 // A parameter of the group `seriesID` (its database holds that group only).
 QString GetSeriesParamByName(const QString& seriesID, const QString& name);
+// The valid force of the current group in kN: its "有效力值(kN)", or a flexural
+// group's "有效力值(N)" with the decimal point moved ("无效" and other texts as
+// they are); "" when the group stores neither.
+QString GroupValidForceKilonewtons();
 
 // [TestType_CS_QNRS] of pz_set.ini for a test name: the QNRS table of that test ("" when
 // none). A table name taken from the settings file must still be checked against the

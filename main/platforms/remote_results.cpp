@@ -5,7 +5,6 @@
 #include <optional>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include "main/core/app_error.h"
@@ -122,27 +121,6 @@ RemoteResultNames RemoteNamesFor(const QString& kind, int testCode)
     return {maxForce, QStringLiteral("抗拉强度")};
 }
 
-QString NewtonsAsKilonewtons(const QString& text)
-{
-    static const QRegularExpression plain(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
-    const QString t = text.trimmed();
-    const QRegularExpressionMatch m = plain.match(t);
-    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) {
-        // Not a plain decimal (an exponent, say): the value itself.
-        const std::optional<double> v = plat::ParseReal(t);
-        return v ? plat::SingleToStr(float(*v / 1000)) : t;
-    }
-    QString whole = m.captured(2), frac = m.captured(3);
-    whole = QString(std::max<qsizetype>(0, 4 - whole.size()), u'0') + whole;
-    frac = whole.right(3) + frac;
-    whole.chop(3);
-    while (whole.size() > 1 && whole.startsWith(u'0'))
-        whole.remove(0, 1);
-    while (frac.endsWith(u'0'))
-        frac.chop(1);
-    return m.captured(1) + whole + (frac.isEmpty() ? QString() : QStringLiteral(".") + frac);
-}
-
 QString WriteRemoteControlResults()
 {
     if (!ActiveRemoteRecord)
@@ -157,9 +135,14 @@ QString WriteRemoteControlResults()
         // told none.
         return tensile && FindStored(forceName) ? std::nullopt : std::optional<QString>(QString());
     };
+    // A yield force of a type that measures none (no row of the specimen holds it) is
+    // not told: read as 0 it would pass for a yield at no load.
+    auto yieldForce = [](const QString& name) {
+        return FindStored(name) ? GetSampleParamValue(name) : QString();
+    };
     RemoteForces f;
-    f.FeL = GetSampleParamValue(QStringLiteral("下屈服力"));
-    f.FeH = GetSampleParamValue(QStringLiteral("上屈服力"));
+    f.FeL = yieldForce(QStringLiteral("下屈服力"));
+    f.FeH = yieldForce(QStringLiteral("上屈服力"));
     f.Fm = GetSampleParamValue(names.force);
     // The other program reads forces in kN; a flexural type stores its force in N.
     if (const std::optional<StoredParam> p = FindStored(names.force); p && p->unit == QStringLiteral("N"))

@@ -34,10 +34,6 @@ struct RemoteResultNames {
 };
 RemoteResultNames RemoteNamesFor(const QString& kind, int testCode);
 
-// A force text in N as the same force in kN, by moving the decimal point: the caller
-// reads every force in kN, and the digits stay those stored.
-QString NewtonsAsKilonewtons(const QString& text);
-
 class RemoteRecord;
 // Writes the results into the record and returns the line for the workbench label.
 // The result fields and the text are cleared first, so a failure leaves no result of
@@ -48,7 +44,8 @@ class RemoteRecord;
 QString WriteRemoteResults(RemoteRecord& rec, const RemoteForces& forces);
 
 // For the current specimen into the record of the running program: the forces read
-// with GetSampleParamValue ("0" for a missing one; Fm the type's force in kN) and the
+// with GetSampleParamValue (Fm the type's force in kN, "0" when missing; a yield force
+// only where the specimen has its row, so a type without yield is told none) and the
 // strengths the run stored (the type's own as Rm; the results' row where there is
 // one), over the group's cross-section (which the remote start took from the record
 // and kept for the run). A strength without a row is computed only for a tensile

@@ -66,8 +66,15 @@ void WriteEndState(const QString& dbPath, int n, const QString& maxLoad, const Q
 void SaveSampleEnd()
 {
     const int n = GetNextSaveTotal();
-    const QString maxLoad = RoundParamValue(QStringLiteral("最大力"), CurSeries.shape,
-                                            plat::SingleToStr(Single(double(CurSeries.MaxLoad) / 1000)));
+    // The index lists every force in kN. A flexural type rounds its 最大力 in N: its
+    // rule is taken on the force in N and the rounded N moved to kN, as measured,
+    // not a force of 2,547 N rounded as if 2.547 were N.
+    const bool inNewtons = CurExpType.ExpType.trimmed() == QStringLiteral("抗折试验");
+    const QString maxLoad =
+        inNewtons ? NewtonsAsKilonewtons(RoundParamValue(QStringLiteral("最大力"), CurSeries.shape,
+                                                         plat::SingleToStr(CurSeries.MaxLoad)))
+                  : RoundParamValue(QStringLiteral("最大力"), CurSeries.shape,
+                                    plat::SingleToStr(Single(double(CurSeries.MaxLoad) / 1000)));
     const QString endDate = DbDateText(DbNow());
     RunVals.CalcLocation = QStringLiteral("保存主列表ExpsList异常");
     WriteEndState(TypeDb.ExpsList, n, maxLoad, endDate);

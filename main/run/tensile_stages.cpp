@@ -208,7 +208,11 @@ bool TensileStages::TargetPause(Single Load)
     if (Hooks.StopSampling)
         Hooks.StopSampling();
     CommandQueue.append(BuildWriteFloatFrame(quint16(Reg::Command), 134));
-    Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("暂停状态，按【确定】键后继续试验。"), 1);
+    // Nobody at the screen to confirm (remote control): the pause runs its TickTime
+    // all the same, and the other program hears of the specimen when it ends; told
+    // now, the pause would read as the specimen's failure.
+    if (Prompt()->Attended())
+        Prompt()->SetTitleStr(QStringLiteral("提  示"), QStringLiteral("暂停状态，按【确定】键后继续试验。"), 1);
     if (RunState == 0)
         return true; // the specimen ended while the box was open (the link was lost)
     if (Hooks.StartHoldPause)

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "e2e/steel_bench.h"
+#include "main/run/remote_record.h"
 #include "platform/shm.h"
 
 struct SoakPace {
@@ -57,6 +58,8 @@ public:
     bool RunBar(SoakSpecimen& s, QString& stall);
     // The return (4) and the piston's way down.
     bool ReturnPiston(QString& stall);
+    // The record as OpenRecord mapped it.
+    RemoteRecord Rec() const { return RemoteRecord(shm_.data()); }
     // The record, the program and the simulator in one line, for a failure message.
     QString State();
     // The specimens of the group the program stored as ended (status 2).

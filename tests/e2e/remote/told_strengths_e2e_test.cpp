@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include <QJsonDocument>
@@ -131,6 +132,19 @@ protected:
         else
             EXPECT_EQ(fm.toStdString(), storedForce.toStdString()) << force;
         EXPECT_FLOAT_EQ(rec.Float(remote::Fm), fm.toFloat());
+        // A yield force is told only by a type that measures one: none of a cube's,
+        // a prism's or a beam's is "0".
+        const bool yields = CurExpType.TypeSign1 == 1;
+        for (const auto& [key, name, at] : {std::tuple{"FeH", "上屈服力", remote::FeH}, std::tuple{"FeL", "下屈服力", remote::FeL}}) {
+            if (yields) {
+                EXPECT_EQ(told.value(key).toString().toStdString(),
+                          StoredSampleParam(id, QStringLiteral("基本参数"), QString::fromUtf8(name)).toStdString())
+                    << key;
+            } else {
+                EXPECT_FALSE(told.contains(key)) << key;
+                EXPECT_EQ(rec.Float(at), 0.0f) << key;
+            }
+        }
     }
 
     RemoteSoak soak;

@@ -7,6 +7,8 @@
 #include "main/core/app_error.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/core/type_rules.h"
+#include "main/core/unattended_prompt.h"
 #include "main/link/linkruntime.h"
 #include "main/platforms/dispatcher.h"
 #include "main/platforms/platform_home.h"
@@ -74,16 +76,20 @@ TEST_F(RemoteResultsTest, ForcesAndStrengthsGoToTheirOffsetsAndTheJsonText)
     EXPECT_EQ(line, "上屈服力：32.00_上屈服强度：320.00_下屈服力：30.00_下屈服强度：300.00_最大力：45.00");
 }
 
-TEST_F(RemoteResultsTest, AMissingForceReadsZero)
+// A yield force the specimen has no row for (a type that measures none) is not told:
+// as "0" it would read as a yield at no load. Its fields stay 0.
+TEST_F(RemoteResultsTest, AYieldForceWithoutARowIsNotTold)
 {
     CurSeries.area = 78.5f;
     AddSpecimen(1, {"最大力=36.1"});
     UploadResults();
     const QJsonObject o = Json();
-    EXPECT_EQ(o.value("FeL").toString(), "0");
-    EXPECT_EQ(o.value("ReL").toString().toDouble(), 0);
-    EXPECT_FLOAT_EQ(F(344), 0);
+    for (const char* key : {"FeL", "FeH", "ReL", "ReH"})
+        EXPECT_FALSE(o.contains(key)) << key;
+    for (int at : {332, 336, 340, 344})
+        EXPECT_FLOAT_EQ(F(at), 0) << at;
     EXPECT_EQ(o.value("Fm").toString(), "36.1");
+    EXPECT_EQ(o.value("results").toString(), "成功");
 }
 
 // A cross-section of 0 (or not a number) and a force that is no number are errors:
@@ -254,6 +260,22 @@ TEST_F(RemoteResultsTest, AFailedResultAtTheSpecimensEndIsToldToTheOtherProgram)
     const QJsonObject o = Json();
     EXPECT_EQ(o.value("results").toString(), "失败");
     EXPECT_TRUE(o.value("message").toString().contains("断")) << plat::DecodeGbk(rec.ResultBytes()).toStdString();
+}
+
+// The question before an upload (TY_UploadFlag) has nobody to answer it in
+// remote-control mode: the results are told without it, not the question as a
+// failure.
+TEST_F(RemoteResultsTest, WithNobodyToAskTheResultsAreToldWithoutTheQuestion)
+{
+    PzSet().writeString("SC_Param", "TY_UploadFlag", "1");
+    UnattendedPrompt nobody([](const QString&, const QString& text) { TellRemote(text); }, nullptr);
+    PromptScope scope(&nobody);
+    CurSeries.area = 100;
+    AddSpecimen(1, {"最大力=45"});
+    EXPECT_TRUE(UploadAtSpecimenEnd({}));
+    const QJsonObject o = Json();
+    EXPECT_EQ(o.value("results").toString(), "成功") << plat::DecodeGbk(RemoteRecord(bytes.data()).ResultBytes()).toStdString();
+    EXPECT_EQ(o.value("Fm").toString(), "45");
 }
 
 } // namespace

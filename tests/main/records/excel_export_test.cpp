@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlQuery>
 
 #include <xlsxwriter.h>
 
@@ -169,6 +170,39 @@ TEST_F(ExcelExportTest, CompressiveGroupGetsOnlyItsPointsAfterTheGroupParameters
     EXPECT_EQ(c["A14"].toString(), "试件2点数据：");
     EXPECT_EQ(c["C17"].toInt(), 2010);
     EXPECT_FALSE(c.contains("A18"));
+}
+
+// Every type of the starter catalogue exports with the template the installation
+// ships, as configured out of the box: the workbook holds the group and the curve
+// points of its first specimen where the export of the type's family puts them.
+TEST_F(ExcelExportTest, EveryStarterTypeExportsWithTheShippedTemplate)
+{
+    QSqlQuery types = RunSql(TypeListDbPath(), "select ExpID, ExpName, reserve1 from ExpTypeList where deletesign = 0 "
+                                               "order by showOrder");
+    int n = 0;
+    while (types.next()) {
+        const QString expID = types.value(0).toString(), name = types.value(1).toString();
+        SCOPED_TRACE(name.toStdString());
+        ++n;
+        OpenType(qPrintable(expID));
+        const bool tensile = types.value(2).toInt() <= 60;
+        const QString group = QStringLiteral("X-%1").arg(n);
+        const QString id = StoreGroup(PathInfo.sExpPath, CurExpType.DirName, {group, "", 0, 0, true, {{1, 1, 0, 3, ""}}});
+        const QString out = Root() + QStringLiteral("/type%1.xlsx").arg(n);
+        prompt_.ClearShown();
+        prompt_.AnswerFile(out);
+        EXPECT_TRUE(ExportSeriesToExcel(nullptr, id)) << (prompt_.Last() ? prompt_.Last()->text.toStdString() : "");
+        ASSERT_TRUE(QFile::exists(out));
+        const QJsonObject c = ReadBack(out)["cells"].toObject();
+        EXPECT_EQ(c["D2"].toString(), group);
+        // Points of specimen 1 (load 1000 × no + 10 × i N) below their heading: rows
+        // 16 to 18 after the tensile blocks of parameters, 8 to 10 for the others.
+        const int first = tensile ? 16 : 8;
+        EXPECT_EQ(c[QStringLiteral("A%1").arg(first - 2)].toString(), "试件1点数据：");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c[QStringLiteral("C%1").arg(first + i)].toInt(), 1000 + 10 * i) << "point " << i;
+    }
+    EXPECT_EQ(n, 25) << "the starter catalogue";
 }
 
 // Whatever goes wrong, the file the operator chose keeps its content.

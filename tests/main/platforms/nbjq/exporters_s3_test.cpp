@@ -129,6 +129,25 @@ TEST_F(S3ExportTest, CompressionGroupOfThree)
     EXPECT_EQ(rows[0].at("YXLZ").toString(), "") << "another group";
 }
 
+// Beams: a flexural group stores its valid force in N; the release carries it in kN,
+// as a compressive group's, its digits unchanged (28,360 N is 28.36 kN).
+TEST_F(S3ExportTest, FlexuralGroupReleasesItsValidForceInKilonewtons)
+{
+    MakeGroup(kBeamID, "B-1", 3);
+    AddGroupParam("有效力值(N)", "28360");
+    AddGroupParam("有效强度(MPa)", "3.78");
+    CurSeries.area = 22500;
+    for (int n = 1; n <= 3; ++n) {
+        EndSpecimen(n, {"抗折强度=3.8"}, {{0.1, 1250}}, 28360);
+        UploadResults();
+    }
+    const std::vector<Row> rows = GroupRows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1].at("YXLZ").toString(), "28.36");
+    EXPECT_EQ(rows[1].at("YXQD").toString(), "3.78");
+    EXPECT_EQ(rows[1].at("End_Flag").toString(), "Yes");
+}
+
 // The queue was not there at start-up: it is checked again when the row is due and
 // written to once it is back. Away at the export: nothing is written, the uploader,
 // the status viewer and the panel say so, and the upload log keeps the specimen.
