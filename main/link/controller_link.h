@@ -192,7 +192,11 @@ private:
     void startScheduler(int interval);
     void armLastGasp();
     void setUnguarded(const QString& why);
-    void releaseGuard();
+    // `keepAddress`: a TCP connection is being re-made, the guard keeps the address.
+    void releaseGuard(bool keepAddress = false);
+    void noteUnheld();
+    // Waits while the port at `device` is claimed by a guard still writing its stop.
+    void waitForPortClaim(const QString& device);
     // Notes the command word a frame handed to the wire writes (if any).
     void noteWord(const QString& frame);
     // The USB wire's device node opened for the guard; -1 when it cannot be.
@@ -228,6 +232,7 @@ private:
     bool postConnectRunning_ = false;
     quint64 goodReplies_ = 0;
     int gaspFd_ = -1;
+    std::string gaspRedial_;
     int gaspCode_ = 0;
     bool gaspJog_ = false;
     // The last command word (register 28) handed to the wire, and the last of them

@@ -1,7 +1,7 @@
 // The link with its guard (the real xovguard): the guard's copy of the connection is
 // given back whenever the link closes or reconnects, so the controller sees the
 // connection close; it holds the stop of the motion last written; a guard that cannot
-// be started is told and tried again; and a controller found driving when a link
+// be started is told and tried again about once a second; and a controller found driving when a link
 // comes up gets the stop first unless the program itself drives it.
 #include "link_test_support.h"
 #include "sim_process.h"
@@ -334,7 +334,7 @@ TEST_F(GuardedLink, AStopLeftToTheGuardGoesOutAtTheLinksRate)
 // The guard's program cannot be started (here: not executable): said once, and held
 // in LinkRuntime.Unguarded while it lasts; every tick tries again, and the first tick
 // after it can be started has a guard holding the link.
-TEST_F(GuardedLink, AGuardThatCannotBeStartedIsToldAndTriedAgainAtEveryTick)
+TEST_F(GuardedLink, AGuardThatCannotBeStartedIsToldAndTriedAgain)
 {
     if (!CopyStarterSettings(QStringLiteral(XOV_HOME_DIR), dir.path()))
         GTEST_SKIP() << "the starter installation is not built";
@@ -359,10 +359,9 @@ TEST_F(GuardedLink, AGuardThatCannotBeStartedIsToldAndTriedAgainAtEveryTick)
     EXPECT_EQ(told.size(), 1);
     EXPECT_FALSE(LinkRuntime.Unguarded.isEmpty());
 
+    // Tried again about once a second: the guard holds once it has answered.
     ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    link->Tm_com1().stop();
-    link->Tm_com1Timer();
-    EXPECT_TRUE(link->GuardHolds());
+    EXPECT_TRUE(WaitFor([&] { return link->GuardHolds(); }));
     EXPECT_GT(link->GuardPid(), 0);
     EXPECT_TRUE(LinkRuntime.Unguarded.isEmpty());
 }
