@@ -545,18 +545,14 @@ TEST_F(ProgramEndE2e, AStoppedGuardIsKeptWhileItsReplacementIsRefused)
 // every tick of the link.
 TEST_F(ProgramEndE2e, AGuardThatEndsAtOnceIsToldAndStartedAboutOnceASecond)
 {
-    const QString real = GuardFile() + QStringLiteral(".real");
     const QString starts = home + QStringLiteral("/guard-starts");
     QFile::remove(starts);
-    ASSERT_TRUE(QFile::rename(GuardFile(), real));
+    QFile::remove(GuardFile());
+    // The real guard is put beside the program again by the next start.
     struct Restore {
-        QString file, real;
-        ~Restore()
-        {
-            QFile::remove(file);
-            QFile::rename(real, file);
-        }
-    } restore{GuardFile(), real};
+        QString file;
+        ~Restore() { QFile::remove(file); }
+    } restore{GuardFile()};
     {
         QFile script(GuardFile());
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));
