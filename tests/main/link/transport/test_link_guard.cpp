@@ -366,4 +366,30 @@ TEST_F(GuardedLink, AGuardThatCannotBeStartedIsToldAndTriedAgain)
     EXPECT_TRUE(LinkRuntime.Unguarded.isEmpty());
 }
 
+// A guard that stops answering is replaced while the link runs: the replacement
+// holds once it has answered, the silent one is ended only then, and the
+// communication log has one line of the replacement and its reason.
+TEST_F(GuardedLink, AGuardReplacedIsOneLineOfTheLogWithItsReason)
+{
+    if (!CopyStarterSettings(QStringLiteral(XOV_HOME_DIR), dir.path()))
+        GTEST_SKIP() << "the starter installation is not built";
+    StartSimOnTcp();
+    ASSERT_FALSE(HasFatalFailure());
+    NewLink();
+    ASSERT_TRUE(link->OpenLink());
+    ASSERT_TRUE(WaitFor([&] { return link->IsOnline() && link->GuardHolds(); }));
+    const qint64 first = link->GuardPid();
+    ::kill(pid_t(first), SIGSTOP);
+    ASSERT_TRUE(WaitFor([&] { return link->GuardHolds() && link->GuardPid() != first; }));
+    const qint64 second = link->GuardPid();
+    const QStringList lines = log.lines().filter(QStringLiteral("链路守护程序更换"));
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("guard %1: it does not answer; guard %2 started in its place")
+                                      .arg(first)
+                                      .arg(second)))
+        << lines[0].toStdString();
+    EXPECT_TRUE(LinkRuntime.Unguarded.isEmpty()) << LinkRuntime.Unguarded.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return ::kill(pid_t(first), 0) != 0 || Zombie(first); })) << "the silent guard lives on";
+}
+
 } // namespace
