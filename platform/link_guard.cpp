@@ -555,6 +555,13 @@ bool LinkGuard::Arm(int fd, GuardWire wire, const std::vector<GuardWrite>& write
         error_ = "nothing to arm";
         return false;
     }
+    // A guard set aside gets the arm too, as far as its socket takes it: should it run
+    // again, it holds the stop of what runs now.
+    if (aside_.sock >= 0) {
+        const std::string why = error_;
+        Send(aside_, msg, fd);
+        error_ = why;
+    }
     if (cur_.sock < 0 && !Start())
         return false;
     if (Send(cur_, msg, fd)) {

@@ -84,8 +84,9 @@ public:
     // stops still go out, first (a queued motion must not follow them, and reads are
     // of no use any more), then the command words `stops` for register 28. The link
     // waits up to `ms` for the controller to echo the last of them, serving every
-    // event but the operator's input. False when the link is offline or the echo did
-    // not come in time.
+    // event but the operator's input. A TCP connection that is down is made again at
+    // once, within the same wait, the stops its first frames. False when the echo did
+    // not come in time, or a USB controller is away.
     bool SendStopsAndWait(const QList<int>& stops, int ms);
     // The program ends without the controller's confirmation of its stop (deaf for a
     // moment, or slow): the link sends nothing more and closes, and its guard writes
@@ -158,8 +159,9 @@ signals:
     // A frame was handed to the wire (hex text as sent).
     void FrameSent(const QString& text);
     void LinkLabelChanged(const QString& text, bool online);
-    // No guard could be started for the open wire (`why`): said once when it begins;
-    // LinkRuntime.Unguarded holds it for as long as it lasts.
+    // No guard holds the open wire (`why`: it could not be started, or it ended or fell
+    // silent before it answered): said once when it begins; LinkRuntime.Unguarded
+    // holds it for as long as it lasts.
     void GuardMissing(const QString& why);
     // A good read reply was stored from register `startReg` on (`singles` values).
     void ReadReplyApplied(int startReg, int singles);
