@@ -5,9 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -21,8 +26,9 @@ namespace {
 
 // The guard's end of the socket in the guard process.
 constexpr int kGuardSocket = 3;
-constexpr char kArm = 'A', kRelease = 'R', kBye = 'B', kPing = 'P', kDeliver = 'D';
+constexpr char kArm = 'A', kRelease = 'R', kLoosen = 'L', kBye = 'B', kPing = 'P', kDeliver = 'D';
 constexpr size_t kMaxMessage = 2048;
+constexpr const char* kReadsNothing = "guard: it reads nothing";
 
 // A byte stream is written to once it has been quiet this long (a reply to the
 // program's last frame may still be on its way: on a two-wire serial line a frame
@@ -37,6 +43,8 @@ constexpr int kReportGapMs = 30;
 constexpr int kAckMs = 1000;
 // How often the program asks the guard for a sign of life.
 constexpr int kPingEveryMs = 1000;
+// How often the guard tries again to reach a controller that refused its connection.
+constexpr int kRedialEveryMs = 200;
 
 long long NowMs()
 {
@@ -139,8 +147,9 @@ bool AwaitAnswer(int fd, const std::string& answer, bool& gone)
     return false;
 }
 
-// The message of an arm: kind, count, then each write and its answer with 16-bit lengths.
-std::string EncodeArm(GuardWire wire, const std::vector<GuardWrite>& writes)
+// The message of an arm: kind, count, then each write and its answer with 16-bit
+// lengths, and last the address to redial (empty: none).
+std::string EncodeArm(GuardWire wire, const std::vector<GuardWrite>& writes, const std::string& redial)
 {
     std::string m;
     m += kArm;
@@ -155,10 +164,11 @@ std::string EncodeArm(GuardWire wire, const std::vector<GuardWrite>& writes)
         put(w.bytes);
         put(w.answer);
     }
+    put(redial);
     return m;
 }
 
-bool DecodeArm(const std::string& m, GuardWire& wire, std::vector<GuardWrite>& writes)
+bool DecodeArm(const std::string& m, GuardWire& wire, std::vector<GuardWrite>& writes, std::string& redial)
 {
     if (m.size() < 3 || m[0] != kArm || (m[1] != char(GuardWire::Stream) && m[1] != char(GuardWire::Reports)))
         return false;
@@ -183,14 +193,14 @@ bool DecodeArm(const std::string& m, GuardWire& wire, std::vector<GuardWrite>& w
             return false;
         writes.push_back(std::move(w));
     }
-    return at == m.size();
+    return take(redial) && at == m.size();
 }
 
 void OnParentDeath(int) {}
 
 } // namespace
 
-bool DeliverGuardWrites(int fd, GuardWire wire, const std::vector<GuardWrite>& writes, int limitMs)
+bool DeliverGuardWrites(int fd, GuardWire wire, const std::vector<GuardWrite>& writes, int limitMs, bool* wentAway)
 {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     bool all = true;
@@ -213,7 +223,72 @@ bool DeliverGuardWrites(int fd, GuardWire wire, const std::vector<GuardWrite>& w
         }
         all = done && all;
     }
+    if (wentAway)
+        *wentAway = gone;
     return all;
+}
+
+int DialController(const std::string& hostPort, long long untilMs)
+{
+    const size_t colon = hostPort.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return -1;
+    const std::string host = hostPort.substr(0, colon), port = hostPort.substr(colon + 1);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    for (;;) {
+        addrinfo* found = nullptr;
+        if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) == 0) {
+            for (addrinfo* a = found; a; a = a->ai_next) {
+                const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+                if (fd < 0)
+                    continue;
+                int ok = connect(fd, a->ai_addr, a->ai_addrlen) == 0 ? 1 : 0;
+                if (!ok && errno == EINPROGRESS) {
+                    const long long left = std::min(untilMs - NowMs(), 1000LL);
+                    int err = -1;
+                    socklen_t len = sizeof err;
+                    ok = left > 0 && (PollFor(fd, POLLOUT, int(left)) & POLLOUT)
+                        && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+                }
+                if (ok) {
+                    freeaddrinfo(found);
+                    const int one = 1;
+                    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    return fd;
+                }
+                close(fd);
+            }
+            freeaddrinfo(found);
+        }
+        // A controller that refuses for a moment (restarting its listener) is asked again.
+        if (NowMs() + kRedialEveryMs >= untilMs)
+            return -1;
+        SleepMs(kRedialEveryMs);
+    }
+}
+
+bool ClaimPort(int fd)
+{
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+bool PortClaimed(const std::string& device)
+{
+    // Opened without becoming its controlling terminal and without waiting for a
+    // modem line; nothing is written, and the lock taken to look is let go at once.
+    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool claimed = !ClaimPort(fd) && errno == EWOULDBLOCK;
+    close(fd);
+    return claimed;
 }
 
 // ---------------------------------------------------------------- the program's side
@@ -227,6 +302,12 @@ LinkGuard::~LinkGuard()
 
 bool LinkGuard::Start()
 {
+    // A guard that cannot be started, or that does not stay up, is not started again
+    // at every tick: each start holds the program for a few milliseconds.
+    const long long now = NowMs();
+    if (lastStartMs_ >= 0 && now - lastStartMs_ < kRestartEveryMs)
+        return false; // error() still says why none runs
+    lastStartMs_ = now;
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) {
         error_ = std::string("socketpair: ") + std::strerror(errno);
@@ -266,20 +347,31 @@ bool LinkGuard::Start()
     if (rc != 0) {
         error_ = program_ + ": " + std::strerror(rc);
         close(sv[0]);
+        if (!replacing_.empty())
+            Tell(replacing_ + "; no replacement could be started (" + error_ + ")");
+        replacing_.clear();
         return false;
     }
-    sock_ = sv[0];
-    pid_ = pid;
-    holds_ = false;
-    lastHeardMs_ = NowMs();
-    pingSentMs_ = -1;
-    error_.clear();
+    cur_ = Guard{};
+    cur_.sock = sv[0];
+    cur_.pid = pid;
+    cur_.startedMs = cur_.lastHeardMs = now;
+    if (!replacing_.empty())
+        Tell(replacing_ + "; guard " + std::to_string(pid) + " started in its place");
+    replacing_.clear();
+    // error() keeps saying why no guard holds until this one has answered.
     return true;
 }
 
-bool LinkGuard::Send(const std::string& msg, int fd)
+void LinkGuard::Tell(const std::string& line)
 {
-    if (sock_ < 0)
+    if (report_)
+        report_(line);
+}
+
+bool LinkGuard::Send(Guard& g, const std::string& msg, int fd)
+{
+    if (g.sock < 0)
         return false;
     iovec iov{const_cast<char*>(msg.data()), msg.size()};
     msghdr mh{};
@@ -298,27 +390,52 @@ bool LinkGuard::Send(const std::string& msg, int fd)
     // Never a blocking send: a guard that reads nothing (stopped, frozen) would hold
     // the program once the socket is full.
     for (;;) {
-        if (sendmsg(sock_, &mh, MSG_NOSIGNAL | MSG_DONTWAIT) == ssize_t(msg.size()))
+        if (sendmsg(g.sock, &mh, MSG_NOSIGNAL | MSG_DONTWAIT) == ssize_t(msg.size()))
             return true;
         if (errno != EINTR) {
-            error_ = errno == EAGAIN || errno == EWOULDBLOCK ? std::string("guard: it reads nothing")
+            error_ = errno == EAGAIN || errno == EWOULDBLOCK ? std::string(kReadsNothing)
                                                              : std::string("guard: ") + std::strerror(errno);
             return false;
         }
     }
 }
 
+LinkGuard::Heard LinkGuard::Take(Guard& g)
+{
+    Heard heard = Heard::Nothing;
+    for (;;) {
+        char b = 0;
+        const ssize_t n = recv(g.sock, &b, 1, MSG_DONTWAIT);
+        if (n == 1) {
+            heard = Heard::Something;
+            g.lastHeardMs = NowMs();
+            g.answered = true;
+            if (b == char(kPing + 32))
+                g.pingSentMs = -1;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return heard;
+        return Heard::Gone; // it has ended: its socket has closed
+    }
+}
+
 bool LinkGuard::Await(char ack, int ms)
 {
     const long long until = NowMs() + ms;
-    while (sock_ >= 0) {
+    while (cur_.sock >= 0) {
         const long long left = until - NowMs();
-        if (left <= 0 || !(PollFor(sock_, POLLIN, int(left)) & (POLLIN | POLLHUP)))
+        if (left <= 0 || !(PollFor(cur_.sock, POLLIN, int(left)) & (POLLIN | POLLHUP)))
             return false;
         char b = 0;
-        const ssize_t n = recv(sock_, &b, 1, MSG_DONTWAIT);
+        const ssize_t n = recv(cur_.sock, &b, 1, MSG_DONTWAIT);
         if (n == 1) {
-            Heard(b);
+            cur_.lastHeardMs = NowMs();
+            cur_.answered = true;
+            if (b == char(kPing + 32))
+                cur_.pingSentMs = -1;
             if (b == ack)
                 return true;
         }
@@ -328,29 +445,46 @@ bool LinkGuard::Await(char ack, int ms)
     return false;
 }
 
-void LinkGuard::Heard(char b)
+bool LinkGuard::AwaitHold(int ms)
 {
-    lastHeardMs_ = NowMs();
-    if (b == char(kPing + 32))
-        pingSentMs_ = -1;
+    if (!Armed() || Holds())
+        return Holds();
+    Await(char(kArm + 32), ms);
+    if (Holds())
+        error_.clear();
+    return Holds();
 }
 
-void LinkGuard::End(const std::string& why)
+void LinkGuard::End(Guard& g, const std::string& why)
 {
     // Killed before its socket closes, so that the closing socket is not taken for the
     // program's end: once kill() returns, the guard runs no code of its own any more.
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        ended_.push_back(pid_);
+    if (g.pid > 0) {
+        kill(g.pid, SIGKILL);
+        ended_.push_back(g.pid);
     }
-    if (sock_ >= 0)
-        close(sock_);
-    sock_ = -1;
-    pid_ = -1;
-    holds_ = false;
-    pingSentMs_ = -1;
-    error_ = why;
+    if (g.sock >= 0)
+        close(g.sock);
+    g = Guard{};
+    if (&g == &cur_)
+        error_ = why;
     ReapEnded();
+}
+
+void LinkGuard::SetAside(const std::string& why)
+{
+    // Not killed: it still holds its copy of the wire and runs again should it only
+    // have been held up; it goes once a replacement has answered. Of two set aside,
+    // the one silent longer goes.
+    if (aside_.sock >= 0)
+        End(aside_, why);
+    if (cur_.answered)
+        replacing_ = "guard " + std::to_string(cur_.pid) + ": " + why.substr(why.find(':') + 2);
+    aside_ = cur_;
+    cur_ = Guard{};
+    error_ = why;
+    // Its replacement is started at once, whatever the last start.
+    lastStartMs_ = -1;
 }
 
 void LinkGuard::ReapEnded()
@@ -365,93 +499,148 @@ void LinkGuard::ReapEnded()
 void LinkGuard::Check()
 {
     ReapEnded();
-    if (sock_ < 0)
-        return;
-    for (;;) {
-        char b = 0;
-        const ssize_t n = recv(sock_, &b, 1, MSG_DONTWAIT);
-        if (n == 1) {
-            Heard(b);
-            continue;
+    if (aside_.sock >= 0) {
+        const Heard h = Take(aside_);
+        if (h == Heard::Gone) {
+            End(aside_, error_);
+        } else if (h == Heard::Something && !Holds()) {
+            // It runs again before its replacement answered: it takes its place back.
+            if (cur_.sock >= 0)
+                End(cur_, error_);
+            Tell("guard " + std::to_string(aside_.pid) + " answers again and goes on holding");
+            cur_ = aside_;
+            cur_.pingSentMs = -1;
+            aside_ = Guard{};
+            replacing_.clear();
+            error_.clear();
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        End("guard: it has ended"); // killed on its own: its socket has closed
+    }
+    if (cur_.sock < 0)
         return;
+    if (Take(cur_) == Heard::Gone) {
+        const char* why = cur_.answered ? "it has ended" : "it ended before it answered";
+        if (cur_.answered) // one that never held is told as a missing guard, once
+            replacing_ = "guard " + std::to_string(cur_.pid) + ": " + why;
+        End(cur_, std::string("guard: ") + why);
+        return;
+    }
+    if (Holds()) {
+        error_.clear();
+        if (aside_.sock >= 0)
+            End(aside_, error_);
     }
     const long long now = NowMs();
-    if (pingSentMs_ >= 0) {
-        if (now - pingSentMs_ >= kAckMs)
-            End("guard: it does not answer");
+    if (!cur_.answered) {
+        if (cur_.armed && now - cur_.startedMs >= kAckMs)
+            SetAside("guard: it does not answer");
         return;
     }
-    if (now - lastHeardMs_ < kPingEveryMs)
+    if (cur_.pingSentMs >= 0) {
+        if (now - cur_.pingSentMs >= kAckMs)
+            SetAside("guard: it does not answer");
         return;
-    if (Send(std::string(1, kPing), -1))
-        pingSentMs_ = now;
+    }
+    if (now - cur_.lastHeardMs < kPingEveryMs)
+        return;
+    if (Send(cur_, std::string(1, kPing), -1))
+        cur_.pingSentMs = now;
     else
-        End(error_);
+        SetAside(error_);
 }
 
-bool LinkGuard::Arm(int fd, GuardWire wire, const std::vector<GuardWrite>& writes)
+bool LinkGuard::Arm(int fd, GuardWire wire, const std::vector<GuardWrite>& writes, const std::string& redial)
 {
-    const std::string msg = EncodeArm(wire, writes);
-    if (fd < 0 || writes.empty() || msg.size() > kMaxMessage) {
+    const std::string msg = EncodeArm(wire, writes, redial);
+    if ((fd < 0 && redial.empty()) || writes.empty() || msg.size() > kMaxMessage) {
         error_ = "nothing to arm";
         return false;
     }
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (sock_ < 0 && !Start())
-            return false;
-        if (Send(msg, fd)) {
-            holds_ = true;
-            return true;
-        }
-        // The guard has gone (killed on its own), or reads nothing: a new one takes over.
-        End(error_);
+    // A guard set aside gets the arm too, as far as its socket takes it: should it run
+    // again, it holds the stop of what runs now.
+    if (aside_.sock >= 0) {
+        const std::string why = error_;
+        Send(aside_, msg, fd);
+        error_ = why;
     }
+    if (cur_.sock < 0 && !Start())
+        return false;
+    if (Send(cur_, msg, fd)) {
+        cur_.armed = true;
+        return true;
+    }
+    // It reads nothing: set aside, a new one takes over at once. It has gone: a new
+    // one is started (at most once a second).
+    if (Take(cur_) != Heard::Gone && error_ == kReadsNothing) {
+        SetAside(error_);
+    } else {
+        const char* why = cur_.answered ? "it has ended" : "it ended before it answered";
+        if (cur_.answered) // one that never held is told as a missing guard, once
+            replacing_ = "guard " + std::to_string(cur_.pid) + ": " + why;
+        End(cur_, std::string("guard: ") + why);
+    }
+    if (!Start())
+        return false;
+    if (Send(cur_, msg, fd)) {
+        cur_.armed = true;
+        return true;
+    }
+    End(cur_, error_);
     return false;
 }
 
 void LinkGuard::Release()
 {
-    if (!holds_)
+    // A guard set aside cannot be trusted to let go: it is ended, and its copy of the
+    // descriptor with it.
+    if (aside_.sock >= 0)
+        End(aside_, error_);
+    if (!cur_.armed)
         return;
-    holds_ = false;
-    // A guard that does not answer cannot be trusted to let go: it is ended, and its
-    // copy of the descriptor with it. The next arm starts a new one.
-    if (!Send(std::string(1, kRelease), -1))
-        End(error_);
+    cur_.armed = false;
+    // A guard that does not answer cannot be trusted to let go either; the next arm
+    // starts a new one.
+    if (!Send(cur_, std::string(1, kRelease), -1))
+        End(cur_, error_);
     else if (!Await(char(kRelease + 32), kAckMs))
-        End("guard: it did not let go");
+        End(cur_, "guard: it did not let go");
+}
+
+void LinkGuard::Loosen()
+{
+    if (!cur_.armed)
+        return;
+    if (!Send(cur_, std::string(1, kLoosen), -1))
+        End(cur_, error_);
+    else if (!Await(char(kLoosen + 32), kAckMs))
+        End(cur_, "guard: it did not let go");
 }
 
 void LinkGuard::Goodbye()
 {
     ReapEnded();
-    if (sock_ < 0)
+    if (aside_.sock >= 0)
+        End(aside_, error_);
+    if (cur_.sock < 0)
         return;
-    const bool said = Send(std::string(1, kBye), -1) && Await(char(kBye + 32), kAckMs);
+    const bool said = Send(cur_, std::string(1, kBye), -1) && Await(char(kBye + 32), kAckMs);
     if (!said) {
-        End(error_);
+        End(cur_, error_);
         return;
     }
-    close(sock_);
-    sock_ = -1;
-    holds_ = false;
+    close(cur_.sock);
+    const pid_t pid = cur_.pid;
+    cur_ = Guard{};
     // It ends on its own now; a moment is given for that, so that it is gone with the
     // program (and left to end with its socket should it take longer).
     const long long until = NowMs() + kAckMs;
     for (;;) {
-        const pid_t r = waitpid(pid_, nullptr, WNOHANG);
-        if (r == pid_ || (r < 0 && errno != EINTR)) {
-            pid_ = -1;
+        const pid_t r = waitpid(pid, nullptr, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR))
+            return;
+        if (NowMs() >= until) {
+            ended_.push_back(pid);
             return;
         }
-        if (NowMs() >= until)
-            return;
         SleepMs(5);
     }
 }
@@ -459,16 +648,18 @@ void LinkGuard::Goodbye()
 void LinkGuard::Deliver()
 {
     ReapEnded();
-    if (sock_ < 0)
-        return;
-    // Said so that the guard tells what it did; its socket's end is what it acts on.
-    Send(std::string(1, kDeliver), -1);
-    close(sock_);
-    sock_ = -1;
-    holds_ = false;
-    if (pid_ > 0)
-        ended_.push_back(pid_); // reaped should the program live on
-    pid_ = -1;
+    // Both a guard set aside and the running one are left to it: whichever runs
+    // writes the stop (twice is no harm), and each acts on its socket's end.
+    for (Guard* g : {&aside_, &cur_}) {
+        if (g->sock < 0)
+            continue;
+        // Said so that the guard tells what it did; its socket's end is what it acts on.
+        Send(*g, std::string(1, kDeliver), -1);
+        close(g->sock);
+        if (g->pid > 0)
+            ended_.push_back(g->pid); // reaped should the program live on
+        *g = Guard{};
+    }
 }
 
 // ---------------------------------------------------------------- the guard's side
@@ -498,10 +689,15 @@ int RunLinkGuard(int sock, pid_t parent)
     bool handedOver = false; // the program left an unconfirmed stop to the guard
     GuardWire wire = GuardWire::Stream;
     std::vector<GuardWrite> writes;
+    std::string redial; // where a TCP controller is reached anew
     const auto drop = [&held] {
         if (held >= 0)
             close(held);
         held = -1;
+    };
+    const auto answer = [sock](char kind) {
+        const char ack = char(kind + 32);
+        send(sock, &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     };
     for (;;) {
         pollfd p{sock, POLLIN, 0};
@@ -547,11 +743,16 @@ int RunLinkGuard(int sock, pid_t parent)
         if (msg[0] == kArm) {
             GuardWire w;
             std::vector<GuardWrite> ws;
-            if (passed >= 0 && DecodeArm(msg, w, ws)) {
+            std::string to;
+            if (DecodeArm(msg, w, ws, to) && (passed >= 0 || !to.empty())) {
+                // An arm without a descriptor comes while a TCP link is being re-made:
+                // the copy of the gone connection is of no use.
                 drop();
                 held = passed;
                 wire = w;
                 writes = std::move(ws);
+                redial = std::move(to);
+                answer(kArm);
             } else if (passed >= 0) {
                 close(passed);
             }
@@ -560,26 +761,52 @@ int RunLinkGuard(int sock, pid_t parent)
                 close(passed);
             if (msg[0] == kDeliver)
                 handedOver = true;
-            if (msg[0] == kRelease || msg[0] == kBye || msg[0] == kPing) {
+            if (msg[0] == kRelease || msg[0] == kLoosen || msg[0] == kBye || msg[0] == kPing) {
                 if (msg[0] != kPing)
                     drop();
-                const char ack = char(msg[0] + 32);
-                send(sock, &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (msg[0] == kRelease) {
+                    writes.clear();
+                    redial.clear();
+                }
+                answer(msg[0]);
                 if (msg[0] == kBye)
                     return 0;
             }
         }
     }
     // The program has gone without goodbye.
-    if (held < 0)
+    if (writes.empty() || (held < 0 && redial.empty()))
         return 0;
-    const bool answered = DeliverGuardWrites(held, wire, writes, kGuardDeliverLimitMs);
-    close(held);
+    const long long until = NowMs() + kGuardDeliverLimitMs;
+    bool gone = held < 0;
+    bool answered = false;
+    if (held >= 0) {
+        answered = DeliverGuardWrites(held, wire, writes, kGuardDeliverLimitMs, &gone);
+        close(held);
+    }
+    // The connection the program had has gone (or was being re-made): the controller
+    // is reached over a new one, for what is left of the time.
+    bool redialled = false;
+    if (!answered && gone && !redial.empty()) {
+        const int fd = DialController(redial, until);
+        if (fd >= 0) {
+            redialled = true;
+            answered = DeliverGuardWrites(fd, wire, writes, int(std::max(0LL, until - NowMs())));
+            close(fd);
+        }
+    }
     // Said on the program's standard error (its log): the machine was stopped by the
     // guard, not by the program.
-    dprintf(2, "xovguard: program %d %s: the stop was written to the controller (%s)\n", int(parent),
-            handedOver ? "ended with its stop not confirmed" : "ended without its shutdown",
-            wire == GuardWire::Reports ? "not read back" : answered ? "confirmed" : "not confirmed");
+    const char* end = handedOver ? "ended with its stop not confirmed" : "ended without its shutdown";
+    if (gone && !redialled && !answered) {
+        dprintf(2, "xovguard: program %d %s: the controller could not be reached, the stop was not written\n",
+                int(parent), end);
+        return 0;
+    }
+    const char* how = wire == GuardWire::Reports ? "not read back"
+        : answered                               ? (redialled ? "confirmed over a new connection" : "confirmed")
+                                                 : "not confirmed";
+    dprintf(2, "xovguard: program %d %s: the stop was written to the controller (%s)\n", int(parent), end, how);
     return 0;
 }
 

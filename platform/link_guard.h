@@ -13,6 +13,7 @@
 // Plain POSIX, no Qt: the guard program is built from this unit alone.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -35,8 +36,10 @@ struct GuardWrite {
 };
 
 // The program's side. Only a release and a goodbye wait for the guard's answer, a
-// second at most, and no send blocks on a guard that has stopped reading: a guard
-// that does not answer is ended, and the next arm starts a new one.
+// second at most, and no send blocks on a guard that has stopped reading. A guard
+// holds the link only once it has answered its arm; a guard that stops answering is
+// kept (it still holds its copy, and may run again) until a replacement has answered,
+// and a missing or failing guard is started again at most once a second.
 class LinkGuard {
 public:
     // `program`: the guard's executable (xovguard beside the main program).
@@ -46,12 +49,20 @@ public:
     LinkGuard& operator=(const LinkGuard&) = delete;
 
     // Hands the guard a copy of `fd` with the writes it makes once the program has
-    // gone without goodbye (replacing what it held). Starts the guard when none runs.
-    // False, with a reason in error(), when the guard cannot be started or reached.
-    bool Arm(int fd, GuardWire wire, const std::vector<GuardWrite>& writes);
-    // The guard closes its copy of the descriptor, and has done so on return (a
-    // serial port reopened at once, or a connection the peer must see closed).
+    // gone without goodbye (replacing what it held). `redial` ("host:port"), when
+    // given, is where a TCP link reaches the controller: the guard connects there
+    // anew when it holds no live connection (the link is being re-made; `fd` is -1
+    // then) or the one it holds has gone. Starts the guard when none runs and the last
+    // start was at least a second ago. True once sent to a running guard (Holds()
+    // follows its answer); false, with a reason in error(), when no guard runs.
+    bool Arm(int fd, GuardWire wire, const std::vector<GuardWrite>& writes, const std::string& redial = {});
+    // The guard closes its copy of the descriptor and forgets its writes, and has done
+    // so on return (a serial port reopened at once, or a connection the peer must see
+    // closed).
     void Release();
+    // The link's connection has gone and is being re-made: the guard closes its copy
+    // but keeps its writes and the address, and has done so on return.
+    void Loosen();
     // The program ends in order: the guard closes its copy, writes nothing, ends.
     void Goodbye();
     // The program ends in order, but the controller has not confirmed its stop: the
@@ -61,31 +72,58 @@ public:
 
     // Looks after the guard without waiting on it; cheap enough for every tick of the
     // link. It takes the guard's answers, asks for a sign of life once a second, and
-    // ends a guard that has gone or has not answered within a second (stopped, frozen,
-    // held by a debugger): Holds() is false then, and the next arm starts a new one.
+    // sets aside a guard that has gone or has not answered within a second (stopped,
+    // frozen, held by a debugger): Holds() is false then, and the next arm starts its
+    // replacement. The one set aside is ended once the replacement has answered.
     void Check();
+    // Waits up to `ms` for a guard just armed to answer; true when it holds.
+    bool AwaitHold(int ms);
 
-    bool Holds() const { return holds_; }
-    pid_t Pid() const { return pid_; }
+    bool Holds() const { return cur_.answered && cur_.armed; }
+    // An arm has gone to the running guard (its answer may still be on its way).
+    bool Armed() const { return cur_.sock >= 0 && cur_.armed; }
+    // A guard set aside (it stopped answering) still holds its copy: should it run
+    // again, it acts on the program's end.
+    bool Kept() const { return aside_.sock >= 0; }
+    pid_t Pid() const { return cur_.pid; }
     const std::string& error() const { return error_; }
+    // Told of each replacement of a guard, with its reason (one line each).
+    void SetReport(std::function<void(const std::string&)> report) { report_ = std::move(report); }
+
+    // How often a guard is started at most.
+    static constexpr int kRestartEveryMs = 1000;
 
 private:
+    struct Guard {
+        int sock = -1;
+        pid_t pid = -1;
+        bool armed = false;    // an arm is in place (not released)
+        bool answered = false; // it has answered since it was started
+        long long startedMs = 0;
+        long long lastHeardMs = 0;
+        long long pingSentMs = -1; // -1: no sign of life asked for
+    };
+    enum class Heard { Nothing, Something, Gone };
+
     bool Start();
-    bool Send(const std::string& msg, int fd);
+    bool Send(Guard& g, const std::string& msg, int fd);
     bool Await(char ack, int ms);
-    void Heard(char b);
-    // Ends the guard that runs (it is not trusted any more) and forgets it.
-    void End(const std::string& why);
+    Heard Take(Guard& g);
+    // Ends `g` (it is not trusted any more) and forgets it.
+    void End(Guard& g, const std::string& why);
+    // Sets the running guard aside (it does not answer): kept until a replacement answers.
+    void SetAside(const std::string& why);
+    void Tell(const std::string& line);
     void ReapEnded();
 
     std::string program_;
-    int sock_ = -1;
-    pid_t pid_ = -1;
-    bool holds_ = false;
-    long long lastHeardMs_ = 0;
-    long long pingSentMs_ = -1; // -1: no sign of life asked for
-    std::vector<pid_t> ended_;  // guards ended and not yet reaped
+    Guard cur_;
+    Guard aside_;
+    long long lastStartMs_ = -1;
+    std::string replacing_; // why the next start replaces a guard; empty: no replacement
+    std::vector<pid_t> ended_; // guards ended and not yet reaped
     std::string error_;
+    std::function<void(const std::string&)> report_;
 };
 
 // The guard's side: serves the socket `sock` of the program `parent` until the
@@ -96,7 +134,20 @@ int RunLinkGuard(int sock, pid_t parent);
 // A byte stream's write is tried again until its answer is heard, for up to
 // `limitMs` in all (the controller may be deaf for a moment), and not at all once the
 // wire has gone. True when every awaited answer was heard.
-bool DeliverGuardWrites(int fd, GuardWire wire, const std::vector<GuardWrite>& writes, int limitMs);
+// `gone` (when given) tells whether the wire went away on the way.
+bool DeliverGuardWrites(int fd, GuardWire wire, const std::vector<GuardWrite>& writes, int limitMs,
+                        bool* gone = nullptr);
+// A new TCP connection to `hostPort` ("host:port"), tried until `untilMs` (of the
+// monotonic clock, in ms); -1 when none could be made.
+int DialController(const std::string& hostPort, long long untilMs);
+// A serial port is claimed by a lock on its open file, which the guard's copy of the
+// descriptor shares: the port stays claimed after the program has closed it, for as
+// long as the guard still writes its stop there. A program that opens the port waits
+// while it is claimed (frames of two writers would interleave on the line).
+bool ClaimPort(int fd);
+// Whether the port at `device` is claimed through another open file now.
+bool PortClaimed(const std::string& device);
+
 // How long the guard goes on trying to have its stop confirmed.
 inline constexpr int kGuardDeliverLimitMs = 10000;
 

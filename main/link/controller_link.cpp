@@ -103,8 +103,12 @@ ControllerLink::ControllerLink(std::unique_ptr<HidBackend> hid, QObject* parent)
     connect(serial_.get(), &ControllerTransport::readyRead, this, [this, onData] { onData(serial_.get()); });
     connect(tcp_.get(), &ControllerTransport::readyRead, this, [this, onData] { onData(tcp_.get()); });
     connect(tcp_.get(), &ControllerTransport::wireLost, this, [this] { onWireLost(tcp_.get()); });
-    connect(serial_.get(), &ControllerTransport::descriptorClosing, this, &ControllerLink::releaseGuard);
-    connect(tcp_.get(), &ControllerTransport::descriptorClosing, this, &ControllerLink::releaseGuard);
+    connect(serial_.get(), &ControllerTransport::descriptorClosing, this, [this] { releaseGuard(); });
+    // A connection closing while the link lives is being re-made (gone, or silent):
+    // the guard lets go of it but keeps the address, to reach the controller anew
+    // should the program end before its link is back. A close of the link itself
+    // releases the guard before this.
+    connect(tcp_.get(), &ControllerTransport::descriptorClosing, this, [this] { releaseGuard(true); });
 }
 
 ControllerLink::~ControllerLink()
@@ -131,7 +135,7 @@ HidTransport& ControllerLink::hid()
                 hid_->read(hid_->bytesAvailable());
         });
         connect(hid_.get(), &ControllerTransport::lifeSign, this, &ControllerLink::onLifeSign);
-        connect(hid_.get(), &ControllerTransport::descriptorClosing, this, &ControllerLink::releaseGuard);
+        connect(hid_.get(), &ControllerTransport::descriptorClosing, this, [this] { releaseGuard(); });
         connect(hid_.get(), &HidTransport::deviceArrived, this, [this] {
             if (LinkStatus.LinkType == 3 && !tmCom1_.isActive())
                 tmCom1_.start();
@@ -215,7 +219,10 @@ bool ControllerLink::OpenComPort(const QString& portText, int interval, bool kee
     }
     serial_->setBaudRate(baud);
     const int ms = plat::StrToIntDef(LinkStatus.ms, 0);
+    waitForPortClaim(device);
     const bool ok = serial_->open();
+    if (ok && !plat::ClaimPort(serial_->nativeDescriptor()))
+        LinkLog(QStringLiteral("串口 %1 未能独占").arg(device));
     if (ok) {
         LinkRuntime.NoReplyTicks = 0;
         assembler_.clear(); // bytes of the old connection belong to no reply of the new one
@@ -224,6 +231,24 @@ bool ControllerLink::OpenComPort(const QString& portText, int interval, bool kee
     }
     startScheduler(ms > 0 ? ms : interval);
     return ok;
+}
+
+void ControllerLink::waitForPortClaim(const QString& device)
+{
+    // The guard of a program that ended in order may still be writing its stop on the
+    // port (its controller deaf for a moment): it keeps the port until it is done or
+    // gives up, and the link waits that long at most, events served.
+    const std::string dev = QFile::encodeName(device).toStdString();
+    if (!plat::PortClaimed(dev))
+        return;
+    LinkLog(QStringLiteral("串口 %1 正由链路守护程序发送停止命令，等待其完成").arg(device));
+    std::fprintf(stderr, "Kalmora: %s is held by a link guard writing its stop: waiting for it\n", dev.c_str());
+    std::fflush(stderr);
+    QElapsedTimer waited;
+    waited.start();
+    while (plat::PortClaimed(dev) && waited.elapsed() < plat::kGuardDeliverLimitMs + 2000)
+        plat::PumpWait(50);
+    LinkLog(QStringLiteral("串口 %1 等待 %2 ms 后打开").arg(device).arg(waited.elapsed()));
 }
 
 bool ControllerLink::CloseComPort()
@@ -248,6 +273,8 @@ void ControllerLink::InitialLanLink()
 
 void ControllerLink::CloseLan()
 {
+    if (transport() == tcp_.get())
+        releaseGuard();
     tmSocket_.stop();
     tcp_->close();
 }
@@ -339,7 +366,20 @@ bool ControllerLink::SendStopsAndWait(const QList<int>& stops, int ms)
     for (int code : stops)
         kept << BuildWriteFloatFrame(Reg::Command, Single(code));
     CommandQueue = kept;
-    if (kept.isEmpty() || !IsOnline() || !tmCom1_.isActive())
+    if (kept.isEmpty() || !transport())
+        return false;
+    if (!IsOnline() && transport() == tcp_.get()) {
+        // The connection has gone (or is being re-made): it is made again now rather
+        // than at the reconnect timer, within the same wait, and the stops are the
+        // first frames on it.
+        LinkLog(QStringLiteral("程序退出：与控制器的连接中断，重新连接以发送停止命令"));
+        tmSocket_.stop();
+        UpDateLinkParam();
+        InitialLanLink();
+    } else if (!IsOnline() && transport()->kind() != ControllerTransport::Kind::Serial) {
+        return false; // a USB controller that is away is not waited for
+    }
+    if (!tmCom1_.isActive())
         return false;
     const QString last = CompactFrameText(kept.last());
     // The frame has gone out once it has left the queue (a USB head leaves with its
@@ -402,29 +442,41 @@ void ControllerLink::armLastGasp()
     // cylinder the program set moving gets its pause first.
     ControllerTransport* t = transport();
     const bool usb = t && t->kind() == ControllerTransport::Kind::UsbHid;
-    const int fd = usb ? hidGuardDescriptor() : t ? t->nativeDescriptor() : -1;
+    const bool tcp = t == tcp_.get();
+    // A TCP connection being re-made has no descriptor for the guard yet, but the
+    // guard knows where the controller is reached anew.
+    const int fd = usb ? hidGuardDescriptor() : tcp && !tcp_->isConnected() ? -1 : t ? t->nativeDescriptor() : -1;
+    const std::string redial = tcp && !LinkStatus.EQIP.isEmpty() ? ToStd(tcp_->describe().toUtf8()) : std::string();
     const int code = GuardedStop();
     const bool jog = IsCylinderMotion(lastWord_);
-    // A guard that has gone or does not answer is ended here; while the wire is open
-    // and no guard holds it, one is started again at every tick.
-    if (guard_)
+    // A guard that has gone or does not answer is set aside here; while the wire is
+    // open and no guard runs, one is started again (at most once a second).
+    if (guard_) {
         guard_->Check();
-    const bool unheld = guard_ && fd >= 0 && code != 0 && !guard_->Holds();
+        if (guard_->Holds())
+            setUnguarded(QString());
+    }
+    const bool unheld = guard_ && (fd >= 0 || !redial.empty()) && code != 0 && !guard_->Armed();
     LinkRuntime.Unguarded = unguarded_;
-    if (fd == gaspFd_ && code == gaspCode_ && jog == gaspJog_ && !unheld)
+    if (fd == gaspFd_ && redial == gaspRedial_ && code == gaspCode_ && jog == gaspJog_ && !unheld) {
+        noteUnheld();
         return;
+    }
     gaspFd_ = fd;
+    gaspRedial_ = redial;
     gaspCode_ = code;
     gaspJog_ = jog;
-    if (fd < 0 || code == 0) {
+    if ((fd < 0 && redial.empty()) || code == 0) {
         plat::DisarmLastGasp();
         if (guard_)
             guard_->Release();
         return;
     }
     const QByteArray frame = WriteFloatFrameBytes(Reg::Command, Single(code));
-    if (!usb)
+    if (!usb && fd >= 0)
         plat::ArmLastGasp(fd, frame.constData(), int(frame.size()));
+    else
+        plat::DisarmLastGasp();
     if (!guard_)
         return;
     QList<int> words;
@@ -443,9 +495,18 @@ void ControllerLink::armLastGasp()
         for (int seq : {1, 2})
             writes.push_back({ToStd(BuildHidReport(f, seq, length)), {}});
     }
-    if (guard_->Arm(fd, usb ? plat::GuardWire::Reports : plat::GuardWire::Stream, writes))
-        setUnguarded(QString());
-    else
+    guard_->Arm(fd, usb ? plat::GuardWire::Reports : plat::GuardWire::Stream, writes, redial);
+    noteUnheld();
+}
+
+void ControllerLink::noteUnheld()
+{
+    // A guard holds the link only once it has answered. One just started is given
+    // that moment; one that could not be started, that ended or fell silent before it
+    // answered, leaves the machine unguarded until another one answers.
+    if (!guard_ || guard_->Holds() || gaspCode_ == 0 || (gaspFd_ < 0 && gaspRedial_.empty()))
+        return;
+    if (!guard_->error().empty())
         setUnguarded(QString::fromStdString(guard_->error()));
 }
 
@@ -470,16 +531,21 @@ QString ControllerLink::UnguardedMessage(const QString& why)
     return QStringLiteral("链路守护程序未能启动（") + why + QStringLiteral("），程序意外结束时试验机不会自动停止");
 }
 
-void ControllerLink::releaseGuard()
+void ControllerLink::releaseGuard(bool keepAddress)
 {
     // Whoever holds the wire's descriptor lets go before it closes: the guard's copy
     // would keep a closed connection open for the controller, or a serial port busy.
     plat::DisarmLastGasp();
     gaspFd_ = -1;
+    gaspRedial_.clear();
     gaspCode_ = 0;
     gaspJog_ = false;
-    if (guard_ && !leavingToGuard_)
-        guard_->Release();
+    if (guard_ && !leavingToGuard_) {
+        if (keepAddress)
+            guard_->Loosen();
+        else
+            guard_->Release();
+    }
     if (hidGuardFd_ >= 0)
         ::close(hidGuardFd_);
     hidGuardFd_ = -1;
@@ -513,8 +579,11 @@ void ControllerLink::SetGuardProgram(const QString& program)
     guard_.reset();
     unguarded_.clear();
     LinkRuntime.Unguarded.clear();
-    if (!program.isEmpty())
-        guard_ = std::make_unique<plat::LinkGuard>(QFile::encodeName(program).toStdString());
+    if (program.isEmpty())
+        return;
+    guard_ = std::make_unique<plat::LinkGuard>(QFile::encodeName(program).toStdString());
+    guard_->SetReport(
+        [](const std::string& line) { LinkLog(QStringLiteral("链路守护程序更换：") + QString::fromStdString(line)); });
 }
 
 bool ControllerLink::GuardHolds() const
@@ -541,7 +610,7 @@ void ControllerLink::LeaveStopToGuard()
     }
     armLastGasp(); // the stop of what the controller was last told
     plat::DisarmLastGasp();
-    if (!guard_->Holds()) {
+    if (!guard_->Holds() && !guard_->AwaitHold(1000) && !guard_->Kept()) {
         LinkLog(QStringLiteral("程序退出：停止命令未获确认，链路守护程序未持有连接"));
         CloseAll();
         return;
@@ -720,8 +789,8 @@ void ControllerLink::onWireLost(ControllerTransport* wire)
         return;
     // The socket knows the connection is gone: offline now, and the reconnect that
     // the silence would have started after 51 ticks. The guard's copy goes first, or
-    // the connection would stay half open.
-    releaseGuard();
+    // the connection would stay half open; the guard keeps the address.
+    releaseGuard(true);
     setLabel(OfflineText);
     LinkRuntime.NoReplyTicks = 0;
     if (!tmSocket_.isActive())

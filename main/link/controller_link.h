@@ -84,8 +84,9 @@ public:
     // stops still go out, first (a queued motion must not follow them, and reads are
     // of no use any more), then the command words `stops` for register 28. The link
     // waits up to `ms` for the controller to echo the last of them, serving every
-    // event but the operator's input. False when the link is offline or the echo did
-    // not come in time.
+    // event but the operator's input. A TCP connection that is down is made again at
+    // once, within the same wait, the stops its first frames. False when the echo did
+    // not come in time, or a USB controller is away.
     bool SendStopsAndWait(const QList<int>& stops, int ms);
     // The program ends without the controller's confirmation of its stop (deaf for a
     // moment, or slow): the link sends nothing more and closes, and its guard writes
@@ -158,8 +159,9 @@ signals:
     // A frame was handed to the wire (hex text as sent).
     void FrameSent(const QString& text);
     void LinkLabelChanged(const QString& text, bool online);
-    // No guard could be started for the open wire (`why`): said once when it begins;
-    // LinkRuntime.Unguarded holds it for as long as it lasts.
+    // No guard holds the open wire (`why`: it could not be started, or it ended or fell
+    // silent before it answered): said once when it begins; LinkRuntime.Unguarded
+    // holds it for as long as it lasts.
     void GuardMissing(const QString& why);
     // A good read reply was stored from register `startReg` on (`singles` values).
     void ReadReplyApplied(int startReg, int singles);
@@ -192,7 +194,11 @@ private:
     void startScheduler(int interval);
     void armLastGasp();
     void setUnguarded(const QString& why);
-    void releaseGuard();
+    // `keepAddress`: a TCP connection is being re-made, the guard keeps the address.
+    void releaseGuard(bool keepAddress = false);
+    void noteUnheld();
+    // Waits while the port at `device` is claimed by a guard still writing its stop.
+    void waitForPortClaim(const QString& device);
     // Notes the command word a frame handed to the wire writes (if any).
     void noteWord(const QString& frame);
     // The USB wire's device node opened for the guard; -1 when it cannot be.
@@ -228,6 +234,7 @@ private:
     bool postConnectRunning_ = false;
     quint64 goodReplies_ = 0;
     int gaspFd_ = -1;
+    std::string gaspRedial_;
     int gaspCode_ = 0;
     bool gaspJog_ = false;
     // The last command word (register 28) handed to the wire, and the last of them

@@ -50,6 +50,7 @@ const QString kOffline = QStringLiteral("脱机状态");
 const QString kOnline = QStringLiteral("联机状态");
 const QString kMotorUpText = QStringLiteral("看到活塞上升请按确定，软件将自动清零！");
 const QString kMotorUpAbortText = QStringLiteral("超过起控力值未清零，试验自动终止！");
+const QString kLinkLostNote = QStringLiteral("与控制器的连接中断，试验机未收到停止命令，正在重新连接");
 
 void QueueWrite(int reg, Single value)
 {
@@ -928,13 +929,15 @@ void TestRun::LinkLost()
     Buttons.start1 = false;
     Buttons.simEnd = false;
     emit buttonsChanged();
-    // Told last: the box's message loop may already see the link come back.
+    // Told last: the box's message loop may already see the link come back. Only the
+    // wire went: the controller has not been told to stop, and gets the stop first
+    // once the link is back.
     if (running)
-        TellUnfinished(QStringLiteral("与控制器的连接中断，试验已停止。\n") + UnfinishedKeptText()
+        TellUnfinished(kLinkLostNote + QStringLiteral("，联机后先发送停止命令。\n") + UnfinishedKeptText()
                            + QStringLiteral("该试件可重新试验。"),
-                       QStringLiteral("与控制器的连接中断，试验已停止"));
+                       kLinkLostNote);
     else if (sampling) {
-        RunVals.StatusNote = QStringLiteral("与控制器的连接中断，试验已停止");
+        RunVals.StatusNote = kLinkLostNote;
         emit statusNoteChanged();
     }
 }

@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <stdexcept>
 #include <string>
@@ -79,7 +83,7 @@ Heard Listen(int fd, int ms, size_t enough = std::string::npos)
         if (poll(&p, 1, int(left.count())) <= 0)
             break;
         char buf[256];
-        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        const ssize_t n = read(fd, buf, sizeof buf); // a socket or a pseudo-terminal
         if (n <= 0) {
             h.closed = true;
             break;
@@ -273,16 +277,23 @@ TEST(LinkGuard, WhileTheProgramLivesItOnlyHoldsAndLetsGo)
     EXPECT_FALSE(Alive(pid));
 }
 
-// A guard killed on its own, or one that stopped running (SIGSTOP, a frozen cgroup, a
-// debugger holding it), is found out by the checks of the link's ticks and ended;
-// the next arm starts a new one.
+// A guard killed on its own is found out by the checks of the link's ticks; its
+// replacement is started no sooner than a second after the last start (each start
+// holds the program a few milliseconds). One that stopped running (SIGSTOP, a frozen
+// cgroup, a debugger holding it) is replaced at once but kept, still holding its
+// copy, until the replacement has answered; then it is ended. Each replacement is
+// told with its reason.
 TEST(LinkGuard, AGuardThatIsGoneOrDoesNotAnswerIsReplaced)
 {
     for (int signo : {SIGKILL, SIGSTOP}) {
         SCOPED_TRACE(signo);
         plat::LinkGuard guard(kGuard);
+        std::vector<std::string> told;
+        guard.SetReport([&told](const std::string& line) { told.push_back(line); });
         Wire wire;
+        const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}));
+        ASSERT_TRUE(guard.AwaitHold(5000)) << guard.error();
         const pid_t first = guard.Pid();
         // A live guard answers the checks (a sign of life asked each second) and goes
         // on holding.
@@ -297,19 +308,36 @@ TEST(LinkGuard, AGuardThatIsGoneOrDoesNotAnswerIsReplaced)
             guard.Check();
             return !guard.Holds();
         })) << "the guard was not found out";
-        ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}})) << guard.error();
+        // The link arms at every tick while no guard runs.
+        std::chrono::steady_clock::time_point replaced;
+        ASSERT_TRUE(WaitUntil([&] {
+            guard.Check();
+            replaced = std::chrono::steady_clock::now();
+            return guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}});
+        })) << guard.error();
         EXPECT_NE(guard.Pid(), first);
-        EXPECT_TRUE(Alive(guard.Pid()));
+        if (signo == SIGKILL)
+            EXPECT_GE(replaced - started, std::chrono::milliseconds(plat::LinkGuard::kRestartEveryMs));
+        else
+            EXPECT_TRUE(Alive(first)) << "ended before its replacement answered";
         EXPECT_TRUE(WaitUntil([&] {
-            guard.Check(); // reaps the one ended
-            return !Alive(first);
+            guard.Check(); // ends the one set aside once the new one holds, and reaps
+            return guard.Holds() && !Alive(first);
         })) << "the old guard lives on";
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("guard " + std::to_string(first) + ": "
+                               + (signo == SIGKILL ? "it has ended" : "it does not answer")),
+                  std::string::npos)
+            << told[0];
+        EXPECT_NE(told[0].find("guard " + std::to_string(guard.Pid()) + " started in its place"), std::string::npos)
+            << told[0];
     }
 }
 
 // A program that goes on handing its stops to a guard that reads nothing is never
-// held by it (a full socket would block it for good), and a SIGKILL afterwards still
-// gets the stop written, by the guard that took over.
+// held by it (a full socket would block it for good); a replacement takes over, the
+// stopped one goes once it has answered, and a SIGKILL afterwards still gets the stop
+// written, by the guard that took over.
 TEST(LinkGuard, AStoppedGuardNeverHoldsTheProgramAndIsReplaced)
 {
     Wire wire;
@@ -321,14 +349,19 @@ TEST(LinkGuard, AStoppedGuardNeverHoldsTheProgramAndIsReplaced)
         close(wire.controller);
         plat::LinkGuard guard(kGuard);
         pid_t pids[2] = {-1, -1};
-        if (guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}})) {
+        if (guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}) && guard.AwaitHold(5000)) {
             pids[0] = guard.Pid();
             kill(pids[0], SIGSTOP);
             // Two hand-overs a bar: far more than the socket holds.
             for (int i = 0; i < 2000; ++i)
                 if (!guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}))
                     _exit(1);
-            pids[1] = guard.Pid();
+            for (int i = 0; i < 500 && !guard.Holds(); ++i) {
+                guard.Check();
+                usleep(10000);
+            }
+            guard.Check();
+            pids[1] = guard.Holds() ? guard.Pid() : -1;
         }
         (void)!write(ready[1], pids, sizeof pids);
         raise(SIGKILL);
@@ -342,6 +375,7 @@ TEST(LinkGuard, AStoppedGuardNeverHoldsTheProgramAndIsReplaced)
     ASSERT_EQ(waitpid(program, &status, 0), program);
     EXPECT_TRUE(WIFSIGNALED(status)) << "an arm failed";
     ASSERT_GT(pids[0], 0);
+    ASSERT_GT(pids[1], 0) << "no replacement holds";
     EXPECT_NE(pids[1], pids[0]) << "the stopped guard was kept";
     EXPECT_TRUE(WaitUntil([&] { return !Alive(pids[0]); })) << "the stopped guard lives on";
     ASSERT_EQ(Listen(wire.controller, 3000, kStop.size()).bytes, kStop);
@@ -350,7 +384,8 @@ TEST(LinkGuard, AStoppedGuardNeverHoldsTheProgramAndIsReplaced)
 }
 
 // A guard that cannot be started (its program missing, not executable) is reported,
-// and the next arm tries again: once the program can be started, it is.
+// and tried again no sooner than a second later: once the program can be started, it
+// is, and it holds once it has answered.
 TEST(LinkGuard, AGuardThatCannotBeStartedIsReportedAndTriedAgain)
 {
     plat::LinkGuard missing("/nonexistent/xovguard");
@@ -363,16 +398,161 @@ TEST(LinkGuard, AGuardThatCannotBeStartedIsReportedAndTriedAgain)
     const std::string copy = std::string(dir) + "/xovguard";
     ASSERT_EQ(std::system(("cp " + std::string(kGuard) + " " + copy + " && chmod 600 " + copy).c_str()), 0);
     plat::LinkGuard refused(copy);
+    const auto tried = std::chrono::steady_clock::now();
     EXPECT_FALSE(refused.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}));
     EXPECT_FALSE(refused.Holds());
     EXPECT_NE(refused.error().find(copy), std::string::npos) << refused.error();
     ASSERT_EQ(chmod(copy.c_str(), 0700), 0);
-    EXPECT_TRUE(refused.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}})) << refused.error();
-    EXPECT_TRUE(refused.Holds());
+    // Armed at every tick of 10 ms, as the link does.
+    ASSERT_TRUE(WaitUntil([&] { return refused.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}); }))
+        << refused.error();
+    EXPECT_GE(std::chrono::steady_clock::now() - tried, std::chrono::milliseconds(plat::LinkGuard::kRestartEveryMs));
+    EXPECT_TRUE(refused.AwaitHold(5000));
+    EXPECT_TRUE(refused.error().empty()) << refused.error();
     EXPECT_TRUE(Alive(refused.Pid()));
     refused.Goodbye();
     std::remove(copy.c_str());
     rmdir(dir);
+}
+
+// A guard that starts but does not stay up (any program of its name that ends at
+// once: here a script that notes each start) never holds the link, says why, and is
+// started about once a second, not at every tick.
+TEST(LinkGuard, AGuardThatEndsAtOnceNeverHoldsAndIsStartedOnceASecond)
+{
+    char dir[] = "/tmp/xovguard-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string script = std::string(dir) + "/xovguard", starts = std::string(dir) + "/starts";
+    {
+        FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "#!/bin/sh\necho $$ >> %s\nexit 0\n", starts.c_str());
+        std::fclose(f);
+        ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    }
+    const auto count = [&starts] {
+        FILE* f = std::fopen(starts.c_str(), "r");
+        int n = 0;
+        for (int c; f && (c = std::fgetc(f)) != EOF;)
+            n += c == '\n';
+        if (f)
+            std::fclose(f);
+        return n;
+    };
+    plat::LinkGuard guard(script);
+    Wire wire;
+    const auto first = std::chrono::steady_clock::now();
+    bool everHeld = false;
+    ASSERT_TRUE(WaitUntil([&] {
+        guard.Check();
+        guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}});
+        everHeld = everHeld || guard.Holds();
+        return count() >= 3;
+    }, 20000));
+    const auto third = std::chrono::steady_clock::now();
+    EXPECT_FALSE(everHeld);
+    EXPECT_GE(third - first, std::chrono::milliseconds(2 * plat::LinkGuard::kRestartEveryMs - 100))
+        << "started more often than once a second";
+    EXPECT_NE(guard.error().find("ended before it answered"), std::string::npos) << guard.error();
+    std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
+// A TCP controller reached anew: the connection the guard held has gone (the
+// controller dropped it), or the program's link was being re-made and the guard held
+// only the address. Either way it connects again to the same address, writes the
+// stop there and has it confirmed.
+TEST(LinkGuard, AGoneTcpConnectionIsMadeAnewToDeliverTheStop)
+{
+    for (const bool heldOne : {true, false}) {
+        SCOPED_TRACE(heldOne);
+        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), len), 0);
+        ASSERT_EQ(listen(listener, 4), 0);
+        ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+        const std::string where = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+
+        const int link = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(connect(link, reinterpret_cast<sockaddr*>(&addr), len), 0);
+        const int first = accept(listener, nullptr, nullptr);
+        ASSERT_GE(first, 0);
+
+        const pid_t program = fork();
+        if (program == 0) {
+            plat::LinkGuard guard(kGuard);
+            if (!guard.Arm(link, plat::GuardWire::Stream, {{kStop, kStopEcho}}, where) || !guard.AwaitHold(5000))
+                _exit(1);
+            if (!heldOne) {
+                guard.Loosen(); // the connection went; the link re-makes it
+                if (!guard.Arm(-1, plat::GuardWire::Stream, {{kStop, kStopEcho}}, where))
+                    _exit(1);
+            }
+            usleep(100000);
+            raise(SIGKILL);
+        }
+        close(link);
+        if (heldOne)
+            close(first); // the controller drops the connection under the guard's copy
+        ASSERT_EQ(waitpid(program, nullptr, 0), program);
+        if (!heldOne)
+            EXPECT_TRUE(Listen(first, 2000).closed) << "the guard kept the gone connection";
+        pollfd p{listener, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 5000), 1) << "no new connection";
+        const int again = accept(listener, nullptr, nullptr);
+        ASSERT_GE(again, 0);
+        EXPECT_EQ(Listen(again, 3000, kStop.size()).bytes, kStop);
+        send(again, kStopEcho.data(), kStopEcho.size(), MSG_NOSIGNAL);
+        EXPECT_TRUE(Listen(again, 3000).closed);
+        close(again);
+        if (!heldOne)
+            close(first);
+        close(listener);
+    }
+}
+
+// A serial port left to the guard stays claimed while the guard writes its stop: a
+// program opening it meanwhile finds it claimed, until the guard has had its stop
+// confirmed and let the port go.
+TEST(LinkGuard, ASerialPortStaysClaimedWhileTheGuardDelivers)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string port = ptsname(master);
+    const int slave = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+    EXPECT_FALSE(plat::PortClaimed(port));
+
+    const pid_t program = fork();
+    if (program == 0) {
+        if (!plat::ClaimPort(slave))
+            _exit(1);
+        plat::LinkGuard guard(kGuard);
+        if (!guard.Arm(slave, plat::GuardWire::Stream, {{kStop, kStopEcho}}) || !guard.AwaitHold(5000))
+            _exit(1);
+        guard.Deliver(); // its stop not confirmed: left to the guard
+        _exit(0);
+    }
+    close(slave);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The controller is deaf for the first writes.
+    EXPECT_EQ(Listen(master, 3000, kStop.size()).bytes, kStop);
+    EXPECT_TRUE(plat::PortClaimed(port)) << "another program could open the port now";
+    EXPECT_EQ(Listen(master, 3000, kStop.size()).bytes, kStop);
+    ASSERT_EQ(write(master, kStopEcho.data(), kStopEcho.size()), ssize_t(kStopEcho.size()));
+    EXPECT_TRUE(WaitUntil([&] { return !plat::PortClaimed(port); })) << "the guard keeps the port";
+    close(master);
 }
 
 // A device that takes whole reports (hidraw): each write is one report, in order.

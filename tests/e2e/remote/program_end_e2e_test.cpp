@@ -15,6 +15,7 @@
 #include <QTest>
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 #include "e2e/steel_bench.h"
 #include "main/app/ui/ut_main.h"
@@ -245,8 +246,14 @@ protected:
         PullUnderForce();
         if (HasFatalFailure())
             return;
+        KillAndExpectTheGuardsForceStop();
+    }
+    void KillAndExpectTheGuardsForceStop(const std::function<void()>& afterKill = {})
+    {
         const int from = LogLines(log).size() - 1; // the line the simulator writes next
         ::kill(pid_t(program.processId()), SIGKILL);
+        if (afterKill)
+            afterKill();
         ExpectMachineAtRest();
         EXPECT_TRUE(GuardSaid().contains(QStringLiteral("the stop was written to the controller (confirmed)")))
             << ReadText(errors).toStdString();
@@ -348,6 +355,46 @@ TEST_F(ProgramEndE2e, SignalsOfASessionEndStopTheMachineFirst)
 TEST_F(ProgramEndE2e, AFatalErrorStillStopsTheMachine)
 {
     EndBySignals({SIGABRT, SIGSEGV}, QProcess::CrashExit);
+}
+
+// The controller drops the connection mid-bar and the program is ended 0.2 s later,
+// before its own reconnect (1 s on): an orderly end (SIGTERM, the quit word) makes the
+// link again at once and writes the stop first on it, itself; after a SIGKILL the
+// guard, which kept the address of the dropped connection, connects anew and writes
+// it. Either way the first command the controller takes after the drop is the stop.
+TEST_F(ProgramEndE2e, AnEndWhileTheLinkIsBeingRemadeStillStopsTheMachine)
+{
+    for (const int how : {SIGTERM, int(remote::Quit), SIGKILL}) {
+        SCOPED_TRACE(how);
+        StartMachine(Wire::Tcp);
+        ASSERT_FALSE(HasFatalFailure());
+        StartProgram();
+        ASSERT_FALSE(HasFatalFailure());
+        Pull(3); // slowly: the bar is still whole when the machine is read
+        if (HasFatalFailure())
+            return;
+        const int from = LogLines(log).size() - 1;
+        ASSERT_TRUE(sim.Command("drop now").startsWith(QStringLiteral("ok")));
+        QTest::qWait(200);
+        if (how == remote::Quit)
+            RemoteRecord(shm.data()).SetInt(remote::Command, remote::Quit);
+        else
+            ::kill(pid_t(program.processId()), how);
+        ExpectMachineAtRest(5000);
+        EXPECT_EQ(program.exitStatus(), how == SIGKILL ? QProcess::CrashExit : QProcess::NormalExit);
+        const QList<int> words = CommandWordsFrom(from);
+        ASSERT_FALSE(words.isEmpty()) << "nothing reached the controller";
+        EXPECT_EQ(words.first(), 221) << "the first command after the drop is the position stop";
+        const QString said = GuardSaid();
+        if (how == SIGKILL) {
+            EXPECT_TRUE(said.contains(QStringLiteral("the stop was written to the controller (confirmed over a new "
+                                                     "connection)")))
+                << ReadText(errors).toStdString();
+        } else {
+            EXPECT_EQ(said, QString()) << "the program left its stop to the guard";
+        }
+        shm.close();
+    }
 }
 
 // The orderly ends give the bar up as the operator's stop does: the run's rows go, and
@@ -457,6 +504,107 @@ TEST_F(ProgramEndE2e, AStopNotConfirmedAtAnOrderlyEndIsLeftToTheGuard)
     EXPECT_TRUE(GuardSaid().contains(QStringLiteral(
         "ended with its stop not confirmed: the stop was written to the controller (confirmed)")))
         << ReadText(errors).toStdString();
+}
+
+// A guard that is stopped mid-bar and whose replacement is refused (its file no longer
+// executable, as a start may be refused under memory pressure) is kept: it still
+// holds the wire, and the machine is told unguarded meanwhile. Should it run again
+// after a SIGKILL of the program, it writes the stop.
+TEST_F(ProgramEndE2e, AStoppedGuardIsKeptWhileItsReplacementIsRefused)
+{
+    StartMachine(Wire::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    StartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    PullUnderForce();
+    if (HasFatalFailure())
+        return;
+    const qint64 first = GuardOf(program.processId());
+    ASSERT_NE(first, 0);
+    struct Restore {
+        QString file;
+        qint64 guard;
+        ~Restore()
+        {
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            ::kill(pid_t(guard), SIGCONT);
+        }
+    } restore{GuardFile(), first};
+    ASSERT_TRUE(QFile::setPermissions(GuardFile(), QFile::ReadOwner | QFile::WriteOwner));
+    ::kill(pid_t(first), SIGSTOP);
+    const QString said = QStringLiteral("Kalmora: the link guard could not be started");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadText(errors).contains(said); }, 20000))
+        << ReadText(errors).toStdString();
+    EXPECT_EQ(GuardOf(program.processId()), first) << "the stopped guard was let go with no replacement";
+    KillAndExpectTheGuardsForceStop([first] { ::kill(pid_t(first), SIGCONT); });
+}
+
+// A guard that ends as soon as it starts (any program of its name that exits: here a
+// script standing in for it, noting each start) never holds the link: the program
+// says so as for a missing guard, and starts it again about once a second, not at
+// every tick of the link.
+TEST_F(ProgramEndE2e, AGuardThatEndsAtOnceIsToldAndStartedAboutOnceASecond)
+{
+    const QString starts = home + QStringLiteral("/guard-starts");
+    QFile::remove(starts);
+    QFile::remove(GuardFile());
+    // The real guard is put beside the program again by the next start.
+    struct Restore {
+        QString file;
+        ~Restore() { QFile::remove(file); }
+    } restore{GuardFile()};
+    {
+        QFile script(GuardFile());
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ndate +%s.%N >> '" + QFile::encodeName(starts) + "'\nexit 0\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(GuardFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    StartMachine(Wire::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    StartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString said = QStringLiteral("Kalmora: the link guard could not be started (guard: it ended before it answered)");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadText(errors).contains(said); }, 10000)) << ReadText(errors).toStdString();
+    const QString told = plat::DecodeGbk(RemoteRecord(shm.data()).ResultBytes());
+    EXPECT_TRUE(told.contains(QStringLiteral("链路守护程序未能启动"))) << told.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadText(starts).count('\n') >= 4; }, 20000)) << "not started again";
+    const QStringList times = ReadText(starts).split('\n', Qt::SkipEmptyParts);
+    for (int i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i].toDouble() - times[i - 1].toDouble(), 0.5) << "start " << i;
+    EXPECT_EQ(ReadText(errors).count(QStringLiteral("Kalmora: the link guard could not be started")), 1);
+}
+
+// A program ended in order on a serial link while its controller is deaf leaves its
+// stop to the guard; a program started again meanwhile waits for the port until the
+// guard has had its stop confirmed (saying so), so their frames never mix on the
+// line and the guard reads only the controller's answer to its own stop.
+TEST_F(ProgramEndE2e, AProgramStartedWhileTheGuardWritesOnTheSerialPortWaitsForIt)
+{
+    StartPulling(Wire::Serial);
+    if (HasFatalFailure())
+        return;
+    // 8 s of the wall clock on the simulator's time scale of 5: past the program's 2 s
+    // wait and its start again, within the guard's 10 s.
+    ASSERT_TRUE(sim.Command("silence 40000").startsWith(QStringLiteral("ok")));
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    shm.close();
+    // The guard goes on writing to the first program's standard error.
+    const QString firstErrors = errors + QStringLiteral(".first");
+    QFile::remove(firstErrors);
+    ASSERT_TRUE(QFile::rename(errors, firstErrors));
+    const int from = LogLines(log).size() - 1;
+    StartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(ReadText(errors).contains(QStringLiteral("is held by a link guard writing its stop: waiting for it")))
+        << ReadText(errors).toStdString();
+    EXPECT_TRUE(ReadText(firstErrors).contains(QStringLiteral(
+        "ended with its stop not confirmed: the stop was written to the controller (confirmed)")))
+        << ReadText(firstErrors).toStdString();
+    for (const QByteArray& line : LogLines(log).mid(from))
+        EXPECT_FALSE(line.startsWith("DROP ")) << "frames mixed on the line: " << line.toStdString();
+    const QString status = sim.Command("status");
+    EXPECT_EQ(Drive(status), QStringLiteral("idle")) << status.toStdString();
 }
 
 // The display server dies under the program (a private Xvfb, ended mid-bar): the

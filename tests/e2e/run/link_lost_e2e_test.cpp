@@ -172,7 +172,8 @@ protected:
     {
         EXPECT_EQ(RunState, 0);
         EXPECT_FALSE(bench.Run()->tm_savedata1.isActive()) << "sampling goes on";
-        EXPECT_EQ(RunVals.StatusNote.toStdString(), "与控制器的连接中断，试验已停止");
+        // Only the wire went: the machine has not been told to stop when this is said.
+        EXPECT_EQ(RunVals.StatusNote.toStdString(), "与控制器的连接中断，试验机未收到停止命令，正在重新连接");
         for (const QString& db : {TypeDb.ExpsList, TypeDb.Series}) {
             QSqlQuery q = RunSql(db, "select status, SaveTotal from sampleInfo where SampleID = ?", {sampleID});
             ASSERT_TRUE(q.next()) << db.toStdString();
@@ -201,7 +202,8 @@ protected:
             return;
         }
         ASSERT_EQ(told.size(), 1) << bench.prompt.ShownTexts().join('|').toStdString();
-        EXPECT_TRUE(told[0].contains(QStringLiteral("试验已停止")));
+        EXPECT_FALSE(told[0].contains(QStringLiteral("试验已停止"))) << "the machine was not told to stop";
+        EXPECT_TRUE(told[0].contains(QStringLiteral("联机后先发送停止命令")));
         EXPECT_TRUE(told[0].contains(QStringLiteral("试验组 E-1 试件 1 的 %1 个曲线点").arg(kept.size())))
             << told[0].toStdString();
         EXPECT_TRUE(told[0].contains(QStringLiteral("没有试验结果")));

@@ -2,7 +2,9 @@
 //  - cpu_percent: CPU time of this process per wall time while polling at the
 //    default tick of 100 ms (the goal: under 1 % of one core);
 //  - polls_per_s: complete status polls per second with [LinkSet] ms = 10 (the goal:
-//    at least 90).
+//    at least 90), with the link guard running beside the link, missing (its file
+//    absent), and ending as soon as it starts (/bin/true in its place): a guard that
+//    cannot hold is started again about once a second, not at every tick.
 // Run: link_bench [--benchmark_filter=...]; each case runs a few seconds once.
 #include <ctime>
 
@@ -36,9 +38,27 @@ struct Run {
     bool online = false;
 };
 
+// The guard beside the link in a case.
+enum class Guard { None, Running, Missing, EndsAtOnce };
+
+QString GuardProgram(Guard g)
+{
+    switch (g) {
+    case Guard::Running:
+        return QStringLiteral(XOV_HOME_DIR "/xovguard");
+    case Guard::Missing:
+        return QStringLiteral("/nonexistent/xovguard");
+    case Guard::EndsAtOnce:
+        return QStringLiteral("/bin/true");
+    case Guard::None:
+        break;
+    }
+    return {};
+}
+
 // Opens the link to a fresh simulator with tick `ms` and lets it run `seconds`
 // once the read-back is done.
-Run RunLink(int ms, double seconds)
+Run RunLink(int ms, double seconds, Guard guard = Guard::None)
 {
     Run r;
     QTemporaryDir home;
@@ -54,6 +74,7 @@ Run RunLink(int ms, double seconds)
                                   {QStringLiteral("ms"), QString::number(ms)}});
 
     ControllerLink link;
+    link.SetGuardProgram(GuardProgram(guard));
     int polls = 0;
     QObject::connect(&link, &ControllerLink::ReadReplyApplied, [&](int start, int) {
         if (start == Reg::StatusFirst)
@@ -90,16 +111,18 @@ void BM_PollingCostAt100ms(benchmark::State& state)
 }
 BENCHMARK(BM_PollingCostAt100ms)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Argument: 0 no guard, 1 the guard running, 2 the guard missing, 3 a guard that ends
+// as soon as it starts.
 void BM_PollRateAt10ms(benchmark::State& state)
 {
     Run r;
     for (auto _ : state)
-        r = RunLink(10, 5.0);
+        r = RunLink(10, 5.0, Guard(state.range(0)));
     state.counters["online"] = r.online;
     state.counters["polls_per_s"] = r.seconds > 0 ? r.polls / r.seconds : 0;
     state.counters["cpu_percent"] = r.seconds > 0 ? 100.0 * r.cpu / r.seconds : -1;
 }
-BENCHMARK(BM_PollRateAt10ms)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PollRateAt10ms)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

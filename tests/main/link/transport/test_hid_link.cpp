@@ -318,8 +318,11 @@ TEST_F(HidLink, TheGuardHoldsTheControllersDeviceNodeWhileItIsBound)
     backend->devices = {ControllerInfo(node)};
     link->SetGuardProgram(QStringLiteral(XOV_HOME_DIR "/xovguard"));
     Open({});
-    link->Tm_com1Timer();
-    EXPECT_TRUE(link->GuardHolds());
+    // It holds once it has answered.
+    EXPECT_TRUE(WaitFor([&] {
+        link->Tm_com1Timer();
+        return link->GuardHolds();
+    }));
     backend->Unplug(node);
     EXPECT_FALSE(link->GuardHolds());
     QFile::remove(node);

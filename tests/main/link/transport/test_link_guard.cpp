@@ -1,7 +1,7 @@
 // The link with its guard (the real xovguard): the guard's copy of the connection is
 // given back whenever the link closes or reconnects, so the controller sees the
 // connection close; it holds the stop of the motion last written; a guard that cannot
-// be started is told and tried again; and a controller found driving when a link
+// be started is told and tried again about once a second; and a controller found driving when a link
 // comes up gets the stop first unless the program itself drives it.
 #include "link_test_support.h"
 #include "sim_process.h"
@@ -334,7 +334,7 @@ TEST_F(GuardedLink, AStopLeftToTheGuardGoesOutAtTheLinksRate)
 // The guard's program cannot be started (here: not executable): said once, and held
 // in LinkRuntime.Unguarded while it lasts; every tick tries again, and the first tick
 // after it can be started has a guard holding the link.
-TEST_F(GuardedLink, AGuardThatCannotBeStartedIsToldAndTriedAgainAtEveryTick)
+TEST_F(GuardedLink, AGuardThatCannotBeStartedIsToldAndTriedAgain)
 {
     if (!CopyStarterSettings(QStringLiteral(XOV_HOME_DIR), dir.path()))
         GTEST_SKIP() << "the starter installation is not built";
@@ -359,12 +359,37 @@ TEST_F(GuardedLink, AGuardThatCannotBeStartedIsToldAndTriedAgainAtEveryTick)
     EXPECT_EQ(told.size(), 1);
     EXPECT_FALSE(LinkRuntime.Unguarded.isEmpty());
 
+    // Tried again about once a second: the guard holds once it has answered.
     ASSERT_TRUE(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    link->Tm_com1().stop();
-    link->Tm_com1Timer();
-    EXPECT_TRUE(link->GuardHolds());
+    EXPECT_TRUE(WaitFor([&] { return link->GuardHolds(); }));
     EXPECT_GT(link->GuardPid(), 0);
     EXPECT_TRUE(LinkRuntime.Unguarded.isEmpty());
+}
+
+// A guard that stops answering is replaced while the link runs: the replacement
+// holds once it has answered, the silent one is ended only then, and the
+// communication log has one line of the replacement and its reason.
+TEST_F(GuardedLink, AGuardReplacedIsOneLineOfTheLogWithItsReason)
+{
+    if (!CopyStarterSettings(QStringLiteral(XOV_HOME_DIR), dir.path()))
+        GTEST_SKIP() << "the starter installation is not built";
+    StartSimOnTcp();
+    ASSERT_FALSE(HasFatalFailure());
+    NewLink();
+    ASSERT_TRUE(link->OpenLink());
+    ASSERT_TRUE(WaitFor([&] { return link->IsOnline() && link->GuardHolds(); }));
+    const qint64 first = link->GuardPid();
+    ::kill(pid_t(first), SIGSTOP);
+    ASSERT_TRUE(WaitFor([&] { return link->GuardHolds() && link->GuardPid() != first; }));
+    const qint64 second = link->GuardPid();
+    const QStringList lines = log.lines().filter(QStringLiteral("链路守护程序更换"));
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("guard %1: it does not answer; guard %2 started in its place")
+                                      .arg(first)
+                                      .arg(second)))
+        << lines[0].toStdString();
+    EXPECT_TRUE(LinkRuntime.Unguarded.isEmpty()) << LinkRuntime.Unguarded.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return ::kill(pid_t(first), 0) != 0 || Zombie(first); })) << "the silent guard lives on";
 }
 
 } // namespace
