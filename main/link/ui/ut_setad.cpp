@@ -221,6 +221,12 @@ TFrm_SetAD::TFrm_SetAD(ControllerWriter* writer, CalibRunEngine::Hooks hooks, Op
         // The grids take no typing; space takes a point during a run.
         FilterKeys(t, [](QChar key) { return NumberBoxKey(key) || key == u' '; });
     }
+    // Five points in sight without scrolling: the operator reads the error column of
+    // the points already taken while the next one loads; the window still fits 768 px.
+    const int rowsInSight = 5;
+    PC_SetAD->setMinimumHeight(SG_Load->horizontalHeader()->sizeHint().height() +
+                               rowsInSight * SG_Load->verticalHeader()->defaultSectionSize() +
+                               2 * SG_Load->frameWidth());
     root->addWidget(PC_SetAD);
     CT_JD = new QCustomPlot(this);
     CT_JD->setObjectName(QStringLiteral("CT_JD"));
