@@ -38,10 +38,28 @@ double SimValue(const QString& status, const char* key)
     return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
 
-// Holds the machine's load (kN) until it reaches `kN`, while the program runs.
+// The machine's load and the highest load of its specimen, kN (the simulator says N).
+double LoadKN(const QString& status)
+{
+    return SimValue(status, "load") / 1000;
+}
+double MaxLoadKN(const QString& status)
+{
+    return SimValue(status, "maxload") / 1000;
+}
+
+// Until the machine's load reaches `kN`, while the program runs.
 bool LoadReaches(SimProcess& sim, double kN)
 {
-    return QTest::qWaitFor([&] { return SimValue(sim.Command(QStringLiteral("status")), "load") >= kN; }, 60000);
+    return QTest::qWaitFor([&] { return LoadKN(sim.Command(QStringLiteral("status"))) >= kN; }, 60000);
+}
+
+// The bar broke at its Rm, 610 MPa × 314.16 mm² = 191.6 kN, after the hold began.
+void ExpectBrokeInTheHold(double heldAtKN, const QString& broken)
+{
+    ASSERT_TRUE(broken.contains(QLatin1String(" broken=1 "))) << broken.toStdString();
+    EXPECT_NEAR(MaxLoadKN(broken), 191.6, 191.6 * 0.05) << broken.toStdString();
+    EXPECT_LT(heldAtKN, MaxLoadKN(broken) - 50) << "held well before the top of the bar";
 }
 
 // While the program does not run: until the simulator's bar has broken, and for the
@@ -87,12 +105,11 @@ TEST(HeldProgramE2e, TheOperatorIsToldAndNoResultIsStored)
     const QString index = TypeDb.ExpsList, group = TypeDb.Series, seriesID = CurSeries.SeriesID;
     ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
     ASSERT_TRUE(LoadReaches(bench.sim, 60)) << bench.sim.Command(QStringLiteral("status")).toStdString();
-    ASSERT_GE(RunState, 1);
-    const double heldAt = SimValue(bench.sim.Command(QStringLiteral("status")), "load");
+    ASSERT_GE(RunState, 3);
+    const double heldAt = LoadKN(bench.sim.Command(QStringLiteral("status")));
 
     const QString broken = UntilBrokenAndHeld(bench.sim);
-    ASSERT_TRUE(broken.contains(QLatin1String(" broken=1 "))) << broken.toStdString();
-    EXPECT_LT(heldAt, SimValue(broken, "maxload")) << "held before the top of the bar";
+    ASSERT_NO_FATAL_FAILURE(ExpectBrokeInTheHold(heldAt, broken));
 
     ASSERT_TRUE(bench.WaitIdle(30000)) << "phase " << RunState;
     const QStringList shown = bench.prompt.ShownTexts();
@@ -140,7 +157,8 @@ TEST(HeldProgramE2e, TheOtherProgramIsToldItFailed)
     plat::SharedMemory shm;
     ASSERT_TRUE(QTest::qWaitFor([&] { return shm.open(RemoteRecordName(), kRemoteRecordSize); }, 30000)) << "no record";
     RemoteRecord rec(shm.data());
-    // Force control at 2 kN/s: 60 kN in half a minute of the machine's.
+    // Force control at 2 kN/s: 60 kN in half a minute of the machine's, a second and a
+    // half of the program's.
     rec.SetInt(remote::StepMode, 1);
     for (int i = 0; i < 3; ++i)
         rec.SetFloat(remote::StepSpeed + 4 * i, 2);
@@ -159,11 +177,10 @@ TEST(HeldProgramE2e, TheOtherProgramIsToldItFailed)
     ASSERT_TRUE(LoadReaches(sim, 60)) << sim.Command(QStringLiteral("status")).toStdString();
 
     ::kill(pid_t(program.processId()), SIGSTOP);
-    const double heldAt = SimValue(sim.Command(QStringLiteral("status")), "load");
+    const double heldAt = LoadKN(sim.Command(QStringLiteral("status")));
     const QString broken = UntilBrokenAndHeld(sim);
     ::kill(pid_t(program.processId()), SIGCONT);
-    ASSERT_TRUE(broken.contains(QLatin1String(" broken=1 "))) << broken.toStdString();
-    EXPECT_LT(heldAt, SimValue(broken, "maxload")) << "held before the top of the bar";
+    ASSERT_NO_FATAL_FAILURE(ExpectBrokeInTheHold(heldAt, broken));
 
     auto told = [&] { return QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return told().value("message").toString().contains(kMissed); }, 30000))
