@@ -89,6 +89,9 @@ struct FRunValues {
     // samples. Sampling ticks without a new sample, counted to notice such a gap.
     QString StatusNote;
     int StaleTicks = 0;
+    // When the position channel was last zeroed, on ReplyClockNs (0: never): replies
+    // still on their way then carry the old position (SampleWatch).
+    qint64 PosiZeroedNs = 0;
 };
 extern FRunValues RunVals;
 

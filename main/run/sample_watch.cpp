@@ -37,10 +37,11 @@ void SampleWatch::TickEnded(qint64 nowNs)
     tickEndNs_ = nowNs;
 }
 
-std::optional<SampleGap> SampleWatch::Sample(qint64 atNs, double posiMm)
+std::optional<SampleGap> SampleWatch::Sample(qint64 atNs, double posiMm, qint64 zeroedNs)
 {
     std::optional<SampleGap> gap;
-    if (sampleNs_) {
+    const bool settling = zeroedNs != 0 && atNs >= zeroedNs && atNs - zeroedNs < kZeroSettleNs;
+    if (sampleNs_ && !settling) {
         const double machineS = std::max(0.0, double(atNs - *sampleNs_) / 1e9 * scale_);
         const double reach = kMaxTravelMmPerS * (machineS + kTravelSlackS);
         if (std::fabs(posiMm - samplePosi_) > reach && std::fabs(posiMm) > reach)

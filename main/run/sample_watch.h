@@ -36,6 +36,10 @@ public:
     // the time added to the time between two samples for the reply clock's jitter.
     static constexpr double kMaxTravelMmPerS = bounds::PosiRateRegister;
     static constexpr double kTravelSlackS = 0.5;
+    // After the position channel is zeroed here, replies the controller sent before it
+    // took the zero still carry the old position for a few link ticks: for this long
+    // (real time) a position is no movement.
+    static constexpr qint64 kZeroSettleNs = 1'000'000'000;
 
     // The machine's time runs `scale` times faster than the computer's (the
     // simulator's time scale; 1 at a real machine).
@@ -49,8 +53,9 @@ public:
     void TickEnded(qint64 nowNs);
     // A sample read at `atNs` with the piston at `posiMm`: a gap when the piston came
     // there faster than the machine can move. A position that lands at the zero is
-    // the channel's zeroing (the controller sets it at once), not a movement.
-    std::optional<SampleGap> Sample(qint64 atNs, double posiMm);
+    // the channel's zeroing, not a movement, nor is one read within kZeroSettleNs after
+    // `zeroedNs`, when the channel was last zeroed (0: never).
+    std::optional<SampleGap> Sample(qint64 atNs, double posiMm, qint64 zeroedNs = 0);
 
 private:
     double scale_ = 1;

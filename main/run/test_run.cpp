@@ -742,7 +742,7 @@ void TestRun::tm_savedata1Timer()
 bool TestRun::TakeSample(const ChannelReading& r)
 {
     const Single posi = PosiCodeToValue(r.posiCode);
-    if (const std::optional<SampleGap> gap = watch_.Sample(r.atNs, posi)) {
+    if (const std::optional<SampleGap> gap = watch_.Sample(r.atNs, posi, RunVals.PosiZeroedNs)) {
         MissedCourse(*gap);
         return false;
     }

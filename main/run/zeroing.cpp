@@ -6,6 +6,8 @@
 #include "main/link/calib.h"
 #include "main/link/linkruntime.h"
 #include "main/link/regimage.h"
+#include "main/link/reply_apply.h"
+#include "main/run/run_values.h"
 #include "main/testtypes/run_params.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -71,6 +73,7 @@ void Zeroing::UIZeroClick(const QString& frameName)
         else if (ZeroMode == 2)
             SoftwareLoadZero();
     } else if (name == QLatin1String("Uiweiyi")) {
+        RunVals.PosiZeroedNs = ReplyClockNs();
         SetRegValue(20, RegValue(224));
         Queue(20, RegValue(224));
     } else if (name == QLatin1String("Uiyinshen")) {
@@ -99,6 +102,7 @@ void Zeroing::ZeroAll()
     }
     Queue(224, 0);
     Queue(20, 0);
+    RunVals.PosiZeroedNs = ReplyClockNs();
     SetRegValue(20, RegValue(224));
     if (RunParams.IsExten) {
         ExtnZero1 = ExtnCodeToValue(RegValue(24));

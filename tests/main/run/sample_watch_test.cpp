@@ -74,6 +74,30 @@ TEST(SampleWatch, TravelTable)
     }
 }
 
+TEST(SampleWatch, AZeroingIsNoMovement)
+{
+    // The program sets the channel to zero at once and asks the controller to; a reply
+    // sent before the controller took it still reads the old 32.29 mm.
+    const qint64 zeroed = 1000 * kMs;
+    struct Case {
+        const char* what;
+        qint64 afterZeroMs;
+        bool trips;
+    } cases[] = {
+        {"a reply still on its way", 40, false},
+        {"the last moment of the settling", 999, false},
+        {"long after the zeroing", 1500, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleWatch w;
+        EXPECT_FALSE(w.Sample(zeroed - 100 * kMs, 32.2, zeroed));
+        EXPECT_FALSE(w.Sample(zeroed - 50 * kMs, 0.0, zeroed)) << "landing at the zero";
+        const qint64 at = zeroed + c.afterZeroMs * kMs;
+        EXPECT_EQ(w.Sample(at, 32.29, zeroed).has_value(), c.trips);
+    }
+}
+
 TEST(SampleWatch, ARestartComparesNothingBeforeIt)
 {
     // A pause of the run's own (a hold, the target-load pause) stops the sampling and
