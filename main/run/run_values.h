@@ -101,3 +101,8 @@ extern Single ZeroLockLoad;
 extern Single BreakFloor;
 
 void ResetRunValues();
+
+// The position channel (register 20) set to the zero point (register 224) in the
+// program's image at once, as the write of it goes to the controller; noted in
+// RunVals.PosiZeroedNs.
+void SetPositionZeroHere();

@@ -40,13 +40,12 @@ void SampleWatch::TickEnded(qint64 nowNs)
 std::optional<SampleGap> SampleWatch::Sample(qint64 atNs, double posiMm, qint64 zeroedNs)
 {
     std::optional<SampleGap> gap;
+    const double machineS = sampleNs_ ? std::max(0.0, double(atNs - *sampleNs_) / 1e9 * scale_) : 0;
+    const double reach = kMaxTravelMmPerS * (machineS + kTravelSlackS);
+    const bool atZero = std::fabs(posiMm) <= reach;
     const bool settling = zeroedNs != 0 && atNs >= zeroedNs && atNs - zeroedNs < kZeroSettleNs;
-    if (sampleNs_ && !settling) {
-        const double machineS = std::max(0.0, double(atNs - *sampleNs_) / 1e9 * scale_);
-        const double reach = kMaxTravelMmPerS * (machineS + kTravelSlackS);
-        if (std::fabs(posiMm - samplePosi_) > reach && std::fabs(posiMm) > reach)
-            gap = SampleGap{SampleGap::Kind::Travel, machineS / scale_, samplePosi_, posiMm};
-    }
+    if (sampleNs_ && !settling && !atZero && std::fabs(posiMm - samplePosi_) > reach)
+        gap = SampleGap{SampleGap::Kind::Travel, machineS / scale_, samplePosi_, posiMm};
     sampleNs_ = atNs;
     samplePosi_ = posiMm;
     return gap;

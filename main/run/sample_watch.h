@@ -38,7 +38,8 @@ public:
     static constexpr double kTravelSlackS = 0.5;
     // After the position channel is zeroed here, replies the controller sent before it
     // took the zero still carry the old position for a few link ticks: for this long
-    // (real time) a position is no movement.
+    // (real time) a position is no movement. (The zero set here reads the same as the
+    // controller's, so the window cannot end at the first reply of the zero.)
     static constexpr qint64 kZeroSettleNs = 1'000'000'000;
 
     // The machine's time runs `scale` times faster than the computer's (the
@@ -54,7 +55,7 @@ public:
     // A sample read at `atNs` with the piston at `posiMm`: a gap when the piston came
     // there faster than the machine can move. A position that lands at the zero is
     // the channel's zeroing, not a movement, nor is one read within kZeroSettleNs after
-    // `zeroedNs`, when the channel was last zeroed (0: never).
+    // `zeroedNs`, when the channel was last zeroed here (0: never).
     std::optional<SampleGap> Sample(qint64 atNs, double posiMm, qint64 zeroedNs = 0);
 
 private:

@@ -386,7 +386,7 @@ bool TestRun::StartChecks(int& specimenNo)
     // 14. Position and extensometers count from here.
     QueueWrite(224, 0);
     QueueWrite(Reg::PosiCode, 0);
-    SetRegValue(Reg::PosiCode, RegValue(224));
+    SetPositionZeroHere();
     if (Workbench().useExtensometer) {
         ExtnZero1 = ExtnCodeToValue(RegValue(Reg::ExtnCode));
         QueueWrite(Reg::ExtnZero, ExtnZero1);

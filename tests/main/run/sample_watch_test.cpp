@@ -76,25 +76,28 @@ TEST(SampleWatch, TravelTable)
 
 TEST(SampleWatch, AZeroingIsNoMovement)
 {
-    // The program sets the channel to zero at once and asks the controller to; a reply
-    // sent before the controller took it still reads the old 32.29 mm.
+    // The program sets the channel to zero at once and asks the controller to; replies
+    // sent before the controller took it still read the old 32.29 mm.
     const qint64 zeroed = 1000 * kMs;
     struct Case {
         const char* what;
-        qint64 afterZeroMs;
+        qint64 zeroBackMs;  // after the zeroing, when a reply reads the zero (0: none)
+        qint64 afterZeroMs; // then the reply of 32.29 mm
         bool trips;
     } cases[] = {
-        {"a reply still on its way", 40, false},
-        {"the last moment of the settling", 999, false},
-        {"long after the zeroing", 1500, true},
+        {"a reply still on its way", 0, 40, false},
+        {"the last moment it may take", 0, 999, false},
+        {"long after the zeroing", 0, 1500, true},
+        {"long after, the controller's zero read before", 20, 1500, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SampleWatch w;
         EXPECT_FALSE(w.Sample(zeroed - 100 * kMs, 32.2, zeroed));
-        EXPECT_FALSE(w.Sample(zeroed - 50 * kMs, 0.0, zeroed)) << "landing at the zero";
-        const qint64 at = zeroed + c.afterZeroMs * kMs;
-        EXPECT_EQ(w.Sample(at, 32.29, zeroed).has_value(), c.trips);
+        EXPECT_FALSE(w.Sample(zeroed - 50 * kMs, 0.0, zeroed)) << "the zero set here";
+        if (c.zeroBackMs)
+            EXPECT_FALSE(w.Sample(zeroed + c.zeroBackMs * kMs, 0.01, zeroed));
+        EXPECT_EQ(w.Sample(zeroed + c.afterZeroMs * kMs, 32.29, zeroed).has_value(), c.trips);
     }
 }
 

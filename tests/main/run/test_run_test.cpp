@@ -472,6 +472,8 @@ TEST_F(TestRunTest, APistonJumpBetweenTwoSamplesEndsTheSpecimenWithoutAResult)
     ASSERT_GE(RunState, 3) << "the bar is pulled";
     CommandQueue.clear();
     prompt_.ClearShown();
+    // The start's zeroing of the position was seconds ago, as it is when a bar breaks.
+    RunVals.PosiZeroedNs -= 2 * SampleWatch::kZeroSettleNs;
     ASSERT_NO_FATAL_FAILURE(Reply(0, 89.6f)); // broken, the piston run on
     run->tm_savedata1Timer();
 
@@ -491,6 +493,28 @@ TEST_F(TestRunTest, APistonJumpBetweenTwoSamplesEndsTheSpecimenWithoutAResult)
                     {CurSeries.SampleID}),
               1);
     run->SetEnd(nullptr);
+}
+
+// The start sets the position to zero here and has the controller do it: a reply the
+// controller sent before it took the zero still reads where the piston stood (after a
+// bar that ran on past its break, 32.29 mm), which is no jump of the piston.
+TEST_F(TestRunTest, AReplyFromBeforeTheStartsZeroingIsNoPistonJump)
+{
+    ReadCodesAsNewtonsAndMm();
+    ASSERT_NO_FATAL_FAILURE(Reply(0, 32.29f));
+    ASSERT_TRUE(run->Btn_start1Click());
+    run->tm_savedata1.start(1000000); // the ticks come from the test
+    prompt_.ClearShown();
+    NewDataFlag = true;
+    run->tm_savedata1Timer(); // the position as zeroed here
+    for (const auto& [N, mm] : {std::pair{1000L, 32.29f}, std::pair{2000L, 0.01f}, std::pair{3000L, 0.02f}}) {
+        ASSERT_NO_FATAL_FAILURE(Reply(N, mm));
+        run->tm_savedata1Timer();
+    }
+    EXPECT_GE(RunState, 1);
+    EXPECT_TRUE(run->tm_savedata1.isActive());
+    EXPECT_EQ(prompt_.Shown().size(), 0u) << prompt_.ShownTexts().join('|').toStdString();
+    run->btn_stopClick();
 }
 
 class StoreFailure : public TestRunTest, public ::testing::WithParamInterface<bool> {};
