@@ -106,6 +106,34 @@ long long RealUid(pid_t pid)
     return -1;
 }
 
+// The fields of /proc/PID/stat after the command name, which may itself hold spaces
+// and parentheses: [0] is the state, [6] the kernel's flags. Empty once the process
+// is gone.
+QList<QByteArray> StatFields(pid_t pid)
+{
+    const QByteArray stat = ReadProcFile(pid, "stat");
+    const qsizetype paren = stat.lastIndexOf(')');
+    if (paren < 0)
+        return {};
+    return stat.mid(paren + 2).split(' ');
+}
+
+// Ended, though its parent has not yet collected it: a zombie (Z), a process being
+// taken down (X), or one whose exit has begun (the kernel's PF_EXITING flag: its
+// threads are being torn down and it runs none of its own code any more).
+bool Ending(const QList<QByteArray>& fields)
+{
+    constexpr unsigned long kPfExiting = 0x4;
+    if (fields.isEmpty())
+        return true;
+    const char state = fields[0].isEmpty() ? '?' : fields[0][0];
+    if (state == 'Z' || state == 'X' || state == 'x')
+        return true;
+    bool ok = false;
+    const unsigned long flags = fields.value(6).toULong(&ok);
+    return ok && (flags & kPfExiting) != 0;
+}
+
 bool MayEnd(pid_t pid, const QString& exeName)
 {
     return pid != getpid() && RealUid(pid) == static_cast<long long>(getuid())
@@ -148,11 +176,7 @@ bool Exited(const Target& t)
         return poll(&p, 1, 0) > 0;
     }
     // Without pidfds: gone, or a zombie waiting for its parent.
-    const QByteArray stat = ReadProcFile(t.pid, "stat");
-    if (stat.isEmpty())
-        return true;
-    const qsizetype paren = stat.lastIndexOf(')');
-    return paren >= 0 && stat.size() > paren + 2 && stat[paren + 2] == 'Z';
+    return Ending(StatFields(t.pid));
 }
 
 bool Signal(const Target& t, int sig)
@@ -185,9 +209,11 @@ int CountProcesses(const QString& exeName)
 {
     if (StripExe(exeName.trimmed()).isEmpty())
         return 0;
+    // A copy that has ended but is not yet collected by its parent still has its
+    // name (its command name) under /proc; it is no copy that runs.
     int n = 0;
     for (const pid_t pid : AllPids())
-        if (SameProgram(DisplayName(pid), exeName.trimmed()))
+        if (SameProgram(DisplayName(pid), exeName.trimmed()) && !Ending(StatFields(pid)))
             ++n;
     return n;
 }

@@ -89,6 +89,24 @@ bool SharedMemory::create(const QString& name, size_t size)
     return true;
 }
 
+bool SharedMemory::removeLeftBehind(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    const QByteArray posix = PosixName(name);
+    const int fd = shm_open(posix.constData(), O_RDWR, 0);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    const bool ours = fstat(fd, &st) == 0 && st.st_uid == geteuid();
+    // Asked under the maker's lock, taken here: a maker starting meanwhile cannot take
+    // the object over between the question and the removal.
+    const bool free = ours && TakeOwnerLock(fd);
+    const bool removed = free && shm_unlink(posix.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 bool SharedMemory::open(const QString& name, size_t size)
 {
     close();

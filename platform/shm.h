@@ -23,6 +23,10 @@ public:
     // object whose maker still runs is joined and left to it. An object of another
     // user is refused.
     bool create(const QString& name, size_t size);
+    // Removes the object `name` when it is this user's and no maker keeps it: one that
+    // a killed maker left behind. False when there is none, or it is another user's,
+    // or its maker still runs.
+    static bool removeLeftBehind(const QString& name);
     // Opens an existing object and maps it (the other side of the record).
     bool open(const QString& name, size_t size);
     void close();

@@ -25,7 +25,8 @@ void PumpWait(int ms);
 
 // Processes whose executable file name equals `exeName`, compared without regard
 // to case; a ".exe" ending on either side is ignored, so "Kalmora.exe" matches a
-// running "Kalmora". Counting looks at every process; ending touches only
+// running "Kalmora". Counting looks at every process that runs (not one that has
+// ended and waits for its parent to collect it); ending touches only
 // processes of the same user that run an executable of that name.
 int CountProcesses(const QString& exeName);
 // Ends those processes (SIGTERM, then SIGKILL after `graceMs`), never the calling

@@ -89,6 +89,9 @@ struct FRunValues {
     // samples. Sampling ticks without a new sample, counted to notice such a gap.
     QString StatusNote;
     int StaleTicks = 0;
+    // When the position channel was last zeroed, on ReplyClockNs (0: never): replies
+    // still on their way then carry the old position (SampleWatch).
+    qint64 PosiZeroedNs = 0;
 };
 extern FRunValues RunVals;
 
@@ -98,3 +101,8 @@ extern Single ZeroLockLoad;
 extern Single BreakFloor;
 
 void ResetRunValues();
+
+// The position channel (register 20) set to the zero point (register 224) in the
+// program's image at once, as the write of it goes to the controller; noted in
+// RunVals.PosiZeroedNs.
+void SetPositionZeroHere();

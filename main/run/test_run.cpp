@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include "main/core/app_error.h"
@@ -195,6 +196,7 @@ void TestRun::SetTimeScale(double scale)
     clockBase_ = TickMs();
     clock_.restart();
     scale_ = scale > 0 ? scale : 1.0;
+    watch_.SetScale(scale_);
     tm_savedata1.setInterval(std::max(1, int(100 / scale_)));
     TM_IniMotorUp.setInterval(std::max(1, int(50 / scale_)));
 }
@@ -385,7 +387,7 @@ bool TestRun::StartChecks(int& specimenNo)
     // 14. Position and extensometers count from here.
     QueueWrite(224, 0);
     QueueWrite(Reg::PosiCode, 0);
-    SetRegValue(Reg::PosiCode, RegValue(224));
+    SetPositionZeroHere();
     if (Workbench().useExtensometer) {
         ExtnZero1 = ExtnCodeToValue(RegValue(Reg::ExtnCode));
         QueueWrite(Reg::ExtnZero, ExtnZero1);
@@ -669,11 +671,26 @@ void TestRun::StartSampling()
 {
     TakeHighestReply(ReplyReader::Sampling);
     stretchTop_ = std::numeric_limits<Single>::lowest();
+    watch_.Restart();
     tm_savedata1.start();
 }
 
 void TestRun::tm_savedata1Timer()
 {
+    // Measured from the end of the tick before: a tick that held a box open (the
+    // extensometer's removal) kept the next from coming, which is no hold of the program.
+    const bool timed = tm_savedata1.isActive();
+    if (timed) {
+        if (const std::optional<SampleGap> gap =
+                watch_.TickBegins(ReplyClockNs(), qint64(tm_savedata1.interval()) * 1'000'000)) {
+            MissedCourse(*gap);
+            return;
+        }
+    }
+    const auto tickEnded = qScopeGuard([&] {
+        if (timed && tm_savedata1.isActive())
+            watch_.TickEnded(ReplyClockNs());
+    });
     const std::optional<ChannelReading> between = TakeHighestReply(ReplyReader::Sampling);
     // Ten sampling ticks without a sample from the controller: the run says so, as
     // nothing is stored for the time the link is silent.
@@ -706,8 +723,10 @@ void TestRun::tm_savedata1Timer()
         const double agoMs = double(ReplyClockNs() - between->atNs) / 1e6 * scale_;
         const uint64_t now = TickMs();
         sampleAtMs_ = now - std::min(now, uint64_t(std::max(0.0, agoMs)));
-        TakeSample(*between);
+        const bool taken = TakeSample(*between);
         sampleAtMs_.reset();
+        if (!taken)
+            return;
         NewDataFlag = true; // the newest reply is still to be taken
         goOn = tm_savedata1.isActive() && !ended();
     }
@@ -721,11 +740,15 @@ void TestRun::tm_savedata1Timer()
     }
 }
 
-void TestRun::TakeSample(const ChannelReading& r)
+bool TestRun::TakeSample(const ChannelReading& r)
 {
+    const Single posi = PosiCodeToValue(r.posiCode);
+    if (const std::optional<SampleGap> gap = watch_.Sample(r.atNs, posi, RunVals.PosiZeroedNs)) {
+        MissedCourse(*gap);
+        return false;
+    }
     const Single load = ReadingLoad(r);
     stretchTop_ = std::max(stretchTop_, load);
-    const Single posi = PosiCodeToValue(r.posiCode);
     Single extn = ExtnCodeToValue(r.extnCode) - ExtnZero1;
     if (CurExpType.TypeSign1 == 51)
         extn = (extn + Extn2CodeToValue(r.extn2Code) - ExtnZero2) / 2;
@@ -751,6 +774,7 @@ void TestRun::TakeSample(const ChannelReading& r)
         break;
     }
     }
+    return true;
 }
 
 // ---------------------------------------------------------------- a point that cannot be stored
@@ -940,6 +964,26 @@ void TestRun::LinkLost()
         RunVals.StatusNote = kLinkLostNote;
         emit statusNoteChanged();
     }
+}
+
+void TestRun::MissedCourse(const SampleGap& gap)
+{
+    qWarning("sampling: the program missed the course of the test (%s)", qPrintable(gap.Text()));
+    const bool running = RunState > 0;
+    SendStopCommand();
+    if (running) {
+        EndUnfinished();
+    } else {
+        // A constant-load hold runs at RunState 0 and has no specimen of this run.
+        tm_savedata1.stop();
+        TM_QMZ.stop();
+        StopProgrammeSteps();
+        ReleaseButtons();
+    }
+    const QString note = QStringLiteral("程序未能跟踪试验过程，试验已停止");
+    const QString text = QStringLiteral("程序未能跟踪试验过程（%1），这段时间内试件的情况无从得知，试验已停止。\n")
+                             .arg(gap.Text());
+    TellUnfinished(running ? text + UnfinishedKeptText() + QStringLiteral("该试件可重新试验。") : text, note);
 }
 
 void TestRun::Btn_mnjs1Click()

@@ -21,6 +21,7 @@
 
 #include "main/core/records.h"
 #include "main/run/run_sink.h"
+#include "main/run/sample_watch.h"
 #include "main/run/tensile_stages.h"
 #include "main/core/hook.h"
 
@@ -141,6 +142,12 @@ public:
     // remote-control mode the other program) is told. No start and no simulated end
     // until the controller answers again.
     void LinkLost();
+    // The sampling missed the course of the test (SampleWatch: the program was held
+    // up, or the piston jumped): nothing read after the gap belongs to the curve
+    // before it, so the specimen ends as after a lost link, unfinished and without a
+    // result, the machine stopped, and the operator (in remote-control mode the other
+    // program, whose result text says 失败) is told what was missed.
+    void MissedCourse(const SampleGap& gap);
     // A specimen or a programme of this run drives the machine now (running, armed,
     // in its tare wait or hold).
     bool SpecimenDrives() const;
@@ -172,8 +179,9 @@ private:
     void ShowPendingTell();
     void CylinderClick(int code);
     void StopProgrammeSteps();
-    // One sample to the stage routine of the process mode.
-    void TakeSample(const ChannelReading& r);
+    // One sample to the stage routine of the process mode; false (nothing taken, the
+    // specimen ended) when it shows that the sampling missed the course of the test.
+    bool TakeSample(const ChannelReading& r);
     bool StartChecks(int& specimenNo);
     void StartSpecimen(int specimenNo);
     void StartStepOne();
@@ -203,5 +211,6 @@ private:
     QElapsedTimer clock_;
     uint64_t clockBase_ = 0;
     std::optional<uint64_t> sampleAtMs_; // TickMs while a reply between two ticks is taken
+    SampleWatch watch_;
     Single stretchTop_ = 0;             // the highest load taken since the sampling started
 };

@@ -6,6 +6,7 @@
 #include "main/link/calib.h"
 #include "main/link/linkruntime.h"
 #include "main/link/regimage.h"
+#include "main/run/run_values.h"
 #include "main/testtypes/run_params.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -71,7 +72,7 @@ void Zeroing::UIZeroClick(const QString& frameName)
         else if (ZeroMode == 2)
             SoftwareLoadZero();
     } else if (name == QLatin1String("Uiweiyi")) {
-        SetRegValue(20, RegValue(224));
+        SetPositionZeroHere();
         Queue(20, RegValue(224));
     } else if (name == QLatin1String("Uiyinshen")) {
         ExtnZero1 = ExtnCodeToValue(RegValue(24));
@@ -99,7 +100,7 @@ void Zeroing::ZeroAll()
     }
     Queue(224, 0);
     Queue(20, 0);
-    SetRegValue(20, RegValue(224));
+    SetPositionZeroHere();
     if (RunParams.IsExten) {
         ExtnZero1 = ExtnCodeToValue(RegValue(24));
         Queue(66, ExtnZero1);

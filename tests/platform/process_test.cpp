@@ -13,14 +13,14 @@ namespace {
 
 // Starts `exe` with the given argv[0]; with `ignoreTerm` the child ignores SIGTERM
 // (an ignored signal stays ignored across exec).
-pid_t Spawn(const QString& exe, const QByteArray& argv0, bool ignoreTerm = false)
+pid_t Spawn(const QString& exe, const QByteArray& argv0, bool ignoreTerm = false, const char* seconds = "30")
 {
     const QByteArray path = QFile::encodeName(exe);
     const pid_t pid = fork();
     if (pid == 0) {
         if (ignoreTerm)
             signal(SIGTERM, SIG_IGN);
-        char* const argv[] = {const_cast<char*>(argv0.constData()), const_cast<char*>("30"), nullptr};
+        char* const argv[] = {const_cast<char*>(argv0.constData()), const_cast<char*>(seconds), nullptr};
         execv(path.constData(), argv);
         _exit(127);
     }
@@ -90,6 +90,41 @@ TEST_F(ProcessTest, CountsAndEndsOnlyTheNamedExecutable)
     EXPECT_TRUE(Running(impostor));
     EXPECT_EQ(plat::CountProcesses(name_), 0);
     Reap(impostor);
+}
+
+// State letter of /proc/PID/stat; 0 once the process is gone.
+char State(pid_t pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    const qsizetype paren = stat.lastIndexOf(')');
+    return paren >= 0 && stat.size() > paren + 2 ? stat[paren + 2] : 0;
+}
+
+TEST_F(ProcessTest, AnEndedCopyNotYetCollectedIsNotCounted)
+{
+    // The kernel keeps 15 characters of a command name, and a zombie shows nothing
+    // else: a short name, as the program's own is.
+    const QString name = QStringLiteral("XovZ%1").arg(getpid());
+    const QString exe = dir_.filePath(name);
+    ASSERT_TRUE(QFile::copy(exe_, exe));
+    ASSERT_TRUE(QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const pid_t running = Spawn(exe, name.toUtf8());
+    const pid_t ended = Spawn(exe, name.toUtf8(), false, "0");
+    awaitExec(running, name);
+    // Left unreaped: it stays a zombie with the program's name until collected.
+    for (int i = 0; i < 2500 && State(ended) != 'Z'; ++i)
+        usleep(2000);
+    ASSERT_EQ(State(ended), 'Z');
+
+    EXPECT_EQ(plat::CountProcesses(name), 1) << "only the copy that runs";
+    Reap(running);
+    EXPECT_EQ(plat::CountProcesses(name), 0) << "a zombie is no copy that runs";
+    ASSERT_EQ(State(ended), 'Z');
+    Reap(ended);
 }
 
 TEST_F(ProcessTest, ForcesAProcessThatIgnoresTheRequest)

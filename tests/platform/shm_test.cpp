@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +94,42 @@ TEST_F(SharedMemoryTest, WindowsStyleNamesAreMapped)
     plat::SharedMemory other;
     EXPECT_TRUE(other.open(winName, 32));
     maker.close();
+}
+
+TEST_F(SharedMemoryTest, OnlyAnObjectLeftBehindIsRemoved)
+{
+    EXPECT_FALSE(plat::SharedMemory::removeLeftBehind(name_)) << "none there";
+
+    // A maker that runs keeps its object, also from this process's own maker.
+    {
+        plat::SharedMemory maker;
+        ASSERT_TRUE(maker.create(name_, 64));
+        EXPECT_FALSE(plat::SharedMemory::removeLeftBehind(name_));
+        EXPECT_TRUE(objectExists());
+    }
+
+    // A maker killed removes nothing: its object stays until removed.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        plat::SharedMemory maker;
+        const char made = maker.create(name_, 64) ? 'y' : 'n';
+        (void)!write(ready[1], &made, 1);
+        for (;;)
+            pause();
+    }
+    char made = 0;
+    ASSERT_EQ(read(ready[0], &made, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(made, 'y');
+    EXPECT_FALSE(plat::SharedMemory::removeLeftBehind(name_)) << "its maker runs in another process";
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(objectExists());
+    EXPECT_TRUE(plat::SharedMemory::removeLeftBehind(name_));
+    EXPECT_FALSE(objectExists());
 }
 
 } // namespace

@@ -84,6 +84,25 @@ public:
         Workbench().ReadCtrlSteps(CurExpParamIniPath(), CurExpType.TypeSign1);
         Workbench().SelectNode(1);
     }
+    // Calibration points that read a code as that many newtons and millimetres.
+    static void ReadCodesAsNewtonsAndMm()
+    {
+        for (int channel : {CalibLoad, CalibPosi}) {
+            SetRegValue(CalibSetRegister(channel, 2), 1);
+            SetRegValue(CalibCodeRegister(channel, 2), channel == CalibLoad ? 1000 : 1);
+        }
+        ZeroMode = 2;
+        LoadDiffValue = 0;
+    }
+    // A status reply (registers 10 to 39) as the link receives it.
+    static void Reply(long N, float mm)
+    {
+        std::vector<float> regs(15, 0.0f);
+        regs[3] = float(N); // register 16
+        regs[5] = mm;       // register 20
+        ASSERT_TRUE(ApplyReadReply(Reg::StatusFirst, linktest::ReadReply(regs)).accepted);
+        NewDataFlag = true;
+    }
     int SampleRows(const QString& db)
     {
         return Count(db, "select count(*) from sampleInfo where SampleID = ?", {CurSeries.SampleID});
@@ -387,21 +406,8 @@ TEST_F(TestRunTest, ASamplingTickThatTakesTwoRepliesKeepsThePeak)
     } end;
     run->SetSink(&sink);
     run->SetEnd(&end);
-    // Points that read a code as that many newtons and millimetres.
-    for (int channel : {CalibLoad, CalibPosi}) {
-        SetRegValue(CalibSetRegister(channel, 2), 1);
-        SetRegValue(CalibCodeRegister(channel, 2), channel == CalibLoad ? 1000 : 1);
-    }
-    ZeroMode = 2;
-    LoadDiffValue = 0;
-    // A status reply (registers 10 to 39) as the link receives it.
-    auto reply = [](long N, float mm) {
-        std::vector<float> regs(15, 0.0f);
-        regs[3] = float(N); // register 16
-        regs[5] = mm;       // register 20
-        ASSERT_TRUE(ApplyReadReply(Reg::StatusFirst, linktest::ReadReply(regs)).accepted);
-        NewDataFlag = true;
-    };
+    ReadCodesAsNewtonsAndMm();
+    auto reply = [this](long N, float mm) { Reply(N, mm); };
     // The bar of the specimen before peaked at 90 kN: that reply is none of this one's.
     reply(90000, 9);
     reply(0, 0);
@@ -442,6 +448,73 @@ TEST_F(TestRunTest, ASamplingTickThatTakesTwoRepliesKeepsThePeak)
     run->btn_stopClick();
     run->SetSink(nullptr);
     run->SetEnd(nullptr);
+}
+
+// The piston read farther between two samples than the machine moves (the computer
+// was suspended, its clock stood still with it): the bar may have broken meanwhile, so
+// the specimen ends unfinished, the machine stopped, no result claimed, and the
+// operator told what the program missed.
+TEST_F(TestRunTest, APistonJumpBetweenTwoSamplesEndsTheSpecimenWithoutAResult)
+{
+    struct CountingEnd : EndOfSpecimen {
+        int calls = 0;
+        void FinishSample() override { ++calls; }
+    } end;
+    run->SetEnd(&end);
+    ReadCodesAsNewtonsAndMm();
+    ASSERT_NO_FATAL_FAILURE(Reply(0, 0));
+    ASSERT_TRUE(run->Btn_start1Click());
+    run->tm_savedata1.start(1000000); // the ticks come from the test
+    for (const auto& [N, mm] : {std::pair{20000L, 0.10f}, std::pair{60000L, 0.19f}}) {
+        ASSERT_NO_FATAL_FAILURE(Reply(N, mm));
+        run->tm_savedata1Timer();
+    }
+    ASSERT_GE(RunState, 3) << "the bar is pulled";
+    CommandQueue.clear();
+    prompt_.ClearShown();
+    // The start's zeroing of the position was seconds ago, as it is when a bar breaks.
+    RunVals.PosiZeroedNs -= 2 * SampleWatch::kZeroSettleNs;
+    ASSERT_NO_FATAL_FAILURE(Reply(0, 89.6f)); // broken, the piston run on
+    run->tm_savedata1Timer();
+
+    EXPECT_EQ(RunState, 0);
+    EXPECT_FALSE(run->tm_savedata1.isActive());
+    EXPECT_EQ(end.calls, 0) << "no result is claimed";
+    ASSERT_EQ(CommandQueue.size(), 1);
+    EXPECT_TRUE(QStringList({W(28, 121), W(28, 221), W(28, 321)}).contains(CommandQueue.first()))
+        << CommandQueue.first().toStdString();
+    ASSERT_EQ(prompt_.Shown().size(), 1u);
+    const QString text = prompt_.Last()->text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("程序未能跟踪试验过程（两个采样之间位移由0.19 mm跳到89.60 mm）")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("该试件未完成，没有试验结果。"))) << text.toStdString();
+    EXPECT_EQ(RunVals.StatusNote, QStringLiteral("程序未能跟踪试验过程，试验已停止"));
+    EXPECT_EQ(Count(TypeDb.ExpsList, "select count(*) from sampleInfo where SampleID = ? and status = 1",
+                    {CurSeries.SampleID}),
+              1);
+    run->SetEnd(nullptr);
+}
+
+// The start sets the position to zero here and has the controller do it: a reply the
+// controller sent before it took the zero still reads where the piston stood (after a
+// bar that ran on past its break, 32.29 mm), which is no jump of the piston.
+TEST_F(TestRunTest, AReplyFromBeforeTheStartsZeroingIsNoPistonJump)
+{
+    ReadCodesAsNewtonsAndMm();
+    ASSERT_NO_FATAL_FAILURE(Reply(0, 32.29f));
+    ASSERT_TRUE(run->Btn_start1Click());
+    run->tm_savedata1.start(1000000); // the ticks come from the test
+    prompt_.ClearShown();
+    NewDataFlag = true;
+    run->tm_savedata1Timer(); // the position as zeroed here
+    for (const auto& [N, mm] : {std::pair{1000L, 32.29f}, std::pair{2000L, 0.01f}, std::pair{3000L, 0.02f}}) {
+        ASSERT_NO_FATAL_FAILURE(Reply(N, mm));
+        run->tm_savedata1Timer();
+    }
+    EXPECT_GE(RunState, 1);
+    EXPECT_TRUE(run->tm_savedata1.isActive());
+    EXPECT_EQ(prompt_.Shown().size(), 0u) << prompt_.ShownTexts().join('|').toStdString();
+    run->btn_stopClick();
 }
 
 class StoreFailure : public TestRunTest, public ::testing::WithParamInterface<bool> {};
