@@ -701,7 +701,7 @@ TEST_F(SCREEN_SUITE, EveryStarterTypesGroupGridInSight)
     }
 }
 
-// The issue's own case run to its end: three 150 mm cubes of a C30 group pressed to
+// A laptop's case run to its end: three 150 mm cubes of a C30 group pressed to
 // their break against the simulator. The group's result the program worked out (valid
 // force and strength) stands in its grid in sight, on the workbench and on the query page.
 TEST_F(SCREEN_SUITE, AConcreteGroupsResultInSightAfterItsLastCube)
