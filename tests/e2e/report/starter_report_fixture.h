@@ -1,0 +1,208 @@
+// The fixture of the printed-record checks: a starter type's group run to its end from
+// the main window against xovsim, printed by the installation's own report program, and
+// the page read back with poppler against what the window's result grids showed.
+#pragma once
+
+#include <map>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "e2e/query_page_driver.h"
+#include "e2e/steel_bench.h"
+#include "e2e/window_driver.h"
+#include "main/app/ui/ut_main.h"
+#include "main/core/exptype.h"
+#include "main/core/grids.h"
+#include "main/core/report_program.h"
+#include "main/core/setup_files.h"
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/core/workbench_model.h"
+#include "main/run/test_run.h"
+#include "platform/ini.h"
+
+
+
+struct ReportCase {
+    const char* name;
+    int code;
+    const char* rate;    // of the three steps, kN/s: a short run
+    int count;           // specimens of the group; 0: the type's standard count
+    const char* printed; // the template "打印" prints with
+    const char* preview; // the template "预览/打印" prints with, the curve on
+};
+
+inline void PrintTo(const ReportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+inline QString Pdftotext(const QString& pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Name → value of the data rows of a result grid (name in column 1, value in column 2).
+inline std::map<QString, QString> Shown(const GridModel& grid)
+{
+    std::map<QString, QString> out;
+    for (int r = 1; r < grid.rowCount(); ++r) {
+        const QString name = grid.cell(1, r).trimmed(), value = grid.cell(2, r).trimmed();
+        if (!name.isEmpty() && !value.isEmpty())
+            out.emplace(name, value);
+    }
+    return out;
+}
+
+// The group's results among the rows of the group grid (the rows it highlights).
+inline const QStringList kRepresentative = {"有效力值(kN)", "有效力值(N)", "有效强度(MPa)"};
+
+class StarterReportE2e : public ::testing::TestWithParam<ReportCase> {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            GTEST_SKIP() << "poppler-utils are not installed";
+        bench.installer = QStringLiteral(XOVADMIN_EXE); // with the installation's own report program
+        QString error;
+        ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error, QStringLiteral("auto"))) << error.toStdString();
+        main = bench.App().MainWindow();
+        ASSERT_NE(main, nullptr);
+        bench.Run()->SetTimeScale(SteelBench::kScale);
+        answers.Start();
+        answers.On(QStringLiteral("Frm_newgroup"), [this](QWidget* w) {
+            Child<QLineEdit>(w, "Et_series")->setText(QStringLiteral("R-%1").arg(GetParam().code));
+            if (GetParam().count > 0)
+                Child<QSpinBox>(w, "UpDown1")->setValue(GetParam().count);
+            Child<QPushButton>(w, "Btn_ok")->click();
+        });
+        answers.On(QStringLiteral("TFrm_IniMotorUp"), [](QWidget* w) { Child<QPushButton>(w, "Btn_ok")->click(); });
+    }
+
+    void TypeRate(const char* edit, const QString& text)
+    {
+        auto* rate = Child<QLineEdit>(main, edit);
+        rate->selectAll();
+        QTest::keyClicks(rate, text);
+    }
+
+    // Every specimen of the group run to its end; what the results grid showed after
+    // each is kept. A type that runs its specimens another way overrides it.
+    virtual void RunGroup()
+    {
+        const ReportCase& c = GetParam();
+        ASSERT_TRUE(ChooseTestType(main, QString::fromUtf8(c.name)));
+        ASSERT_EQ(CurExpType.TypeSign1, c.code);
+        Child<QPushButton>(main, "Btn_Exp_add")->click();
+        ASSERT_EQ(CurSeries.SeriesName, QStringLiteral("R-%1").arg(c.code));
+        for (int n = 1; n <= CurSeries.SampleCount; ++n) {
+            ASSERT_EQ(Workbench().SelectedSpecimen(), n);
+            for (const char* step : {"Et_one", "Et_two", "Et_three"})
+                TypeRate(step, QString::fromUtf8(c.rate));
+            if (c.code == 81)
+                bench.prompt.AnswerBox(6); // the beam broke within the loading lines
+            Child<QPushButton>(main, "Btn_start1")->click();
+            ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+            ASSERT_TRUE(bench.WaitIdle(120000)) << "specimen " << n << " phase " << RunState;
+        }
+        // Each specimen picked in the tree, as the operator looks at its results.
+        auto* tree = Child<QTreeWidget>(main, "TV_test");
+        for (int n = 1; n <= CurSeries.SampleCount; ++n) {
+            QTreeWidgetItem* node = tree->topLevelItem(0)->child(n - 1);
+            tree->scrollToItem(node);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+            ASSERT_EQ(Workbench().SelectedSpecimen(), n);
+            shown[n] = Shown(Workbench().lastGrid);
+            ASSERT_FALSE(shown[n].empty()) << "specimen " << n << " shows no results";
+        }
+        group = Shown(Workbench().seriesGrid);
+    }
+
+    // The report the installation's own report program prints from a press on `button`
+    // (of the workbench or of the query page), unattended into `pdf`.
+    QString Print(const char* button, const QString& pdf)
+    {
+        qputenv("KALMORA_REPORT_PDF", pdf.toUtf8());
+        bench.prompt.ClearShown();
+        Child<QPushButton>(main, button)->click();
+        qunsetenv("KALMORA_REPORT_PDF");
+        EXPECT_TRUE(bench.prompt.Shown().empty()) << bench.prompt.ShownTexts().join('|').toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(pdf) && RunningReportPrograms() == 0; }, 90000))
+            << "no report from " << button;
+        return plat::IniFile(bench.Home() + "/Bin/setup.ini").readString("report", "LastModule", QString());
+    }
+
+    // The page against the window: each specimen's row (the table whose heads start with
+    // 试件序号) holds what its results grid showed under each head's name, and every
+    // representative value of the group grid stands after its name in the group's part.
+    void ExpectPageShowsTheWindow(const QString& pdf, const QStringList& representative = kRepresentative,
+                                  int representativeCount = 2)
+    {
+        const QString text = Pdftotext(pdf);
+        SCOPED_TRACE(text.toStdString());
+        QStringList header;
+        std::map<int, QStringList> rows;
+        QStringList tokens;
+        for (const QString& l : text.split(u'\n')) {
+            const QStringList cells = l.split(u' ', Qt::SkipEmptyParts);
+            tokens << cells;
+            if (!cells.isEmpty() && cells[0] == "试件序号")
+                header = cells;
+            else if (!header.isEmpty() && cells.size() == header.size() && cells[0].toInt() >= 1)
+                rows.emplace(cells[0].toInt(), cells);
+        }
+        ASSERT_FALSE(header.isEmpty());
+        for (const auto& [n, results] : shown) {
+            ASSERT_TRUE(rows.count(n)) << "specimen " << n;
+            const QStringList& row = rows[n];
+            int compared = 0;
+            for (int c = 1; c < header.size(); ++c) {
+                const QString name = header[c].section(u'(', 0, 0);
+                const auto it = results.find(name);
+                if (it == results.end())
+                    continue;
+                ++compared;
+                EXPECT_EQ(row[c], it->second) << name.toStdString() << " of specimen " << n;
+                EXPECT_NE(row[c], "--") << name.toStdString() << " of specimen " << n;
+            }
+            // Every result the window showed has its column; the group's values that a
+            // cylinder keeps with its specimens too stand in the group's part (below).
+            for (const auto& [name, value] : results) {
+                if (name.startsWith(QStringLiteral("有效")))
+                    continue;
+                bool there = false;
+                for (const QString& h : header)
+                    there = there || h.section(u'(', 0, 0) == name;
+                EXPECT_TRUE(there) << name.toStdString() << " = " << value.toStdString() << " of specimen " << n
+                                   << " is not on the page";
+            }
+            EXPECT_GE(compared, 1) << "specimen " << n;
+        }
+        int shownRepresentative = 0;
+        for (const auto& [name, value] : group) {
+            if (!representative.contains(name))
+                continue;
+            ++shownRepresentative;
+            const qsizetype at = tokens.indexOf(name);
+            ASSERT_GE(at, 0) << name.toStdString() << " is not on the page";
+            ASSERT_LT(at + 1, tokens.size());
+            EXPECT_EQ(tokens[at + 1], value) << name.toStdString();
+        }
+        EXPECT_EQ(shownRepresentative, representativeCount) << "the group's representative values";
+    }
+
+    SteelBench bench;
+    TFrm_main* main = nullptr;
+    ModalAnswers answers;
+    std::map<int, std::map<QString, QString>> shown; // specimen → results grid
+    std::map<QString, QString> group;                // the group grid
+};
