@@ -133,4 +133,51 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportCase{"混凝土轴向拉伸", 51, "2", 3, "轴向抗拉试验记录(无图表).tsr", "轴向抗拉试验记录.tsr"}),
     [](const ::testing::TestParamInfo<ReportCase>& info) { return "Code" + std::to_string(info.param.code); });
 
+// A new axial group shows no pre-test grid until the operator picks a specimen in the
+// tree: a start before that is refused for want of the gauge length, and a print of the
+// group that has no tested specimen yet tells so instead of printing a record of empty
+// rows. Picked and run, the specimen prints.
+class UntestedGroupE2e : public ConcreteReportE2e {};
+
+TEST_P(UntestedGroupE2e, PrintsNoEmptyRecord)
+{
+    const ReportCase& c = GetParam();
+    ASSERT_TRUE(ChooseTestType(main, QString::fromUtf8(c.name)));
+    Child<QPushButton>(main, "Btn_Exp_add")->click();
+    ASSERT_EQ(CurSeries.SeriesName, QStringLiteral("R-%1").arg(c.code));
+    bench.prompt.ClearShown();
+    Child<QPushButton>(main, "Btn_start1")->click();
+    EXPECT_EQ(RunState, 0);
+    ASSERT_NE(bench.prompt.Last(), nullptr);
+    EXPECT_TRUE(bench.prompt.Last()->text.startsWith(QStringLiteral("试验前参数中【原始标距】输入错误")));
+
+    const QString pdf = bench.Home() + "/untested.pdf";
+    qputenv("KALMORA_REPORT_PDF", pdf.toUtf8());
+    bench.prompt.ClearShown();
+    Child<QPushButton>(main, "Btn_Exp_print")->click();
+    qunsetenv("KALMORA_REPORT_PDF");
+    ASSERT_NE(bench.prompt.Last(), nullptr);
+    EXPECT_EQ(bench.prompt.Last()->text, QStringLiteral("该试验编号还没有试验过的试件，没有可打印的试验记录。"));
+    EXPECT_EQ(RunningReportPrograms(), 0);
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    // Specimen 1 picked: its section and gauge length come up, and it runs and prints.
+    PickSpecimen(1);
+    EXPECT_EQ(GetGridParam(&Workbench().prevGrid, "原始标距"), "150");
+    bench.prompt.AnswerBox(6);
+    Child<QPushButton>(main, "Btn_start1")->click();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(bench.WaitIdle(120000));
+    PickSpecimen(1);
+    shown[1] = Shown(Workbench().lastGrid);
+    EXPECT_EQ(Print("Btn_Exp_print", pdf), QString::fromUtf8(c.printed));
+    ExpectPageShowsTheWindow(pdf, {}, 0);
+    bench.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Axial, UntestedGroupE2e,
+    ::testing::Values(ReportCase{"混凝土轴向拉伸", 51, "2", 3, "轴向抗拉试验记录(无图表).tsr", "轴向抗拉试验记录.tsr"}),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return "Code" + std::to_string(info.param.code); });
+
 } // namespace
