@@ -120,7 +120,7 @@ protected:
     // check), every programme value of the group grid after its name, each specimen's
     // value of the group grid ("试件2力值(kN)") the one its row shows, and no field
     // the program left without a value.
-    void ExpectPageShowsTheGroup(const QString& pdf)
+    void ExpectPage(const QString& pdf) override
     {
         QStringList programme;
         static const QRegularExpression specimenRow(QStringLiteral("^试件(\\d+)(.+)$"));
@@ -151,23 +151,7 @@ protected:
 
 TEST_P(HoldReportE2e, ThePrintedRecordShowsWhatTheWindowShows)
 {
-    const ReportCase& c = GetParam();
-    RunGroup();
-    if (HasFatalFailure())
-        return;
-    const QString seriesID = CurSeries.SeriesID;
-
-    const QString printed = bench.Home() + "/printed.pdf";
-    EXPECT_EQ(Print("Btn_Exp_print", printed), QString::fromUtf8(c.printed));
-    ExpectPageShowsTheGroup(printed);
-
-    plat::IniFile(CurExpParamIniPath()).writeInteger("BaseParam", "PrintCurve", 1);
-    Child<QPushButton>(main, "Btn_Exp_report")->click();
-    ASSERT_TRUE(ClickQueryGroup(main, seriesID));
-    const QString preview = bench.Home() + "/preview.pdf";
-    EXPECT_EQ(Print("Btn_Rep_PreView", preview), QString::fromUtf8(c.preview));
-    ExpectPageShowsTheGroup(preview);
-    bench.Stop();
+    PrintBothWays();
 }
 
 INSTANTIATE_TEST_SUITE_P(
