@@ -22,6 +22,13 @@ QString Fixed(double v, int decimals)
     return RoundByRule(plat::FloatToStr(v), QString::fromLatin1(steps[decimals]));
 }
 
+// The group grid's values each record is about.
+const std::map<int, QStringList> kRepresentative = {
+    {200, {"平均值(MPa)", "标准差(MPa)", "变异系数(%)"}},
+    {201, {"平均值(MPa)", "标准差(MPa)", "标准值(MPa)"}},
+    {51, {"平均抗拉强度(MPa)", "平均极限拉伸值(10⁻⁶)", "平均弹性模量(MPa)"}},
+};
+
 class ConcreteReportE2e : public StarterReportE2e {
 protected:
     // The axial prisms: the operator picks each specimen in the tree (its section and
@@ -78,6 +85,27 @@ protected:
             EXPECT_NEAR(group["标准值(MPa)"].toDouble(), Mean(s) - 1.83 * dev, 0.01);
     }
 
+    // The group run, and the values its record is about shown and right.
+    void RunGroup() override
+    {
+        StarterReportE2e::RunGroup();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(CurSeries.SampleCount, GetParam().count);
+        for (const QString& name : Representative()) {
+            ASSERT_TRUE(group.count(name)) << name.toStdString() << " is not shown";
+            EXPECT_GT(group[name].toDouble(), 0) << name.toStdString();
+        }
+        ExpectGroupValuesByHand();
+    }
+
+    void ExpectPage(const QString& pdf) override
+    {
+        ExpectPageShowsTheWindow(pdf, Representative(), int(Representative().size()));
+    }
+
+    const QStringList& Representative() const { return kRepresentative.at(GetParam().code); }
+
     void PickSpecimen(int n)
     {
         auto* tree = Child<QTreeWidget>(main, "TV_test");
@@ -87,39 +115,9 @@ protected:
     }
 };
 
-const std::map<int, QStringList> kRepresentative = {
-    {200, {"平均值(MPa)", "标准差(MPa)", "变异系数(%)"}},
-    {201, {"平均值(MPa)", "标准差(MPa)", "标准值(MPa)"}},
-    {51, {"平均抗拉强度(MPa)", "平均极限拉伸值(10⁻⁶)", "平均弹性模量(MPa)"}},
-};
-
 TEST_P(ConcreteReportE2e, ThePrintedRecordShowsWhatTheWindowShows)
 {
-    const ReportCase& c = GetParam();
-    const QStringList& representative = kRepresentative.at(c.code);
-    RunGroup();
-    if (HasFatalFailure())
-        return;
-    ASSERT_EQ(CurSeries.SampleCount, c.count);
-    // The group's values are there to be printed, none of them 0.
-    for (const QString& name : representative) {
-        ASSERT_TRUE(group.count(name)) << name.toStdString() << " is not shown";
-        EXPECT_GT(group[name].toDouble(), 0) << name.toStdString();
-    }
-    ExpectGroupValuesByHand();
-    const QString seriesID = CurSeries.SeriesID;
-
-    const QString printed = bench.Home() + "/printed.pdf";
-    EXPECT_EQ(Print("Btn_Exp_print", printed), QString::fromUtf8(c.printed));
-    ExpectPageShowsTheWindow(printed, representative, int(representative.size()));
-
-    plat::IniFile(CurExpParamIniPath()).writeInteger("BaseParam", "PrintCurve", 1);
-    Child<QPushButton>(main, "Btn_Exp_report")->click();
-    ASSERT_TRUE(ClickQueryGroup(main, seriesID));
-    const QString preview = bench.Home() + "/preview.pdf";
-    EXPECT_EQ(Print("Btn_Rep_PreView", preview), QString::fromUtf8(c.preview));
-    ExpectPageShowsTheWindow(preview, representative, int(representative.size()));
-    bench.Stop();
+    PrintBothWays();
 }
 
 // The statistics groups are as large as their standards ask (a standard value from no
