@@ -39,7 +39,8 @@ struct TestTemplate {
 
 const std::vector<Column> kTensile = {{"原始横截面积", "B"}, {"最大力", "C"}, {"下屈服强度", "D"},
                                       {"抗拉强度", "E"},     {"断后伸长率", "F"}};
-const std::vector<Column> kAxial = {{"破坏载荷", "B"}, {"轴向抗拉强度", "C"}, {"极限拉伸值", "D"}, {"弹性模量", "E"}};
+const std::vector<Column> kAxial = {{"破坏载荷", "B"}, {"轴向抗拉强度", "C"}, {"极限拉伸值", "D"}, {"弹性模量", "E"},
+                                    {"断裂位置符合要求", "F"}};
 const std::vector<Column> kCover = {{"最大力", "B"}};
 const std::vector<Column> kCompressive = {{"最大力", "B"}, {"抗压强度", "C"}};
 const std::vector<Column> kFlexural = {{"最大力", "B"}, {"抗折强度", "C"}};
