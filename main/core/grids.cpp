@@ -81,6 +81,11 @@ void TakeGeometry(const QString& name, const QString& value, bool takeArea = tru
     if (name == QStringLiteral("平行长度"))
         CurSeries.parallel = NumberOr(value, 0);
     if (CurExpType.TypeSign1 == 51) {
+        // A concrete prism has no parallel length: without an extensometer its
+        // extension is the travel over the gauge length (the grips' distance where it
+        // is not marked), or its ultimate extension and modulus would be 0.
+        if (name.contains(QStringLiteral("原始标距")))
+            CurSeries.parallel = NumberOr(value, 0);
         if (name == QStringLiteral("引伸计1标距"))
             CurSeries.Le1 = NumberOr(value, 0);
         if (name == QStringLiteral("引伸计2标距"))

@@ -83,7 +83,8 @@ QStringList MarksOf(const QString& groupDb, const QString& sampleID)
     return out;
 }
 
-void RefillExchange(const ReportHandOver& h)
+// The saves handed over; 0 when the group has none to print.
+size_t RefillExchange(const ReportHandOver& h)
 {
     const std::vector<PrintedSave> saves = SavesToPrint(h);
     const QString groupDb = GroupDbPath(CurExpType.DirName, h.seriesID.trimmed());
@@ -99,6 +100,7 @@ void RefillExchange(const ReportHandOver& h)
     tx.Commit();
     // The whole content in the file itself, for a reader that takes the file alone.
     RunSql(db, QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
+    return saves.size();
 }
 
 } // namespace
@@ -202,11 +204,19 @@ bool HandOverToReport(const ReportHandOver& h)
         put("XSign", ChartAxisValue(QStringLiteral("CT%1_BSign").arg(n)));
         if (h.kind == ReportHandOverKind::Print)
             type.writeInteger(QStringLiteral("BaseParam"), QStringLiteral("PrintCurve"), printCurve ? 1 : 0);
+        size_t saves = 0;
         try {
-            RefillExchange(h);
+            saves = RefillExchange(h);
         } catch (const std::exception& e) {
             const auto* app = dynamic_cast<const AppError*>(&e);
             Prompt()->PlainMessage(QStringLiteral("提示"), app ? app->text() : QString::fromLocal8Bit(e.what()));
+            return false;
+        }
+        // A group none of whose specimens was tested yet (a start refused, say) would
+        // print as a record of empty rows the operator might take for a result.
+        if (saves == 0) {
+            Prompt()->SetTitleStr(QStringLiteral("提示"),
+                                  QStringLiteral("该试验编号还没有试验过的试件，没有可打印的试验记录。"), 1);
             return false;
         }
     }

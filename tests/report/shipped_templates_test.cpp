@@ -39,28 +39,38 @@ struct TestTemplate {
 
 const std::vector<Column> kTensile = {{"原始横截面积", "B"}, {"最大力", "C"}, {"下屈服强度", "D"},
                                       {"抗拉强度", "E"},     {"断后伸长率", "F"}};
-const std::vector<Column> kAxial = {{"原始横截面积", "B"}, {"最大力", "C"}, {"抗拉强度", "D"}};
+const std::vector<Column> kAxial = {{"破坏载荷", "B"}, {"轴向抗拉强度", "C"}, {"极限拉伸值", "D"}, {"弹性模量", "E"},
+                                    {"断裂位置符合要求", "F"}};
 const std::vector<Column> kCover = {{"最大力", "B"}};
 const std::vector<Column> kCompressive = {{"最大力", "B"}, {"抗压强度", "C"}};
 const std::vector<Column> kFlexural = {{"最大力", "B"}, {"抗折强度", "C"}};
 const std::vector<Column> kCompressiveGroup = {{"有效力值(kN)", "B4"}, {"有效强度(MPa)", "D4"}};
 const std::vector<Column> kFlexuralGroup = {{"有效力值(N)", "B4"}, {"有效强度(MPa)", "D4"}};
+const std::vector<Column> kAxialGroup = {
+    {"平均抗拉强度(MPa)", "B5"}, {"平均极限拉伸值(10⁻⁶)", "D5"}, {"平均弹性模量(MPa)", "B6"}};
+const std::vector<Column> kStatisticsGroup = {{"平均值(MPa)", "B5"}, {"标准差(MPa)", "D5"}, {"变异系数(%)", "B6"}};
+const std::vector<Column> kStandardValueGroup = {{"平均值(MPa)", "B5"}, {"标准差(MPa)", "D5"}, {"标准值(MPa)", "B6"}};
 
 const char* kRebar = "钢筋原材试验";
 const char* kConcrete = "普通混凝土抗压";
 const char* kBeam = "普通混凝土抗折";
+const char* kPrism = "混凝土轴向拉伸";
 
 const TestTemplate kTestTemplates[] = {
     {"物理力学试验记录.tsr", true, "钢筋拉伸试验记录", kRebar, kTensile, "牌号", "HRB400E"},
     {"物理力学试验记录(无图表).tsr", false, "钢筋拉伸试验记录", kRebar, kTensile, "牌号", "HRB400E"},
-    {"轴向抗拉试验记录.tsr", true, "轴向抗拉试验记录", kRebar, kAxial},
-    {"轴向抗拉试验记录(无图表).tsr", false, "轴向抗拉试验记录", kRebar, kAxial},
+    {"轴向抗拉试验记录.tsr", true, "轴向抗拉试验记录", kPrism, kAxial, "强度等级", "C30", kAxialGroup},
+    {"轴向抗拉试验记录(无图表).tsr", false, "轴向抗拉试验记录", kPrism, kAxial, "强度等级", "C30", kAxialGroup},
     {"铸铁检查井盖试验记录.tsr", true, "铸铁检查井盖试验记录", kConcrete, kCover},
     {"铸铁检查井盖试验记录(无图表).tsr", false, "铸铁检查井盖试验记录", kConcrete, kCover},
     {"抗压试验记录.tsr", true, "抗压强度试验记录", kConcrete, kCompressive, "强度等级", "C30", kCompressiveGroup},
     {"抗压试验记录(无图表).tsr", false, "抗压强度试验记录", kConcrete, kCompressive, "强度等级", "C30", kCompressiveGroup},
     {"抗折试验记录.tsr", true, "抗折强度试验记录", kBeam, kFlexural, "强度等级", "C30", kFlexuralGroup},
     {"抗折试验记录(无图表).tsr", false, "抗折强度试验记录", kBeam, kFlexural, "强度等级", "C30", kFlexuralGroup},
+    {"混凝土抗压强度统计试验记录.tsr", false, "混凝土抗压强度统计试验记录", "混凝土抗压强度统计", kCompressive,
+     "强度等级", "C30", kStatisticsGroup},
+    {"混凝土抗压强度标准值试验记录.tsr", false, "混凝土抗压强度标准值试验记录", "混凝土抗压强度标准值", kCompressive,
+     "强度等级", "C30", kStandardValueGroup},
 };
 
 const char* const kCalibrationTemplates[] = {"力值标定打印.tsr", "位移标定打印.tsr", "引伸计1标定打印.tsr",

@@ -95,6 +95,10 @@ protected:
         QTest::keyClicks(rate, text);
     }
 
+    // What the operator does for specimen `n` before pressing start, where the type asks
+    // more than the rates.
+    virtual void BeforeStart(int /*n*/) {}
+
     // Every specimen of the group run to its end; what the results grid showed after
     // each is kept. A type that runs its specimens another way overrides it.
     virtual void RunGroup()
@@ -110,6 +114,7 @@ protected:
                 TypeRate(step, QString::fromUtf8(c.rate));
             if (c.code == 81)
                 bench.prompt.AnswerBox(6); // the beam broke within the loading lines
+            BeforeStart(n);
             Child<QPushButton>(main, "Btn_start1")->click();
             ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
             ASSERT_TRUE(bench.WaitIdle(120000)) << "specimen " << n << " phase " << RunState;

@@ -549,6 +549,14 @@ TEST_F(StrengthE2e, AxialTensionStoresTheAnswerAndTheGroupMean)
             << Result(ids[n], "轴向抗拉强度").toStdString() << " from " << served[n] << " kN";
         EXPECT_EQ(bench.LastServed().kind, "tension");
         EXPECT_TRUE(bench.prompt.ShownTexts().contains("断裂位置与变截面转折点或埋件端点的距离是否在2mm之内？"));
+        // Without an extensometer the ultimate extension is the travel at the maximum
+        // force over the gauge length of 150 mm, in 10⁻⁶ (to its last place).
+        const std::vector<DataPoint> points = LoadDataPoints(TypeDb.Series, ids[n]);
+        const int fm = PeakPoint(points);
+        ASSERT_GE(fm, 0);
+        ASSERT_GT(points[size_t(fm)].PosiValue, 0);
+        EXPECT_NEAR(plat::StrToFloatDef(Result(ids[n], "极限拉伸值"), -1), points[size_t(fm)].PosiValue / 150.0 * 1e6, 1)
+            << "travel " << points[size_t(fm)].PosiValue << " mm";
     }
     EXPECT_EQ(Group("平均抗拉强度(MPa)"),
               plat::FormatFixed((strengths[0] + strengths[1] + strengths[2]) / 3, 2));

@@ -1,0 +1,181 @@
+// The printed records of the concrete types whose window shows more than the kind's
+// record holds: the strength statistics of a large group of cubes (its mean, deviation
+// and coefficient of variation, or its standard value) and the axial tension of concrete
+// prisms (strength, ultimate extension, modulus, the fracture verdict). Each group run
+// to its end from the main window against xovsim and printed by the installation's own
+// report program from the workbench's "打印" and the query page's "预览/打印" (the
+// curve on): every result the window showed for a specimen stands in its row, and the
+// group's values of the group grid in the group's part of the page.
+#include <cmath>
+
+#include "e2e/report/starter_report_fixture.h"
+#include "main/core/rounding/rounding.h"
+#include "platform/numtext.h"
+
+namespace {
+
+// A value by hand, rounded as the starter types' rules round it (32-bit values, halves
+// up).
+QString Fixed(double v, int decimals)
+{
+    static const char* steps[] = {"(~)1", "(~)0.1", "(~)0.01"};
+    return RoundByRule(plat::FloatToStr(v), QString::fromLatin1(steps[decimals]));
+}
+
+// The group grid's values each record is about.
+const std::map<int, QStringList> kRepresentative = {
+    {200, {"平均值(MPa)", "标准差(MPa)", "变异系数(%)"}},
+    {201, {"平均值(MPa)", "标准差(MPa)", "标准值(MPa)"}},
+    {51, {"平均抗拉强度(MPa)", "平均极限拉伸值(10⁻⁶)", "平均弹性模量(MPa)"}},
+};
+
+class ConcreteReportE2e : public StarterReportE2e {
+protected:
+    // The axial prisms: the operator picks each specimen in the tree (its section and
+    // gauge length come up in the pre-test grid) and answers the fracture question.
+    void BeforeStart(int n) override
+    {
+        if (GetParam().code != 51)
+            return;
+        PickSpecimen(n);
+        bench.prompt.AnswerBox(6);
+    }
+
+    std::vector<double> ShownValues(const char* name)
+    {
+        std::vector<double> out;
+        for (const auto& [n, results] : shown)
+            out.push_back(plat::StrToFloatDef(results.at(QString::fromUtf8(name)), -1));
+        return out;
+    }
+
+    static double Mean(const std::vector<double>& v)
+    {
+        double sum = 0;
+        for (double x : v)
+            sum += x;
+        return sum / double(v.size());
+    }
+
+    // The group's values the window shows, computed here from the specimens' values it
+    // shows: the page that equals the window then prints them right.
+    void ExpectGroupValuesByHand()
+    {
+        const int code = GetParam().code;
+        if (code == 51) {
+            EXPECT_EQ(group["平均抗拉强度(MPa)"], Fixed(Mean(ShownValues("轴向抗拉强度")), 2));
+            EXPECT_EQ(group["平均极限拉伸值(10⁻⁶)"], Fixed(Mean(ShownValues("极限拉伸值")), 0));
+            EXPECT_EQ(group["平均弹性模量(MPa)"], Fixed(Mean(ShownValues("弹性模量")), 0));
+            return;
+        }
+        // The deviation about the rounded mean, the coefficient from the rounded values.
+        const std::vector<double> s = ShownValues("抗压强度");
+        ASSERT_EQ(int(s.size()), GetParam().count);
+        const QString mean = Fixed(Mean(s), 2);
+        const double m = mean.toDouble();
+        double squares = 0;
+        for (double x : s)
+            squares += (x - m) * (x - m);
+        const double dev = std::sqrt(squares / double(s.size() - 1));
+        EXPECT_EQ(group["平均值(MPa)"], mean);
+        EXPECT_EQ(group["标准差(MPa)"], Fixed(dev, 2));
+        if (code == 200)
+            EXPECT_EQ(group["变异系数(%)"], Fixed(Fixed(dev, 2).toDouble() / m * 100, 2));
+        else // mean − 1.83 × deviation, taken unrounded in 32 bits: within the last place
+            EXPECT_NEAR(group["标准值(MPa)"].toDouble(), Mean(s) - 1.83 * dev, 0.01);
+    }
+
+    // The group run, and the values its record is about shown and right.
+    void RunGroup() override
+    {
+        StarterReportE2e::RunGroup();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(CurSeries.SampleCount, GetParam().count);
+        for (const QString& name : Representative()) {
+            ASSERT_TRUE(group.count(name)) << name.toStdString() << " is not shown";
+            EXPECT_GT(group[name].toDouble(), 0) << name.toStdString();
+        }
+        ExpectGroupValuesByHand();
+    }
+
+    void ExpectPage(const QString& pdf) override
+    {
+        ExpectPageShowsTheWindow(pdf, Representative(), int(Representative().size()));
+    }
+
+    const QStringList& Representative() const { return kRepresentative.at(GetParam().code); }
+
+    void PickSpecimen(int n)
+    {
+        auto* tree = Child<QTreeWidget>(main, "TV_test");
+        QTreeWidgetItem* node = tree->topLevelItem(0)->child(n - 1);
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    }
+};
+
+TEST_P(ConcreteReportE2e, ThePrintedRecordShowsWhatTheWindowShows)
+{
+    PrintBothWays();
+}
+
+// The statistics groups are as large as their standards ask (a standard value from no
+// fewer than ten cubes); their related record prints with either button.
+INSTANTIATE_TEST_SUITE_P(
+    Types, ConcreteReportE2e,
+    ::testing::Values(ReportCase{"混凝土抗压强度统计", 200, "12", 12, "混凝土抗压强度统计试验记录.tsr",
+                                 "混凝土抗压强度统计试验记录.tsr"},
+                      ReportCase{"混凝土抗压强度标准值", 201, "20", 20, "混凝土抗压强度标准值试验记录.tsr",
+                                 "混凝土抗压强度标准值试验记录.tsr"},
+                      ReportCase{"混凝土轴向拉伸", 51, "2", 3, "轴向抗拉试验记录(无图表).tsr", "轴向抗拉试验记录.tsr"}),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return "Code" + std::to_string(info.param.code); });
+
+// A new axial group shows no pre-test grid until the operator picks a specimen in the
+// tree: a start before that is refused for want of the gauge length, and a print of the
+// group that has no tested specimen yet tells so instead of printing a record of empty
+// rows. Picked and run, the specimen prints.
+class UntestedGroupE2e : public ConcreteReportE2e {};
+
+TEST_P(UntestedGroupE2e, PrintsNoEmptyRecord)
+{
+    const ReportCase& c = GetParam();
+    ASSERT_TRUE(ChooseTestType(main, QString::fromUtf8(c.name)));
+    Child<QPushButton>(main, "Btn_Exp_add")->click();
+    ASSERT_EQ(CurSeries.SeriesName, QStringLiteral("R-%1").arg(c.code));
+    bench.prompt.ClearShown();
+    Child<QPushButton>(main, "Btn_start1")->click();
+    EXPECT_EQ(RunState, 0);
+    ASSERT_NE(bench.prompt.Last(), nullptr);
+    EXPECT_TRUE(bench.prompt.Last()->text.startsWith(QStringLiteral("试验前参数中【原始标距】输入错误")));
+
+    const QString pdf = bench.Home() + "/untested.pdf";
+    qputenv("KALMORA_REPORT_PDF", pdf.toUtf8());
+    bench.prompt.ClearShown();
+    Child<QPushButton>(main, "Btn_Exp_print")->click();
+    qunsetenv("KALMORA_REPORT_PDF");
+    ASSERT_NE(bench.prompt.Last(), nullptr);
+    EXPECT_EQ(bench.prompt.Last()->text, QStringLiteral("该试验编号还没有试验过的试件，没有可打印的试验记录。"));
+    EXPECT_EQ(RunningReportPrograms(), 0);
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    // Specimen 1 picked: its section and gauge length come up, and it runs and prints.
+    PickSpecimen(1);
+    EXPECT_EQ(GetGridParam(&Workbench().prevGrid, "原始标距"), "150");
+    bench.prompt.AnswerBox(6);
+    Child<QPushButton>(main, "Btn_start1")->click();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(bench.WaitIdle(120000));
+    PickSpecimen(1);
+    shown[1] = Shown(Workbench().lastGrid);
+    EXPECT_EQ(Print("Btn_Exp_print", pdf), QString::fromUtf8(c.printed));
+    ExpectPageShowsTheWindow(pdf, {}, 0);
+    bench.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Axial, UntestedGroupE2e,
+    ::testing::Values(ReportCase{"混凝土轴向拉伸", 51, "2", 3, "轴向抗拉试验记录(无图表).tsr", "轴向抗拉试验记录.tsr"}),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return "Code" + std::to_string(info.param.code); });
+
+} // namespace
