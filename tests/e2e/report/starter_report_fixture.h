@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
@@ -95,6 +96,13 @@ protected:
         QTest::keyClicks(rate, text);
     }
 
+    // The group just opened, before its first specimen: what the operator sets on the
+    // workbench for a quicker run of a type (its group's holds, its pre-test values).
+    virtual void GroupOpened() {}
+    // Before the start of specimen `n`: what the operator does between specimens of a
+    // type whose piece keeps its load at its end (the piston lowered off it).
+    virtual void BeforeSpecimen(int /*n*/) {}
+
     // Every specimen of the group run to its end; what the results grid showed after
     // each is kept. A type that runs its specimens another way overrides it.
     virtual void RunGroup()
@@ -104,8 +112,14 @@ protected:
         ASSERT_EQ(CurExpType.TypeSign1, c.code);
         Child<QPushButton>(main, "Btn_Exp_add")->click();
         ASSERT_EQ(CurSeries.SeriesName, QStringLiteral("R-%1").arg(c.code));
+        GroupOpened();
+        if (HasFatalFailure())
+            return;
         for (int n = 1; n <= CurSeries.SampleCount; ++n) {
             ASSERT_EQ(Workbench().SelectedSpecimen(), n);
+            BeforeSpecimen(n);
+            if (HasFatalFailure())
+                return;
             for (const char* step : {"Et_one", "Et_two", "Et_three"})
                 TypeRate(step, QString::fromUtf8(c.rate));
             if (c.code == 81)
@@ -198,6 +212,46 @@ protected:
             EXPECT_EQ(tokens[at + 1], value) << name.toStdString();
         }
         EXPECT_EQ(shownRepresentative, representativeCount) << "the group's representative values";
+    }
+
+    // The page against the window for a record whose specimen results stand in one or
+    // more lists (each with heads starting with 试件序号): every result the results grid
+    // showed for a specimen stands under its name in that specimen's row of one of the
+    // lists and is equal, and every row of the group grid but the specimens' own
+    // (试件N…) stands after its name in the group's part of the page.
+    void ExpectListsAndGroupShowTheWindow(const QString& pdf)
+    {
+        const QString text = Pdftotext(pdf);
+        SCOPED_TRACE(text.toStdString());
+        QStringList header, tokens;
+        std::map<int, std::map<QString, QString>> printed; // specimen → head name → value
+        for (const QString& l : text.split(u'\n')) {
+            const QStringList cells = l.split(u' ', Qt::SkipEmptyParts);
+            tokens << cells;
+            if (!cells.isEmpty() && cells[0] == "试件序号")
+                header = cells;
+            else if (!header.isEmpty() && cells.size() == header.size() && cells[0].toInt() >= 1)
+                for (int c = 1; c < header.size(); ++c)
+                    printed[cells[0].toInt()].try_emplace(header[c].section(u'(', 0, 0), cells[c]);
+        }
+        ASSERT_FALSE(header.isEmpty());
+        for (const auto& [n, results] : shown)
+            for (const auto& [name, value] : results) {
+                const auto it = printed[n].find(name);
+                EXPECT_TRUE(it != printed[n].end()) << name.toStdString() << " = " << value.toStdString()
+                                                    << " of specimen " << n << " is not on the page";
+                if (it != printed[n].end())
+                    EXPECT_EQ(it->second, value) << name.toStdString() << " of specimen " << n;
+            }
+        static const QRegularExpression specimensOwn(QStringLiteral("^试件\\d+"));
+        for (const auto& [name, value] : group) {
+            if (specimensOwn.match(name).hasMatch())
+                continue;
+            const qsizetype at = tokens.indexOf(name);
+            EXPECT_GE(at, 0) << name.toStdString() << " = " << value.toStdString() << " is not on the page";
+            if (at >= 0)
+                EXPECT_EQ(tokens.value(at + 1), value) << name.toStdString();
+        }
     }
 
     SteelBench bench;
