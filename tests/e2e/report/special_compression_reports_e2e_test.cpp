@@ -76,13 +76,10 @@ TEST_P(SpecialCompressionReportE2e, ThePrintedRecordShowsWhatTheWindowShows)
     ExpectListsAndGroupShowTheWindow(printed);
 
     // The query page's "预览/打印" on the group's row, with the curve and without.
-    Child<QPushButton>(main, "Btn_Exp_report")->click();
-    ASSERT_TRUE(ClickQueryGroup(main, seriesID));
     for (const bool curve : {true, false}) {
         SCOPED_TRACE(curve ? "with the curve" : "without the curve");
-        plat::IniFile(CurExpParamIniPath()).writeInteger("BaseParam", "PrintCurve", curve ? 1 : 0);
         const QString preview = bench.Home() + (curve ? "/preview.pdf" : "/plain.pdf");
-        EXPECT_EQ(Print("Btn_Rep_PreView", preview), curve ? QString::fromUtf8(c.preview) : PlainPreview(c));
+        EXPECT_EQ(PreviewFromTheQueryPage(seriesID, curve, preview), curve ? QString::fromUtf8(c.preview) : PlainPreview(c));
         ExpectListsAndGroupShowTheWindow(preview);
     }
     bench.Stop();
@@ -96,6 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"金属压缩试验(低碳钢)", 150, "1", 0, "金属压缩试验记录.tsr", "金属压缩试验记录.tsr"},
         ReportCase{"金属压缩试验(铸铁)", 151, "5", 0, "金属压缩试验记录.tsr", "金属压缩试验记录.tsr"},
         ReportCase{"铸铁检查井盖试验", 130, "20", 0, "铸铁检查井盖试验记录.tsr", "铸铁检查井盖试验记录.tsr"}),
-    [](const ::testing::TestParamInfo<ReportCase>& info) { return "Code" + std::to_string(info.param.code); });
+    CaseCode);
 
 } // namespace

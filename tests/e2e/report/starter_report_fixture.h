@@ -44,6 +44,12 @@ inline void PrintTo(const ReportCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// A case's name in the test list: its type's code.
+inline std::string CaseCode(const ::testing::TestParamInfo<ReportCase>& info)
+{
+    return "Code" + std::to_string(info.param.code);
+}
+
 inline QString Pdftotext(const QString& pdf)
 {
     QProcess p;
@@ -214,6 +220,19 @@ protected:
         EXPECT_EQ(shownRepresentative, representativeCount) << "the group's representative values";
     }
 
+    // The query page's "预览/打印" on the group's row, the curve printed or not, into
+    // `pdf`: the template it chose.
+    QString PreviewFromTheQueryPage(const QString& seriesID, bool curve, const QString& pdf)
+    {
+        plat::IniFile(CurExpParamIniPath()).writeInteger("BaseParam", "PrintCurve", curve ? 1 : 0);
+        Child<QPushButton>(main, "Btn_Exp_report")->click();
+        if (!ClickQueryGroup(main, seriesID)) {
+            ADD_FAILURE() << "the group is not on the query page";
+            return QString();
+        }
+        return Print("Btn_Rep_PreView", pdf);
+    }
+
     // The page against the window for a record whose specimen results stand in one or
     // more lists (each with heads starting with 试件序号): every result the results grid
     // showed for a specimen stands under its name in that specimen's row of one of the
@@ -223,34 +242,43 @@ protected:
     {
         const QString text = Pdftotext(pdf);
         SCOPED_TRACE(text.toStdString());
-        QStringList header, tokens;
-        std::map<int, std::map<QString, QString>> printed; // specimen → head name → value
-        for (const QString& l : text.split(u'\n')) {
-            const QStringList cells = l.split(u' ', Qt::SkipEmptyParts);
-            tokens << cells;
-            if (!cells.isEmpty() && cells[0] == "试件序号")
-                header = cells;
-            else if (!header.isEmpty() && cells.size() == header.size() && cells[0].toInt() >= 1)
-                for (int c = 1; c < header.size(); ++c)
-                    printed[cells[0].toInt()].try_emplace(header[c].section(u'(', 0, 0), cells[c]);
+        const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        // specimen → head name (its unit dropped) → value; the first list naming a head wins
+        std::map<int, std::map<QString, QString>> printed;
+        int lists = 0;
+        QStringList heads;
+        for (const QString& line : text.split(u'\n')) {
+            const QStringList cells = line.split(u' ', Qt::SkipEmptyParts);
+            if (cells.value(0) == QStringLiteral("试件序号")) {
+                heads = cells;
+                ++lists;
+                continue;
+            }
+            const int n = cells.value(0).toInt();
+            if (n < 1 || heads.isEmpty() || cells.size() != heads.size())
+                continue;
+            for (int c = 1; c < cells.size(); ++c)
+                printed[n].try_emplace(heads[c].section(u'(', 0, 0), cells[c]);
         }
-        ASSERT_FALSE(header.isEmpty());
+        ASSERT_GE(lists, 1) << "no specimen list";
         for (const auto& [n, results] : shown)
             for (const auto& [name, value] : results) {
                 const auto it = printed[n].find(name);
-                EXPECT_TRUE(it != printed[n].end()) << name.toStdString() << " = " << value.toStdString()
-                                                    << " of specimen " << n << " is not on the page";
-                if (it != printed[n].end())
+                if (it == printed[n].end())
+                    ADD_FAILURE() << name.toStdString() << " = " << value.toStdString() << " of specimen " << n
+                                  << " is not on the page";
+                else
                     EXPECT_EQ(it->second, value) << name.toStdString() << " of specimen " << n;
             }
         static const QRegularExpression specimensOwn(QStringLiteral("^试件\\d+"));
         for (const auto& [name, value] : group) {
             if (specimensOwn.match(name).hasMatch())
                 continue;
-            const qsizetype at = tokens.indexOf(name);
-            EXPECT_GE(at, 0) << name.toStdString() << " = " << value.toStdString() << " is not on the page";
-            if (at >= 0)
-                EXPECT_EQ(tokens.value(at + 1), value) << name.toStdString();
+            const qsizetype at = words.indexOf(name);
+            if (at < 0)
+                ADD_FAILURE() << name.toStdString() << " = " << value.toStdString() << " is not on the page";
+            else
+                EXPECT_EQ(words.value(at + 1), value) << name.toStdString();
         }
     }
 
