@@ -62,6 +62,7 @@ struct PageLayout {
         std::vector<int> cells;
     };
     std::vector<FollowHeads> followHeads;
+    int headsFrom = 0; // the first segment that may start with such heads; 0 none
 };
 
 struct Flow {
@@ -202,10 +203,60 @@ bool Cut(const Flow& f, const std::vector<int>& region, int start, int room, boo
     }
 }
 
-// Cuts the rows region [head, bottom) of one page into page-high segments.
+// The heads of the lists among `cells` (the tables `tables` whose rows filling
+// repeated): each one's rows above its first specimen row, kept in l.followHeads so
+// that a further page its specimen rows go on to starts with them. The height the
+// tallest of them needs.
+template <typename Tables>
+int CollectListHeads(const Flow& f, const std::vector<int>& cells, const Tables& tables, PageLayout& l)
+{
+    int headRoom = 0;
+    for (int gid : tables) {
+        const auto rowsOf = f.specimenRows.constFind(gid);
+        if (rowsOf == f.specimenRows.constEnd())
+            continue;
+        PageLayout::FollowHeads h;
+        h.gid = gid;
+        int firstRowTop = -1;
+        for (int i : cells) {
+            const Fcell& c = f.cells[size_t(i)];
+            if (c.gid != gid)
+                continue;
+            const int row = cidToColRow(c.cid).y;
+            if (row < rowsOf->first)
+                h.cells.push_back(i);
+            else if (row == rowsOf->first)
+                firstRowTop = firstRowTop < 0 ? c.sy : std::min(firstRowTop, c.sy);
+        }
+        if (h.cells.empty() || firstRowTop < 0)
+            continue;
+        h.top = firstRowTop;
+        for (int i : h.cells)
+            h.top = std::min(h.top, f.cells[size_t(i)].sy);
+        h.height = firstRowTop - h.top;
+        if (h.height <= 0)
+            continue;
+        headRoom = std::max(headRoom, h.height);
+        l.followHeads.push_back(std::move(h));
+    }
+    return headRoom;
+}
+
+// Cuts the rows region [head, bottom) of one page into page-high segments. A further
+// list below the first, whose heads stand among the rows, keeps room at the top of
+// each further page for its heads, which start the pages its rows go on to.
 bool Segment(const Flow& f, PageLayout& l, int foot)
 {
-    return Cut(f, l.body, l.head, foot - l.head, false, l.tops, l.bottoms);
+    const int room = foot - l.head;
+    const int headRoom = CollectListHeads(f, l.body, l.rowTables, l);
+    if (headRoom > 0)
+        l.headsFrom = 1;
+    if (Cut(f, l.body, l.head, room, false, l.tops, l.bottoms, headRoom > 0 && room > headRoom ? room - headRoom : -1))
+        return true;
+    // The page cannot go on: what follows its foot finds its own heads.
+    l.followHeads.clear();
+    l.headsFrom = 0;
+    return false;
 }
 
 // The rows filling repeated whose first row lies on page `name`: (table, template top).
@@ -406,35 +457,8 @@ bool EndAtFoot(Flow& f, PageLayout& l, int foot, int& unplaced, ReportModel::Mov
     moved.tables += int(tables.size());
     l.followsFrom = int(l.tops.size());
     // The heads of a following list's columns: its rows above its first specimen row.
-    int headRoom = 0;
-    for (int gid : tables) {
-        const auto rowsOf = f.specimenRows.constFind(gid);
-        if (rowsOf == f.specimenRows.constEnd())
-            continue;
-        PageLayout::FollowHeads h;
-        h.gid = gid;
-        int firstRowTop = -1;
-        for (int i : follow) {
-            const Fcell& c = f.cells[size_t(i)];
-            if (c.gid != gid)
-                continue;
-            const int row = cidToColRow(c.cid).y;
-            if (row < rowsOf->first)
-                h.cells.push_back(i);
-            else if (row == rowsOf->first)
-                firstRowTop = firstRowTop < 0 ? c.sy : std::min(firstRowTop, c.sy);
-        }
-        if (h.cells.empty() || firstRowTop < 0)
-            continue;
-        h.top = firstRowTop;
-        for (int i : h.cells)
-            h.top = std::min(h.top, f.cells[size_t(i)].sy);
-        h.height = firstRowTop - h.top;
-        if (h.height <= 0)
-            continue;
-        headRoom = std::max(headRoom, h.height);
-        l.followHeads.push_back(std::move(h));
-    }
+    const int headRoom = CollectListHeads(f, follow, tables, l);
+    l.headsFrom = l.followsFrom + 1;
     // A further page keeps room at its top for the heads it repeats.
     const int room = foot - l.head;
     if (!Cut(f, follow, top + shift, room, true, l.tops, l.bottoms, room - headRoom > 0 ? room - headRoom : -1)) {
@@ -613,9 +637,9 @@ FlowOutcome FlowReportPages(ReportModel& m)
         }
     }
 
-    // The further pages of what followed a table that could not go on: a list whose
-    // specimen rows go on to a page without its heads gets them again at the page's top,
-    // its rows below them.
+    // The further pages of a list below the first, or of what followed a table that
+    // could not go on: a list whose specimen rows go on to a page without its heads gets
+    // them again at the page's top, its rows below them.
     std::vector<std::vector<int>> lift(f.pages.size());
     std::vector<std::pair<Fcell, Fcell>> copies; // (from, to): labels to copy
     for (size_t p = 0; p < f.pages.size(); ++p) {
@@ -623,7 +647,7 @@ FlowOutcome FlowReportPages(ReportModel& m)
         if (l.head < 0)
             continue;
         lift[p].assign(l.tops.size(), 0);
-        for (size_t k = size_t(l.followsFrom) + 1; l.followsFrom > 0 && k < l.tops.size(); ++k)
+        for (size_t k = size_t(l.headsFrom); l.headsFrom > 0 && k < l.tops.size(); ++k)
             for (const PageLayout::FollowHeads& h : l.followHeads) {
                 if (h.top >= l.tops[k])
                     continue; // its heads stand on this page already

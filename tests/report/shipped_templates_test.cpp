@@ -35,13 +35,18 @@ struct TestTemplate {
     // The group's representative values as the program stores them (group parameters),
     // with the cell of table 1 where each stands.
     std::vector<Column> results = {};
+    // The columns of a second specimen table (table 3, data row 2), if it has one.
+    std::vector<Column> moreColumns = {};
 };
 
 const std::vector<Column> kTensile = {{"原始横截面积", "B"}, {"最大力", "C"}, {"下屈服强度", "D"},
                                       {"抗拉强度", "E"},     {"断后伸长率", "F"}};
 const std::vector<Column> kAxial = {{"破坏载荷", "B"}, {"轴向抗拉强度", "C"}, {"极限拉伸值", "D"}, {"弹性模量", "E"},
                                     {"断裂位置符合要求", "F"}};
-const std::vector<Column> kCover = {{"最大力", "B"}};
+const std::vector<Column> kCover = {{"最大力", "B"}, {"残留变形", "C"}, {"是否有裂纹", "D"}};
+const std::vector<Column> kMetal = {{"最大压缩力", "B"}, {"最大抗压强度", "C"}, {"压缩弹性模量", "D"}};
+const std::vector<Column> kMetalYield = {{"上压缩屈服强度", "B"}, {"下压缩屈服强度", "C"}, {"规定非比例压缩强度", "D"}};
+const std::vector<Column> kModulusGroup = {{"有效力值(kN)", "B7"}, {"有效强度(MPa)", "D7"}};
 const std::vector<Column> kCompressive = {{"最大力", "B"}, {"抗压强度", "C"}};
 const std::vector<Column> kFlexural = {{"最大力", "B"}, {"抗折强度", "C"}};
 const std::vector<Column> kCompressiveGroup = {{"有效力值(kN)", "B4"}, {"有效强度(MPa)", "D4"}};
@@ -55,14 +60,20 @@ const char* kRebar = "钢筋原材试验";
 const char* kConcrete = "普通混凝土抗压";
 const char* kBeam = "普通混凝土抗折";
 const char* kPrism = "混凝土轴向拉伸";
+const char* kCoverType = "铸铁检查井盖试验";
 
 const TestTemplate kTestTemplates[] = {
     {"物理力学试验记录.tsr", true, "钢筋拉伸试验记录", kRebar, kTensile, "牌号", "HRB400E"},
     {"物理力学试验记录(无图表).tsr", false, "钢筋拉伸试验记录", kRebar, kTensile, "牌号", "HRB400E"},
     {"轴向抗拉试验记录.tsr", true, "轴向抗拉试验记录", kPrism, kAxial, "强度等级", "C30", kAxialGroup},
     {"轴向抗拉试验记录(无图表).tsr", false, "轴向抗拉试验记录", kPrism, kAxial, "强度等级", "C30", kAxialGroup},
-    {"铸铁检查井盖试验记录.tsr", true, "铸铁检查井盖试验记录", kConcrete, kCover},
-    {"铸铁检查井盖试验记录(无图表).tsr", false, "铸铁检查井盖试验记录", kConcrete, kCover},
+    {"铸铁检查井盖试验记录.tsr", true, "铸铁检查井盖试验记录", kCoverType, kCover, "试件规格(mm)", "700"},
+    {"铸铁检查井盖试验记录(无图表).tsr", false, "铸铁检查井盖试验记录", kCoverType, kCover, "试件规格(mm)", "700"},
+    {"混凝土弹性模量试验记录.tsr", true, "混凝土弹性模量试验记录", "混凝土弹性模量试验", kCompressive, "强度等级", "C30",
+     kModulusGroup},
+    {"圆柱体弹性模量试验记录.tsr", true, "圆柱体弹性模量试验记录", "圆柱体弹性模量试验", kCompressive, "试件规格(mm)",
+     "Φ150*300"},
+    {"金属压缩试验记录.tsr", true, "金属压缩试验记录", "金属压缩试验铸铁", kMetal, "牌号", "HT200", {}, kMetalYield},
     {"抗压试验记录.tsr", true, "抗压强度试验记录", kConcrete, kCompressive, "强度等级", "C30", kCompressiveGroup},
     {"抗压试验记录(无图表).tsr", false, "抗压强度试验记录", kConcrete, kCompressive, "强度等级", "C30", kCompressiveGroup},
     {"抗折试验记录.tsr", true, "抗折强度试验记录", kBeam, kFlexural, "强度等级", "C30", kFlexuralGroup},
@@ -108,6 +119,11 @@ protected:
                        "values(?, '结果参数', ?, ?, ?)",
                        {id, QString::fromUtf8(t.columns[k].param), QString::number(100 * (k + 1) + i),
                         k == 0 ? "圆形" : "无关"});
+            for (size_t k = 0; k < t.moreColumns.size(); ++k)
+                RunSql(group,
+                       "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape) "
+                       "values(?, '结果参数', ?, ?, '无关')",
+                       {id, QString::fromUtf8(t.moreColumns[k].param), QString::number(1000 * (k + 1) + i)});
             RunSql(Path("Bin/database/PrintList.mdb"), "insert into PrintList(sampleID, sampleNo) values(?, ?)", {id, i});
         }
         HandOver(type, t.file);
@@ -206,6 +222,11 @@ TEST_F(ShippedTemplatesTest, TestRecordTemplatesFillTheGroupAndEverySpecimenRow)
                 EXPECT_EQ(Value(QStringLiteral("LD_2_%1%2").arg(QLatin1String(t.columns[k].cell)).arg(i + 1)),
                           QString::number(100 * (k + 1) + i))
                     << t.columns[k].param << " of specimen " << i;
+            EXPECT_EQ(Value(QStringLiteral("LD_3_A%1").arg(i + 1)), t.moreColumns.empty() ? QString() : QString::number(i));
+            for (size_t k = 0; k < t.moreColumns.size(); ++k)
+                EXPECT_EQ(Value(QStringLiteral("LD_3_%1%2").arg(QLatin1String(t.moreColumns[k].cell)).arg(i + 1)),
+                          QString::number(1000 * (k + 1) + i))
+                    << t.moreColumns[k].param << " of specimen " << i;
         }
         // The next kind starts from an empty hand-over.
         CloseAllReadOnly();

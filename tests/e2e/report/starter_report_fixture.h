@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTest>
@@ -41,6 +42,12 @@ struct ReportCase {
 inline void PrintTo(const ReportCase& c, std::ostream* os)
 {
     *os << c.name;
+}
+
+// A case's name in the test list: its type's code.
+inline std::string CaseCode(const ::testing::TestParamInfo<ReportCase>& info)
+{
+    return "Code" + std::to_string(info.param.code);
 }
 
 inline QString Pdftotext(const QString& pdf)
@@ -95,6 +102,12 @@ protected:
         QTest::keyClicks(rate, text);
     }
 
+    // The group just opened, before its first specimen: what the operator sets on the
+    // workbench for a quicker run of a type (its group's holds, its pre-test values).
+    virtual void GroupOpened() {}
+    // Before the start of specimen `n`: what the operator does between specimens of a
+    // type whose piece keeps its load at its end (the piston lowered off it).
+    virtual void BeforeSpecimen(int /*n*/) {}
     // What the operator does for specimen `n` before pressing start, where the type asks
     // more than the rates.
     virtual void BeforeStart(int /*n*/) {}
@@ -108,8 +121,14 @@ protected:
         ASSERT_EQ(CurExpType.TypeSign1, c.code);
         Child<QPushButton>(main, "Btn_Exp_add")->click();
         ASSERT_EQ(CurSeries.SeriesName, QStringLiteral("R-%1").arg(c.code));
+        GroupOpened();
+        if (HasFatalFailure())
+            return;
         for (int n = 1; n <= CurSeries.SampleCount; ++n) {
             ASSERT_EQ(Workbench().SelectedSpecimen(), n);
+            BeforeSpecimen(n);
+            if (HasFatalFailure())
+                return;
             for (const char* step : {"Et_one", "Et_two", "Et_three"})
                 TypeRate(step, QString::fromUtf8(c.rate));
             if (c.code == 81)
@@ -205,6 +224,68 @@ protected:
         EXPECT_EQ(shownRepresentative, representativeCount) << "the group's representative values";
     }
 
+    // The query page's "预览/打印" on the group's row, the curve printed or not, into
+    // `pdf`: the template it chose.
+    QString PreviewFromTheQueryPage(const QString& seriesID, bool curve, const QString& pdf)
+    {
+        plat::IniFile(CurExpParamIniPath()).writeInteger("BaseParam", "PrintCurve", curve ? 1 : 0);
+        Child<QPushButton>(main, "Btn_Exp_report")->click();
+        if (!ClickQueryGroup(main, seriesID)) {
+            ADD_FAILURE() << "the group is not on the query page";
+            return QString();
+        }
+        return Print("Btn_Rep_PreView", pdf);
+    }
+
+    // The page against the window for a record whose specimen results stand in one or
+    // more lists (each with heads starting with 试件序号): every result the results grid
+    // showed for a specimen stands under its name in that specimen's row of one of the
+    // lists and is equal, and every row of the group grid but the specimens' own
+    // (试件N…) stands after its name in the group's part of the page.
+    void ExpectListsAndGroupShowTheWindow(const QString& pdf)
+    {
+        const QString text = Pdftotext(pdf);
+        SCOPED_TRACE(text.toStdString());
+        const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        // specimen → head name (its unit dropped) → value; the first list naming a head wins
+        std::map<int, std::map<QString, QString>> printed;
+        int lists = 0;
+        QStringList heads;
+        for (const QString& line : text.split(u'\n')) {
+            const QStringList cells = line.split(u' ', Qt::SkipEmptyParts);
+            if (cells.value(0) == QStringLiteral("试件序号")) {
+                heads = cells;
+                ++lists;
+                continue;
+            }
+            const int n = cells.value(0).toInt();
+            if (n < 1 || heads.isEmpty() || cells.size() != heads.size())
+                continue;
+            for (int c = 1; c < cells.size(); ++c)
+                printed[n].try_emplace(heads[c].section(u'(', 0, 0), cells[c]);
+        }
+        ASSERT_GE(lists, 1) << "no specimen list";
+        for (const auto& [n, results] : shown)
+            for (const auto& [name, value] : results) {
+                const auto it = printed[n].find(name);
+                if (it == printed[n].end())
+                    ADD_FAILURE() << name.toStdString() << " = " << value.toStdString() << " of specimen " << n
+                                  << " is not on the page";
+                else
+                    EXPECT_EQ(it->second, value) << name.toStdString() << " of specimen " << n;
+            }
+        static const QRegularExpression specimensOwn(QStringLiteral("^试件\\d+"));
+        for (const auto& [name, value] : group) {
+            if (specimensOwn.match(name).hasMatch())
+                continue;
+            const qsizetype at = words.indexOf(name);
+            if (at < 0)
+                ADD_FAILURE() << name.toStdString() << " = " << value.toStdString() << " is not on the page";
+            else
+                EXPECT_EQ(words.value(at + 1), value) << name.toStdString();
+        }
+    }
+
     // What each printed page is checked for; a family whose page shows more than the
     // group's representative values checks that too.
     virtual void ExpectPage(const QString& pdf) { ExpectPageShowsTheWindow(pdf); }
@@ -224,11 +305,8 @@ protected:
         EXPECT_EQ(Print("Btn_Exp_print", printed), QString::fromUtf8(c.printed));
         ExpectPage(printed);
 
-        plat::IniFile(CurExpParamIniPath()).writeInteger("BaseParam", "PrintCurve", 1);
-        Child<QPushButton>(main, "Btn_Exp_report")->click();
-        ASSERT_TRUE(ClickQueryGroup(main, seriesID));
         const QString preview = bench.Home() + "/preview.pdf";
-        EXPECT_EQ(Print("Btn_Rep_PreView", preview), QString::fromUtf8(c.preview));
+        EXPECT_EQ(PreviewFromTheQueryPage(seriesID, true, preview), QString::fromUtf8(c.preview));
         ExpectPage(preview);
         bench.Stop();
     }

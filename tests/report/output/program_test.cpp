@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <map>
+#include <set>
 #include <vector>
 
 #include "main/core/type_databases.h"
@@ -628,6 +629,52 @@ TEST_F(ReportProgramTest, ASecondListBelowATableThatCannotGoOnGoesOnOverFurtherP
     ASSERT_GE(heads, 0) << Text(pdf, 3).toStdString();
     EXPECT_NEAR(row24 - heads, 22.5, 1.5);
     EXPECT_EQ(highestRow, row24);
+}
+
+// The same list below the group's table of a report whose rows go on (no chart beside
+// them): after the first list's 50 rows, the remark row and the group's table, the
+// second list starts and runs over a page break; the page it goes on to starts with
+// its heads, right above its first row there, and none of its rows stands over them.
+TEST_F(ReportProgramTest, ASecondListThatGoesOnOverAPageBreakStartsThePageWithItsHeads)
+{
+    LongGroup(50);
+    EditShippedTemplate([](ReportModel& t) { PutSpecimenList(t, 9, 320, "pg_1"); }, "below.tsr", "标准格式报表.tsr");
+    const QString pdf = Path("below.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    const int pages = Info(pdf, "Pages").toInt();
+    ASSERT_GE(pages, 3);
+    // Every specimen of the second list once, and each page holding its rows headed,
+    // the heads one row (30 design pixels, 22.5 points) above the page's first row.
+    const auto rows = SpecimenRows(pdf, pages, 396);
+    std::map<int, int> seen;
+    int continued = 0;
+    for (int page = 2; page <= pages; ++page) {
+        std::set<QString> here; // the second list's row numbers on this page
+        for (const auto& [n, printed] : rows)
+            for (const PrintedRow& r : printed)
+                if (r.page == page &&
+                    r.text == QStringLiteral("%1 %2").arg(n).arg(Stored(QStringLiteral("S%1").arg(n), "断后伸长率"))) {
+                    here.insert(QString::number(n));
+                    ++seen[n];
+                }
+        if (here.empty())
+            continue;
+        ++continued;
+        const QList<PdfWord> words = PdfWords(pdf, page);
+        double heads = -1, highestRow = 1e9;
+        for (const PdfWord& w : words)
+            if (w.text == "断后伸长率(%)")
+                heads = std::max(heads, w.box.center().y()); // the lowest: the second list's
+        ASSERT_GE(heads, 0) << "page " << page << ": the second list's rows without its heads\n"
+                            << Text(pdf, page).toStdString();
+        for (const PdfWord& w : words)
+            if (here.count(w.text) && w.box.left() < 200 && w.box.center().y() > heads)
+                highestRow = std::min(highestRow, w.box.center().y());
+        EXPECT_NEAR(highestRow - heads, 22.5, 1.5) << "page " << page;
+    }
+    EXPECT_GE(continued, 2) << "the second list runs over a page break";
+    for (int i = 1; i <= 50; ++i)
+        EXPECT_EQ(seen[i], 1) << "specimen " << i;
 }
 
 // Twenty-nine specimens fill the starter report's first page to its last row; the
