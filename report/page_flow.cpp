@@ -2,6 +2,7 @@
 #include "report/page_flow.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 #include <QHash>
@@ -53,12 +54,14 @@ struct PageLayout {
     std::vector<int> body, above; // print cells below and above `head`
     std::vector<int> rowTables; // tables whose rows filling repeated on this page
     int followsFrom = 0; // the first segment of what moved below a table that could not go on; 0 none
-    // Tables among what followed whose specimen rows go on over further pages: the rows
+    // Lists in the rows region (below the first specimen row, or among what followed a
+    // table that could not go on) whose specimen rows go on over further pages: the rows
     // above their first specimen row (the heads of their columns) start each segment
     // their rows go on to, as on the template's page.
     struct FollowHeads {
         int gid = 0;
-        int top = 0, height = 0; // of the head rows, as they stand among what followed
+        int top = 0, height = 0; // of the head rows, as they stand in the region
+        int rowsEnd = 0;         // the bottom of the list's last specimen row
         std::vector<int> cells;
     };
     std::vector<FollowHeads> followHeads;
@@ -129,7 +132,7 @@ int Crossing(const std::vector<int>& tops, const std::vector<int>& bottoms, int 
 // when nothing else is left: what follows a page that could not go on goes on however
 // tall it is, since nothing may be left off the paper.
 bool Cut(const Flow& f, const std::vector<int>& region, int start, int room, bool forced, std::vector<int>& segTops,
-         std::vector<int>& segBottoms, int laterRoom = -1)
+         std::vector<int>& segBottoms, int laterRoom = -1, const std::function<int(int)>& headsAt = {})
 {
     if (room <= 0)
         return false;
@@ -161,15 +164,18 @@ bool Cut(const Flow& f, const std::vector<int>& region, int start, int room, boo
     while (true) {
         if (int(segTops.size()) >= kMaxPages)
             return false;
-        if (int(segTops.size()) > firstSegment && laterRoom > 0)
+        const bool later = int(segTops.size()) > firstSegment;
+        if (later && laterRoom > 0)
             room = laterRoom;
-        if (bottom <= top + room) {
+        // A further page gives the heads it repeats their room at its top.
+        const int here = later && headsAt ? room - headsAt(top) : room;
+        if (bottom <= top + here) {
             segTops.push_back(top);
             segBottoms.push_back(bottom);
             return true;
         }
         int clean = -1, cut = -1, any = -1;
-        for (auto it = std::upper_bound(edges.begin(), edges.end(), top + room); it != edges.begin();) {
+        for (auto it = std::upper_bound(edges.begin(), edges.end(), top + here); it != edges.begin();) {
             const int y = *--it;
             if (y <= top)
                 break;
@@ -186,7 +192,7 @@ bool Cut(const Flow& f, const std::vector<int>& region, int start, int room, boo
         }
         int at = clean > 0 ? clean : cut;
         if (at < 0 && forced)
-            at = any > 0 ? any : top + room;
+            at = any > 0 ? any : top + here;
         if (at < 0)
             return false;
         segTops.push_back(top);
@@ -202,10 +208,63 @@ bool Cut(const Flow& f, const std::vector<int>& region, int start, int room, boo
     }
 }
 
-// Cuts the rows region [head, bottom) of one page into page-high segments.
+// The heads of the lists among `region` (of tables `lists`) whose heads stand there:
+// each list's rows above its first specimen row. The tallest heads' height.
+int FindListHeads(const Flow& f, const std::vector<int>& region, const QSet<int>& lists, PageLayout& l)
+{
+    l.followHeads.clear();
+    int headRoom = 0;
+    for (int gid : lists) {
+        const auto rowsOf = f.specimenRows.constFind(gid);
+        if (rowsOf == f.specimenRows.constEnd())
+            continue;
+        PageLayout::FollowHeads h;
+        h.gid = gid;
+        int firstRowTop = -1;
+        for (int i : region) {
+            const Fcell& c = f.cells[size_t(i)];
+            if (c.gid != gid)
+                continue;
+            const int row = cidToColRow(c.cid).y;
+            if (row < rowsOf->first)
+                h.cells.push_back(i);
+            else if (row == rowsOf->first)
+                firstRowTop = firstRowTop < 0 ? c.sy : std::min(firstRowTop, c.sy);
+            if (f.specimenRow(c))
+                h.rowsEnd = std::max(h.rowsEnd, c.ey);
+        }
+        if (h.cells.empty() || firstRowTop < 0)
+            continue;
+        h.top = firstRowTop;
+        for (int i : h.cells)
+            h.top = std::min(h.top, f.cells[size_t(i)].sy);
+        h.height = firstRowTop - h.top;
+        if (h.height <= 0)
+            continue;
+        headRoom = std::max(headRoom, h.height);
+        l.followHeads.push_back(std::move(h));
+    }
+    return headRoom;
+}
+
+// Cuts the rows region [head, bottom) of one page into page-high segments. A list
+// below the first (a second table of the specimens) whose rows go on to a further
+// page has its heads repeated there, and that page keeps room for them.
 bool Segment(const Flow& f, PageLayout& l, int foot)
 {
-    return Cut(f, l.body, l.head, foot - l.head, false, l.tops, l.bottoms);
+    QSet<int> lists;
+    for (int i : l.body)
+        if (f.specimenRow(f.cells[size_t(i)]))
+            lists.insert(f.cells[size_t(i)].gid);
+    FindListHeads(f, l.body, lists, l);
+    const auto headsAt = [&l](int top) {
+        int room = 0;
+        for (const PageLayout::FollowHeads& h : l.followHeads)
+            if (h.top < top && h.rowsEnd > top)
+                room = std::max(room, h.height);
+        return room;
+    };
+    return Cut(f, l.body, l.head, foot - l.head, false, l.tops, l.bottoms, -1, headsAt);
 }
 
 // The rows filling repeated whose first row lies on page `name`: (table, template top).
@@ -406,35 +465,7 @@ bool EndAtFoot(Flow& f, PageLayout& l, int foot, int& unplaced, ReportModel::Mov
     moved.tables += int(tables.size());
     l.followsFrom = int(l.tops.size());
     // The heads of a following list's columns: its rows above its first specimen row.
-    int headRoom = 0;
-    for (int gid : tables) {
-        const auto rowsOf = f.specimenRows.constFind(gid);
-        if (rowsOf == f.specimenRows.constEnd())
-            continue;
-        PageLayout::FollowHeads h;
-        h.gid = gid;
-        int firstRowTop = -1;
-        for (int i : follow) {
-            const Fcell& c = f.cells[size_t(i)];
-            if (c.gid != gid)
-                continue;
-            const int row = cidToColRow(c.cid).y;
-            if (row < rowsOf->first)
-                h.cells.push_back(i);
-            else if (row == rowsOf->first)
-                firstRowTop = firstRowTop < 0 ? c.sy : std::min(firstRowTop, c.sy);
-        }
-        if (h.cells.empty() || firstRowTop < 0)
-            continue;
-        h.top = firstRowTop;
-        for (int i : h.cells)
-            h.top = std::min(h.top, f.cells[size_t(i)].sy);
-        h.height = firstRowTop - h.top;
-        if (h.height <= 0)
-            continue;
-        headRoom = std::max(headRoom, h.height);
-        l.followHeads.push_back(std::move(h));
-    }
+    const int headRoom = FindListHeads(f, follow, tables, l);
     // A further page keeps room at its top for the heads it repeats.
     const int room = foot - l.head;
     if (!Cut(f, follow, top + shift, room, true, l.tops, l.bottoms, room - headRoom > 0 ? room - headRoom : -1)) {
@@ -613,9 +644,9 @@ FlowOutcome FlowReportPages(ReportModel& m)
         }
     }
 
-    // The further pages of what followed a table that could not go on: a list whose
-    // specimen rows go on to a page without its heads gets them again at the page's top,
-    // its rows below them.
+    // The further pages of the rows region (of what followed a table that could not go
+    // on): a list whose specimen rows go on to a page without its heads gets them again
+    // at the page's top, its rows below them.
     std::vector<std::vector<int>> lift(f.pages.size());
     std::vector<std::pair<Fcell, Fcell>> copies; // (from, to): labels to copy
     for (size_t p = 0; p < f.pages.size(); ++p) {
@@ -623,7 +654,7 @@ FlowOutcome FlowReportPages(ReportModel& m)
         if (l.head < 0)
             continue;
         lift[p].assign(l.tops.size(), 0);
-        for (size_t k = size_t(l.followsFrom) + 1; l.followsFrom > 0 && k < l.tops.size(); ++k)
+        for (size_t k = size_t(l.followsFrom) + 1; k < l.tops.size(); ++k)
             for (const PageLayout::FollowHeads& h : l.followHeads) {
                 if (h.top >= l.tops[k])
                     continue; // its heads stand on this page already
