@@ -20,7 +20,8 @@ namespace {
 // One specimen column of a template: the parameter it shows and where its value stands.
 struct Column {
     const char* param;
-    const char* cell; // column letter of the specimen table (table 2, data row 2)
+    const char* cell; // column letter of the specimen table (data row 2)
+    int table = 2;    // a record too wide for one table goes on in a second one below
 };
 
 struct TestTemplate {
@@ -37,8 +38,10 @@ struct TestTemplate {
     std::vector<Column> results = {};
 };
 
-const std::vector<Column> kTensile = {{"原始横截面积", "B"}, {"最大力", "C"}, {"下屈服强度", "D"},
-                                      {"抗拉强度", "E"},     {"断后伸长率", "F"}};
+const std::vector<Column> kTensile = {
+    {"原始横截面积", "B"},        {"最大力", "C"},       {"上屈服强度", "D"},        {"下屈服力", "E"},
+    {"下屈服强度", "F"},          {"规定塑性延伸强度", "B", 3}, {"抗拉强度", "C", 3}, {"最大力总延伸率", "D", 3},
+    {"断后标距", "E", 3},         {"断后伸长率", "F", 3}, {"屈强比", "G", 3}};
 const std::vector<Column> kAxial = {{"原始横截面积", "B"}, {"最大力", "C"}, {"抗拉强度", "D"}};
 const std::vector<Column> kCover = {{"最大力", "B"}};
 const std::vector<Column> kCompressive = {{"最大力", "B"}, {"抗压强度", "C"}};
@@ -181,7 +184,10 @@ TEST_F(ShippedTemplatesTest, TestRecordTemplatesFillTheGroupAndEverySpecimenRow)
         for (int i = 1; i <= 3; ++i) {
             EXPECT_EQ(Value(QStringLiteral("LD_2_A%1").arg(i + 1)), QString::number(i));
             for (size_t k = 0; k < t.columns.size(); ++k)
-                EXPECT_EQ(Value(QStringLiteral("LD_2_%1%2").arg(QLatin1String(t.columns[k].cell)).arg(i + 1)),
+                EXPECT_EQ(Value(QStringLiteral("LD_%1_%2%3")
+                                    .arg(t.columns[k].table)
+                                    .arg(QLatin1String(t.columns[k].cell))
+                                    .arg(i + 1)),
                           QString::number(100 * (k + 1) + i))
                     << t.columns[k].param << " of specimen " << i;
         }
