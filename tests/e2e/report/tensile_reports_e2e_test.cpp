@@ -14,26 +14,12 @@ namespace {
 
 class TensileReportE2e : public StarterReportE2e {
 protected:
-    // Types `text` into the value cell of row `name` of a workbench grid through the
-    // grid's own editor, and leaves the cell, as the operator does.
+    // Types `text` into the value cell of row `name` of a workbench grid and leaves the
+    // cell, as the operator does.
     void TypeIntoGrid(const char* grid, const QString& name, const QString& text)
     {
-        auto* t = Child<QTableWidget>(main, grid);
-        int row = -1;
-        for (int r = 0; r < t->rowCount(); ++r)
-            if (t->item(r, 1) && t->item(r, 1)->text().trimmed() == name)
-                row = r;
-        ASSERT_GE(row, 0) << "no " << name.toStdString() << " in " << grid;
-        main->activateWindow();
-        t->setFocus();
-        t->scrollToItem(t->item(row, 2));
-        const QPoint at = t->visualItemRect(t->item(row, 2)).center();
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, at);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr) << "no editor on " << name.toStdString();
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
+        ASSERT_TRUE(TypeIntoValueCell(main, Child<QTableWidget>(main, grid), name, text))
+            << "no row or editor for " << name.toStdString() << " in " << grid;
         Child<QTreeWidget>(main, "TV_test")->setFocus();
         ASSERT_TRUE(QTest::qWaitFor(
             [] { return !Workbench().PrevParamEdited && !Workbench().LastParamEdited; }, 5000));
