@@ -61,6 +61,7 @@ struct PageLayout {
     struct FollowHeads {
         int gid = 0;
         int top = 0, height = 0; // of the head rows, as they stand in the region
+        int firstRowEnd = 0;     // the bottom of its first specimen row
         int rowsEnd = 0;         // the bottom of the list's last specimen row
         std::vector<int> cells;
     };
@@ -132,7 +133,8 @@ int Crossing(const std::vector<int>& tops, const std::vector<int>& bottoms, int 
 // when nothing else is left: what follows a page that could not go on goes on however
 // tall it is, since nothing may be left off the paper.
 bool Cut(const Flow& f, const std::vector<int>& region, int start, int room, bool forced, std::vector<int>& segTops,
-         std::vector<int>& segBottoms, int laterRoom = -1, const std::function<int(int)>& headsAt = {})
+         std::vector<int>& segBottoms, int laterRoom = -1, const std::function<int(int)>& headsAt = {},
+         const std::vector<std::pair<int, int>>& together = {})
 {
     if (room <= 0)
         return false;
@@ -156,8 +158,9 @@ bool Cut(const Flow& f, const std::vector<int>& region, int start, int room, boo
     std::sort(bottoms.begin(), bottoms.end());
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    const auto splitsWhole = [&whole](int y) {
-        return std::any_of(whole.begin(), whole.end(), [y](const Fcell* c) { return c->sy < y && y < c->ey; });
+    const auto splitsWhole = [&whole, &together](int y) {
+        return std::any_of(whole.begin(), whole.end(), [y](const Fcell* c) { return c->sy < y && y < c->ey; }) ||
+               std::any_of(together.begin(), together.end(), [y](const auto& t) { return t.first < y && y < t.second; });
     };
 
     int top = start;
@@ -228,8 +231,10 @@ int FindListHeads(const Flow& f, const std::vector<int>& region, const QSet<int>
             const int row = cidToColRow(c.cid).y;
             if (row < rowsOf->first)
                 h.cells.push_back(i);
-            else if (row == rowsOf->first)
+            else if (row == rowsOf->first) {
                 firstRowTop = firstRowTop < 0 ? c.sy : std::min(firstRowTop, c.sy);
+                h.firstRowEnd = std::max(h.firstRowEnd, c.ey);
+            }
             if (f.specimenRow(c))
                 h.rowsEnd = std::max(h.rowsEnd, c.ey);
         }
@@ -249,7 +254,8 @@ int FindListHeads(const Flow& f, const std::vector<int>& region, const QSet<int>
 
 // Cuts the rows region [head, bottom) of one page into page-high segments. A list
 // below the first (a second table of the specimens) whose rows go on to a further
-// page has its heads repeated there, and that page keeps room for them.
+// page has its heads repeated there, and that page keeps room for them; its heads
+// never stand alone at a page's foot, away from its first row.
 bool Segment(const Flow& f, PageLayout& l, int foot)
 {
     QSet<int> lists;
@@ -264,7 +270,10 @@ bool Segment(const Flow& f, PageLayout& l, int foot)
                 room = std::max(room, h.height);
         return room;
     };
-    return Cut(f, l.body, l.head, foot - l.head, false, l.tops, l.bottoms, -1, headsAt);
+    std::vector<std::pair<int, int>> together;
+    for (const PageLayout::FollowHeads& h : l.followHeads)
+        together.emplace_back(h.top, h.firstRowEnd);
+    return Cut(f, l.body, l.head, foot - l.head, false, l.tops, l.bottoms, -1, headsAt, together);
 }
 
 // The rows filling repeated whose first row lies on page `name`: (table, template top).

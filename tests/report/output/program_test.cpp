@@ -59,6 +59,17 @@ protected:
         log_ = QString::fromUtf8(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
+    // A long group of `count` specimens printed with template `module` into `pdf` of
+    // `pages` pages (kept as XOV_KEEP_PDF names, to be looked at).
+    void PrintLongGroup(int count, const QString& module, const QString& pdf, int pages)
+    {
+        LongGroup(count);
+        Set("LastModule", module);
+        ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+        if (qEnvironmentVariableIsSet("XOV_KEEP_PDF"))
+            QFile::copy(pdf, qEnvironmentVariable("XOV_KEEP_PDF"));
+        ASSERT_EQ(Info(pdf, "Pages"), QString::number(pages));
+    }
     QString Info(const QString& pdf, const QString& key)
     {
         for (const QString& l : Tool("pdfinfo", {pdf}).split('\n'))
@@ -448,13 +459,8 @@ void KeepFirstList(ReportModel& t)
 TEST_F(ReportProgramTest, ALongGroupGoesOnOverFurtherPagesWithEveryRowAndTheChartAfterTheLast)
 {
     const int count = 1000, pages = 83;
-    LongGroup(count);
-    Set("LastModule", "物理力学试验记录.tsr");
     const QString pdf = Path("lot.pdf");
-    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
-    if (qEnvironmentVariableIsSet("XOV_KEEP_PDF"))
-        QFile::copy(pdf, qEnvironmentVariable("XOV_KEEP_PDF"));
-    ASSERT_EQ(Info(pdf, "Pages"), QString::number(pages));
+    ASSERT_NO_FATAL_FAILURE(PrintLongGroup(count, "物理力学试验记录.tsr", pdf, pages));
 
     // The chart's page has no rows (see below).
     const auto rows = SpecimenRows(pdf, pages - 1, kFirstColumnEnd);
@@ -492,6 +498,30 @@ TEST_F(ReportProgramTest, ALongGroupGoesOnOverFurtherPagesWithEveryRowAndTheChar
     const QImage last = Raster(pdf, "last", pages);
     ASSERT_FALSE(last.isNull());
     EXPECT_GT(RedPixels(last, 95, 275, 690, 565), 20);
+}
+
+// Twenty-three specimens on the shipped tensile record: the first list's rows end at
+// y 960, where the second list's heads would still fit above the foot at 1028 but none
+// of its rows. The heads go with the rows they head: the second list starts the
+// second page, once, and its 23 rows follow them there; the chart takes a third.
+TEST_F(ReportProgramTest, TheHeadsOfTheSecondListGoOnToThePageOfItsFirstRow)
+{
+    const QString pdf = Path("heads.pdf");
+    ASSERT_NO_FATAL_FAILURE(PrintLongGroup(23, "物理力学试验记录.tsr", pdf, 3));
+    const QString first = Text(pdf, 1), second = Text(pdf, 2);
+    EXPECT_EQ(first.count("试件序号"), 1) << first.toStdString();
+    EXPECT_FALSE(first.contains("屈强比")) << first.toStdString();
+    EXPECT_EQ(second.count("试件序号"), 1) << second.toStdString();
+    EXPECT_TRUE(second.contains("屈强比")) << second.toStdString();
+    const auto rows = SpecimenRows(pdf, 2, kFirstColumnEnd);
+    for (int i = 1; i <= 23; ++i) {
+        const auto it = rows.find(i);
+        ASSERT_TRUE(it != rows.end()) << "specimen " << i;
+        ASSERT_EQ(it->second.size(), 2u) << "specimen " << i;
+        EXPECT_EQ(it->second[0].page, 1) << "specimen " << i;
+        EXPECT_EQ(it->second[1].page, 2) << "specimen " << i;
+    }
+    EXPECT_TRUE(Text(pdf, 3).contains("力值(kN)"));
 }
 
 // A template without page numbers on a page whose bottom margin is 4 design pixels: a
@@ -674,11 +704,8 @@ TEST_F(ReportProgramTest, ASecondListBelowATableThatCannotGoOnGoesOnOverFurtherP
 // specimen columns stay with the rows they head.
 TEST_F(ReportProgramTest, WhatFollowsTheLastRowOnItsOwnPageHasNoHeadsOfTheSpecimenColumns)
 {
-    LongGroup(29);
-    Set("LastModule", "标准格式报表.tsr");
     const QString pdf = Path("std.pdf");
-    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
-    ASSERT_EQ(Info(pdf, "Pages"), "2");
+    ASSERT_NO_FATAL_FAILURE(PrintLongGroup(29, "标准格式报表.tsr", pdf, 2));
     EXPECT_EQ(SpecimenRows(pdf, 2, 245).size(), 29u);
     const QString second = Text(pdf, 2);
     for (const char* t : {"备注", "试验组号", "G-001", "tester", "第 2 页 共 2 页"})
