@@ -223,6 +223,34 @@ protected:
         EXPECT_EQ(shownRepresentative, representativeCount) << "the group's representative values";
     }
 
+    // What each printed page is checked for; a family whose page shows more than the
+    // group's representative values checks that too.
+    virtual void ExpectPage(const QString& pdf) { ExpectPageShowsTheWindow(pdf); }
+
+    // The group run (RunGroup), printed with the workbench's "打印" and with the query
+    // page's "预览/打印" on the group's row, the curve asked for: each page the template
+    // the case names and checked by ExpectPage.
+    void PrintBothWays()
+    {
+        const ReportCase& c = GetParam();
+        RunGroup();
+        if (HasFatalFailure())
+            return;
+        const QString seriesID = CurSeries.SeriesID;
+
+        const QString printed = bench.Home() + "/printed.pdf";
+        EXPECT_EQ(Print("Btn_Exp_print", printed), QString::fromUtf8(c.printed));
+        ExpectPage(printed);
+
+        plat::IniFile(CurExpParamIniPath()).writeInteger("BaseParam", "PrintCurve", 1);
+        Child<QPushButton>(main, "Btn_Exp_report")->click();
+        ASSERT_TRUE(ClickQueryGroup(main, seriesID));
+        const QString preview = bench.Home() + "/preview.pdf";
+        EXPECT_EQ(Print("Btn_Rep_PreView", preview), QString::fromUtf8(c.preview));
+        ExpectPage(preview);
+        bench.Stop();
+    }
+
     SteelBench bench;
     TFrm_main* main = nullptr;
     ModalAnswers answers;

@@ -13,25 +13,7 @@ namespace {
 
 TEST_P(StarterReportE2e, ThePrintedRecordShowsWhatTheWindowShows)
 {
-    const ReportCase& c = GetParam();
-    RunGroup();
-    if (HasFatalFailure())
-        return;
-    const QString seriesID = CurSeries.SeriesID;
-
-    // The workbench's "打印".
-    const QString printed = bench.Home() + "/printed.pdf";
-    EXPECT_EQ(Print("Btn_Exp_print", printed), QString::fromUtf8(c.printed));
-    ExpectPageShowsTheWindow(printed);
-
-    // The query page's "预览/打印" on the group's row, the curve printed.
-    plat::IniFile(CurExpParamIniPath()).writeInteger("BaseParam", "PrintCurve", 1);
-    Child<QPushButton>(main, "Btn_Exp_report")->click();
-    ASSERT_TRUE(ClickQueryGroup(main, seriesID));
-    const QString preview = bench.Home() + "/preview.pdf";
-    EXPECT_EQ(Print("Btn_Rep_PreView", preview), QString::fromUtf8(c.preview));
-    ExpectPageShowsTheWindow(preview);
-    bench.Stop();
+    PrintBothWays();
 }
 
 INSTANTIATE_TEST_SUITE_P(
