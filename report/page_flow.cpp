@@ -2,6 +2,7 @@
 #include "report/page_flow.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 #include <QHash>
@@ -53,16 +54,18 @@ struct PageLayout {
     std::vector<int> body, above; // print cells below and above `head`
     std::vector<int> rowTables; // tables whose rows filling repeated on this page
     int followsFrom = 0; // the first segment of what moved below a table that could not go on; 0 none
-    // Tables among what followed whose specimen rows go on over further pages: the rows
+    // Lists in the rows region (below the first specimen row, or among what followed a
+    // table that could not go on) whose specimen rows go on over further pages: the rows
     // above their first specimen row (the heads of their columns) start each segment
     // their rows go on to, as on the template's page.
     struct FollowHeads {
         int gid = 0;
-        int top = 0, height = 0; // of the head rows, as they stand among what followed
+        int top = 0, height = 0; // of the head rows, as they stand in the region
+        int firstRowEnd = 0;     // the bottom of its first specimen row
+        int rowsEnd = 0;         // the bottom of the list's last specimen row
         std::vector<int> cells;
     };
     std::vector<FollowHeads> followHeads;
-    int headsFrom = 0; // the first segment that may start with such heads; 0 none
 };
 
 struct Flow {
@@ -130,7 +133,8 @@ int Crossing(const std::vector<int>& tops, const std::vector<int>& bottoms, int 
 // when nothing else is left: what follows a page that could not go on goes on however
 // tall it is, since nothing may be left off the paper.
 bool Cut(const Flow& f, const std::vector<int>& region, int start, int room, bool forced, std::vector<int>& segTops,
-         std::vector<int>& segBottoms, int laterRoom = -1)
+         std::vector<int>& segBottoms, int laterRoom = -1, const std::function<int(int)>& headsAt = {},
+         const std::vector<std::pair<int, int>>& together = {})
 {
     if (room <= 0)
         return false;
@@ -154,23 +158,27 @@ bool Cut(const Flow& f, const std::vector<int>& region, int start, int room, boo
     std::sort(bottoms.begin(), bottoms.end());
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    const auto splitsWhole = [&whole](int y) {
-        return std::any_of(whole.begin(), whole.end(), [y](const Fcell* c) { return c->sy < y && y < c->ey; });
+    const auto splitsWhole = [&whole, &together](int y) {
+        return std::any_of(whole.begin(), whole.end(), [y](const Fcell* c) { return c->sy < y && y < c->ey; }) ||
+               std::any_of(together.begin(), together.end(), [y](const auto& t) { return t.first < y && y < t.second; });
     };
 
     int top = start;
     while (true) {
         if (int(segTops.size()) >= kMaxPages)
             return false;
-        if (int(segTops.size()) > firstSegment && laterRoom > 0)
+        const bool later = int(segTops.size()) > firstSegment;
+        if (later && laterRoom > 0)
             room = laterRoom;
-        if (bottom <= top + room) {
+        // A further page gives the heads it repeats their room at its top.
+        const int here = later && headsAt ? room - headsAt(top) : room;
+        if (bottom <= top + here) {
             segTops.push_back(top);
             segBottoms.push_back(bottom);
             return true;
         }
         int clean = -1, cut = -1, any = -1;
-        for (auto it = std::upper_bound(edges.begin(), edges.end(), top + room); it != edges.begin();) {
+        for (auto it = std::upper_bound(edges.begin(), edges.end(), top + here); it != edges.begin();) {
             const int y = *--it;
             if (y <= top)
                 break;
@@ -187,7 +195,7 @@ bool Cut(const Flow& f, const std::vector<int>& region, int start, int room, boo
         }
         int at = clean > 0 ? clean : cut;
         if (at < 0 && forced)
-            at = any > 0 ? any : top + room;
+            at = any > 0 ? any : top + here;
         if (at < 0)
             return false;
         segTops.push_back(top);
@@ -203,30 +211,32 @@ bool Cut(const Flow& f, const std::vector<int>& region, int start, int room, boo
     }
 }
 
-// The heads of the lists among `cells` (the tables `tables` whose rows filling
-// repeated): each one's rows above its first specimen row, kept in l.followHeads so
-// that a further page its specimen rows go on to starts with them. The height the
-// tallest of them needs.
-template <typename Tables>
-int CollectListHeads(const Flow& f, const std::vector<int>& cells, const Tables& tables, PageLayout& l)
+// The heads of the lists among `region` (of tables `lists`) whose heads stand there:
+// each list's rows above its first specimen row. The tallest heads' height.
+int FindListHeads(const Flow& f, const std::vector<int>& region, const QSet<int>& lists, PageLayout& l)
 {
+    l.followHeads.clear();
     int headRoom = 0;
-    for (int gid : tables) {
+    for (int gid : lists) {
         const auto rowsOf = f.specimenRows.constFind(gid);
         if (rowsOf == f.specimenRows.constEnd())
             continue;
         PageLayout::FollowHeads h;
         h.gid = gid;
         int firstRowTop = -1;
-        for (int i : cells) {
+        for (int i : region) {
             const Fcell& c = f.cells[size_t(i)];
             if (c.gid != gid)
                 continue;
             const int row = cidToColRow(c.cid).y;
             if (row < rowsOf->first)
                 h.cells.push_back(i);
-            else if (row == rowsOf->first)
+            else if (row == rowsOf->first) {
                 firstRowTop = firstRowTop < 0 ? c.sy : std::min(firstRowTop, c.sy);
+                h.firstRowEnd = std::max(h.firstRowEnd, c.ey);
+            }
+            if (f.specimenRow(c))
+                h.rowsEnd = std::max(h.rowsEnd, c.ey);
         }
         if (h.cells.empty() || firstRowTop < 0)
             continue;
@@ -242,21 +252,28 @@ int CollectListHeads(const Flow& f, const std::vector<int>& cells, const Tables&
     return headRoom;
 }
 
-// Cuts the rows region [head, bottom) of one page into page-high segments. A further
-// list below the first, whose heads stand among the rows, keeps room at the top of
-// each further page for its heads, which start the pages its rows go on to.
+// Cuts the rows region [head, bottom) of one page into page-high segments. A list
+// below the first (a second table of the specimens) whose rows go on to a further
+// page has its heads repeated there, and that page keeps room for them; its heads
+// never stand alone at a page's foot, away from its first row.
 bool Segment(const Flow& f, PageLayout& l, int foot)
 {
-    const int room = foot - l.head;
-    const int headRoom = CollectListHeads(f, l.body, l.rowTables, l);
-    if (headRoom > 0)
-        l.headsFrom = 1;
-    if (Cut(f, l.body, l.head, room, false, l.tops, l.bottoms, headRoom > 0 && room > headRoom ? room - headRoom : -1))
-        return true;
-    // The page cannot go on: what follows its foot finds its own heads.
-    l.followHeads.clear();
-    l.headsFrom = 0;
-    return false;
+    QSet<int> lists;
+    for (int i : l.body)
+        if (f.specimenRow(f.cells[size_t(i)]))
+            lists.insert(f.cells[size_t(i)].gid);
+    FindListHeads(f, l.body, lists, l);
+    const auto headsAt = [&l](int top) {
+        int room = 0;
+        for (const PageLayout::FollowHeads& h : l.followHeads)
+            if (h.top < top && h.rowsEnd > top)
+                room = std::max(room, h.height);
+        return room;
+    };
+    std::vector<std::pair<int, int>> together;
+    for (const PageLayout::FollowHeads& h : l.followHeads)
+        together.emplace_back(h.top, h.firstRowEnd);
+    return Cut(f, l.body, l.head, foot - l.head, false, l.tops, l.bottoms, -1, headsAt, together);
 }
 
 // The rows filling repeated whose first row lies on page `name`: (table, template top).
@@ -457,8 +474,7 @@ bool EndAtFoot(Flow& f, PageLayout& l, int foot, int& unplaced, ReportModel::Mov
     moved.tables += int(tables.size());
     l.followsFrom = int(l.tops.size());
     // The heads of a following list's columns: its rows above its first specimen row.
-    const int headRoom = CollectListHeads(f, follow, tables, l);
-    l.headsFrom = l.followsFrom + 1;
+    const int headRoom = FindListHeads(f, follow, tables, l);
     // A further page keeps room at its top for the heads it repeats.
     const int room = foot - l.head;
     if (!Cut(f, follow, top + shift, room, true, l.tops, l.bottoms, room - headRoom > 0 ? room - headRoom : -1)) {
@@ -637,9 +653,9 @@ FlowOutcome FlowReportPages(ReportModel& m)
         }
     }
 
-    // The further pages of a list below the first, or of what followed a table that
-    // could not go on: a list whose specimen rows go on to a page without its heads gets
-    // them again at the page's top, its rows below them.
+    // The further pages of the rows region (of what followed a table that could not go
+    // on): a list whose specimen rows go on to a page without its heads gets them again
+    // at the page's top, its rows below them.
     std::vector<std::vector<int>> lift(f.pages.size());
     std::vector<std::pair<Fcell, Fcell>> copies; // (from, to): labels to copy
     for (size_t p = 0; p < f.pages.size(); ++p) {
@@ -647,7 +663,7 @@ FlowOutcome FlowReportPages(ReportModel& m)
         if (l.head < 0)
             continue;
         lift[p].assign(l.tops.size(), 0);
-        for (size_t k = size_t(l.headsFrom); l.headsFrom > 0 && k < l.tops.size(); ++k)
+        for (size_t k = size_t(l.followsFrom) + 1; k < l.tops.size(); ++k)
             for (const PageLayout::FollowHeads& h : l.followHeads) {
                 if (h.top >= l.tops[k])
                     continue; // its heads stand on this page already

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QString>
 #include <QTableWidget>
 #include <QTest>
@@ -75,6 +76,30 @@ inline void PressValueCell(QTableWidget* t, const QString& name)
         return;
     t->scrollToItem(t->item(r, 2));
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(r, 2)).center());
+}
+
+// `text` typed into the value cell of the row `name` through the grid's own editor, in
+// window `main` (a save's wait window takes the activation with it; the operator's
+// click brings the main window back). False when the row or its editor is missing.
+inline bool TypeIntoValueCell(QWidget* main, QTableWidget* t, const QString& name, const QString& text)
+{
+    const int r = NamedRow(t, name);
+    if (r < 0 || !t->item(r, 2))
+        return false;
+    main->activateWindow();
+    if (!QTest::qWaitForWindowActive(main))
+        return false;
+    t->setFocus();
+    t->scrollToItem(t->item(r, 2));
+    const QPoint at = t->visualItemRect(t->item(r, 2)).center();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, at);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!editor)
+        return false;
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    return true;
 }
 
 // The pick list dropped over a cell: its item `text` clicked in the list's popup.

@@ -20,7 +20,8 @@ namespace {
 // One specimen column of a template: the parameter it shows and where its value stands.
 struct Column {
     const char* param;
-    const char* cell; // column letter of the specimen table (table 2, data row 2)
+    const char* cell; // column letter of the specimen table (data row 2)
+    int table = 2;    // a record too wide for one table goes on in a second one below
 };
 
 struct TestTemplate {
@@ -35,17 +36,17 @@ struct TestTemplate {
     // The group's representative values as the program stores them (group parameters),
     // with the cell of table 1 where each stands.
     std::vector<Column> results = {};
-    // The columns of a second specimen table (table 3, data row 2), if it has one.
-    std::vector<Column> moreColumns = {};
 };
 
-const std::vector<Column> kTensile = {{"原始横截面积", "B"}, {"最大力", "C"}, {"下屈服强度", "D"},
-                                      {"抗拉强度", "E"},     {"断后伸长率", "F"}};
+const std::vector<Column> kTensile = {
+    {"原始横截面积", "B"},        {"最大力", "C"},       {"上屈服强度", "D"},        {"下屈服力", "E"},
+    {"下屈服强度", "F"},          {"规定塑性延伸强度", "B", 3}, {"抗拉强度", "C", 3}, {"最大力总延伸率", "D", 3},
+    {"断后标距", "E", 3},         {"断后伸长率", "F", 3}, {"屈强比", "G", 3}};
 const std::vector<Column> kAxial = {{"破坏载荷", "B"}, {"轴向抗拉强度", "C"}, {"极限拉伸值", "D"}, {"弹性模量", "E"},
                                     {"断裂位置符合要求", "F"}};
 const std::vector<Column> kCover = {{"最大力", "B"}, {"残留变形", "C"}, {"是否有裂纹", "D"}};
-const std::vector<Column> kMetal = {{"最大压缩力", "B"}, {"最大抗压强度", "C"}, {"压缩弹性模量", "D"}};
-const std::vector<Column> kMetalYield = {{"上压缩屈服强度", "B"}, {"下压缩屈服强度", "C"}, {"规定非比例压缩强度", "D"}};
+const std::vector<Column> kMetal = {{"最大压缩力", "B"},        {"最大抗压强度", "C"},       {"压缩弹性模量", "D"},
+                                     {"上压缩屈服强度", "B", 3}, {"下压缩屈服强度", "C", 3}, {"规定非比例压缩强度", "D", 3}};
 const std::vector<Column> kModulusGroup = {{"有效力值(kN)", "B7"}, {"有效强度(MPa)", "D7"}};
 const std::vector<Column> kCompressive = {{"最大力", "B"}, {"抗压强度", "C"}};
 const std::vector<Column> kFlexural = {{"最大力", "B"}, {"抗折强度", "C"}};
@@ -73,7 +74,7 @@ const TestTemplate kTestTemplates[] = {
      kModulusGroup},
     {"圆柱体弹性模量试验记录.tsr", true, "圆柱体弹性模量试验记录", "圆柱体弹性模量试验", kCompressive, "试件规格(mm)",
      "Φ150*300"},
-    {"金属压缩试验记录.tsr", true, "金属压缩试验记录", "金属压缩试验铸铁", kMetal, "牌号", "HT200", {}, kMetalYield},
+    {"金属压缩试验记录.tsr", true, "金属压缩试验记录", "金属压缩试验铸铁", kMetal, "牌号", "HT200"},
     {"抗压试验记录.tsr", true, "抗压强度试验记录", kConcrete, kCompressive, "强度等级", "C30", kCompressiveGroup},
     {"抗压试验记录(无图表).tsr", false, "抗压强度试验记录", kConcrete, kCompressive, "强度等级", "C30", kCompressiveGroup},
     {"抗折试验记录.tsr", true, "抗折强度试验记录", kBeam, kFlexural, "强度等级", "C30", kFlexuralGroup},
@@ -119,11 +120,6 @@ protected:
                        "values(?, '结果参数', ?, ?, ?)",
                        {id, QString::fromUtf8(t.columns[k].param), QString::number(100 * (k + 1) + i),
                         k == 0 ? "圆形" : "无关"});
-            for (size_t k = 0; k < t.moreColumns.size(); ++k)
-                RunSql(group,
-                       "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape) "
-                       "values(?, '结果参数', ?, ?, '无关')",
-                       {id, QString::fromUtf8(t.moreColumns[k].param), QString::number(1000 * (k + 1) + i)});
             RunSql(Path("Bin/database/PrintList.mdb"), "insert into PrintList(sampleID, sampleNo) values(?, ?)", {id, i});
         }
         HandOver(type, t.file);
@@ -219,14 +215,15 @@ TEST_F(ShippedTemplatesTest, TestRecordTemplatesFillTheGroupAndEverySpecimenRow)
         for (int i = 1; i <= 3; ++i) {
             EXPECT_EQ(Value(QStringLiteral("LD_2_A%1").arg(i + 1)), QString::number(i));
             for (size_t k = 0; k < t.columns.size(); ++k)
-                EXPECT_EQ(Value(QStringLiteral("LD_2_%1%2").arg(QLatin1String(t.columns[k].cell)).arg(i + 1)),
+                EXPECT_EQ(Value(QStringLiteral("LD_%1_%2%3")
+                                    .arg(t.columns[k].table)
+                                    .arg(QLatin1String(t.columns[k].cell))
+                                    .arg(i + 1)),
                           QString::number(100 * (k + 1) + i))
                     << t.columns[k].param << " of specimen " << i;
-            EXPECT_EQ(Value(QStringLiteral("LD_3_A%1").arg(i + 1)), t.moreColumns.empty() ? QString() : QString::number(i));
-            for (size_t k = 0; k < t.moreColumns.size(); ++k)
-                EXPECT_EQ(Value(QStringLiteral("LD_3_%1%2").arg(QLatin1String(t.moreColumns[k].cell)).arg(i + 1)),
-                          QString::number(1000 * (k + 1) + i))
-                    << t.moreColumns[k].param << " of specimen " << i;
+            // A second specimen table numbers its rows too; a record without one has none.
+            const bool second = std::any_of(t.columns.begin(), t.columns.end(), [](const Column& c) { return c.table == 3; });
+            EXPECT_EQ(Value(QStringLiteral("LD_3_A%1").arg(i + 1)), second ? QString::number(i) : QString());
         }
         // The next kind starts from an empty hand-over.
         CloseAllReadOnly();

@@ -139,7 +139,7 @@ TEST(ReportTemplateFile, ATemplateCutShortAnywhereIsDamaged)
     QFile shipped(QStringLiteral(XOV_HOME_DIR "/Bin/templet/物理力学试验记录.tsr"));
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = shipped.readAll().split('\n');
-    ASSERT_EQ(lines.size(), 84); // 83 lines and nothing after the last line end
+    ASSERT_EQ(lines.size(), 128); // 127 lines and nothing after the last line end
     QTemporaryDir dir;
     const QString path = dir.filePath("cut.tsr");
     const auto write = [&path](const QByteArray& bytes) {
@@ -148,11 +148,11 @@ TEST(ReportTemplateFile, ATemplateCutShortAnywhereIsDamaged)
         f.write(bytes);
     };
     QByteArray kept;
-    for (int n = 1; n <= 83; ++n) {
+    for (int n = 1; n <= 127; ++n) {
         kept += lines[n - 1] + '\n';
         write(kept);
         ReportModel m;
-        if (n == 83) {
+        if (n == 127) {
             readfile(m, path); // the whole file
             EXPECT_EQ(m.pagesizelist.size(), 1);
             break;

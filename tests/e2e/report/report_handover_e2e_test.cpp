@@ -3,6 +3,7 @@
 // "预览/打印" starting the installation's own xovreport, and the PDF it prints
 // compared with the results the run stored; the report program started by hand
 // before and after the hand-over, as the README shows it.
+#include <vector>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QProcess>
@@ -117,26 +118,30 @@ TEST(ReportHandOverE2e, TheQueryPagePrintsTheGroupRunAgainstTheSimulatorWithItsS
     EXPECT_TRUE(text.contains("钢筋拉伸试验记录")) << text.toStdString();
     EXPECT_TRUE(text.contains("R-7"));
     EXPECT_TRUE(text.contains("admin"));
-    // The specimen table: its header and the row of specimen 1, column by column.
+    // The specimen tables (the record lists the results in two): the heads of each and
+    // the row of specimen 1, column by column.
     const QStringList lines = text.split(u'\n');
-    QStringList header, first;
+    std::vector<std::pair<QStringList, QStringList>> tables; // heads, specimen 1's row
     for (const QString& l : lines) {
         const QStringList cells = l.split(u' ', Qt::SkipEmptyParts);
         if (!cells.isEmpty() && cells[0] == "试件序号")
-            header = cells;
-        else if (!header.isEmpty() && first.isEmpty() && cells.size() == header.size() && cells[0] == "1")
-            first = cells;
+            tables.push_back({cells, {}});
+        else if (!tables.empty() && tables.back().second.isEmpty() && cells.size() == tables.back().first.size() &&
+                 cells[0] == "1")
+            tables.back().second = cells;
     }
-    ASSERT_FALSE(header.isEmpty()) << text.toStdString();
-    ASSERT_EQ(first.size(), header.size()) << text.toStdString();
+    ASSERT_FALSE(tables.empty()) << text.toStdString();
     int compared = 0;
-    for (int c = 1; c < header.size(); ++c) {
-        const QString name = header[c].section(u'(', 0, 0);
-        if (stored.contains(name)) {
-            ++compared;
-            EXPECT_EQ(first[c], stored.value(name)) << name.toStdString();
-        } else if (name == "断后伸长率") {
-            EXPECT_EQ(first[c], "--") << "measured after the break by the operator: not yet stored";
+    for (const auto& [header, first] : tables) {
+        ASSERT_EQ(first.size(), header.size()) << text.toStdString();
+        for (int c = 1; c < header.size(); ++c) {
+            const QString name = header[c].section(u'(', 0, 0);
+            if (stored.contains(name)) {
+                ++compared;
+                EXPECT_EQ(first[c], stored.value(name)) << name.toStdString();
+            } else if (name == "断后伸长率") {
+                EXPECT_EQ(first[c], "--") << "measured after the break by the operator: not yet stored";
+            }
         }
     }
     EXPECT_GE(compared, 3) << text.toStdString();
@@ -148,10 +153,12 @@ TEST(ReportHandOverE2e, TheQueryPagePrintsTheGroupRunAgainstTheSimulatorWithItsS
     ASSERT_EQ(PrintByHand(bench.Home(), again, log), 0) << log.toStdString();
     const QString againText = Pdftotext(again);
     EXPECT_TRUE(againText.contains("R-7")) << againText.toStdString();
-    bool sameRow = false;
-    for (const QString& l : againText.split(u'\n'))
-        sameRow = sameRow || l.split(u' ', Qt::SkipEmptyParts) == first;
-    EXPECT_TRUE(sameRow) << "the specimen's row as printed before\n" << againText.toStdString();
+    for (const auto& [header, first] : tables) {
+        bool sameRow = false;
+        for (const QString& l : againText.split(u'\n'))
+            sameRow = sameRow || l.split(u' ', Qt::SkipEmptyParts) == first;
+        EXPECT_TRUE(sameRow) << "the specimen's row as printed before\n" << againText.toStdString();
+    }
     bench.Stop();
 }
 

@@ -3,7 +3,9 @@
 // the page read back with poppler against what the window's result grids showed.
 #pragma once
 
+#include <algorithm>
 #include <map>
+#include <vector>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -37,6 +39,7 @@ struct ReportCase {
     int count;           // specimens of the group; 0: the type's standard count
     const char* printed; // the template "打印" prints with
     const char* preview; // the template "预览/打印" prints with, the curve on
+    const char* plain = nullptr; // the one it prints with, the curve off (where a case checks it)
 };
 
 inline void PrintTo(const ReportCase& c, std::ostream* os)
@@ -111,6 +114,8 @@ protected:
     // What the operator does for specimen `n` before pressing start, where the type asks
     // more than the rates.
     virtual void BeforeStart(int /*n*/) {}
+    // What the operator types in after specimen n ended (a value measured by hand).
+    virtual void AfterEnd(int /*n*/) {}
 
     // Every specimen of the group run to its end; what the results grid showed after
     // each is kept. A type that runs its specimens another way overrides it.
@@ -137,6 +142,9 @@ protected:
             Child<QPushButton>(main, "Btn_start1")->click();
             ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
             ASSERT_TRUE(bench.WaitIdle(120000)) << "specimen " << n << " phase " << RunState;
+            AfterEnd(n);
+            if (HasFatalFailure())
+                return;
         }
         // Each specimen picked in the tree, as the operator looks at its results.
         auto* tree = Child<QTreeWidget>(main, "TV_test");
@@ -165,38 +173,47 @@ protected:
         return plat::IniFile(bench.Home() + "/Bin/setup.ini").readString("report", "LastModule", QString());
     }
 
-    // The page against the window: each specimen's row (the table whose heads start with
-    // 试件序号) holds what its results grid showed under each head's name, and every
-    // representative value of the group grid stands after its name in the group's part.
+    // The page against the window: each specimen's row (in every table whose heads
+    // start with 试件序号; a table repeating its heads on a further page goes on) holds
+    // what its results grid showed under each head's name, and every representative
+    // value of the group grid stands after its name in the group's part.
     void ExpectPageShowsTheWindow(const QString& pdf, const QStringList& representative = kRepresentative,
                                   int representativeCount = 2)
     {
         const QString text = Pdftotext(pdf);
         SCOPED_TRACE(text.toStdString());
-        QStringList header;
-        std::map<int, QStringList> rows;
+        struct Table {
+            QStringList header;
+            std::map<int, QStringList> rows;
+        };
+        std::vector<Table> tables;
+        Table* table = nullptr;
         QStringList tokens;
         for (const QString& l : text.split(u'\n')) {
             const QStringList cells = l.split(u' ', Qt::SkipEmptyParts);
             tokens << cells;
-            if (!cells.isEmpty() && cells[0] == "试件序号")
-                header = cells;
-            else if (!header.isEmpty() && cells.size() == header.size() && cells[0].toInt() >= 1)
-                rows.emplace(cells[0].toInt(), cells);
+            if (!cells.isEmpty() && cells[0] == "试件序号") {
+                const auto same = std::find_if(tables.begin(), tables.end(), [&](const Table& t) { return t.header == cells; });
+                table = same != tables.end() ? &*same : &tables.emplace_back(Table{cells, {}});
+            } else if (table && cells.size() == table->header.size() && cells[0].toInt() >= 1) {
+                table->rows.emplace(cells[0].toInt(), cells);
+            }
         }
-        ASSERT_FALSE(header.isEmpty());
+        ASSERT_FALSE(tables.empty());
         for (const auto& [n, results] : shown) {
-            ASSERT_TRUE(rows.count(n)) << "specimen " << n;
-            const QStringList& row = rows[n];
             int compared = 0;
-            for (int c = 1; c < header.size(); ++c) {
-                const QString name = header[c].section(u'(', 0, 0);
-                const auto it = results.find(name);
-                if (it == results.end())
-                    continue;
-                ++compared;
-                EXPECT_EQ(row[c], it->second) << name.toStdString() << " of specimen " << n;
-                EXPECT_NE(row[c], "--") << name.toStdString() << " of specimen " << n;
+            for (const Table& t : tables) {
+                ASSERT_TRUE(t.rows.count(n)) << "specimen " << n << " in the table of " << t.header.join(' ').toStdString();
+                const QStringList& row = t.rows.at(n);
+                for (int c = 1; c < t.header.size(); ++c) {
+                    const QString name = t.header[c].section(u'(', 0, 0);
+                    const auto it = results.find(name);
+                    if (it == results.end())
+                        continue;
+                    ++compared;
+                    EXPECT_EQ(row[c], it->second) << name.toStdString() << " of specimen " << n;
+                    EXPECT_NE(row[c], "--") << name.toStdString() << " of specimen " << n;
+                }
             }
             // Every result the window showed has its column; the group's values that a
             // cylinder keeps with its specimens too stand in the group's part (below).
@@ -204,8 +221,9 @@ protected:
                 if (name.startsWith(QStringLiteral("有效")))
                     continue;
                 bool there = false;
-                for (const QString& h : header)
-                    there = there || h.section(u'(', 0, 0) == name;
+                for (const Table& t : tables)
+                    for (const QString& h : t.header)
+                        there = there || h.section(u'(', 0, 0) == name;
                 EXPECT_TRUE(there) << name.toStdString() << " = " << value.toStdString() << " of specimen " << n
                                    << " is not on the page";
             }

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include "e2e/steel_bench.h"
+#include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/dm_timers.h"
 #include "main/core/exptype.h"
@@ -83,21 +84,7 @@ protected:
     // Types `text` into the value cell of a page grid through the grid's own editor.
     void TypeIntoCell(QTableWidget* t, const QString& name, const QString& text)
     {
-        const int r = GridRow(t, name);
-        ASSERT_GE(r, 0) << name.toStdString();
-        // A save's wait window takes the activation with it; the operator's click brings
-        // the main window back.
-        w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-        t->setFocus();
-        t->scrollToItem(t->item(r, 2));
-        const QPoint at = t->visualItemRect(t->item(r, 2)).center();
-        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, at);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr) << "no editor on " << name.toStdString();
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
+        ASSERT_TRUE(TypeIntoValueCell(w, t, name, text)) << "no row or editor for " << name.toStdString();
     }
 
     TFrm_main* w = nullptr;

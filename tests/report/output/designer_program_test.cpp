@@ -157,10 +157,11 @@ TEST_F(DesignerProgramTest, ThePrintDialogSpeaksChinese)
     EXPECT_TRUE(all.contains("取消")) << all.toStdString();
 }
 
-// The designer's preview of a group of sixty specimens on the tensile record: three
-// pages (25, 25 and 10 rows with the chart). The chart beside the rows cannot go on:
-// one page of rows and one of what stood below them, and the 35 specimens below its
-// foot are told by the preview and before a print.
+// The designer's preview of a group of sixty specimens on the tensile record: six
+// pages (25, 25 and 10 rows of its first list, 13, 24 and 23 of its second, the chart).
+// The chart beside the first list's rows cannot go on: one page of rows and three of
+// what stood below them, and the 35 specimens below its foot are told by the preview
+// and before a print.
 TEST_F(DesignerProgramTest, ThePreviewShowsALongGroupOnAllItsPagesOrTellsWhatDidNotFit)
 {
     LongGroup(60);
@@ -177,7 +178,7 @@ TEST_F(DesignerProgramTest, ThePreviewShowsALongGroupOnAllItsPagesOrTellsWhatDid
     };
     modals.On("Frm_preview", look);
     Trigger("Btn_view");
-    EXPECT_EQ(panel, "1 / 3");
+    EXPECT_EQ(panel, "1 / 6");
     EXPECT_TRUE(prompt_.Shown().empty()) << prompt_.ShownTexts().join("\n").toStdString();
 
     WriteChartBesideRows();
@@ -185,7 +186,7 @@ TEST_F(DesignerProgramTest, ThePreviewShowsALongGroupOnAllItsPagesOrTellsWhatDid
     Trigger("Btn_open");
     modals.On("Frm_preview", look);
     Trigger("Btn_view");
-    EXPECT_EQ(panel, "1 / 2");
+    EXPECT_EQ(panel, "1 / 4");
     ASSERT_EQ(prompt_.Shown().size(), 1u);
     EXPECT_TRUE(prompt_.Shown()[0].text.contains("35 个试件")) << prompt_.Shown()[0].text.toStdString();
 

@@ -353,8 +353,9 @@ TEST_F(PreviewStartTest, TheDesignerOpenedAndClosedLeavesNoLogBesideTheExchangeF
         EXPECT_FALSE(QFile::exists(ExchangeDb() + left)) << left;
 }
 
-// Sixty specimens on the shipped tensile record: 25 rows a page, so rows 51–60 and the
-// chart after them (y 600–900 of the page) make the third page.
+// Sixty specimens on the shipped tensile record: 25 rows a page of its first list, so
+// rows 51–60 make the third page; its second list follows (13, 24 and 23 rows under
+// its heads) and the chart after it, at the top of the sixth page's rows region.
 TEST_F(PreviewStartTest, ALongGroupIsShownOnAllItsPagesAndATableThatCannotGoOnIsTold)
 {
     LongGroup(60);
@@ -366,8 +367,8 @@ TEST_F(PreviewStartTest, ALongGroupIsShownOnAllItsPagesAndATableThatCannotGoOnIs
             if (auto* p = qobject_cast<TFrm_preview*>(w); p && p->isVisible()) {
                 panel = p->panelText(0);
                 status = p->panelText(1);
-                if (p->findChild<QLabel*>("pg_3"))
-                    red += RedPixels(p->pageImage(2), 97, 603, 695, 897);
+                if (p->findChild<QLabel*>("pg_6"))
+                    red += RedPixels(p->pageImage(5), 97, 273, 695, 567);
                 p->close();
             }
     };
@@ -375,19 +376,20 @@ TEST_F(PreviewStartTest, ALongGroupIsShownOnAllItsPagesAndATableThatCannotGoOnIs
         ScriptedDialogs dialogs;
         QTimer::singleShot(0, look);
         EXPECT_EQ(RunPreviewAndExit(Start(), dialogs), 0);
-        EXPECT_EQ(panel, "1 / 3");
+        EXPECT_EQ(panel, "1 / 6");
         EXPECT_GT(red, 20);
         EXPECT_TRUE(prompt_.Shown().empty()) << prompt_.ShownTexts().join("\n").toStdString();
     }
 
-    // The chart beside the rows grows with them and cannot be parted over pages: one
-    // page of 25 rows, the other 35 specimens told, and what stood below the rows (the
-    // chart's former table) on a second page.
+    // The chart beside the first list's rows grows with them and cannot be parted over
+    // pages: one page of 25 rows, the other 35 specimens told, and what stood below the
+    // rows (the second list, 24, 24 and 12 rows under its heads, and the chart's former
+    // table) on three further pages.
     WriteChartBesideRows();
     ScriptedDialogs dialogs;
     QTimer::singleShot(0, look);
     EXPECT_NE(RunPreviewAndExit(Start(), dialogs), 0);
-    EXPECT_EQ(panel, "1 / 2");
+    EXPECT_EQ(panel, "1 / 4");
     ASSERT_EQ(prompt_.Shown().size(), 1u);
     EXPECT_TRUE(prompt_.Shown()[0].text.contains("35 个试件")) << prompt_.Shown()[0].text.toStdString();
     EXPECT_EQ(status, prompt_.Shown()[0].text);

@@ -60,6 +60,17 @@ protected:
         log_ = QString::fromUtf8(p.readAllStandardError());
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
+    // A long group of `count` specimens printed with template `module` into `pdf` of
+    // `pages` pages (kept as XOV_KEEP_PDF names, to be looked at).
+    void PrintLongGroup(int count, const QString& module, const QString& pdf, int pages)
+    {
+        LongGroup(count);
+        Set("LastModule", module);
+        ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+        if (qEnvironmentVariableIsSet("XOV_KEEP_PDF"))
+            QFile::copy(pdf, qEnvironmentVariable("XOV_KEEP_PDF"));
+        ASSERT_EQ(Info(pdf, "Pages"), QString::number(pages));
+    }
     QString Info(const QString& pdf, const QString& key)
     {
         for (const QString& l : Tool("pdfinfo", {pdf}).split('\n'))
@@ -179,7 +190,7 @@ TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
 {
     // A damaged template (a head entry of page 2 cut short, a cell whose value is a
     // whole template line, an empty file, the shipped tensile record cut at the end of
-    // its 41st line of 83: copies cut short, a full disk; a page larger than any PDF;
+    // its 41st line of 127: copies cut short, a full disk; a page larger than any PDF;
     // pages that cannot hold the report: 30 × 30 design pixels inside margins of 94,
     // 0 × 0 mm (kept as -1), margins wider than the page, and a page of 100 × 100 mm
     // smaller than the starter table 604 pixels wide; heads that do not fit: a top
@@ -210,7 +221,7 @@ TEST_F(ReportProgramTest, AFailedJobLeavesNoPartialFileUnderTheChosenName)
             QFile shipped(Path("Bin/templet/物理力学试验记录.tsr"));
             ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
             const QList<QByteArray> lines = shipped.readAll().split('\n');
-            ASSERT_EQ(lines.size(), 84);
+            ASSERT_EQ(lines.size(), 128);
             QFile cut(Path("Bin/templet/t.tsr"));
             ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
             for (int i = 0; i < 41; ++i)
@@ -412,32 +423,63 @@ std::map<int, std::vector<PrintedRow>> SpecimenRows(const QString& pdf, int page
     return rows;
 }
 
+// The shipped tensile record: two lists of the specimens, one below the other, their
+// first column (试件序号) ending at x 158, then the chart.
+constexpr int kFirstColumnEnd = 158;
+const QStringList kRecordLists[] = {{"原始横截面积", "最大力", "上屈服强度", "下屈服力", "下屈服强度"},
+                                    {"规定塑性延伸强度", "抗拉强度", "最大力总延伸率", "断后标距", "断后伸长率", "屈强比"}};
+
+// The record with its first list alone, the chart below it where the second list
+// stood: one list of rows and the chart after them.
+void KeepFirstList(ReportModel& t)
+{
+    for (EntryList* list : {&t.gridslist, &t.basegrids, &t.cellslist, &t.basecells, &t.lbs_list, &t.lb_datas})
+        for (int i = list->size() - 1; i >= 0; --i)
+            if (getIdxFromNameStr(list->name(i).trimmed(), 1, u'_') == "3")
+                list->removeAt(i);
+    for (const bool print : {true, false}) {
+        FGrid g = strToGrid((print ? t.gridslist : t.basegrids).valueOf(gridKey(4)));
+        g.sy -= 90;
+        g.ey -= 90;
+        t.putGrid(g, print ? 1 : 0);
+    }
+    Fcell chart = t.getCell(4, "A1");
+    chart.sy -= 90;
+    chart.ey -= 90;
+    t.putCell(chart, 1);
+    t.putCell(chart, 0);
+}
+
 } // namespace
 
 // A day's rebar lot: a thousand specimens on the shipped tensile record. A page holds
-// 25 rows (rows of 30 design pixels from y 270 to the foot at 1122 − 94), so the rows
-// take 40 pages and the chart, after the last row, a 41st.
+// 25 rows (rows of 30 design pixels from y 270 to the foot at 1122 − 94), so the first
+// list takes 40 pages; the second list follows on pages 41 to 82, each starting with
+// its heads and 24 rows under them (16 on the last), and the chart, after its last
+// row, an 83rd.
 TEST_F(ReportProgramTest, ALongGroupGoesOnOverFurtherPagesWithEveryRowAndTheChartAfterTheLast)
 {
-    const int count = 1000, perPage = 25, pages = 41;
-    LongGroup(count);
-    Set("LastModule", "物理力学试验记录.tsr");
+    const int count = 1000, pages = 83;
     const QString pdf = Path("lot.pdf");
-    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
-    if (qEnvironmentVariableIsSet("XOV_KEEP_PDF"))
-        QFile::copy(pdf, qEnvironmentVariable("XOV_KEEP_PDF"));
-    ASSERT_EQ(Info(pdf, "Pages"), QString::number(pages));
+    ASSERT_NO_FATAL_FAILURE(PrintLongGroup(count, "物理力学试验记录.tsr", pdf, pages));
 
-    const auto rows = SpecimenRows(pdf, pages - 1); // the chart's page has no rows (see below)
+    // The chart's page has no rows (see below).
+    const auto rows = SpecimenRows(pdf, pages - 1, kFirstColumnEnd);
     for (int i = 1; i <= count; ++i) {
         const auto it = rows.find(i);
         ASSERT_TRUE(it != rows.end()) << "specimen " << i << " is not printed";
-        ASSERT_EQ(it->second.size(), 1u) << "specimen " << i << ": " << it->second.back().text.toStdString() << " p" << it->second.back().page;
-        QStringList expected{QString::number(i)};
-        for (const QString& param : kTensileRow)
-            expected << Stored(QStringLiteral("S%1").arg(i), param);
-        EXPECT_EQ(it->second[0].text, expected.join(' ')) << "specimen " << i;
-        EXPECT_EQ(it->second[0].page, (i - 1) / perPage + 1) << "specimen " << i;
+        ASSERT_EQ(it->second.size(), 2u) << "specimen " << i << ": " << it->second.back().text.toStdString() << " p"
+                                         << it->second.back().page;
+        const int page[] = {(i - 1) / 25 + 1, 40 + (i - 1) / 24 + 1};
+        for (int list = 0; list < 2; ++list) {
+            QStringList expected{QString::number(i)};
+            for (const QString& param : kRecordLists[list]) {
+                const QString stored = Stored(QStringLiteral("S%1").arg(i), param);
+                expected << (stored.isEmpty() ? QStringLiteral("--") : stored);
+            }
+            EXPECT_EQ(it->second[size_t(list)].text, expected.join(' ')) << "specimen " << i;
+            EXPECT_EQ(it->second[size_t(list)].page, page[list]) << "specimen " << i;
+        }
     }
     for (int n = 1; n <= pages; ++n) {
         const QString text = Text(pdf, n);
@@ -445,8 +487,11 @@ TEST_F(ReportProgramTest, ALongGroupGoesOnOverFurtherPagesWithEveryRowAndTheChar
         for (const QString& t : {QStringLiteral("钢筋拉伸试验记录"), QStringLiteral("G-001"), QStringLiteral("tester"),
                                  QStringLiteral("第 %1 页 共 %2 页").arg(n).arg(pages)})
             EXPECT_TRUE(text.contains(t)) << "page " << n << ": " << t.toStdString();
-        // The heads of the columns above the rows; the chart on the last page alone.
-        EXPECT_EQ(text.contains("试件序号"), n < pages) << "page " << n;
+        // The heads of the columns above the rows, of the list whose rows the page holds;
+        // the chart on the last page alone.
+        EXPECT_EQ(text.count("试件序号"), n < pages ? 1 : 0) << "page " << n;
+        EXPECT_EQ(text.contains("上屈服强度(MPa)"), n <= 40) << "page " << n;
+        EXPECT_EQ(text.contains("屈强比"), n > 40 && n < pages) << "page " << n;
         EXPECT_EQ(text.contains("力值(kN)"), n == pages) << "page " << n;
         EXPECT_FALSE(text.contains('@')) << "page " << n;
     }
@@ -454,6 +499,30 @@ TEST_F(ReportProgramTest, ALongGroupGoesOnOverFurtherPagesWithEveryRowAndTheChar
     const QImage last = Raster(pdf, "last", pages);
     ASSERT_FALSE(last.isNull());
     EXPECT_GT(RedPixels(last, 95, 275, 690, 565), 20);
+}
+
+// Twenty-three specimens on the shipped tensile record: the first list's rows end at
+// y 960, where the second list's heads would still fit above the foot at 1028 but none
+// of its rows. The heads go with the rows they head: the second list starts the
+// second page, once, and its 23 rows follow them there; the chart takes a third.
+TEST_F(ReportProgramTest, TheHeadsOfTheSecondListGoOnToThePageOfItsFirstRow)
+{
+    const QString pdf = Path("heads.pdf");
+    ASSERT_NO_FATAL_FAILURE(PrintLongGroup(23, "物理力学试验记录.tsr", pdf, 3));
+    const QString first = Text(pdf, 1), second = Text(pdf, 2);
+    EXPECT_EQ(first.count("试件序号"), 1) << first.toStdString();
+    EXPECT_FALSE(first.contains("屈强比")) << first.toStdString();
+    EXPECT_EQ(second.count("试件序号"), 1) << second.toStdString();
+    EXPECT_TRUE(second.contains("屈强比")) << second.toStdString();
+    const auto rows = SpecimenRows(pdf, 2, kFirstColumnEnd);
+    for (int i = 1; i <= 23; ++i) {
+        const auto it = rows.find(i);
+        ASSERT_TRUE(it != rows.end()) << "specimen " << i;
+        ASSERT_EQ(it->second.size(), 2u) << "specimen " << i;
+        EXPECT_EQ(it->second[0].page, 1) << "specimen " << i;
+        EXPECT_EQ(it->second[1].page, 2) << "specimen " << i;
+    }
+    EXPECT_TRUE(Text(pdf, 3).contains("力值(kN)"));
 }
 
 // A template without page numbers on a page whose bottom margin is 4 design pixels: a
@@ -682,11 +751,8 @@ TEST_F(ReportProgramTest, ASecondListThatGoesOnOverAPageBreakStartsThePageWithIt
 // specimen columns stay with the rows they head.
 TEST_F(ReportProgramTest, WhatFollowsTheLastRowOnItsOwnPageHasNoHeadsOfTheSpecimenColumns)
 {
-    LongGroup(29);
-    Set("LastModule", "标准格式报表.tsr");
     const QString pdf = Path("std.pdf");
-    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
-    ASSERT_EQ(Info(pdf, "Pages"), "2");
+    ASSERT_NO_FATAL_FAILURE(PrintLongGroup(29, "标准格式报表.tsr", pdf, 2));
     EXPECT_EQ(SpecimenRows(pdf, 2, 245).size(), 29u);
     const QString second = Text(pdf, 2);
     for (const char* t : {"备注", "试验组号", "G-001", "tester", "第 2 页 共 2 页"})
@@ -695,10 +761,11 @@ TEST_F(ReportProgramTest, WhatFollowsTheLastRowOnItsOwnPageHasNoHeadsOfTheSpecim
 }
 
 // A template of two pages, the second with a table of its own at y 400–440 and both
-// numbered in the short form. Sixty specimens take the first page's rows to three
-// pages (25, 25 and 10 rows, the chart after them); the template's second page prints
-// as the fourth, its table where the template put it, and every number counts the
-// printed pages in the template's form.
+// numbered in the short form. Sixty specimens take the first page's rows to six pages
+// (the first list's 25, 25 and 10 rows, the second list's 13, 24 and 23 under its heads,
+// the chart after them on the sixth); the template's second page prints as the
+// seventh, its table where the template put it, and every number counts the printed
+// pages in the template's form.
 TEST_F(ReportProgramTest, ATemplatesFurtherPageFollowsThePagesItsRowsTook)
 {
     LongGroup(60);
@@ -712,24 +779,25 @@ TEST_F(ReportProgramTest, ATemplatesFurtherPageFollowsThePagesItsRowsTook)
         "two.tsr");
     const QString pdf = Path("two.pdf");
     ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
-    ASSERT_EQ(Info(pdf, "Pages"), "4");
-    for (int n = 1; n <= 4; ++n) {
+    ASSERT_EQ(Info(pdf, "Pages"), "7");
+    for (int n = 1; n <= 7; ++n) {
         const QString text = Text(pdf, n);
         EXPECT_TRUE(text.contains(QStringLiteral("第 %1 页").arg(n))) << n;
         EXPECT_FALSE(text.contains("共")) << n;
-        EXPECT_EQ(text.contains("审核签字"), n == 4) << n;
-        EXPECT_EQ(text.contains("力值(kN)"), n == 3) << n;
+        EXPECT_EQ(text.contains("审核签字"), n == 7) << n;
+        EXPECT_EQ(text.contains("力值(kN)"), n == 6) << n;
     }
-    const auto rows = SpecimenRows(pdf, 2);
+    const auto rows = SpecimenRows(pdf, 2, kFirstColumnEnd);
     for (int i = 1; i <= 50; ++i)
         EXPECT_EQ(rows.count(i), 1u) << "specimen " << i;
-    for (const PdfWord& w : PdfWords(pdf, 4))
+    for (const PdfWord& w : PdfWords(pdf, 7))
         if (w.text == "审核签字")
             EXPECT_NEAR(w.box.center().y(), 420 * 72.0 / 96, 6);
 }
 
-// The group's coloured chart on the shipped tensile record after the last row: at the
-// top of the last page's rows region, its cell at x 94–698, y 270–570. Its legend
+// The group's coloured chart on the shipped tensile record with its first list of the
+// specimens alone, after the last row: at the top of the last page's rows region, its
+// cell at x 94–698, y 270–570. Its legend
 // stands beside the plot inside that cell, whatever the group's size: each specimen
 // named once and in order (twenty and forty all of them), those no column can take
 // counted on its last line, and no legend word over another.
@@ -739,7 +807,7 @@ TEST_P(ChartLegendTest, EveryLegendLineStaysInsideTheChartsCell)
 {
     const int count = GetParam();
     LongGroup(count);
-    Set("LastModule", "物理力学试验记录.tsr");
+    EditShippedTemplate(KeepFirstList, "legend.tsr");
     const QString pdf = Path("legend.pdf");
     ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
     const int last = Info(pdf, "Pages").toInt();

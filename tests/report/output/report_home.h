@@ -74,7 +74,7 @@ struct PdfWord {
 QList<PdfWord> PdfWords(const QString& pdf, int page = 1);
 QSizeF PdfPageSize(const QString& pdf, int page = 1);
 
-// The values of the tensile record's specimen row, in its column order after the number.
+// The values a long group stores for each specimen (of those the tensile record shows).
 inline const QStringList kTensileRow = {QStringLiteral("原始横截面积"), QStringLiteral("最大力"),
                                         QStringLiteral("下屈服强度"), QStringLiteral("抗拉强度"),
                                         QStringLiteral("断后伸长率")};
