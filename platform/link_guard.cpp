@@ -53,6 +53,15 @@ long long NowMs()
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// The same clock in microseconds: a spacing of whole milliseconds measured on the
+// millisecond clock can be up to a millisecond short.
+long long NowUs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 void SleepMs(int ms)
 {
     timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000};
@@ -304,10 +313,10 @@ bool LinkGuard::Start()
 {
     // A guard that cannot be started, or that does not stay up, is not started again
     // at every tick: each start holds the program for a few milliseconds.
-    const long long now = NowMs();
-    if (lastStartMs_ >= 0 && now - lastStartMs_ < kRestartEveryMs)
+    const long long now = NowUs();
+    if (lastStartUs_ >= 0 && now - lastStartUs_ < kRestartEveryMs * 1000LL)
         return false; // error() still says why none runs
-    lastStartMs_ = now;
+    lastStartUs_ = now;
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) {
         error_ = std::string("socketpair: ") + std::strerror(errno);
@@ -484,7 +493,7 @@ void LinkGuard::SetAside(const std::string& why)
     cur_ = Guard{};
     error_ = why;
     // Its replacement is started at once, whatever the last start.
-    lastStartMs_ = -1;
+    lastStartUs_ = -1;
 }
 
 void LinkGuard::ReapEnded()

@@ -119,7 +119,7 @@ private:
     std::string program_;
     Guard cur_;
     Guard aside_;
-    long long lastStartMs_ = -1;
+    long long lastStartUs_ = -1;
     std::string replacing_; // why the next start replaces a guard; empty: no replacement
     std::vector<pid_t> ended_; // guards ended and not yet reaped
     std::string error_;

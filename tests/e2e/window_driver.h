@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QString>
 #include <QTableWidget>
 #include <QTest>
@@ -50,6 +52,21 @@ template <class T>
 T* Child(QWidget* w, const char* name)
 {
     return w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+// The new-group dialog answered with the name and count `group` gives when it comes up
+// (a count of 0 keeps the type's standard count), and the piston-rise prompt that
+// follows confirmed, as an operator opening groups one after another does.
+inline void AnswerNewGroups(ModalAnswers& answers, std::function<std::pair<QString, int>()> group)
+{
+    answers.On(QStringLiteral("Frm_newgroup"), [group = std::move(group)](QWidget* w) {
+        const auto [name, count] = group();
+        Child<QLineEdit>(w, "Et_series")->setText(name);
+        if (count > 0)
+            Child<QSpinBox>(w, "UpDown1")->setValue(count);
+        Child<QPushButton>(w, "Btn_ok")->click();
+    });
+    answers.On(QStringLiteral("TFrm_IniMotorUp"), [](QWidget* w) { Child<QPushButton>(w, "Btn_ok")->click(); });
 }
 
 // The table row whose name column (1) reads `name`; -1 when none does.

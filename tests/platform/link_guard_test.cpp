@@ -309,11 +309,14 @@ TEST(LinkGuard, AGuardThatIsGoneOrDoesNotAnswerIsReplaced)
             return !guard.Holds();
         })) << "the guard was not found out";
         // The link arms at every tick while no guard runs.
+        // Taken once the replacement is started, as `started` was before the first one:
+        // the span between them is never shorter than the one between the two starts.
         std::chrono::steady_clock::time_point replaced;
         ASSERT_TRUE(WaitUntil([&] {
             guard.Check();
+            const bool armed = guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}});
             replaced = std::chrono::steady_clock::now();
-            return guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}});
+            return armed;
         })) << guard.error();
         EXPECT_NE(guard.Pid(), first);
         if (signo == SIGKILL)

@@ -104,16 +104,7 @@ protected:
             }
             ASSERT_NO_FATAL_FAILURE(RunSpecimen(n));
         }
-        auto* tree = Child<QTreeWidget>(main, "TV_test");
-        for (int n = 1; n <= CurSeries.SampleCount; ++n) {
-            QTreeWidgetItem* node = tree->topLevelItem(0)->child(n - 1);
-            tree->scrollToItem(node);
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-            ASSERT_EQ(Workbench().SelectedSpecimen(), n);
-            shown[n] = Shown(Workbench().lastGrid);
-            ASSERT_FALSE(shown[n].empty()) << "specimen " << n << " shows no results";
-        }
-        group = Shown(Workbench().seriesGrid);
+        ReadWhatTheWindowShows();
     }
 
     // The page against the window: each specimen's results in its row (the fixture's

@@ -89,13 +89,9 @@ protected:
         ASSERT_NE(main, nullptr);
         bench.Run()->SetTimeScale(SteelBench::kScale);
         answers.Start();
-        answers.On(QStringLiteral("Frm_newgroup"), [this](QWidget* w) {
-            Child<QLineEdit>(w, "Et_series")->setText(QStringLiteral("R-%1").arg(GetParam().code));
-            if (GetParam().count > 0)
-                Child<QSpinBox>(w, "UpDown1")->setValue(GetParam().count);
-            Child<QPushButton>(w, "Btn_ok")->click();
+        AnswerNewGroups(answers, [this] {
+            return std::pair{QStringLiteral("R-%1").arg(GetParam().code), GetParam().count};
         });
-        answers.On(QStringLiteral("TFrm_IniMotorUp"), [](QWidget* w) { Child<QPushButton>(w, "Btn_ok")->click(); });
     }
 
     void TypeRate(const char* edit, const QString& text)
@@ -146,7 +142,13 @@ protected:
             if (HasFatalFailure())
                 return;
         }
-        // Each specimen picked in the tree, as the operator looks at its results.
+        ReadWhatTheWindowShows();
+    }
+
+    // Each specimen picked in the tree, as the operator looks at its results: what its
+    // results grid shows, and what the group grid shows.
+    void ReadWhatTheWindowShows()
+    {
         auto* tree = Child<QTreeWidget>(main, "TV_test");
         for (int n = 1; n <= CurSeries.SampleCount; ++n) {
             QTreeWidgetItem* node = tree->topLevelItem(0)->child(n - 1);

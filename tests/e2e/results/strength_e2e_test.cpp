@@ -48,13 +48,7 @@ protected:
         ASSERT_NE(main, nullptr);
         bench.Run()->SetTimeScale(SteelBench::kScale);
         answers.Start();
-        answers.On(QStringLiteral("Frm_newgroup"), [this](QWidget* w) {
-            Child<QLineEdit>(w, "Et_series")->setText(series);
-            if (count > 0)
-                Child<QSpinBox>(w, "UpDown1")->setValue(count);
-            Child<QPushButton>(w, "Btn_ok")->click();
-        });
-        answers.On(QStringLiteral("TFrm_IniMotorUp"), [](QWidget* w) { Child<QPushButton>(w, "Btn_ok")->click(); });
+        AnswerNewGroups(answers, [this] { return std::pair{series, count}; });
     }
 
     // The type chosen in the chooser and a new group of its standard count.
