@@ -110,6 +110,16 @@ public:
             SetGridParam(&Workbench().seriesGrid, QString::fromUtf8(name), QString::fromUtf8(value));
         CommandQueue.clear();
     }
+    // A group of one low-carbon steel bar of 78.54 mm² over 20 mm in compression, to
+    // `maxStrain` %, with or without the extensometer.
+    void OpenMetalBar(const char* maxStrain, bool extensometer)
+    {
+        OpenGroup(150, {}, 1);
+        for (auto [name, value] : {std::pair{"原始标距L0", "20"}, std::pair{"原始横截面积S0", "78.54"},
+                                   std::pair{"最大应变", maxStrain}})
+            SetGridParam(&Workbench().prevGrid, QString::fromUtf8(name), QString::fromUtf8(value));
+        Workbench().useExtensometer = extensometer;
+    }
     bool Start()
     {
         const bool began = run->Btn_start1Click();
@@ -370,11 +380,8 @@ TEST_F(ModesTest, Code158RunsExactlyFiveCyclesBeforeLoadingToFailure)
 // travel over the specimen's 20 mm until the maximum strain ends the specimen.
 TEST_F(ModesTest, MetalCompressionTakesTheExtensometerOffAtItsProtectionRange)
 {
-    OpenGroup(150, {}, 1);
-    for (auto [name, value] : {std::pair{"原始标距L0", "20"}, std::pair{"原始横截面积S0", "78.54"},
-                               std::pair{"最大应变", "8"}, std::pair{"引伸计标距", "10"}})
-        SetGridParam(&Workbench().prevGrid, QString::fromUtf8(name), QString::fromUtf8(value));
-    Workbench().useExtensometer = true;
+    OpenMetalBar("8", true);
+    SetGridParam(&Workbench().prevGrid, QStringLiteral("引伸计标距"), QStringLiteral("10"));
     ASSERT_GT(RunParams.tickIn, 0);
     RunParams.YsjProt = 0.5; // mm: 5 % of the gauge length
     Extensometer extn;
@@ -434,11 +441,7 @@ TEST_F(ModesTest, MetalCompressionTakesTheExtensometerOffAtItsProtectionRange)
 // one maximum, 40 kN on 78.54 mm² (509.3 MPa, stored to 1 MPa).
 TEST_F(ModesTest, MetalCompressionEndingAtTheStrainLimitKeepsOneMaximum)
 {
-    OpenGroup(150, {}, 1);
-    for (auto [name, value] : {std::pair{"原始标距L0", "20"}, std::pair{"原始横截面积S0", "78.54"},
-                               std::pair{"最大应变", "5"}})
-        SetGridParam(&Workbench().prevGrid, QString::fromUtf8(name), QString::fromUtf8(value));
-    Workbench().useExtensometer = false;
+    OpenMetalBar("5", false);
     ASSERT_TRUE(Start());
     ASSERT_EQ(ProcessMode, 150);
     const QString id = CurSeries.SampleID;
@@ -476,11 +479,7 @@ TEST_F(ModesTest, MetalCompressionModulusAndProofStrengthAtEachPlatenRate)
     };
     for (const Case c : {Case{1, true}, Case{2, true}, Case{5, true}, Case{10, false}, Case{20, false}}) {
         SCOPED_TRACE(testing::Message() << c.mmPerMin << " mm/min");
-        OpenGroup(150, {}, 1);
-        for (auto [name, value] : {std::pair{"原始标距L0", "20"}, std::pair{"原始横截面积S0", "78.54"},
-                                   std::pair{"最大应变", "2"}})
-            SetGridParam(&Workbench().prevGrid, QString::fromUtf8(name), QString::fromUtf8(value));
-        Workbench().useExtensometer = false;
+        OpenMetalBar("2", false);
         ASSERT_TRUE(Start());
         const QString id = CurSeries.SampleID;
         auto stress = [](double e) { return e <= 0.0015 ? 200000 * e : 300 + 2000 * (e - 0.0015); };
