@@ -495,8 +495,15 @@ void ProcessModes::CompressionCalcResults()
     CurSeries.MaxLoad = top;
     CurSeries.maxIndex = peak;
     const QString id = CurSeries.SampleID;
-    // Modulus between Line1 and Line2 percent of the peak stress.
+    // Modulus between Line1 and Line2 percent of the peak stress. A value asked for
+    // that the curve cannot give (a fast run whose elastic rise holds fewer than two
+    // sampled points in the window) is stored as not determined, never as a 0 that
+    // reads like a measured one; what it was before this evaluation goes with it.
+    ResultList undetermined;
+    const QString rpcNames[] = {QStringLiteral("规定非比例压缩强度"), QStringLiteral("规定非比例压缩力")};
+    const QString rtcNames[] = {QStringLiteral("规定总压缩强度"), QStringLiteral("规定总压缩力")};
     if (RunParams.Line1 != 0 && RunParams.Line2 != 0 && peak > 0) {
+        bool modulus = false;
         const double peakStress = c.stress[size_t(peak)].x;
         const int i1 = FindIndexByForce(c.stress, peakStress * RunParams.Line1 / 100);
         const int i2 = FindIndexByForce(c.stress, peakStress * RunParams.Line2 / 100);
@@ -504,7 +511,9 @@ void ProcessModes::CompressionCalcResults()
             && c.stress[size_t(i2)].y != c.stress[size_t(i1)].y) {
             const double k = (c.stress[size_t(i2)].x - c.stress[size_t(i1)].x)
                              / (c.stress[size_t(i2)].y - c.stress[size_t(i1)].y);
-            if (k != 0) {
+            // Stress and strain rise together on the elastic line of a compressed piece.
+            if (k > 0) {
+                modulus = true;
                 const int endI = c.stress[size_t(i2)].x > c.stress[size_t(i1)].x ? i2 : i1;
                 const double e0 = c.stress[size_t(endI)].y - c.stress[size_t(endI)].x / k;
                 auto input = [&](const char* name, double def) {
@@ -520,6 +529,9 @@ void ProcessModes::CompressionCalcResults()
                     RpText = plat::SingleToStr(s);
                     SaveResultParam(id, QStringLiteral("规定非比例压缩力"),
                                     plat::SingleToStr(s * CurSeries.area / 1000), QString::number(lo));
+                } else {
+                    for (const QString& name : rpcNames)
+                        undetermined.NotDetermined(name);
                 }
                 const int j = FindIndexByExtension(c.stress, e0 + amp * input("规定总压缩率", 0.5));
                 if (j > 0 && j < c.Size()) {
@@ -528,11 +540,19 @@ void ProcessModes::CompressionCalcResults()
                     SaveResultParam(id, QStringLiteral("规定总压缩强度"), plat::FormatFixed(s, digits), QString::number(j));
                     SaveResultParam(id, QStringLiteral("规定总压缩力"),
                                     plat::FormatFixed(s * CurSeries.area / 1000, digits), QString::number(j));
+                } else {
+                    for (const QString& name : rtcNames)
+                        undetermined.NotDetermined(name);
                 }
                 CurSeries.kx = Single(e0);
                 SaveResultParam(id, QStringLiteral("压缩弹性模量"), plat::FormatFixed(k * 100, 0), QString());
             }
         }
+        if (!modulus)
+            for (const QString& name : {QStringLiteral("压缩弹性模量"), rpcNames[0], rpcNames[1], rtcNames[0], rtcNames[1]})
+                undetermined.NotDetermined(name);
+        // Like the values above, a row an older type lacks is left out without a word.
+        StoreResults(id, undetermined);
     }
     // Yield in the window of FeStart to FeEnd percent of the maximum force.
     {

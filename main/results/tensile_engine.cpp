@@ -84,8 +84,16 @@ int FindOffsetLineIntersection(const Tarr2& curve, int end, int start, double of
     int rememberedIdx = -1;
     for (int i = start; i < end; ++i) {
         const double ext = curve[i].y;
-        if (ext <= offset)
+        if (ext <= offset) {
+            // The line starts at the offset, under every loaded point before it: a
+            // sparse curve (a fast run) may step from such a point straight over the
+            // line, and the crossing lies between the two.
+            if (curve[i].x > 0) {
+                rememberedStress = curve[i].x;
+                rememberedIdx = i;
+            }
             continue;
+        }
         const double line = (ext - offset) * slope;
         const double stress = curve[i].x;
         if (line < stress) {

@@ -90,6 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReportCase{"混凝土弹性模量试验", 120, "10", 0, "混凝土弹性模量试验记录.tsr", "混凝土弹性模量试验记录.tsr"},
         ReportCase{"圆柱体弹性模量试验", 158, "10", 0, "圆柱体弹性模量试验记录.tsr", "圆柱体弹性模量试验记录.tsr"},
+        // The metal pieces run on the platen's travel (mm/min). At 1 mm/min the bar's
+        // elastic rise holds enough samples for its modulus on the bench's time scale;
+        // at 5 it holds one, and the record would show the modulus as not determined.
         ReportCase{"金属压缩试验(低碳钢)", 150, "1", 0, "金属压缩试验记录.tsr", "金属压缩试验记录.tsr"},
         ReportCase{"金属压缩试验(铸铁)", 151, "5", 0, "金属压缩试验记录.tsr", "金属压缩试验记录.tsr"},
         ReportCase{"铸铁检查井盖试验", 130, "20", 0, "铸铁检查井盖试验记录.tsr", "铸铁检查井盖试验记录.tsr"}),

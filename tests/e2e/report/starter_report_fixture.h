@@ -35,7 +35,7 @@
 struct ReportCase {
     const char* name;
     int code;
-    const char* rate;    // of the three steps, kN/s: a short run
+    const char* rate;    // of the three steps, in their mode's unit (kN/s, mm/min): a short run
     int count;           // specimens of the group; 0: the type's standard count
     const char* printed; // the template "打印" prints with
     const char* preview; // the template "预览/打印" prints with, the curve on

@@ -9,6 +9,7 @@
 #include "main/core/datapoints.h"
 #include "main/core/exptype.h"
 #include "main/core/grid_model.h"
+#include "main/core/grids.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
@@ -108,6 +109,16 @@ public:
         for (const auto& [name, value] : params)
             SetGridParam(&Workbench().seriesGrid, QString::fromUtf8(name), QString::fromUtf8(value));
         CommandQueue.clear();
+    }
+    // A group of one low-carbon steel bar of 78.54 mm² over 20 mm in compression, to
+    // `maxStrain` %, with or without the extensometer.
+    void OpenMetalBar(const char* maxStrain, bool extensometer)
+    {
+        OpenGroup(150, {}, 1);
+        for (auto [name, value] : {std::pair{"原始标距L0", "20"}, std::pair{"原始横截面积S0", "78.54"},
+                                   std::pair{"最大应变", maxStrain}})
+            SetGridParam(&Workbench().prevGrid, QString::fromUtf8(name), QString::fromUtf8(value));
+        Workbench().useExtensometer = extensometer;
     }
     bool Start()
     {
@@ -369,11 +380,8 @@ TEST_F(ModesTest, Code158RunsExactlyFiveCyclesBeforeLoadingToFailure)
 // travel over the specimen's 20 mm until the maximum strain ends the specimen.
 TEST_F(ModesTest, MetalCompressionTakesTheExtensometerOffAtItsProtectionRange)
 {
-    OpenGroup(150, {}, 1);
-    for (auto [name, value] : {std::pair{"原始标距L0", "20"}, std::pair{"原始横截面积S0", "78.54"},
-                               std::pair{"最大应变", "8"}, std::pair{"引伸计标距", "10"}})
-        SetGridParam(&Workbench().prevGrid, QString::fromUtf8(name), QString::fromUtf8(value));
-    Workbench().useExtensometer = true;
+    OpenMetalBar("8", true);
+    SetGridParam(&Workbench().prevGrid, QStringLiteral("引伸计标距"), QStringLiteral("10"));
     ASSERT_GT(RunParams.tickIn, 0);
     RunParams.YsjProt = 0.5; // mm: 5 % of the gauge length
     Extensometer extn;
@@ -433,11 +441,7 @@ TEST_F(ModesTest, MetalCompressionTakesTheExtensometerOffAtItsProtectionRange)
 // one maximum, 40 kN on 78.54 mm² (509.3 MPa, stored to 1 MPa).
 TEST_F(ModesTest, MetalCompressionEndingAtTheStrainLimitKeepsOneMaximum)
 {
-    OpenGroup(150, {}, 1);
-    for (auto [name, value] : {std::pair{"原始标距L0", "20"}, std::pair{"原始横截面积S0", "78.54"},
-                               std::pair{"最大应变", "5"}})
-        SetGridParam(&Workbench().prevGrid, QString::fromUtf8(name), QString::fromUtf8(value));
-    Workbench().useExtensometer = false;
+    OpenMetalBar("5", false);
     ASSERT_TRUE(Start());
     ASSERT_EQ(ProcessMode, 150);
     const QString id = CurSeries.SampleID;
@@ -456,6 +460,58 @@ TEST_F(ModesTest, MetalCompressionEndingAtTheStrainLimitKeepsOneMaximum)
     EXPECT_DOUBLE_EQ(Value(TypeDb.ExpsList, "select maxload from sampleInfo where SampleID = ?", {id}).toDouble(), 40);
     EXPECT_EQ(Result(id, "最大压缩力"), "40.00");
     EXPECT_EQ(Result(id, "最大抗压强度"), "509");
+}
+
+// A bar of 78.54 mm² over 20 mm, elastic at 200 000 MPa to 300 MPa and hardening
+// at 2 000 MPa beyond, pressed at a constant platen rate and sampled every 100 ms
+// to 2 % strain. By hand, with the starter's window of 20 % to 50 % of the peak
+// (337 MPa): Ec = 200 000 MPa; the 0.2 % offset line 200 000 × (ε − 0.002) meets
+// 300 + 2 000 × (ε − 0.0015) at ε = 0.0035202, Rpc0.2 = 304.04 MPa; at 0.5 % total
+// strain Rtc0.5 = 307 MPa. The program takes a sampled point next to the crossing,
+// one sample apart on the hardening line at most (rate ÷ 6 MPa). From 10 mm/min on the window
+// holds a single point of the elastic rise, so these values cannot be determined:
+// they are stored and shown empty, never as a measured 0.
+TEST_F(ModesTest, MetalCompressionModulusAndProofStrengthAtEachPlatenRate)
+{
+    struct Case {
+        double mmPerMin;
+        bool determined;
+    };
+    for (const Case c : {Case{1, true}, Case{2, true}, Case{5, true}, Case{10, false}, Case{20, false}}) {
+        SCOPED_TRACE(testing::Message() << c.mmPerMin << " mm/min");
+        OpenMetalBar("2", false);
+        ASSERT_TRUE(Start());
+        const QString id = CurSeries.SampleID;
+        auto stress = [](double e) { return e <= 0.0015 ? 200000 * e : 300 + 2000 * (e - 0.0015); };
+        for (int n = 0; n <= 10000 && RunState != 0; ++n) {
+            const double mm = n * c.mmPerMin / 600;
+            tick += 100;
+            NewDataFlag = true;
+            modes->CompressionSaveData(0, Single(mm), Single(stress(mm / 20) * 78.54));
+        }
+        ASSERT_EQ(Status(id), "2");
+        GridModel shown;
+        ShowResultParams(shown, id, CurSeries.shape, 2);
+        auto shownValue = [&](const char* name) {
+            const int row = FindGridRow(&shown, QString::fromUtf8(name));
+            return row > 0 ? shown.cell(2, row) : QStringLiteral("(no row)");
+        };
+        if (c.determined) {
+            // One sample apart, and the strength stored to 1 MPa.
+            const double spacing = c.mmPerMin / 6 + 0.5;
+            EXPECT_NEAR(Result(id, "压缩弹性模量").toDouble(), 200000, 200) << Result(id, "压缩弹性模量").toStdString();
+            EXPECT_NEAR(Result(id, "规定非比例压缩强度").toDouble(), 304.04, spacing);
+            EXPECT_NEAR(Result(id, "规定非比例压缩力").toDouble(), 304.04 * 78.54 / 1000, spacing * 78.54 / 1000);
+            EXPECT_NEAR(Result(id, "规定总压缩强度").toDouble(), 307, spacing);
+            EXPECT_EQ(shownValue("压缩弹性模量"), "200000");
+            EXPECT_EQ(shownValue("规定非比例压缩强度"), Result(id, "规定非比例压缩强度"));
+        } else {
+            for (const char* name : {"压缩弹性模量", "规定非比例压缩强度", "规定非比例压缩力", "规定总压缩强度", "规定总压缩力"})
+                EXPECT_EQ(Result(id, name), "") << name;
+            EXPECT_EQ(shownValue("压缩弹性模量"), "");
+            EXPECT_EQ(shownValue("规定非比例压缩强度"), "");
+        }
+    }
 }
 
 TEST_F(ModesTest, Code130MeasuresTheResidualSetAndEndsAfterItsHold)

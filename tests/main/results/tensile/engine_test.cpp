@@ -34,6 +34,14 @@ TEST(TensileEngine, OffsetLineMeetsTheCurveWhereItCrossesIt)
     EXPECT_EQ(FindOffsetLineIntersection(c.stress, 100, 6, 0.2, -2000), -1);
     // A line that never rises above the curve inside the range finds nothing.
     EXPECT_EQ(FindOffsetLineIntersection(c.stress, 100, 6, 5.0, 2000), -1);
+    // A sparse curve (stress over extension %) that steps from 301 MPa at 0.19 %,
+    // short of the offset, to 305 MPa at 0.40 %, where the line is already at 400:
+    // the crossing lies between them, and 305 is nearer 400 than 301 (index 5).
+    const Tarr2 sparse = {{0, 0}, {100, 0.05f}, {200, 0.1f}, {300, 0.15f}, {301, 0.19f}, {305, 0.4f}, {310, 0.6f}, {312, 0.8f}};
+    EXPECT_EQ(FindOffsetLineIntersection(sparse, 6, 3, 0.2, 2000), 5);
+    // Its line laid further right crosses between the two points past the offset,
+    // 0.40 % under it (300 < 305) and 0.60 % over it (500 > 310), as before.
+    EXPECT_EQ(FindOffsetLineIntersection(sparse, 0, 3, 0.35, 2000), 6);
 }
 
 TEST(TensileEngine, ModulusSegmentLiesStrictlyInsideTheBand)
