@@ -28,9 +28,16 @@ public:
     int appendRow(const QStringList& cells);
     void clear(); // no rows left; the column count stays
 
+    // The run (SampleID) whose parameters the grid shows, "" while it shows none (the
+    // type's rows without values, or nothing): a value typed into it belongs to that
+    // run and to no other. Set by whoever fills the grid from a run.
+    const QString& shownRun() const { return shownRun_; }
+    void setShownRun(const QString& run) { shownRun_ = run.trimmed(); }
+
 private:
     int cols_ = 0;
     std::vector<QStringList> rows_;
+    QString shownRun_;
 };
 
 // Name/value look-ups shared by the dialogs. A row matches when its trimmed column 1

@@ -465,9 +465,11 @@ void ShowResultParams(GridModel& grid, const QString& runId, const QString& shap
         }
         if (r == 0)
             EmptyGrid(grid);
+        grid.setShownRun(QString());
         return;
     }
     const QString run = runId.trimmed();
+    grid.setShownRun(QString());
     QSqlQuery q = RunSql(TypeDb.Series,
                          QStringLiteral("select rowid, * from sampleParam where ParamType = '结果参数' and "
                                         "(Shape = ? or Shape = '无关') and ShowSign = 0 and sampleID = ? "
@@ -504,6 +506,7 @@ void ShowResultParams(GridModel& grid, const QString& runId, const QString& shap
         grid.setCell(2, i + 1, rows[i].value);
         grid.setCell(3, i + 1, rows[i].unit);
     }
+    grid.setShownRun(run);
 }
 
 bool SavePostTestParams(GridModel& grid, int col, int row, const QString& runId, const QString& shape)

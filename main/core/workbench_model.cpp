@@ -205,6 +205,7 @@ void WorkbenchModel::ResetGrids()
     head(seriesGrid, {QStringLiteral("序号"), QStringLiteral("组参数名"), QStringLiteral("组参数值")});
     head(prevGrid, {QStringLiteral("序号"), QStringLiteral("试验前参数"), QStringLiteral("参数值"), QStringLiteral("单位")});
     head(lastGrid, {QStringLiteral("序号"), QStringLiteral("试验后参数"), QStringLiteral("参数值"), QStringLiteral("单位")});
+    lastGrid.setShownRun(QString());
 }
 
 void WorkbenchModel::ClearLastGrid()
@@ -212,6 +213,7 @@ void WorkbenchModel::ClearLastGrid()
     lastGrid.setRowCount(2);
     for (int c = 1; c < lastGrid.colCount(); ++c)
         lastGrid.setCell(c, 1, QString());
+    lastGrid.setShownRun(QString());
 }
 
 bool WorkbenchModel::SaveSG_Param(int cCol, int cRow)

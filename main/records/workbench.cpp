@@ -82,6 +82,8 @@ void FillLastGrid(bool shownOnly)
         g.setRowCount(2);
         m.ClearLastGrid();
         g.setCell(0, 1, QStringLiteral("1"));
+    } else {
+        g.setShownRun(CurSeries.SampleID);
     }
 }
 
@@ -367,11 +369,15 @@ bool SaveWorkbenchGrids(int, int)
             m.PrevParamEdited = false;
         }
         if (m.LastParamEdited) {
-            if (!SavePostTestParams(m.lastGrid, 2, m.lastRow, CurSeries.SampleID, CurSeries.shape)) {
-                emit m.changed();
-                return false;
+            // The run whose results the grid shows; with none there is nothing to store.
+            const QString run = m.lastGrid.shownRun();
+            if (!run.isEmpty()) {
+                if (!SavePostTestParams(m.lastGrid, 2, m.lastRow, run, CurSeries.shape)) {
+                    emit m.changed();
+                    return false;
+                }
+                ShowResultParams(m.lastGrid, run, CurSeries.shape, 2);
             }
-            ShowResultParams(m.lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
             m.LastParamEdited = false;
         }
     } catch (const std::exception& e) {
@@ -450,6 +456,10 @@ bool LastCellEditable(int col, int row)
     const GridModel& g = Workbench().lastGrid;
     if (RunState > 0 || col != 2 || row < 1 || row >= g.rowCount() || g.cell(1, row).trimmed().isEmpty())
         return false;
+    // The type's rows of a specimen not yet run: a value typed there would belong to no
+    // run and be lost with the next refill.
+    if (g.shownRun().isEmpty())
+        return false;
     try {
         QSqlQuery q = RunSql(TypeDb.Series,
                              QStringLiteral("select ParamSubType1 from sampleParam where ParamName = ? and ParamType = '结果参数'"),
@@ -517,10 +527,13 @@ bool LastEnter(int row)
     if (Neighbours.ShowWait)
         Neighbours.ShowWait(QStringLiteral("正在计算试验结果参数，请稍候。。。。。。"));
     bool ok = false;
+    // Stored for the run whose results the operator sees, which after the end of a
+    // specimen is the ended one while the next is already selected.
+    const QString run = m.lastGrid.shownRun();
     try {
-        ok = SavePostTestParams(m.lastGrid, 2, row, CurSeries.SampleID, CurSeries.shape);
-        if (ok)
-            ShowResultParams(m.lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
+        ok = run.isEmpty() || SavePostTestParams(m.lastGrid, 2, row, run, CurSeries.shape);
+        if (ok && !run.isEmpty())
+            ShowResultParams(m.lastGrid, run, CurSeries.shape, 2);
     } catch (const AppError& e) {
         ok = false;
         Prompt()->SetTitleStr(kTip, e.text(), 1);

@@ -139,6 +139,10 @@ void ResultsEndOfSpecimen::MoveToNextSpecimen()
     if (wb.rootText.isEmpty())
         return;
     const int i = CurSeries.SampleIndex;
+    // Selecting the next specimen loads its grids, but the results grid goes on showing
+    // the ended one's results: the operator measures that bar's gauge after fracture now
+    // and types it there, and the value is stored for the run the grid shows.
+    const GridModel ended = wb.lastGrid;
     if (i < CurSeries.SampleCount) {
         wb.MarkTested(i);
         if (i >= CurSeries.NextIndex1)
@@ -151,6 +155,8 @@ void ResultsEndOfSpecimen::MoveToNextSpecimen()
         CurSeries.NextIndex1 = i;
         wb.SelectNode(i);
     }
+    if (!ended.shownRun().isEmpty())
+        wb.lastGrid = ended;
     wb.NotifyChanged();
 }
 

@@ -273,6 +273,89 @@ TEST_F(WorkbenchControlsE2e, RunShowsItsStepAndElongationWaitsForTheGaugeAfterFr
     EXPECT_EQ(GridValue(last, "断后伸长率"), "25.0");
 }
 
+// The gauge after fracture measured while the next bar is already selected: the
+// results grid still shows the broken bar's results, and what is typed there is that
+// bar's, with its elongation; a bar not yet run has no results to type into.
+TEST_F(WorkbenchControlsE2e, GaugeTypedRightAfterTheBreakIsTheBrokenBars)
+{
+    auto* last = Find<QTableWidget>(w, "SG_Exp_Last");
+    auto* tree = Find<QTreeWidget>(w, "TV_test");
+    auto runOf = [](int number) {
+        QSqlQuery q = RunSql(TypeDb.Series, "select SampleID from SampleInfo where SampleNo = ?", {number});
+        return q.next() ? q.value(0).toString().trimmed() : QString();
+    };
+    auto stored = [](const QString& run, const char* type, const char* name) {
+        QSqlQuery q = RunSql(TypeDb.Series,
+                             "select ParamValue from sampleParam where SampleID = ? and ParamType = ? and ParamName = ?",
+                             {run, QString::fromUtf8(type), QString::fromUtf8(name)});
+        return q.next() ? q.value(0).toString().trimmed().toStdString() : std::string("<no row>");
+    };
+    auto number = [](const std::string& text) { return QString::fromStdString(text).toDouble(); };
+    // Runs other than `run` holding a gauge after fracture.
+    auto gaugesBeside = [](const QString& run) {
+        QSqlQuery q = RunSql(TypeDb.Series,
+                             "select count(*) from sampleParam where ParamName = '断后标距' and SampleID <> ? "
+                             "and ParamValue <> '' and ParamValue <> '0'",
+                             {run});
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    auto typeAndEnter = [&](const QString& text) {
+        TypeIntoCell(last, "断后标距", text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // The editor hands its text to the grid when it closes.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !last->isAncestorOf(qobject_cast<QLineEdit*>(QApplication::focusWidget())); }, 5000));
+    };
+
+    QString error;
+    ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
+    ASSERT_TRUE(bench.WaitIdle(60000)) << "phase " << RunState;
+    // Bar 2 is selected for its start; nothing was picked in the tree.
+    ASSERT_EQ(Workbench().selectedNode, 2);
+    const QString broken = runOf(1);
+    ASSERT_FALSE(broken.isEmpty());
+    ASSERT_TRUE(runOf(2).isEmpty());
+    Find<QTabWidget>(w, "PC_set")->setCurrentWidget(last);
+    const std::string maxLoad = stored(broken, "结果参数", "最大力");
+    ASSERT_GT(number(maxLoad), 0) << maxLoad;
+    EXPECT_EQ(GridValue(last, "最大力").toStdString(), maxLoad) << "the grid shows the broken bar's results";
+    EXPECT_EQ(GridValue(last, "断后标距").toStdString(), "");
+
+    // 123.4 mm over the original gauge of 100 mm: A = 23.4 %, given to 0.5 % as 23.5.
+    ASSERT_EQ(number(stored(broken, "用户参数", "原始标距")), 100);
+    typeAndEnter("123.4");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !Workbench().LastParamEdited; }, 5000));
+    EXPECT_EQ(number(stored(broken, "结果参数", "断后标距")), 123.4);
+    EXPECT_EQ(stored(broken, "结果参数", "断后伸长率"), "23.5");
+    EXPECT_EQ(GridValue(last, "断后标距").toStdString(), stored(broken, "结果参数", "断后标距"));
+    EXPECT_EQ(GridValue(last, "断后伸长率").toStdString(), "23.5");
+    EXPECT_EQ(gaugesBeside(broken), 0);
+
+    // Bar 2 picked before its run: the type's rows with no values, and a gauge typed
+    // there is refused rather than kept nowhere.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(tree->topLevelItem(0)->child(1)).center());
+    ASSERT_EQ(Workbench().selectedNode, 2);
+    ASSERT_NE(NamedRow(last, "断后标距"), -1);
+    EXPECT_EQ(GridValue(last, "最大力").toStdString(), "");
+    typeAndEnter("130");
+    EXPECT_EQ(GridValue(last, "断后标距").toStdString(), "");
+    EXPECT_FALSE(Workbench().LastParamEdited);
+    EXPECT_EQ(number(stored(broken, "结果参数", "断后标距")), 123.4);
+    EXPECT_EQ(gaugesBeside(broken), 0);
+
+    // Bar 2 run: its own results, without the gauge of bar 1.
+    bench.SetSpecimen();
+    ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
+    ASSERT_TRUE(bench.WaitIdle(60000)) << "phase " << RunState;
+    const QString second = runOf(2);
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(GridValue(last, "最大力").toStdString(), stored(second, "结果参数", "最大力"));
+    EXPECT_EQ(GridValue(last, "断后标距").toStdString(), "");
+    EXPECT_EQ(gaugesBeside(broken), 0);
+    EXPECT_EQ(stored(broken, "结果参数", "断后伸长率"), "23.5");
+}
+
 TEST(WorkbenchPickListE2e, GroupSizeIsPickedOrTypedAndTheLoadingRateFollows)
 {
     SteelBench bench;
