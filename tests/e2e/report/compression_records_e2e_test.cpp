@@ -1,18 +1,18 @@
-// The printed record of the starter's special compression types against their window:
-// the elastic modulus of prisms and of cylinders, the compression of low-carbon steel
-// and of cast iron, and the manhole cover. A group run to its end from the main window
-// against xovsim, printed by the installation's own report program with the template
-// the workbench's "打印" chooses, and with those the query page's "预览/打印" chooses
-// with the curve and without it. Every result the window showed for a specimen stands
-// in its row of the page and is equal, and every value of the group grid stands in
-// the group's part: the group's programme (loads, holds, rate, size), its grade or its
-// material, and its valid values where the type has them.
+// The printed records of the starter compression types that have records of their own,
+// against their windows: the elastic modulus of prisms and of cylinders, the compression
+// of low-carbon steel and of cast iron, and the manhole cover. A group run to its end
+// from the main window against xovsim, printed by the installation's own report program
+// with the template the workbench's "打印" chooses, and with those the query page's
+// "预览/打印" chooses with the curve and without it. Every result the window showed for a
+// specimen stands in its row of the page and is equal, and every value of the group grid
+// stands in the group's part: the group's programme (loads, holds, rate, size), its
+// grade or its material, and its valid values where the type has them.
 #include "e2e/report/starter_report_fixture.h"
 #include "platform/numtext.h"
 
 namespace {
 
-class SpecialCompressionReportE2e : public StarterReportE2e {
+class CompressionRecordE2e : public StarterReportE2e {
 protected:
     // The group's holds shortened and its rate raised, as the operator does for a
     // quicker run.
@@ -58,7 +58,7 @@ QString PlainPreview(const ReportCase& c)
     return QString::fromUtf8(c.code == 130 ? "铸铁检查井盖试验记录(无图表).tsr" : c.preview);
 }
 
-TEST_P(SpecialCompressionReportE2e, ThePrintedRecordShowsWhatTheWindowShows)
+TEST_P(CompressionRecordE2e, ThePrintedRecordShowsWhatTheWindowShows)
 {
     const ReportCase& c = GetParam();
     RunGroup();
@@ -86,7 +86,7 @@ TEST_P(SpecialCompressionReportE2e, ThePrintedRecordShowsWhatTheWindowShows)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Types, SpecialCompressionReportE2e,
+    Types, CompressionRecordE2e,
     ::testing::Values(
         ReportCase{"混凝土弹性模量试验", 120, "10", 0, "混凝土弹性模量试验记录.tsr", "混凝土弹性模量试验记录.tsr"},
         ReportCase{"圆柱体弹性模量试验", 158, "10", 0, "圆柱体弹性模量试验记录.tsr", "圆柱体弹性模量试验记录.tsr"},
