@@ -97,10 +97,9 @@ QString UnreachableControl(QWidget* control, const QRect& area)
     return {};
 }
 
-QStringList UnreachableParts(QWidget* window, const QRect& area)
+QStringList UnreachableParts(QWidget* window, const QRect& frame, const QRect& area)
 {
     QStringList out;
-    const QRect frame = window->frameGeometry();
     if (!area.contains(frame))
         out << QStringLiteral("the window %1 is %2, beyond the work area %3").arg(Name(window), Rect(frame), Rect(area));
     for (QWidget* w : window->findChildren<QWidget*>()) {

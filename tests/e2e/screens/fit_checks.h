@@ -8,10 +8,11 @@
 
 class QWidget;
 
-// The window's frame against `area`, then every visible control (button, edit, list
-// box, spin box, check box) of it that is cut off by its parents or lies beyond `area`;
-// empty when everything fits. Each entry names what does not fit and where it is.
-QStringList UnreachableParts(QWidget* window, const QRect& area);
+// The window's frame (`frame`, its outer rectangle as the window manager draws it)
+// against `area`, then every visible control (button, edit, list box, spin box, check
+// box) of it that is cut off by its parents or lies beyond `area`; empty when
+// everything fits. Each entry names what does not fit and where it is.
+QStringList UnreachableParts(QWidget* window, const QRect& frame, const QRect& area);
 
 // The same for one control of the window: empty when it lies wholly in view and
 // inside `area`.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,25 +143,47 @@ std::string RectText(const QRect& r)
     return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString();
 }
 
+// The window's outer rectangle as the window manager frames it, in the application's
+// pixels; an empty one while the manager has not framed it yet. (Qt's own
+// frameGeometry() keeps the frame widths it read when the window was mapped: read
+// while the manager was still making its frame, they make a frame smaller than the
+// window for as long as the window stays where it is.)
+QRect ManagedFrame(QWidget* w)
+{
+    // A popup is not the manager's: it has no frame.
+    if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)
+        return w->geometry();
+    QMargins m;
+    if (!Screen().FrameExtents(w->winId(), m))
+        return {};
+    const qreal s = w->devicePixelRatioF();
+    return w->geometry().marginsAdded(
+        QMargins(qRound(m.left() / s), qRound(m.top() / s), qRound(m.right() / s), qRound(m.bottom() / s)));
+}
+
 // The window in its place: shown, framed by the window manager and no longer moving.
+// On a busy machine the manager's answers can take seconds.
 void Settle(QWidget* w)
 {
     EXPECT_TRUE(QTest::qWaitFor([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 5000))
         << w->objectName().toStdString() << " is not shown";
-    // A frameless window has no frame to wait for; a decorated one gets it a moment
-    // after it is shown.
-    const bool framed = !(w->windowFlags() & (Qt::FramelessWindowHint | Qt::Popup | Qt::ToolTip));
-    if (framed && !QTest::qWaitFor([w] { return w->frameGeometry() != w->geometry(); }, 3000))
-        ADD_FAILURE() << w->objectName().toStdString() << " got no frame from the window manager";
-    // The window manager may place and size it again after the first map.
+    // Settled is three equal looks at a frame the manager has drawn.
     QRect last;
+    QStringList seen;
     int same = 0;
-    for (int i = 0; i < 60 && same < 3; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    while (same < 3 && clock.elapsed() < 20000) {
         QTest::qWait(50);
-        const QRect now = w->frameGeometry();
+        const QRect now = ManagedFrame(w);
         same = now == last && !now.isEmpty() ? same + 1 : 0;
+        if (now != last)
+            seen << QString::fromStdString(RectText(now));
         last = now;
     }
+    if (same < 3)
+        ADD_FAILURE() << w->objectName().toStdString() << " was not framed in a place of its own; its frames were "
+                      << seen.join(QStringLiteral(", ")).toStdString();
 }
 
 // With XOV_SCREEN_SHOTS set to a folder, the whole screen as a PNG there: to look at
@@ -209,7 +232,7 @@ protected:
     void ExpectFits(QWidget* window, const QString& what, const std::vector<QTabWidget*>& skipTabs = {})
     {
         Settle(window);
-        QStringList problems = UnreachableParts(window, area);
+        QStringList problems = UnreachableParts(window, ManagedFrame(window), area);
         for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
             if (!tabs->isVisibleTo(window) || std::find(skipTabs.begin(), skipTabs.end(), tabs) != skipTabs.end())
                 continue;
@@ -219,7 +242,7 @@ protected:
                     continue;
                 tabs->setCurrentIndex(i);
                 QTest::qWait(20);
-                for (const QString& p : UnreachableParts(window, area))
+                for (const QString& p : UnreachableParts(window, ManagedFrame(window), area))
                     if (!problems.contains(p))
                         problems << tabs->tabText(i) + QStringLiteral(": ") + p;
             }
@@ -476,7 +499,7 @@ TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
     // The main window takes the work area; the run buttons, the stop, the piston
     // buttons and the link state are in sight.
     Settle(w);
-    EXPECT_EQ(RectText(w->frameGeometry()), RectText(area));
+    EXPECT_EQ(RectText(ManagedFrame(w)), RectText(area));
     for (const char* name : {"Btn_start1", "Btn_stop", "Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_pause",
                              "Btn_Exp_return1", "Btn_Exp_exit", "Lb_com"}) {
         QWidget* c = w->findChild<QWidget*>(QLatin1String(name));

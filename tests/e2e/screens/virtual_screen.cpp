@@ -194,6 +194,18 @@ QRect VirtualScreen::ReadWorkArea() const
     return v.size() >= 4 ? QRect(int(v[0]), int(v[1]), int(v[2]), int(v[3])) : QRect();
 }
 
+bool VirtualScreen::FrameExtents(unsigned long window, QMargins& extents) const
+{
+    Connection x(Display());
+    if (!x.Ok())
+        return false;
+    const std::vector<uint32_t> e = x.Values(xcb_window_t(window), x.Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (e.size() < 4)
+        return false;
+    extents = QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3])); // published as left, right, top, bottom
+    return true;
+}
+
 std::vector<VirtualScreen::Frame> VirtualScreen::Frames() const
 {
     std::vector<Frame> out;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -37,6 +38,11 @@ public:
         QString title;
     };
     std::vector<Frame> Frames() const;
+
+    // The widths of the frame the window manager put around the client window
+    // `window` (left, top, right, bottom, in screen pixels) as it publishes them;
+    // false while it has published none for that window.
+    bool FrameExtents(unsigned long window, QMargins& extents) const;
 
 private:
     QRect ReadWorkArea() const;
