@@ -84,6 +84,17 @@ struct Connection {
     xcb_connection_t* c;
 };
 
+// The widths of the frame the window manager published for `window`; false while it
+// has published none.
+bool ReadFrameExtents(const Connection& x, xcb_window_t window, QMargins& extents)
+{
+    const std::vector<uint32_t> e = x.Values(window, x.Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (e.size() < 4)
+        return false;
+    extents = QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3])); // published as left, right, top, bottom
+    return true;
+}
+
 } // namespace
 
 bool VirtualScreen::Start(QSize size, int panel, QString& error)
@@ -197,13 +208,7 @@ QRect VirtualScreen::ReadWorkArea() const
 bool VirtualScreen::FrameExtents(unsigned long window, QMargins& extents) const
 {
     Connection x(Display());
-    if (!x.Ok())
-        return false;
-    const std::vector<uint32_t> e = x.Values(xcb_window_t(window), x.Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
-    if (e.size() < 4)
-        return false;
-    extents = QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3])); // published as left, right, top, bottom
-    return true;
+    return x.Ok() && ReadFrameExtents(x, xcb_window_t(window), extents);
 }
 
 std::vector<VirtualScreen::Frame> VirtualScreen::Frames() const
@@ -214,7 +219,6 @@ std::vector<VirtualScreen::Frame> VirtualScreen::Frames() const
         return out;
     const xcb_window_t root = x.Root();
     const xcb_atom_t pidAtom = x.Atom("_NET_WM_PID");
-    const xcb_atom_t extentsAtom = x.Atom("_NET_FRAME_EXTENTS");
     const xcb_atom_t nameAtom = x.Atom("_NET_WM_NAME");
     const xcb_atom_t utf8 = x.Atom("UTF8_STRING");
     for (uint32_t w : x.Values(root, x.Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
@@ -231,10 +235,9 @@ std::vector<VirtualScreen::Frame> VirtualScreen::Frames() const
         xcb_translate_coordinates_reply_t* t =
             xcb_translate_coordinates_reply(x.c, xcb_translate_coordinates(x.c, w, root, 0, 0), nullptr);
         if (g && t) {
-            std::vector<uint32_t> e = x.Values(w, extentsAtom, XCB_ATOM_CARDINAL);
-            e.resize(4, 0); // left, right, top, bottom
-            f.rect = QRect(t->dst_x - int(e[0]), t->dst_y - int(e[2]), g->width + int(e[0] + e[1]),
-                           g->height + int(e[2] + e[3]));
+            QMargins e; // none published: no frame
+            ReadFrameExtents(x, w, e);
+            f.rect = QRect(t->dst_x, t->dst_y, g->width, g->height).marginsAdded(e);
             out.push_back(f);
         }
         std::free(g);
