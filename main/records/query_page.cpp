@@ -68,6 +68,26 @@ int LoadDigits()
     return std::clamp(plat::StrToIntDef(RunParams.LoadDigit.trimmed(), 2), 0, 9);
 }
 
+// The status of a SampleInfo row whose run came to its end and stored its results.
+constexpr int kFinishedRun = 2;
+
+// The index's maximum force (kN, as every type stores it there) as stored: with the
+// force display's decimals, and more where the stored value has them. A flexural
+// specimen's 2,795 N is stored as 2.795 kN; two decimals alone would show 2.79 (or
+// 2.80), a force nobody measured.
+QString StoredForceCell(double kN)
+{
+    QString shortest = plat::FloatToStr(kN);
+    // A value that came through a 32-bit float (an imported index) in its own digits.
+    if (shortest.size() > 12)
+        shortest = plat::SingleRoundTrip(float(kN));
+    if (shortest.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        return shortest;
+    const qsizetype dot = shortest.indexOf(QLatin1Char('.'));
+    const int stored = dot < 0 ? 0 : int(shortest.size() - dot - 1);
+    return plat::FormatFixed(kN, std::max(LoadDigits(), stored));
+}
+
 // The query page's charts as a result sink: marks and the proof-strength line the
 // calculation finds go on the page's charts, never on the workbench's.
 class QuerySink : public ResultChart {
@@ -359,7 +379,7 @@ void QueryModel::ToggleFold(int index)
             wanted[e.left(eq).trimmed()] = e.mid(eq + 1).trimmed().toInt();
         }
         QSqlQuery q = RunSql(TypeDb.ExpsList,
-                             QStringLiteral("select SampleNo, ExpDate, Shape, MaxLoad, SaveTotal from SampleInfo "
+                             QStringLiteral("select SampleNo, ExpDate, Shape, MaxLoad, SaveTotal, status from SampleInfo "
                                             "where SeriesID = ? and (DelTotal < 9 or DelTotal is null) order by SampleNo"),
                              {g.seriesID});
         while (q.next()) {
@@ -376,7 +396,10 @@ void QueryModel::ToggleFold(int index)
             r.date = DateCell(q.value(1).toString());
             r.shape = q.value(2).toString().trimmed();
             r.count = QStringLiteral("1");
-            r.maxLoad = QString::asprintf("%.*f", LoadDigits(), q.value(3).toDouble());
+            // A run that never came to its end has no maximum force: its row holds the
+            // 0 the start wrote.
+            r.finished = q.value(5).toInt() == kFinishedRun;
+            r.maxLoad = r.finished ? StoredForceCell(q.value(3).toDouble()) : kUnfinishedMark;
             specimens.push_back(std::move(r));
         }
     } catch (const std::exception& e) {
@@ -469,6 +492,11 @@ bool QueryModel::LoadSpecimen(int index)
                                                "order by ParamPosition, ParamName"),
                                 {id, shape});
         FillGridRows(lastGrid, last, cols);
+        // A run that never came to its end computed nothing: its result rows hold the
+        // type's template values ("0"), which are no results of this specimen.
+        if (!row.finished)
+            for (int r = 1; r < lastGrid.rowCount(); ++r)
+                lastGrid.setCell(2, r, QString());
         prevRow = lastRow = 1;
         if (Neighbours.SetWaitProgress)
             Neighbours.SetWaitProgress(15);

@@ -20,12 +20,19 @@
 #include "main/core/workbench_model.h"
 #include "main/results/result_chart.h"
 
+// What a specimen row shows in place of a maximum force when its run never came to its
+// end (a lost link, a run the program missed): it has no result.
+inline const QString kUnfinishedMark = QStringLiteral("未完成");
+
 struct QueryRow {
     bool group = true;     // group row (marker in column 0) or specimen row
     bool unfolded = false; // group rows: "━" unfolded, "╋" folded
+    bool finished = true;  // specimen rows: the run came to its end and stored results
     QString seriesID;      // the group's, on its specimen rows too
     QString text;          // column 1: group number, or specimen number
-    QString date, shape, count, maxLoad; // columns 2 to 5
+    // Columns 2 to 5; maxLoad is the index's maximum force in kN as stored, or
+    // kUnfinishedMark.
+    QString date, shape, count, maxLoad;
     int sampleTotal = 0;
     QString Marker() const;
 };

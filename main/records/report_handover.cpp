@@ -28,6 +28,9 @@ QString ExchangeDbPath()
     return PathInfo.sBinPath + QStringLiteral("database/PrintList.mdb");
 }
 
+// The status of a SampleInfo row whose run came to its end and stored its results.
+constexpr int kFinishedRun = 2;
+
 struct PrintedSave {
     QString sampleID;
     qlonglong sampleNo = 0;
@@ -35,7 +38,10 @@ struct PrintedSave {
 
 // The saves to print: every listed specimen of the group at its latest save, or the
 // one specimen number asked for. With no specimen listed, every save of the group's
-// specimens not deleted.
+// specimens not deleted. A specimen whose latest save did not finish (a stopped run, a
+// run the program missed, a lost link) has no result: its save keeps the template's
+// "0" in every result row, which the record would print as a specimen of 0 kN and 0
+// MPa beside its curve. It is not handed over, as the workbench shows no row for it.
 std::vector<PrintedSave> SavesToPrint(const ReportHandOver& h)
 {
     QStringList latest;
@@ -49,7 +55,7 @@ std::vector<PrintedSave> SavesToPrint(const ReportHandOver& h)
     }
     std::vector<PrintedSave> out;
     QSqlQuery q = RunSql(TypeDb.ExpsList,
-                         QStringLiteral("select SampleID, SampleNo, SaveTotal from SampleInfo where SeriesID = ? "
+                         QStringLiteral("select SampleID, SampleNo, SaveTotal, status from SampleInfo where SeriesID = ? "
                                         "and (DelTotal < 9 or DelTotal is null) order by SampleNo"),
                          {h.seriesID.trimmed()});
     while (q.next()) {
@@ -60,6 +66,8 @@ std::vector<PrintedSave> SavesToPrint(const ReportHandOver& h)
                 continue;
             wanted.erase(it);
         }
+        if (q.value(3).toInt() != kFinishedRun)
+            continue;
         const auto n = plat::ParseInt(no);
         if (!n)
             throw AppError(QStringLiteral("试件编号不是整数：") + no);
@@ -216,7 +224,10 @@ bool HandOverToReport(const ReportHandOver& h)
         // print as a record of empty rows the operator might take for a result.
         if (saves == 0) {
             Prompt()->SetTitleStr(QStringLiteral("提示"),
-                                  QStringLiteral("该试验编号还没有试验过的试件，没有可打印的试验记录。"), 1);
+                                  h.sampleNo.trimmed().isEmpty()
+                                      ? QStringLiteral("该试验编号还没有试验完成的试件，没有可打印的试验记录。")
+                                      : QStringLiteral("该试件未完成，没有试验结果，没有可打印的试验记录。"),
+                                  1);
             return false;
         }
     }

@@ -117,7 +117,8 @@ QVariant QueryListModel::headerData(int section, Qt::Orientation o, int role) co
 {
     if (o != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char* heads[] = {"", "组号/试件序号", "试验日期", "形    状", "试件数量", "最大力值"};
+    // The index keeps every type's maximum force in kN.
+    static const char* heads[] = {"", "组号/试件序号", "试验日期", "形    状", "试件数量", "最大力值(kN)"};
     return section >= 0 && section < 6 ? QString::fromUtf8(heads[section]) : QString();
 }
 

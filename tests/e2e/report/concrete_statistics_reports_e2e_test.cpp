@@ -7,6 +7,8 @@
 // curve on): every result the window showed for a specimen stands in its row, and the
 // group's values of the group grid in the group's part of the page.
 #include <cmath>
+#include <set>
+#include <QSqlQuery>
 
 #include "e2e/report/starter_report_fixture.h"
 #include "main/core/rounding/rounding.h"
@@ -131,6 +133,128 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportCase{"混凝土轴向拉伸", 51, "2", 3, "轴向抗拉试验记录(无图表).tsr", "轴向抗拉试验记录.tsr"}),
     [](const ::testing::TestParamInfo<ReportCase>& info) { return "Code" + std::to_string(info.param.code); });
 
+// A specimen that ended without a result prints as the window shows it. Of three
+// prisms the first two run to their ends and the third loses its controller link under
+// load (xovsim drops the connection): it ends unfinished, its curve kept, and the
+// workbench shows no result for it. Printed from the workbench's "打印" and the query
+// page's "预览/打印" (the curve on), the record holds the rows of specimens 1 and 2 as
+// the window shows them and no row for specimen 3 (before, a row of 0 kN and 0 MPa
+// beside its curve), and the group's values are the window's, from specimens 1 and 2.
+// The query page lists specimen 3 as unfinished, with no maximum force.
+class UnfinishedSpecimenE2e : public ConcreteReportE2e {
+protected:
+    // The specimens the page lists in its tables (the first cell of each row under a
+    // head starting with 试件序号).
+    static std::set<int> PrintedSpecimens(const QString& pdf)
+    {
+        std::set<int> out;
+        int columns = 0;
+        for (const QString& l : Pdftotext(pdf).split(u'\n')) {
+            const QStringList cells = l.split(u' ', Qt::SkipEmptyParts);
+            if (cells.value(0) == QStringLiteral("试件序号"))
+                columns = int(cells.size());
+            else if (columns > 0 && cells.size() >= 2 && cells[0].toInt() >= 1)
+                out.insert(cells[0].toInt());
+        }
+        return out;
+    }
+
+    void ExpectPage(const QString& pdf) override
+    {
+        QStringList representative;
+        for (const QString& name : Representative())
+            if (group.count(name))
+                representative << name;
+        ExpectPageShowsTheWindow(pdf, representative, int(representative.size()));
+        EXPECT_EQ(PrintedSpecimens(pdf), (std::set<int>{1, 2})) << Pdftotext(pdf).toStdString();
+    }
+};
+
+TEST_P(UnfinishedSpecimenE2e, PrintsAsTheWindowShowsIt)
+{
+    const ReportCase& c = GetParam();
+    ASSERT_TRUE(ChooseTestType(main, QString::fromUtf8(c.name)));
+    Child<QPushButton>(main, "Btn_Exp_add")->click();
+    ASSERT_EQ(CurSeries.SeriesName, QStringLiteral("R-%1").arg(c.code));
+    auto* start = Child<QPushButton>(main, "Btn_start1");
+    QString lostID;
+    for (int n = 1; n <= 3; ++n) {
+        for (const char* step : {"Et_one", "Et_two", "Et_three"})
+            TypeRate(step, QString::fromUtf8(c.rate));
+        BeforeStart(n);
+        bench.prompt.ClearShown();
+        start->click();
+        ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+        if (n != 3) {
+            ASSERT_TRUE(bench.WaitIdle(120000)) << "specimen " << n << " phase " << RunState;
+            continue;
+        }
+        lostID = CurSeries.SampleID;
+        ASSERT_TRUE(QTest::qWaitFor([] { return LoadValue > 8000.f; }, 60000)) << "not under load";
+        ASSERT_TRUE(bench.sim.Command(QStringLiteral("drop now")).startsWith("ok"));
+        ASSERT_TRUE(QTest::qWaitFor([] { return RunState == 0; }, 15000)) << "the run goes on";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 20000)) << "the link is not back";
+        EXPECT_EQ(bench.prompt.ShownTexts().filter(QStringLiteral("该试件未完成，没有试验结果")).size(), 1)
+            << bench.prompt.ShownTexts().join('|').toStdString();
+    }
+    // Specimen 3 is stored unfinished, with the curve up to the loss.
+    {
+        QSqlQuery q = RunSql(TypeDb.ExpsList, "select status from sampleInfo where SampleID = ?", {lostID});
+        ASSERT_TRUE(q.next());
+        ASSERT_EQ(q.value(0).toInt(), 1);
+        QSqlQuery points = RunSql(TypeDb.Series, "select count(*) from DataList where SampleID = ?", {lostID});
+        ASSERT_TRUE(points.next());
+        ASSERT_GT(points.value(0).toInt(), 10) << "the curve up to the loss";
+    }
+    // What the window shows: results for 1 and 2, none for 3.
+    for (int n = 1; n <= 3; ++n) {
+        PickSpecimen(n);
+        ASSERT_EQ(Workbench().SelectedSpecimen(), n);
+        const auto results = Shown(Workbench().lastGrid);
+        if (n == 3) {
+            EXPECT_TRUE(results.empty()) << "the unfinished specimen shows results";
+            continue;
+        }
+        ASSERT_FALSE(results.empty()) << "specimen " << n << " shows no results";
+        shown[n] = results;
+    }
+    group = Shown(Workbench().seriesGrid);
+
+    const QString printed = bench.Home() + "/printed.pdf";
+    EXPECT_EQ(Print("Btn_Exp_print", printed), QString::fromUtf8(c.printed));
+    ExpectPage(printed);
+
+    const QString preview = bench.Home() + "/preview.pdf";
+    EXPECT_EQ(PreviewFromTheQueryPage(CurSeries.SeriesID, true, preview), QString::fromUtf8(c.preview));
+    ExpectPage(preview);
+
+    // The query page's list, the group unfolded: specimen 3 is unfinished, without a
+    // force; the others show the force the index stores, in the heading's unit.
+    auto* list = Child<QTableView>(main, "SG_Rep_Info");
+    EXPECT_EQ(list->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("最大力值(kN)"));
+    int groupRow = -1;
+    for (size_t i = 0; i < Query().rows.size(); ++i)
+        if (Query().rows[i].group && Query().rows[i].seriesID == CurSeries.SeriesID)
+            groupRow = int(i);
+    ASSERT_GE(groupRow, 0);
+    // (Picked for its preview, the group may stand unfolded already.)
+    if (!Query().rows[size_t(groupRow)].unfolded)
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(groupRow, 0)).center());
+    ASSERT_TRUE(Query().rows[size_t(groupRow)].unfolded);
+    for (int n = 1; n <= 3; ++n) {
+        const QString cell = list->model()->index(groupRow + n, 5).data().toString();
+        if (n == 3) {
+            EXPECT_EQ(cell, QStringLiteral("未完成"));
+            continue;
+        }
+        QSqlQuery q = RunSql(TypeDb.ExpsList, "select MaxLoad from sampleInfo where SeriesID = ? and SampleNo = ? and status = 2",
+                             {CurSeries.SeriesID, n});
+        ASSERT_TRUE(q.next());
+        EXPECT_DOUBLE_EQ(cell.toDouble(), q.value(0).toDouble()) << "specimen " << n;
+    }
+    bench.Stop();
+}
+
 // A new axial group shows no pre-test grid until the operator picks a specimen in the
 // tree: a start before that is refused for want of the gauge length, and a print of the
 // group that has no tested specimen yet tells so instead of printing a record of empty
@@ -155,7 +279,7 @@ TEST_P(UntestedGroupE2e, PrintsNoEmptyRecord)
     Child<QPushButton>(main, "Btn_Exp_print")->click();
     qunsetenv("KALMORA_REPORT_PDF");
     ASSERT_NE(bench.prompt.Last(), nullptr);
-    EXPECT_EQ(bench.prompt.Last()->text, QStringLiteral("该试验编号还没有试验过的试件，没有可打印的试验记录。"));
+    EXPECT_EQ(bench.prompt.Last()->text, QStringLiteral("该试验编号还没有试验完成的试件，没有可打印的试验记录。"));
     EXPECT_EQ(RunningReportPrograms(), 0);
     EXPECT_FALSE(QFile::exists(pdf));
 
@@ -172,6 +296,11 @@ TEST_P(UntestedGroupE2e, PrintsNoEmptyRecord)
     ExpectPageShowsTheWindow(pdf, {}, 0);
     bench.Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Axial, UnfinishedSpecimenE2e,
+    ::testing::Values(ReportCase{"混凝土轴向拉伸", 51, "2", 3, "轴向抗拉试验记录(无图表).tsr", "轴向抗拉试验记录.tsr"}),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return "Code" + std::to_string(info.param.code); });
 
 INSTANTIATE_TEST_SUITE_P(
     Axial, UntestedGroupE2e,

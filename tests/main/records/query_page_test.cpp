@@ -11,9 +11,11 @@
 #include "main/records/query_page.h"
 #include "main/core/series.h"
 #include "main/records/report_handover.h"
+#include "main/testtypes/run_params.h"
 #include "platform/ini.h"
 
 #include <QFile>
+#include <QSqlQuery>
 
 namespace {
 
@@ -113,6 +115,88 @@ TEST_F(QueryPageLogic, AMissingExchangeDatabaseStopsTheHandOverBeforeTheStart)
     // The keys written so far stay.
     EXPECT_EQ(plat::IniFile(ReportSetupIniPath()).readString("report", "SeriesID"), CurSeries.SeriesID);
     EXPECT_EQ(plat::IniFile(ReportSetupIniPath()).readString("report", "ShowType"), "2");
+}
+
+// A group of three runs: specimen 1 finished (a beam's 2,795 N kept as 2.795 kN),
+// specimen 2 stored unfinished (its link lost under load: status 1, the start's 0 as
+// its force), specimen 3 finished at 812.3 kN.
+class UnfinishedRunLogic : public QueryPageLogic {
+protected:
+    void SetUp() override
+    {
+        QueryPageLogic::SetUp();
+        OpenType(kConcreteID);
+        MakeGroup("U-1", 3);
+        const struct {
+            int no, status;
+            double maxLoad;
+        } runs[] = {{1, 2, 2.795}, {2, 1, 0}, {3, 2, 812.3}};
+        for (const auto& r : runs)
+            for (const QString& db : {TypeDb.ExpsList, TypeDb.Series})
+                RunSql(db,
+                       "insert into SampleInfo(SeriesID, SampleID, SampleNo, SaveTotal, status, MaxLoad) "
+                       "values(?, ?, ?, ?, ?, ?)",
+                       {CurSeries.SeriesID, QStringLiteral("RUN-%1").arg(r.no), r.no, r.status == 2 ? r.no : 0, r.status,
+                        r.maxLoad});
+        RunParams.LoadDigit = "2";
+    }
+    QStringList HandedOver()
+    {
+        QStringList out;
+        QSqlQuery q = RunSql(Path("Bin/database/PrintList.mdb"), "select sampleID from PrintList order by sampleNo");
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+};
+
+// The hand-over takes the finished runs only: the unfinished one's rows hold the
+// template's "0", which the record would print as a specimen of 0 kN and 0 MPa. Asked
+// for that specimen alone, it says why there is nothing to print.
+TEST_F(UnfinishedRunLogic, TheHandOverLeavesOutARunThatDidNotFinish)
+{
+    QFile::remove(Path("Bin/xovreport")); // the start fails after the exchange is written
+    ReportHandOver h;
+    h.seriesID = CurSeries.SeriesID;
+    h.sampleCount = 3;
+    EXPECT_FALSE(HandOverToReport(h));
+    EXPECT_EQ(HandedOver(), (QStringList{"RUN-1", "RUN-3"}));
+
+    h.sampleNo = "2";
+    prompt_.ClearShown();
+    EXPECT_FALSE(HandOverToReport(h));
+    ASSERT_NE(prompt_.Last(), nullptr);
+    EXPECT_EQ(prompt_.Last()->text, "该试件未完成，没有试验结果，没有可打印的试验记录。");
+    h.sampleNo = "3";
+    EXPECT_FALSE(HandOverToReport(h));
+    EXPECT_EQ(HandedOver(), QStringList{"RUN-3"});
+}
+
+// The list shows the index's force as stored, in kN with every digit it was stored
+// with (never 2.79 for 2.795), and an unfinished specimen as such; picked, that
+// specimen shows no result values.
+TEST_F(UnfinishedRunLogic, TheListShowsTheStoredForceAndMarksTheUnfinishedRun)
+{
+    QueryModel& m = Query();
+    ASSERT_EQ(m.ListAll(), 1);
+    m.ToggleFold(0);
+    ASSERT_EQ(m.rows.size(), 4u);
+    EXPECT_EQ(m.rows[1].maxLoad, "2.795");
+    EXPECT_EQ(m.rows[2].maxLoad, "未完成");
+    EXPECT_FALSE(m.rows[2].finished);
+    EXPECT_EQ(m.rows[3].maxLoad, "812.30");
+
+    RunSql(TypeDb.Series,
+           "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, ParamUnit, Shape, ShowSign) "
+           "values('RUN-2', '结果参数', '抗压强度', '0', 'MPa', '无关', 0)");
+    ASSERT_TRUE(m.Select(2));
+    bool listed = false;
+    for (int r = 1; r < m.lastGrid.rowCount(); ++r)
+        if (m.lastGrid.cell(1, r).trimmed() == "抗压强度") {
+            listed = true;
+            EXPECT_EQ(m.lastGrid.cell(2, r), "") << "a result of a run that did not finish";
+        }
+    EXPECT_TRUE(listed);
 }
 
 } // namespace
