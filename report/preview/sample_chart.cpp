@@ -109,7 +109,9 @@ QString WritePictures(QCustomPlot* chart, ReportCharts& charts, const StartupSta
 AxisScale ScaleFor(double largest)
 {
     AxisScale sc;
-    sc.maximum = 1.2 * largest;
+    // The range follows the curve, however short (a concrete prism's platen travel of
+    // 0.05 mm); only a curve of nothing but zeros gets the smallest designed range.
+    sc.maximum = 1.2 * (largest > 0 && std::isfinite(largest) ? largest : 1.0);
     sc.increment = RoundTickStep(sc.maximum);
     return sc;
 }
@@ -165,7 +167,7 @@ SampleChartResult BuildSampleChart(const ReportModel& m, ReportCharts& charts, c
         chart->xAxis->setLabel(s.XAxis.trimmed() + u'(' + s.XSign.trimmed() + u')');
 
         const QSqlDatabase group = OpenReadOnly(GroupDbPath(s));
-        double maxX = 1.0, maxY = 1.0;
+        double maxX = 0, maxY = 0;
         for (int i = 0; i < samples.size(); ++i) {
             QSqlQuery q = RunQuery(group, QStringLiteral("select * from DataList where sampleID = ? order by DataNo"),
                                    {samples[i]});

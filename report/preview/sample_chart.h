@@ -17,9 +17,9 @@ namespace rpt {
 inline const QString kChartBmp = QStringLiteral("ChartData.bmp");
 inline const QString kChartJpg = QStringLiteral("ChartData.jpg");
 
-// Axis maximum and tick increment for the largest value of a curve set (the tracked
-// largest value starts at 1.0, so an empty curve still gives 1.2): a fifth above the
-// largest value, ticked by the workbench chart's rule (RoundTickStep).
+// Axis maximum and tick increment for the largest value of a curve set: a fifth above
+// the largest value however small it is, ticked by the workbench chart's rule
+// (RoundTickStep). A set without a value above 0 gets 1.2.
 struct AxisScale {
     double maximum = 0;
     double increment = 0; // 0: the chart chooses its ticks

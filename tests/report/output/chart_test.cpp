@@ -141,22 +141,55 @@ TEST_F(SampleChartTest, NoTwoCurvesOfALongGroupAreDrawnAlike)
             EXPECT_EQ(item->textColor(), item->plottable()->pen().color()) << item->plottable()->name().toStdString();
 }
 
-TEST_F(SampleChartTest, SmallLoadsStillGetAnAxisOfOnePointTwoAndOneSpecimenNoLegend)
+// The axes follow the curve however small it is: a concrete prism in axial tension
+// moves the platen about 0.05 mm up to its 28 kN, a mortar load of 0.5 kN, a curve of
+// zeros alone keeps the smallest designed range. An axis that started at 1.0 put the
+// prism's curve into the left 4 % of the chart.
+TEST_F(SampleChartTest, TheAxesFollowAShortCurveAndOneSpecimenHasNoLegend)
 {
+    struct Case {
+        const char* what;
+        const char* x;
+        double lastX, peakKN; // the curve's last travel (mm) and its load there
+        double xUpper, xStep, yUpper, yStep;
+    } cases[] = {
+        // The chart takes the points as 32-bit values: 1.2 × 0.05f is just above 0.06,
+        // and the next round step above a tenth of it is 0.01.
+        {"prism 0.05 mm", "位移", 0.05, 28.0, 0.06, 0.01, 33.6, 5.0},
+        {"mortar 0.5 kN", "时间", 0.05, 0.5, 6.0, 0.6, 0.6, 0.06},
+        {"nothing measured", "位移", 0.0, 0.0, 1.2, 0.12, 1.2, 0.12},
+    };
     RunSql(ExchangeDb(), "delete from PrintList where sampleID <> 'S1'");
-    RunSql(group_, "delete from DataList");
-    Curve("S1", 50, 0.5);
     Set("CtColor", "0");
-    const SampleChartResult r = Build();
-    ASSERT_NE(r.chart, nullptr);
-    EXPECT_EQ(r.chart->graphCount(), 2); // the curve and the marks
-    EXPECT_EQ(r.chart->graph(0)->pen().color(), QColor(Qt::black));
-    EXPECT_FALSE(r.chart->legend->visible());
-    EXPECT_DOUBLE_EQ(r.chart->yAxis->range().upper, 1.2);
-    auto ticks = r.chart->yAxis->ticker().dynamicCast<QCPAxisTickerFixed>();
-    ASSERT_TRUE(ticks);
-    EXPECT_NEAR(ticks->tickStep(), 0.12, 1e-12); // the workbench's tenths of 1.2
-    EXPECT_EQ(Marks(r.chart)->data()->size(), 0);                          // point 120 does not exist
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunSql(group_, "delete from DataList");
+        // 50 points rising evenly; time 0.1 s apart.
+        for (int n = 1; n <= 50; ++n)
+            RunSql(group_, "insert into DataList(SampleID, DataNo, TickCount, LoadValue, PosiValue) values('S1', ?, ?, ?, ?)",
+                   {n, n * 0.1, c.peakKN * 1000.0 * n / 50, c.lastX * n / 50});
+        Set("XAxis", QString::fromUtf8(c.x));
+        Set("XSign", QString::fromUtf8(std::string(c.x) == "位移" ? "mm" : "s"));
+        // A print of its own for each curve: its model and charts made anew.
+        ReportModel model;
+        ReportCharts own;
+        StartupState started;
+        FillTemplate(model, started);
+        const SampleChartResult r = BuildSampleChart(model, own, started);
+        ASSERT_NE(r.chart, nullptr);
+        EXPECT_EQ(r.chart->graphCount(), 2); // the curve and the marks
+        EXPECT_EQ(r.chart->graph(0)->pen().color(), QColor(Qt::black));
+        EXPECT_FALSE(r.chart->legend->visible());
+        EXPECT_DOUBLE_EQ(r.chart->xAxis->range().lower, 0.0);
+        EXPECT_NEAR(r.chart->xAxis->range().upper, c.xUpper, 1e-6 * c.xUpper);
+        EXPECT_NEAR(r.chart->yAxis->range().upper, c.yUpper, 1e-6 * c.yUpper);
+        for (const auto& [axis, step] : {std::pair{r.chart->xAxis, c.xStep}, std::pair{r.chart->yAxis, c.yStep}}) {
+            auto ticks = axis->ticker().dynamicCast<QCPAxisTickerFixed>();
+            ASSERT_TRUE(ticks);
+            EXPECT_NEAR(ticks->tickStep(), step, 1e-9 * step); // the workbench's round steps
+        }
+        EXPECT_EQ(Marks(r.chart)->data()->size(), 0); // point 120 does not exist
+    }
 }
 
 TEST_F(SampleChartTest, AnUnwritableProgramFolderKeepsTheChartAndSaysWhy)
