@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSet>
 
 #include "platform/db.h"
 #include "platform/ini.h"
@@ -397,6 +398,81 @@ TEST_F(HoldRecordsTest, EveryFieldOfTheRecordIsOneTheTypeStores)
                     EXPECT_FALSE(value.isEmpty()) << name.toStdString();
                 }
             }
+        }
+    }
+}
+
+// The shared compression and flexural records print the group's correction factor, age
+// and loading rates beside its strength: a strength of a 100 mm cube or beam is the
+// force over the area times the factor, which the page must show to be checked. Each
+// starter type that prints with them fills every one of these fields it stores (its
+// group template's names), and leaves the others empty, never "--" or a value of
+// another type; no field of the group's part names something none of these types
+// stores.
+namespace {
+
+struct SharedRecord {
+    const char* file;
+    std::vector<const char*> types;
+    std::vector<const char*> fields; // the group's programme values the record shows
+};
+
+const std::vector<const char*> kCompressionFields = {"修正系数", "试件龄期(天)", "应力速度(MPa/s)", "载荷速度(kN/s)"};
+// A cement prism's rate is in N/s.
+const std::vector<const char*> kFlexuralFields = {"修正系数", "试件龄期(天)", "应力速度(MPa/s)", "载荷速度(kN/s)",
+                                                  "载荷速度(N/s)"};
+const std::vector<const char*> kCompressionTypes = {"普通混凝土抗压", "水泥胶砂抗压", "建筑砂浆抗压",  "混凝土劈裂抗拉",
+                                                    "砌墙砖抗压",     "烧结普通砖抗压", "混凝土圆柱体抗压"};
+const std::vector<const char*> kFlexuralTypes = {"普通混凝土抗折", "水泥胶砂抗折", "截面模量抗弯"};
+
+const SharedRecord kSharedRecords[] = {
+    {"抗压试验记录.tsr", kCompressionTypes, kCompressionFields},
+    {"抗压试验记录(无图表).tsr", kCompressionTypes, kCompressionFields},
+    {"抗折试验记录.tsr", kFlexuralTypes, kFlexuralFields},
+    {"抗折试验记录(无图表).tsr", kFlexuralTypes, kFlexuralFields},
+};
+
+} // namespace
+
+TEST_F(HoldRecordsTest, TheSharedRecordsShowTheFactorAgeAndRateEachTypeStores)
+{
+    for (const SharedRecord& r : kSharedRecords) {
+        QSet<QString> storedByAny;
+        for (const char* type : r.types) {
+            SCOPED_TRACE(std::string(r.file) + " " + type);
+            const HoldRecord asType{type, r.file, "", {"最大力"}};
+            RecordHoldGroup(asType);
+            const QStringList params = GroupParams(asType);
+            for (const QString& p : params)
+                storedByAny.insert(p);
+            const std::map<QString, QString> filled = Filled();
+            for (const char* field : r.fields) {
+                const QString name = QString::fromUtf8(field);
+                const qsizetype k = params.indexOf(name);
+                const auto it = filled.find(name);
+                if (k >= 0) {
+                    ASSERT_NE(it, filled.end()) << field << " is not on the page";
+                    EXPECT_EQ(it->second, QStringLiteral("1%1.5").arg(k)) << field;
+                } else {
+                    // Printed empty (a label without a value draws nothing).
+                    EXPECT_TRUE(it == filled.end() || it->second.isEmpty()) << field << " = " << it->second.toStdString();
+                }
+            }
+            // The factor and the rate of every type that prints with the record.
+            EXPECT_TRUE(params.contains(QStringLiteral("修正系数")));
+            EXPECT_TRUE(params.contains(QStringLiteral("载荷速度(kN/s)")) || params.contains(QStringLiteral("载荷速度(N/s)")));
+        }
+        // The group's part binds what at least one of its types stores (or the group's
+        // own fields and results).
+        ReportModel t;
+        readfile(t, Path(QStringLiteral("Bin/templet/") + QString::fromUtf8(r.file)));
+        for (int i = 0; i < t.lb_datas.size(); ++i) {
+            if (!t.lb_datas.name(i).startsWith(QStringLiteral("LD_1_")))
+                continue;
+            const QString name = splitStr(t.lb_datas.value(i)).value(1).mid(1);
+            static const QStringList own = {"试验组号", "试验日期", "试验人员", "当前日期", "有效力值(kN)", "有效力值(N)",
+                                            "有效强度(MPa)"};
+            EXPECT_TRUE(own.contains(name) || storedByAny.contains(name)) << r.file << ": " << name.toStdString();
         }
     }
 }
