@@ -206,7 +206,11 @@ TEST_P(UnfinishedSpecimenE2e, PrintsAsTheWindowShowsIt)
         ASSERT_TRUE(points.next());
         ASSERT_GT(points.value(0).toInt(), 10) << "the curve up to the loss";
     }
-    // What the window shows: results for 1 and 2, none for 3.
+    // What the window shows: results for 1 and 2, none for 3. A specimen picked in the
+    // tree shows its results; the workbench's chart keeps the curve of the run that
+    // went last (the help page sends the operator to the query page for the others).
+    const size_t lastCurve = Workbench().charts[0].x.size();
+    ASSERT_GT(lastCurve, 10u);
     for (int n = 1; n <= 3; ++n) {
         PickSpecimen(n);
         ASSERT_EQ(Workbench().SelectedSpecimen(), n);
@@ -219,6 +223,7 @@ TEST_P(UnfinishedSpecimenE2e, PrintsAsTheWindowShowsIt)
         shown[n] = results;
     }
     group = Shown(Workbench().seriesGrid);
+    EXPECT_EQ(Workbench().charts[0].x.size(), lastCurve);
 
     const QString printed = bench.Home() + "/printed.pdf";
     EXPECT_EQ(Print("Btn_Exp_print", printed), QString::fromUtf8(c.printed));
@@ -252,6 +257,10 @@ TEST_P(UnfinishedSpecimenE2e, PrintsAsTheWindowShowsIt)
         ASSERT_TRUE(q.next());
         EXPECT_DOUBLE_EQ(cell.toDouble(), q.value(0).toDouble()) << "specimen " << n;
     }
+    // Picked there, a finished specimen shows its curve.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(groupRow + 1, 1)).center());
+    ASSERT_EQ(SltSeries.sampleNo, "1");
+    EXPECT_GT(Query().charts[0].x.size(), 10u);
     bench.Stop();
 }
 
