@@ -688,19 +688,28 @@ void ProcessModes::LoadHold_DoSample(Single E, Single P, Single L)
     if (!CommonStage(E, P, L, t))
         return;
     const Single posi = CurSeries.WYQXZ_PosiV >= 0 ? rawP - CurSeries.WYQXZ_PosiV : 0;
+    // The specimen ends with the highest load it carried, not the load at the end.
+    auto finish = [&] {
+        const QString raw = plat::SingleToStr(CurSeries.MaxLoad / 1000);
+        const QString value = RoundByRule(raw, GetRoundRule(QStringLiteral("最大力"), QStringLiteral("无关")));
+        WriteSpecimenValue(QStringLiteral("力值(kN)"), QStringLiteral("最大力"), value, raw, QStringLiteral("0"));
+        ModeVals.LoadHoldStage = 0;
+        CloseSpecimen(false, false);
+    };
+    // The simulated end has stopped the machine: nothing else would end the hold
+    // specimen (no break to find), so it ends here, as at the end of its hold. It is
+    // also how a controlling program, which has no hold button, ends one.
+    if (RunVals.OperatorEnded && ModeVals.LoadHoldStage != 0) {
+        StorePoint(t, posi, L, 0, 0, CurSeries.area != 0 ? L / CurSeries.area : 0);
+        return finish();
+    }
     if (ModeVals.LoadHoldStage == 1)
         SetHoldButton(true);
     if (ModeVals.LoadHoldStage == 2) {
         const double remaining = ModeVals.HoldTime - double(Now() - ModeVals.LoadHoldStartTick) / 1000;
         ShowCountdown(kCountdown + plat::FormatFixed(remaining, 1));
-        if (remaining <= 0) {
-            const QString raw = plat::SingleToStr(CurSeries.MaxLoad / 1000);
-            const QString value = RoundByRule(raw, GetRoundRule(QStringLiteral("最大力"), QStringLiteral("无关")));
-            WriteSpecimenValue(QStringLiteral("力值(kN)"), QStringLiteral("最大力"), value, raw, QStringLiteral("0"));
-            ModeVals.LoadHoldStage = 0;
-            CloseSpecimen(false, false);
-            return;
-        }
+        if (remaining <= 0)
+            return finish();
     }
     StorePoint(t, posi, L, 0, 0, CurSeries.area != 0 ? L / CurSeries.area : 0);
     LoadTimeCharts(t, L / 1000);

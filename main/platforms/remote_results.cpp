@@ -71,12 +71,15 @@ struct StoredParam {
 };
 
 // A result of the current specimen by name: the row the results show ("结果参数")
-// where there is one, else the first row of the name; none without a row.
-std::optional<StoredParam> FindStored(const QString& name)
+// where `resultRow` and there is one, else the first row of the name; none without
+// a row.
+std::optional<StoredParam> FindStored(const QString& name, bool resultRow)
 {
     QSqlQuery q = RunSql(CurGroupDbPath(),
-                         QStringLiteral("select ParamValue, ParamUnit from sampleParam where sampleID = ? and "
-                                        "ParamName = ? order by (ParamType = '结果参数') desc, rowid"),
+                         resultRow ? QStringLiteral("select ParamValue, ParamUnit from sampleParam where sampleID = ? and "
+                                                    "ParamName = ? order by (ParamType = '结果参数') desc, rowid")
+                                   : QStringLiteral("select ParamValue, ParamUnit from sampleParam where sampleID = ? and "
+                                                    "ParamName = ? order by rowid"),
                          {CurSeries.SampleID.trimmed(), name});
     if (!q.next())
         return std::nullopt;
@@ -109,53 +112,79 @@ QString WriteRemoteResults(RemoteRecord& rec, const RemoteForces& forces)
 RemoteResultNames RemoteNamesFor(const QString& kind, int testCode)
 {
     const QString maxForce = QStringLiteral("最大力");
-    if (testCode == 51)
+    switch (testCode) {
+    case 51:
         return {QStringLiteral("破坏载荷"), QStringLiteral("轴向抗拉强度")};
-    if (testCode == 150 || testCode == 151)
-        return {maxForce, QStringLiteral("最大抗压强度")};
+    case 53:
+        return {maxForce, {}};
+    case 54:
+        return {QStringLiteral("滑移载荷"), {}};
+    case 130:
+    case 152:
+    case 157:
+        return {maxForce, {}};
+    case 156:
+        return {};
+    case 150:
+    case 151:
+        return {QStringLiteral("最大压缩力"), QStringLiteral("最大抗压强度"), QStringLiteral("上屈服压缩力"),
+                QStringLiteral("上压缩屈服强度"), QStringLiteral("下屈服压缩力"), QStringLiteral("下压缩屈服强度")};
+    default:
+        break;
+    }
     const QString k = kind.trimmed();
     if (k == QStringLiteral("抗压试验"))
         return {maxForce, QStringLiteral("抗压强度")};
     if (k == QStringLiteral("抗折试验"))
         return {maxForce, QStringLiteral("抗折强度")};
-    return {maxForce, QStringLiteral("抗拉强度")};
+    return {maxForce, QStringLiteral("抗拉强度"), QStringLiteral("上屈服力"), QStringLiteral("上屈服强度"),
+            QStringLiteral("下屈服力"), QStringLiteral("下屈服强度")};
 }
 
 QString WriteRemoteControlResults()
 {
     if (!ActiveRemoteRecord)
         return QString();
-    const bool tensile = CurExpType.ExpType.trimmed() == QStringLiteral("拉伸试验");
     const RemoteResultNames names = RemoteNamesFor(CurExpType.ExpType, CurExpType.TypeSign1);
-    auto strength = [&](const QString& name, const QString& forceName) -> std::optional<QString> {
-        if (const std::optional<StoredParam> p = FindStored(name))
-            return p->value;
-        // Without a stored strength only a tensile type's stored force is taken over
-        // the caller's cross-section; any other strength the run did not store is
-        // told none.
-        return tensile && FindStored(forceName) ? std::nullopt : std::optional<QString>(QString());
+    // A force as stored, in kN; nothing for a force the type does not measure and for
+    // one the run left at its template's "0" or empty. A text that is no number at
+    // all is passed on, and refused as such.
+    auto force = [](const QString& name) -> QString {
+        if (name.isEmpty())
+            return QString();
+        const std::optional<StoredParam> p = FindStored(name, false);
+        if (!p)
+            return QString();
+        const std::optional<double> v = plat::ParseReal(p->value);
+        if (v && !(std::isfinite(*v) && *v > 0))
+            return QString();
+        // The other program reads forces in kN; a flexural type stores its force in N.
+        return p->unit == QStringLiteral("N") ? NewtonsAsKilonewtons(p->value) : p->value;
     };
-    // A yield force of a type that measures none (no row of the specimen holds it) is
-    // not told: read as 0 it would pass for a yield at no load.
-    auto yieldForce = [](const QString& name) {
-        return FindStored(name) ? GetSampleParamValue(name) : QString();
+    // A strength as the run stored it; "" (not told) where the type stores none. Only
+    // a tensile specimen whose strength row is missing while its force is stored has
+    // it taken over the run's cross-section (rounded by the type's rule).
+    const bool tensile = CurExpType.ExpType.trimmed() == QStringLiteral("拉伸试验");
+    auto strength = [&](const QString& name, const QString& forceText) -> std::optional<QString> {
+        if (name.isEmpty())
+            return QString();
+        if (const std::optional<StoredParam> p = FindStored(name, true))
+            return p->value;
+        return tensile && !forceText.isEmpty() ? std::nullopt : std::optional<QString>(QString());
     };
     RemoteForces f;
-    f.FeL = yieldForce(QStringLiteral("下屈服力"));
-    f.FeH = yieldForce(QStringLiteral("上屈服力"));
-    f.Fm = GetSampleParamValue(names.force);
-    // The other program reads forces in kN; a flexural type stores its force in N.
-    if (const std::optional<StoredParam> p = FindStored(names.force); p && p->unit == QStringLiteral("N"))
-        f.Fm = NewtonsAsKilonewtons(f.Fm);
-    f.ReL = strength(QStringLiteral("下屈服强度"), QStringLiteral("下屈服力"));
-    f.ReH = strength(QStringLiteral("上屈服强度"), QStringLiteral("上屈服力"));
-    f.Rm = strength(names.strength, names.force);
+    f.FeL = force(names.lowerForce);
+    f.FeH = force(names.upperForce);
+    f.Fm = force(names.force);
+    f.ReL = strength(names.lowerStrength, f.FeL);
+    f.ReH = strength(names.upperStrength, f.FeH);
+    f.Rm = strength(names.strength, f.Fm);
     f.RmName = names.strength;
-    // The run's: the remote start took it from the record and the run kept it.
-    f.area = CurSeries.area;
     f.Round = [](const QString& name, const QString& value) {
         return RoundByRule(value, GetRoundRule(name, QStringLiteral("无关")));
     };
+    // The run's: the remote start took it from the record and the run kept it.
+    f.area = CurSeries.area;
     RemoteRecord rec(ActiveRemoteRecord);
     const QString line = WriteRemoteResults(rec, f);
     // A specimen run with no link guard beside the program: said beside its results

@@ -23,14 +23,22 @@ struct RemoteForces {
     std::function<QString(const QString& strengthName, const QString& valueText)> Round;
 };
 
-// The stored results a test type tells as "Fm" and "Rm": the force (kN, or N where
-// its row says so) and the strength of its own. Steel and other tensile types the
-// maximum force and tensile strength, axial tension its failure load and axial
-// tensile strength, metal compression the maximum compressive strength, the other
+// The stored results a test type tells: as "Fm" and "Rm" the force (kN, or N where its
+// row says so) and the strength it stores as its result, as "FeH"/"ReH" and
+// "FeL"/"ReL" its upper and lower yield. Steel and the other tensile types the
+// maximum force, tensile strength and yields; axial tension its failure load and
+// axial tensile strength; the slip test its slip load; metal compression the maximum
+// compressive force, maximum compressive strength and compressive yields; the other
 // compressive types (cubes with their size factor, cylinders, mortar, splitting,
-// bricks) the compressive strength, the flexural types the flexural strength.
+// bricks, the elastic-modulus and statistics types) the maximum force and
+// compressive strength, the flexural types the maximum force and flexural strength.
+// An empty name is a value the type does not measure (no strength of a proof load,
+// a cover, a constant load or a hold; no force of the displacement test, which
+// measures displacements at programme loads; no yield but of steel and metal
+// compression): it is never told.
 struct RemoteResultNames {
     QString force, strength;
+    QString upperForce, upperStrength, lowerForce, lowerStrength;
 };
 RemoteResultNames RemoteNamesFor(const QString& kind, int testCode);
 
@@ -43,12 +51,13 @@ class RemoteRecord;
 // number above 0 and for a force text that is empty or no number.
 QString WriteRemoteResults(RemoteRecord& rec, const RemoteForces& forces);
 
-// For the current specimen into the record of the running program: the forces read
-// with GetSampleParamValue (Fm the type's force in kN, "0" when missing; a yield force
-// only where the specimen has its row, so a type without yield is told none) and the
-// strengths the run stored (the type's own as Rm; the results' row where there is
-// one), over the group's cross-section (which the remote start took from the record
-// and kept for the run). A strength without a row is computed only for a tensile
-// type that stored its force. "" (and nothing written) when the program serves no
-// record.
+// For the current specimen into the record of the running program: the results the
+// type names (RemoteNamesFor) as the specimen stored them, the force in kN, over the
+// group's cross-section (which the remote start took from the record and kept for
+// the run). A value the type does not measure, or that the run did not determine (a
+// row missing, empty, or a number not above 0, such as the template's "0"), is not
+// told and its fields stay 0. A strength is told as stored, never computed over the
+// caller's area, except for a tensile specimen that stored its force but has no row
+// of the strength: then force × 1000 ÷ area, rounded by the type's rule. "" (and
+// nothing written) when the program serves no record.
 QString WriteRemoteControlResults();

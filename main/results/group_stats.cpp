@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "main/core/grid_model.h"
-#include "main/core/prompt.h"
 #include "main/core/type_rules.h"
 #include "platform/numtext.h"
 
@@ -21,13 +20,10 @@ float Number(const QString& text)
     return float(plat::StrToFloatDef(text, 0));
 }
 
-bool Fail(const char* text)
-{
-    Prompt()->SetTitleStr(QStringLiteral("提  示"), QString::fromUtf8(text), 1);
-    return false;
-}
-
-// Mean and deviation rows; false when the deviation could not be taken.
+// Mean and deviation rows; false when the group is too small for a deviation. Its
+// rows stay as the caller cleared them (not determined): one specimen is a group
+// still being tested, not a fault of the specimen just stored, so nobody is told of
+// it (in remote control the caller would read that stored specimen as failed).
 bool MeanAndDeviation(GridModel* grid, const QStringList& strengths, float& mean, float& dev, QString& meanText,
                       QString& devText)
 {
@@ -42,7 +38,7 @@ bool MeanAndDeviation(GridModel* grid, const QStringList& strengths, float& mean
     meanText = Rounded("平均值", mean);
     SetGridParam(grid, QStringLiteral("平均值(MPa)"), meanText);
     if (n < 2)
-        return Fail("标准差计算异常。\r除数为零。");
+        return false;
     const float rm = Number(meanText);
     float sq = 0;
     for (float v : values)
@@ -63,11 +59,10 @@ void Code200CalcStatistics(GridModel* grid, const QStringList&, const QStringLis
     QString meanText, devText;
     if (!MeanAndDeviation(grid, strengths, mean, dev, meanText, devText))
         return;
+    // A mean of 0 gives no coefficient of variation: it stays not determined.
     const float m = Number(meanText);
-    if (m == 0) {
-        Fail("变异系数计算异常。\r除数为零。");
+    if (m == 0)
         return;
-    }
     SetGridParam(grid, QStringLiteral("变异系数(%)"), Rounded("变异系数", Number(devText) / m * 100));
 }
 

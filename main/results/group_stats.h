@@ -10,7 +10,9 @@
 class GridModel;
 
 // `strengths` holds "index=value" entries (MPa); the forces are not used. Nothing is
-// written for an empty list. A step that fails (a single specimen has no deviation)
-// is reported with its text and ends the statistics; the rows before it stay.
+// written for an empty list. A value the group cannot give (the deviation of a single
+// specimen and what follows from it, the coefficient of variation over a mean of 0)
+// is left as the caller cleared it, not determined, and nobody is told: a group too
+// small is no failure of the specimen just stored.
 void Code200CalcStatistics(GridModel* grid, const QStringList& forces, const QStringList& strengths);
 void Code201CalcStatistics(GridModel* grid, const QStringList& forces, const QStringList& strengths);

@@ -186,6 +186,55 @@ TEST_F(RemoteResultsTest, EachTypeTellsItsOwnStoredStrength)
     EXPECT_FALSE(Json().contains("Rm"));
 }
 
+// A type whose result is not the row "最大力" tells its own: metal compression its
+// maximum compressive force and strength and its compressive yields (the template's
+// "0" in 最大力 is no force), the slip test its slip load and no strength, the
+// displacement test no force at all; a yield the run did not determine (stored empty,
+// or left at "0") is not told.
+TEST_F(RemoteResultsTest, EachTypeTellsTheForceItStoresAsItsResult)
+{
+    const struct {
+        const char* expID;
+        QStringList stored;
+        const char *fm, *rm, *feH, *reH;
+    } cases[] = {
+        {"2050234F-42A4-55D4-B38A-761154B7C91F",
+         {"最大力=0", "最大压缩力=47.1", "最大抗压强度=600", "上屈服压缩力=23.56", "上压缩屈服强度=300",
+          "下屈服压缩力=", "下压缩屈服强度="},
+         "47.1", "600", "23.56", "300"},
+        {"CF09599C-755D-59E9-B5C9-7A23D1BD9362",
+         {"最大力=0", "最大压缩力=25.6", "最大抗压强度=326", "上屈服压缩力=0", "上压缩屈服强度=0"}, "25.6", "326",
+         nullptr, nullptr},
+        {"53D99576-94F8-52E5-B84D-E0B9EB7302F9", {"最大力=0", "滑移载荷=119.77"}, "119.77", nullptr, nullptr, nullptr},
+        {"AF11EFD2-BBFB-5168-B283-062AC0130B17", {"最大力=0", "位移值1=0.50", "位移值2=1.00"}, nullptr, nullptr,
+         nullptr, nullptr},
+        {"DD069C79-AE1F-51D6-AE4E-48D061DFC0E1", {"最大力=400.12", "残留变形=0.31"}, "400.12", nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expID);
+        MakeGroup(c.expID, "T-1", 1);
+        CurSeries.area = 78.54f;
+        AddSpecimen(1, c.stored);
+        UploadResults();
+        const QJsonObject o = Json();
+        EXPECT_EQ(o.value("results").toString(), "成功");
+        auto expect = [&](const char* key, const char* value) {
+            if (value)
+                EXPECT_EQ(o.value(key).toString().toStdString(), value) << key;
+            else
+                EXPECT_FALSE(o.contains(key)) << key << " told " << o.value(key).toString().toStdString();
+        };
+        expect("Fm", c.fm);
+        expect("Rm", c.rm);
+        expect("FeH", c.feH);
+        expect("ReH", c.reH);
+        expect("FeL", nullptr);
+        expect("ReL", nullptr);
+        EXPECT_FLOAT_EQ(F(remote::Fm), c.fm ? QString::fromLatin1(c.fm).toFloat() : 0.0f);
+        EXPECT_FLOAT_EQ(F(remote::FeL), 0);
+    }
+}
+
 // The digits stay those stored; only the decimal point moves.
 TEST(RemoteForceUnit, NewtonsAreToldAsKilonewtons)
 {

@@ -166,14 +166,15 @@ TEST_F(StrengthEndTest, StatisticsOfCodes200And201FollowTheCompleteGroup)
         EXPECT_EQ(Group(c.third), "");
     }
 
-    // A group of one: the mean stands, the deviation cannot be taken and says so.
+    // A group of one: the mean stands, the deviation and what follows from it are not
+    // determined, and the stored specimen is no failure: no box.
     Open(cases[0].typeID, 1, QStringLiteral("G-2"));
+    const size_t shown = prompt_.Shown().size();
     Run(1, 450000);
     EXPECT_EQ(Group("平均值(MPa)"), "20.00");
     EXPECT_EQ(Group("标准差(MPa)"), "");
     EXPECT_EQ(Group("变异系数(%)"), "");
-    ASSERT_NE(prompt_.Last(), nullptr);
-    EXPECT_TRUE(prompt_.Last()->text.startsWith("标准差计算异常。")) << prompt_.Last()->text.toStdString();
+    EXPECT_EQ(prompt_.Shown().size(), shown) << (prompt_.Last() ? prompt_.Last()->text.toStdString() : "");
 }
 
 // Mortar halves on 40 × 40 mm (the template's size): each specimen's force and
