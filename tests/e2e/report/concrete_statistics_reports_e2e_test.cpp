@@ -14,7 +14,6 @@
 #include "main/link/calib.h"
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
-#include "main/testtypes/run_params.h"
 #include "platform/numtext.h"
 
 namespace {
@@ -46,10 +45,6 @@ protected:
         if (GetParam().code != 51)
             return;
         PickSpecimen(n);
-        if (n == 1) {
-            ASSERT_TRUE(plat::IniFile(CurExpParamIniPath()).writeString("BaseParam", "TickIn", "0"));
-            RunParams.tickIn = 0;
-        }
         auto* extn = Child<QCheckBox>(main, "CB_Exp_Extn");
         if (!extn->isChecked())
             extn->click();

@@ -37,6 +37,7 @@
 #include "main/link/regmap.h"
 #include "main/records/ui/curve_chart.h"
 #include "main/run/test_run.h"
+#include "main/testtypes/run_params.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
 
@@ -527,11 +528,9 @@ TEST_F(StrengthE2e, BricksAndSectionModulusBendingGetThePlainMeans)
 TEST_F(StrengthE2e, AxialTensionStoresTheAnswerAndTheGroupMean)
 {
     count = 3;
-    // The extensometer goes on before the load, not at a load (26 kN) the prism may
-    // never reach.
-    ASSERT_TRUE(plat::IniFile(bench.Home() + "/Experiments/混凝土轴向拉伸/ExpParam/ExpParam.ini")
-                    .writeString("BaseParam", "TickIn", "0"));
     NewGroup("混凝土轴向拉伸", 51, "N-51", "2");
+    // The type's extensometer goes on before the load, with no pause at a load.
+    EXPECT_EQ(RunParams.tickIn, 0);
     const double area = 10000, gauge = 150; // the type's section, 100 × 100 mm, and gauge length
     std::vector<double> strengths, strains, moduli;
     auto* tree = Child<QTreeWidget>(main, "TV_test");
