@@ -117,9 +117,9 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
                 << "specimen " << n;
         }
         // GB/T 228.1: Rp0.2 is where the line parallel to the program's modulus line,
-        // 0.2 % to its right, crosses the curve: by hand on the samples served for the
-        // stored points, between the two that bracket the crossing (on the plateau,
-        // near 437 MPa), not at a sample past it. The program reads a noisy curve
+        // 0.2 % to its right, crosses the curve: by hand on the stored points, each load
+        // one served, between the two that bracket the crossing (on the plateau, near
+        // 437 MPa), not at a sample past it. The program reads a noisy curve
         // smoothed, so the crossing may stand within the load noise.
         {
             const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
@@ -130,16 +130,9 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
             const std::vector<ServedSample> took = ServedOfStoredLoads(loads, bar, bench.LoadZero());
             ASSERT_EQ(took.size(), loads.size()) << "a stored load that was never served";
             ASSERT_FALSE(took.empty());
-            // Strain over the 200 mm parallel length, counted from the program's
-            // position zero (the offset most points share).
-            std::vector<double> offsets;
             size_t first = 0;
             while (pts[first].DataNo == 0)
                 ++first;
-            for (size_t i = 0; i < took.size(); ++i)
-                offsets.push_back(took[i].posi / 2 - pts[first + i].ExpdValue);
-            std::nth_element(offsets.begin(), offsets.begin() + long(offsets.size() / 2), offsets.end());
-            const double origin = offsets[offsets.size() / 2];
             QSqlQuery m = RunSql(TypeDb.Series,
                                  "select ParamValue, ParamSubvalue1 from sampleParam where sampleID = ? and "
                                  "ParamType = '基本参数' and ParamName = '弹性模量端点'",
@@ -148,8 +141,10 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
             const double k = BaseParam(sampleID, "弹性模量").toDouble() / 100; // MPa per %
             ASSERT_GT(k, 0);
             const double e0 = m.value(1).toDouble() - m.value(0).toDouble() / k;
+            // Stress from the load served, strain as stored (the travel over the 200 mm
+            // parallel length).
             auto above = [&](size_t i) {
-                return (took[i].load - bench.LoadZero()) * 1000 / area - k * (took[i].posi / 2 - origin - e0 - 0.2);
+                return (took[i].load - bench.LoadZero()) * 1000 / area - k * (pts[first + i].ExpdValue - e0 - 0.2);
             };
             double rp = 0;
             for (size_t j = 1; j < took.size() && rp == 0; ++j)

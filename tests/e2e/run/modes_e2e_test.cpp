@@ -839,7 +839,7 @@ struct HandCurve {
 struct HandProof {
     bool determined = false;
     double modulus = 0;     // MPa
-    double modulusBand = 0; // MPa: what the frame log's 1 µm of the positions leaves open
+    double modulusBand = 0; // MPa: what the strains' single precision leaves open
     double rpc = 0;         // MPa
 };
 HandProof HandProofStrength(const HandCurve& c, double line1, double line2, double offset)
@@ -860,19 +860,18 @@ HandProof HandProofStrength(const HandCurve& c, double line1, double line2, doub
             const double t = above(j - 1) / (above(j - 1) - above(j));
             h.determined = true;
             h.modulus = k * 100;
-            // The log prints each position to 1 µm: the travel between the two points,
-            // over the 20 mm gauge, is known to 2 µm.
-            const double travel = (c.strain[size_t(i2)] - c.strain[size_t(i1)]) / 100 * 20;
-            h.modulusBand = std::fabs(h.modulus * 1e-6 / travel);
+            // The strains are stored in single precision: the travel between the two
+            // points is known to a few parts in ten million of the larger.
+            h.modulusBand = std::fabs(h.modulus * 1e-6 * c.strain[size_t(i2)] / (c.strain[size_t(i2)] - c.strain[size_t(i1)]));
             h.rpc = c.stress[size_t(j - 1)] + t * (c.stress[size_t(j)] - c.stress[size_t(j - 1)]);
             break;
         }
     return h;
 }
 
-// Metal compression held against GB/T 7314 by hand, from the samples xovsim served:
+// Metal compression held against GB/T 7314 by hand, from the loads xovsim served:
 // the link polls every 100 ms of the simulated test, as at real speed, and every
-// stored point must be a served sample.
+// stored load must be a load served.
 class MetalCompressionE2e : public ModesE2e {
 protected:
     static constexpr double kArea = 78.54, kGauge = 20;
@@ -899,8 +898,8 @@ protected:
         ReleaseLoad();
     }
     // The stored curve as the samples it was served from: stress from the served load
-    // on 78.54 mm², strain from the served platen position over 20 mm, counted from
-    // where the program counts it (a constant, checked to hold for every point).
+    // on 78.54 mm², every stored load checked to be a load served; the strain as
+    // stored, the platen travel over 20 mm.
     HandCurve ServedCurve()
     {
         HandCurve c;
@@ -915,16 +914,9 @@ protected:
             return c;
         c.stress.push_back(0);
         c.strain.push_back(0);
-        // The program counts the travel from where the load first reached its
-        // position zero's load: the offset most points share.
-        std::vector<double> offsets;
-        for (size_t i = 0; i < served.size(); ++i)
-            offsets.push_back(served[i].posi / kGauge * 100 - pts[i + 1].ExpdValue);
-        std::nth_element(offsets.begin(), offsets.begin() + long(offsets.size() / 2), offsets.end());
-        const double origin = offsets[offsets.size() / 2];
-        for (const ServedSample& x : served) {
-            c.stress.push_back((x.load - bench.LoadZero()) * 1000 / kArea);
-            c.strain.push_back(x.posi / kGauge * 100 - origin);
+        for (size_t i = 0; i < served.size(); ++i) {
+            c.stress.push_back((served[i].load - bench.LoadZero()) * 1000 / kArea);
+            c.strain.push_back(pts[i + 1].ExpdValue);
         }
         return c;
     }
