@@ -609,6 +609,10 @@ YieldShown FindYieldShown(const TensileCurves& c, int start, int end, int fmIdx,
     // deforming, by at least half of what it had deformed when the plateau began, and
     // then rises beyond it. A rising curve that flattens into its maximum holds its
     // level only over a short stretch next to it, and never rises beyond it again.
+    // Where the noise is a fair share of the level (low on the rise, or a band that
+    // a curved rise widened), holding within it proves little: there the stretch must
+    // be as many times longer as the noise is a larger share, ten times its share of
+    // the level, so that its slope is a tenth of the rise's at most.
     auto ext = [&](int i) { return double(c.stress[i].y); };
     for (int a = start; a < end; ++a) {
         const double level = F(load, a);
@@ -622,7 +626,7 @@ YieldShown FindYieldShown(const TensileCurves& c, int start, int end, int fmIdx,
             if (F(load, b) < F(load, low))
                 low = b;
         }
-        if (b - a < 2 || ext(b) - ext(a) < 0.5 * ext(a))
+        if (b - a < 2 || ext(b) - ext(a) < std::max(0.5, 10 * noise / level) * ext(a))
             continue;
         double after = 0;
         for (int i = b + 1; i <= fmIdx; ++i)

@@ -914,13 +914,26 @@ protected:
             return c;
         c.stress.push_back(0);
         c.strain.push_back(0);
+        endT = served.back().t;
         for (size_t i = 0; i < served.size(); ++i) {
             c.stress.push_back((served[i].load - bench.LoadZero()) * 1000 / kArea);
             c.strain.push_back(pts[i + 1].ExpdValue);
         }
         return c;
     }
+    // The largest load served (kN, as the program reads it) up to the sample of the
+    // last stored point: a piece that ends at its strain limit is served more while
+    // the stop is on its way, which is no longer its test.
+    double LargestServedToTheEnd() const
+    {
+        double top = 0;
+        for (const ServedSample& x : bench.LastServed().samples)
+            if (x.t <= endT)
+                top = std::max(top, x.load - bench.LoadZero());
+        return top;
+    }
     QString Stored(const char* name) const { return Result(name); }
+    double endT = 0; // model time of the sample of the last stored point
     static double StepOf(const QString& text)
     {
         const int dot = int(text.indexOf(QLatin1Char('.')));
@@ -960,7 +973,7 @@ TEST_F(MetalCompressionE2e, CastIronHasNoYieldAndItsProofStrengthIsTheCrossing)
             EXPECT_EQ(Stored(name), "") << name;
         const HandCurve c = ServedCurve();
         ASSERT_GT(c.Size(), 5);
-        const double top = bench.LargestServedLoad();
+        const double top = LargestServedToTheEnd();
         EXPECT_TRUE(RoundsTo(Stored("最大压缩力"), top, 0.01)) << Stored("最大压缩力").toStdString() << ", served " << top;
         EXPECT_TRUE(RoundsTo(Stored("最大抗压强度"), top * 1000 / kArea, StepOf(Stored("最大抗压强度"))))
             << Stored("最大抗压强度").toStdString();
@@ -996,7 +1009,7 @@ TEST_F(MetalCompressionE2e, LowCarbonSteelKeepsItsYieldAndProofStrength)
         }
     }
     ASSERT_TRUE(fell);
-    const double top = bench.LargestServedLoad();
+    const double top = LargestServedToTheEnd();
     EXPECT_TRUE(RoundsTo(Stored("最大压缩力"), top, 0.01)) << Stored("最大压缩力").toStdString() << ", served " << top;
     EXPECT_TRUE(RoundsTo(Stored("最大抗压强度"), top * 1000 / kArea, StepOf(Stored("最大抗压强度"))))
         << Stored("最大抗压强度").toStdString();

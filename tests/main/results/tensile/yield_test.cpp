@@ -1,4 +1,5 @@
 // Yield determination on hand-made force curves.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "main/results/compressive_results.h"
@@ -194,6 +195,7 @@ TEST(Yield, ShownOnlyWhereTheForceFallsOrHoldsAPlateau)
         int fm;
         bool shown;
         int upper, lower;
+        double noise = 100;
     } cases[] = {
         {"a drop and a plateau of peaks and troughs", Plateau(), 20, true, 5, 11},
         {"a rise into the maximum, then the crush", curve(rising), 20, false, -1, -1},
@@ -206,13 +208,17 @@ TEST(Yield, ShownOnlyWhereTheForceFallsOrHoldsAPlateau)
         {"the upper yield is the maximum", curve({0, 10, 20, 30, 40, 50, 45, 45.5, 45.2, 45.8, 45.3}), 5, true, 5, 6},
         // Hardening slowly, 0.08 kN a step, beyond the noise within two steps.
         {"a slow hardening", curve({0, 10, 20, 30, 30.08, 30.16, 30.24, 30.32, 30.40, 30.48, 35, 40}), 11, false, -1, -1},
+        // Low on the rise, samples bunched within a wide band: 0.6 kN of noise is a
+        // third of the level 2 kN, so 0.3 % more extension than the 0.1 % it had is no
+        // plateau (it would need 3.5 times 0.1 %).
+        {"a bunch low on the rise", curve({0, 2, 2.3, 2.5, 2.6, 10, 20, 30, 40}), 8, false, -1, -1, 700},
         // Rising steps under the fall's size are no fall.
         {"wobbles within the band", curve({0, 10, 20, 30, 30.3, 30.15, 30.6, 30.45, 31, 35, 40}), 10, false, -1, -1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         ASSERT_EQ(FindPeak(k.c).fmIdx, k.fm);
-        const YieldShown y = FindYieldShown(k.c, 0, k.fm, k.fm, 200, 100);
+        const YieldShown y = FindYieldShown(k.c, 0, k.fm, k.fm, std::max(200.0, k.noise), k.noise);
         EXPECT_EQ(y.shown, k.shown);
         EXPECT_EQ(y.upper, k.upper);
         EXPECT_EQ(y.lower, k.lower);
