@@ -862,7 +862,8 @@ HandProof HandProofStrength(const HandCurve& c, double line1, double line2, doub
             h.modulus = k * 100;
             // The strains are stored in single precision: the travel between the two
             // points is known to a few parts in ten million of the larger.
-            h.modulusBand = std::fabs(h.modulus * 1e-6 * c.strain[size_t(i2)] / (c.strain[size_t(i2)] - c.strain[size_t(i1)]));
+            const double e1 = c.strain[size_t(i1)], e2 = c.strain[size_t(i2)];
+            h.modulusBand = std::fabs(h.modulus * 1e-6 * e2 / (e2 - e1));
             h.rpc = c.stress[size_t(j - 1)] + t * (c.stress[size_t(j)] - c.stress[size_t(j - 1)]);
             break;
         }
@@ -874,7 +875,7 @@ HandProof HandProofStrength(const HandCurve& c, double line1, double line2, doub
 // stored load must be a load served.
 class MetalCompressionE2e : public ModesE2e {
 protected:
-    static constexpr double kArea = 78.54, kGauge = 20;
+    static constexpr double kArea = 78.54;
 
     void SetUp() override
     {
