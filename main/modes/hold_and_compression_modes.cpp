@@ -522,9 +522,13 @@ void ProcessModes::CompressionCalcResults()
                     return v && *v > 0 ? *v : def;
                 };
                 const double amp = input("变形放大倍数", 1);
-                const int lo = FindOffsetLineIntersection(c.stress, peak, endI, e0 + amp * input("规定非比例压缩率", 0.2), k);
+                // Rpc where the offset line crosses the curve, between the two samples
+                // that bracket it.
+                const OffsetCrossing rpc =
+                    FindOffsetLineCrossing(c.stress, peak, endI, e0 + amp * input("规定非比例压缩率", 0.2), k);
+                const int lo = rpc.index;
                 if (lo > 0 && lo < c.Size()) {
-                    const Single s = c.stress[size_t(lo)].x;
+                    const Single s = Single(rpc.stress);
                     SaveResultParam(id, QStringLiteral("规定非比例压缩强度"), plat::SingleToStr(s), QString::number(lo));
                     RpText = plat::SingleToStr(s);
                     SaveResultParam(id, QStringLiteral("规定非比例压缩力"),
@@ -554,7 +558,10 @@ void ProcessModes::CompressionCalcResults()
         // Like the values above, a row an older type lacks is left out without a word.
         StoreResults(id, undetermined);
     }
-    // Yield in the window of FeStart to FeEnd percent of the maximum force.
+    // Yield in the window of FeStart to FeEnd percent of the maximum force, only where
+    // the curve shows one: the force falls, or holds a plateau, before it rises on. A
+    // piece that rises to its maximum without either (cast iron) has no yield point,
+    // and its yield strengths are not determined rather than read off the rising curve.
     {
         YieldSettings ys = ReadYieldSearchSettings(2);
         const double fs = ys.FeStart * top / 100, fe = ys.FeEnd * top / 100;
@@ -565,52 +572,55 @@ void ProcessModes::CompressionCalcResults()
             const Single s = c.stress[size_t(i)].x;
             return s > 0 ? s : (area > 0 ? force(i) / area : Single(0));
         };
-        auto put = [&](const char* name, double v, int index) {
-            SaveResultParam(id, QString::fromUtf8(name), plat::SingleToStr(Single(v)), QString::number(index));
+        const QString upperNames[] = {QStringLiteral("上屈服压缩力"), QStringLiteral("上压缩屈服强度")};
+        const QString lowerNames[] = {QStringLiteral("下屈服压缩力"), QStringLiteral("下压缩屈服强度")};
+        ResultList yield;
+        auto put = [&](const QString (&names)[2], int i) {
+            yield.Set(names[0], plat::SingleToStr(force(i) / 1000), i);
+            if (c.stress[size_t(i)].x > 0 || area > 0)
+                yield.Set(names[1], plat::SingleToStr(stress(i)), i);
+            else
+                yield.NotDetermined(names[1]);
         };
+        for (const QString& name : {upperNames[0], upperNames[1], lowerNames[0], lowerNames[1]})
+            yield.NotDetermined(name);
         const int n = c.Size();
-        if (is < 0 || ie < 0 || is >= n || ie >= n) {
-            for (const char* name : {"上屈服压缩力", "上压缩屈服强度", "下屈服压缩力", "下压缩屈服强度"})
-                SaveResultParam(id, QString::fromUtf8(name), QStringLiteral("0.00"), QStringLiteral("0"));
-        } else {
-            YieldPair y;
-            // Modes 4 and 5 have no search for compression.
-            if (ys.QFFS >= 0 && ys.QFFS <= 3) {
-                try {
-                    y = FindYield(c.load, is, ie, peak, ys);
-                } catch (const AppError&) {
-                    y = YieldPair();
+        if (is >= 0 && ie >= 0 && is < n && ie < n) {
+            // A fall counts beyond the noise of the force and beyond 0.5 % of the
+            // maximum force: a yield drop is that large, a wobble of the load is not.
+            // A plateau holds its force within the noise (on a clean curve within the
+            // float resolution of the stored force): a slow hardening is no plateau.
+            const double noise = ys.noiseBand > 0 ? ys.noiseBand : EstimateForceNoiseBand(c, peak);
+            const YieldShown shown = FindYieldShown(c, is, ie, peak, std::max(noise, 0.005 * double(top)),
+                                                    std::max(noise, 1e-4 * double(top)));
+            if (shown.shown) {
+                YieldPair y;
+                // Modes 4 and 5 have no search for compression.
+                if (ys.QFFS >= 0 && ys.QFFS <= 3) {
+                    try {
+                        y = FindYield(c.load, is, ie, peak, ys);
+                    } catch (const AppError&) {
+                        y = YieldPair();
+                    }
                 }
-            }
-            const int u = y.FeH, l = y.FeL;
-            const bool upper = u >= 1 && u <= ie;
-            if (upper) {
-                put("上屈服压缩力", force(u) / 1000, u);
-                put("上压缩屈服强度", stress(u), u);
-            } else {
-                SaveResultParam(id, QStringLiteral("上屈服压缩力"), QStringLiteral("0.00"), QStringLiteral("0"));
-                SaveResultParam(id, QStringLiteral("上压缩屈服强度"), QStringLiteral("0.00"), QStringLiteral("0"));
-            }
-            if (upper && l > 0 && u < l && force(u) >= force(l) && l <= ie) {
-                put("下屈服压缩力", force(l) / 1000, l);
-                put("下压缩屈服强度", stress(l), l);
-            } else if (!upper) {
-                const Single rp = Single(plat::StrToFloatDef(RpText, 0));
-                if (rp != 0) {
-                    put("下压缩屈服强度", rp, 0);
-                    put("下屈服压缩力", rp * area / 1000, 0);
+                const int u = y.FeH, l = y.FeL;
+                // A plateau without a fall has a lower yield only.
+                if (shown.upper >= 1 && u >= 1 && u <= ie && l > u && l <= ie && force(u) >= force(l)) {
+                    put(upperNames, u);
+                    put(lowerNames, l);
                 } else {
-                    const int m = FindIndexByForce(c.load, (fs + fe) / 2);
-                    put("上屈服压缩力", force(m) / 1000, m);
-                    put("上压缩屈服强度", stress(m), m);
-                    put("下屈服压缩力", 0.985 * (fs + fe) / 2 / 1000, 0);
-                    put("下压缩屈服强度", area > 0 ? 0.985 * (fs + fe) / 2 / area : 0, 0);
+                    // The configured search found no pair: the marks of the yield the
+                    // curve shows, the highest force before its first fall and the
+                    // lowest while it yields.
+                    if (shown.upper >= 1)
+                        put(upperNames, shown.upper);
+                    if (shown.lower >= 1)
+                        put(lowerNames, shown.lower);
                 }
-            } else {
-                put("下屈服压缩力", 0.985 * force(u) / 1000, 0);
-                put("下压缩屈服强度", area > 0 ? 0.985 * force(u) / area : 0, 0);
             }
         }
+        // Like the values above, a row an older type lacks is left out without a word.
+        StoreResults(id, yield);
     }
     SaveResultParam(id, QStringLiteral("最大压缩力"), plat::SingleToStr(top / 1000), QString::number(peak));
     const Single strength = CurSeries.area > 0 ? top / CurSeries.area : c.stress[size_t(peak)].x;

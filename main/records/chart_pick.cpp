@@ -107,10 +107,10 @@ StressAuxLines StressChartLines(const Tarr2& stress, double k, double e0, double
     if (top > 0)
         l.modulus = {{e0, e0 + top / k}, {0.0, top}};
     // The same searches the stored results came from, so each line ends on its result.
-    int i = FindOffsetLineIntersection(stress, fmIdx, -1, e0 + sxys, k);
-    if (i > 0 && i < n)
-        l.plastic = {{e0 + sxys, ext(i)}, {0.0, str(i)}};
-    i = FindIndexByExtension(stress, e0 + zys);
+    const OffsetCrossing rp = FindOffsetLineCrossing(stress, fmIdx, -1, e0 + sxys, k);
+    if (rp.index > 0 && rp.index < n)
+        l.plastic = {{e0 + sxys, rp.extension}, {0.0, rp.stress}};
+    const int i = FindIndexByExtension(stress, e0 + zys);
     if (i > 0 && i < n)
         l.total = {{e0 + zys, e0 + zys}, {0.0, str(i)}};
     if (fmIdx > 0 && fmIdx < n) {

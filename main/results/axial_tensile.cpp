@@ -3,6 +3,7 @@
 #include <cmath>
 #include <QSqlQuery>
 
+#include "main/core/datapoints.h"
 #include "main/core/grid_model.h"
 #include "main/core/grids.h"
 #include "main/core/prompt.h"
@@ -28,7 +29,8 @@ double MeanOf(const std::vector<double>& v)
 
 } // namespace
 
-void AxialTensileValues(const TensileCurves& c, bool positionOk, const AxialSettings& s, ResultList& out)
+void AxialTensileValues(const TensileCurves& c, const std::vector<double>& extension, bool positionOk,
+                        const AxialSettings& s, ResultList& out)
 {
     if (c.Size() == 0)
         return;
@@ -37,14 +39,34 @@ void AxialTensileValues(const TensileCurves& c, bool positionOk, const AxialSett
     const double fmStress = c.stress[fm].x;
     out.Set(QStringLiteral("破坏载荷"), plat::FormatFixed(double(peak.maxLoad) / 1000, s.loadDigit), fm);
     out.Set(QStringLiteral("轴向抗拉强度"), plat::FormatFixed(fmStress, s.loadDigit), fm);
-    // The extension is in percent of the gauge length: × 10⁴ gives 10⁻⁶.
-    out.Set(QStringLiteral("极限拉伸值"), plat::FormatFixed(double(c.stress[fm].y) * 1e4, 0), fm);
     out.Set(QStringLiteral("断裂位置符合要求"), positionOk ? QStringLiteral("是") : QStringLiteral("否"));
-    const int i = FindIndexByForce(c.stress, fmStress * 0.5);
-    double e = 0;
-    if (i > 0 && i < fm && c.stress[i].y != 0)
-        e = double(c.stress[i].x) / (double(c.stress[i].y) / 100);
-    out.Set(QStringLiteral("弹性模量"), plat::FormatFixed(e, 0), i);
+    out.NotDetermined(QStringLiteral("极限拉伸值"));
+    out.NotDetermined(QStringLiteral("弹性模量"));
+    const bool measured = s.gaugeLength > 0 && int(extension.size()) == c.Size();
+    if (!measured)
+        return;
+    // Strain as a fraction; NaN where the extensometer did not measure.
+    auto strain = [&](int i) { return extension[size_t(i)] / s.gaugeLength; };
+    if (std::isfinite(strain(fm)))
+        out.Set(QStringLiteral("极限拉伸值"), plat::FormatFixed(strain(fm) * 1e6, 0), fm);
+    // The secant at half the maximum stress: the strain where the curve reaches it, on
+    // the segment between the point short of it and the first point at it.
+    const double half = fmStress * 0.5;
+    for (int j = 1; j <= fm; ++j) {
+        const double sj = c.stress[j].x;
+        if (sj < half)
+            continue;
+        const double si = c.stress[j - 1].x;
+        const double ei = strain(j - 1), ej = strain(j);
+        if (si >= half || !std::isfinite(ei) || !std::isfinite(ej))
+            break;
+        const double e = ei + (half - si) / (sj - si) * (ej - ei);
+        if (e > 0) {
+            const int mark = sj - half < half - si ? j : j - 1;
+            out.Set(QStringLiteral("弹性模量"), plat::FormatFixed(half / e, 0), mark);
+        }
+        break;
+    }
 }
 
 void AxialTensileGroupMeans(const std::vector<AxialSpecimen>& group, const AxialSettings& s, GridModel& grid)
@@ -75,8 +97,20 @@ void CalcAxialTensileFamily()
     AxialSettings s;
     s.loadDigit = plat::StrToIntDef(RunParams.LoadDigit, 2);
     const TensileCurves curves = LoadSpecimenCurves(CurSeries.SampleID);
+    // The extensometer's reading, where one measured: over its own gauge length where
+    // the type names one, else over the prism's gauge length, which it spans. One
+    // mounted only at a load the prism never reached read nothing; once it is taken
+    // off, the extension goes on from the platen travel and is not its own.
+    std::vector<double> extension;
+    if (Workbench().useExtensometer && (RunParams.tickIn <= 0 || RunVals.MountTick != 0)) {
+        s.gaugeLength = CurSeries.Le1 > 0 ? CurSeries.Le1 : CurSeries.oGauge;
+        const bool removed = RunVals.RemovalTick != 0;
+        for (const DataPoint& p : LoadDataPoints(TypeDb.Series, CurSeries.SampleID))
+            extension.push_back(removed && p.TickCount > RunVals.RemovalTime ? std::nan("")
+                                                                             : double(p.ExtnValue));
+    }
     ResultList out;
-    AxialTensileValues(curves, positionOk, s, out);
+    AxialTensileValues(curves, extension, positionOk, s, out);
     if (curves.Size() > 0)
         CurSeries.MaxLoad = FindPeak(curves).maxLoad;
     ReportMissingResultRows(StoreResults(CurSeries.SampleID, out));

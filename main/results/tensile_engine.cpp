@@ -71,40 +71,54 @@ int FindIndexByExtension(const Tarr2& curve, double value)
     return FindIndexBy(curve, value, -1, [](const TArr& a) { return double(a.y); });
 }
 
-int FindOffsetLineIntersection(const Tarr2& curve, int end, int start, double offset, double slope)
+OffsetCrossing FindOffsetLineCrossing(const Tarr2& curve, int end, int start, double offset, double slope)
 {
+    OffsetCrossing found;
     const int n = int(curve.size());
     if (slope <= 0 || n == 0)
-        return -1;
+        return found;
     if (end <= 0 || end > n - 1)
         end = n - 1;
     if (start <= 0)
         start = 1;
-    double rememberedStress = 0;
-    int rememberedIdx = -1;
+    // The stress above the line at a point: positive while the curve is above it.
+    auto above = [&](int i) { return double(curve[i].x) - (double(curve[i].y) - offset) * slope; };
+    int remembered = -1;
     for (int i = start; i < end; ++i) {
         const double ext = curve[i].y;
+        const double stress = curve[i].x;
         if (ext <= offset) {
             // The line starts at the offset, under every loaded point before it: a
             // sparse curve (a fast run) may step from such a point straight over the
             // line, and the crossing lies between the two.
-            if (curve[i].x > 0) {
-                rememberedStress = curve[i].x;
-                rememberedIdx = i;
-            }
+            if (stress > 0)
+                remembered = i;
             continue;
         }
+        if (above(i) > 0) {
+            remembered = i;
+            continue;
+        }
+        if (remembered < 0)
+            continue;
+        // The curve between two samples is taken as the straight segment joining them:
+        // the proof strength is where the line crosses that segment, which a sample a
+        // fast run took beyond the crossing would overstate by up to one step.
+        const double a = above(remembered), b = above(i);
+        const double t = a / (a - b);
+        const double s0 = curve[remembered].x, e0 = curve[remembered].y;
+        found.stress = s0 + t * (stress - s0);
+        found.extension = e0 + t * (ext - e0);
         const double line = (ext - offset) * slope;
-        const double stress = curve[i].x;
-        if (line < stress) {
-            rememberedStress = stress;
-            rememberedIdx = i;
-            continue;
-        }
-        if (rememberedStress > 0)
-            return std::fabs(rememberedStress - line) >= std::fabs(stress - line) ? i : rememberedIdx;
+        found.index = std::fabs(s0 - line) >= std::fabs(stress - line) ? i : remembered;
+        return found;
     }
-    return -1;
+    return found;
+}
+
+int FindOffsetLineIntersection(const Tarr2& curve, int end, int start, double offset, double slope)
+{
+    return FindOffsetLineCrossing(curve, end, start, offset, slope).index;
 }
 
 std::pair<int, int> FindModulusSegment(const Tarr2& curve, int index, int direction, double inter, double range)
@@ -136,13 +150,13 @@ double CalcRpRt(const Tarr2& stress, CurvePoint start, double k, int fmIdx, int 
     RpText = QStringLiteral("0");
     const double sxys = plat::StrToFloatDef(s.SXYS, 0.2);
     const double zys = plat::StrToFloatDef(s.ZYS, 0.5);
-    int i = FindOffsetLineIntersection(stress, fmIdx, startIndex, e0 + sxys, k);
-    if (i > 0 && i < n) {
-        RpText = plat::SingleToStr(stress[i].x);
-        out.Set(QStringLiteral("规定塑性延伸强度"), RpText, i);
-        stressChart.Aux({e0 + sxys, double(stress[i].y)}, {0.0, double(stress[i].x)});
+    const OffsetCrossing rp = FindOffsetLineCrossing(stress, fmIdx, startIndex, e0 + sxys, k);
+    if (rp.index > 0 && rp.index < n) {
+        RpText = plat::SingleToStr(Single(rp.stress));
+        out.Set(QStringLiteral("规定塑性延伸强度"), RpText, rp.index);
+        stressChart.Aux({e0 + sxys, rp.extension}, {0.0, rp.stress});
     }
-    i = FindIndexByExtension(stress, e0 + zys);
+    const int i = FindIndexByExtension(stress, e0 + zys);
     if (i > 0 && i < n)
         out.Set(QStringLiteral("规定总延伸强度"), plat::FormatFixed(stress[i].x, s.loadDigit), i);
     if (fmIdx > 0 && fmIdx < n)
@@ -308,13 +322,22 @@ bool RecalcFromInput(const QString& percent, const TensileCurves& curves, bool p
         return false;
     const Tarr2& s = curves.stress;
     const int n = int(s.size());
-    const int i = plastic ? FindOffsetLineIntersection(s, n - 1, 1, *p + SltSeries.kX, SltSeries.k)
-                          : FindIndexByExtension(s, *p + SltSeries.kX);
+    double value = 0;
+    int i = -1;
+    if (plastic) {
+        const OffsetCrossing rp = FindOffsetLineCrossing(s, n - 1, 1, *p + SltSeries.kX, SltSeries.k);
+        i = rp.index;
+        value = rp.stress;
+    } else {
+        i = FindIndexByExtension(s, *p + SltSeries.kX);
+        if (i > 0 && i < n)
+            value = s[i].x;
+    }
     if (i <= 0 || i >= n)
         return false;
     const int digits = plat::StrToIntDef(RunParams.LoadDigit, 2);
     SaveResultParam(SltSeries.sampleID, plastic ? QStringLiteral("规定塑性延伸强度") : QStringLiteral("规定总延伸强度"),
-                    plat::FormatFixed(s[i].x, digits), QString::number(i));
+                    plat::FormatFixed(value, digits), QString::number(i));
     RunSql(TypeDb.Series,
            QStringLiteral("update sampleParam set ParamValue = ? where sampleID = ? and ParamType = '用户参数' and "
                           "ParamName = ? and ParamSubType1 = '输入参数'"),

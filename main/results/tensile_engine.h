@@ -60,9 +60,19 @@ struct TensileCurves {
 int FindIndexByForce(const Tarr2& curve, double value);
 // The same on the extension (second value); -1 instead of 0.
 int FindIndexByExtension(const Tarr2& curve, double value);
-// The index where the line of `slope` from (offset, 0) meets the curve, or -1. An end
-// of 0 or less means the last index, a start of 0 or less means 1; a slope of 0 or
-// less finds nothing.
+// Where the line of `slope` from (offset, 0) first meets the curve, between the two
+// points that bracket the crossing: the stress and extension of the crossing itself,
+// on the straight segment joining them, and `index` the nearer of the two (the point
+// a chart marks). An end of 0 or less means the last index, a start of 0 or less
+// means 1; a slope of 0 or less finds nothing (`index` -1).
+struct OffsetCrossing {
+    int index = -1;
+    double stress = 0;
+    double extension = 0;
+    bool Found() const { return index >= 0; }
+};
+OffsetCrossing FindOffsetLineCrossing(const Tarr2& curve, int end, int start, double offset, double slope);
+// Its index alone, or -1.
 int FindOffsetLineIntersection(const Tarr2& curve, int end, int start, double offset, double slope);
 // The first point pair from `index` (forward when `direction` is 1, else backward,
 // forward only below 1 % extension) whose secant modulus in GPa lies strictly inside
@@ -83,8 +93,10 @@ struct RpRtSettings {
 
 // Rp, Rt and the plastic extension at maximum force from the modulus line of slope
 // k (MPa per percent) through `start`; returns e0, where that line meets zero stress
-// (0 and nothing computed when k is 0). Sets RpText. With a stress chart, a found Rp
-// gets its offset line from (e0 + SXYS, 0) to the Rp point as the auxiliary line.
+// (0 and nothing computed when k is 0). Rp is the stress where the offset line crosses
+// the curve (FindOffsetLineCrossing), not that of a sampled point beside it. Sets
+// RpText. With a stress chart, a found Rp gets its offset line from (e0 + SXYS, 0) to
+// the crossing as the auxiliary line.
 double CalcRpRt(const Tarr2& stress, CurvePoint start, double k, int fmIdx, int startIndex, const RpRtSettings& s,
                 ResultList& out, const ResultChartRef& stressChart = {});
 

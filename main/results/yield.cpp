@@ -583,6 +583,63 @@ YieldPair FindYield(const Tarr2& load, int start, int end, int fmIdx, const Yiel
     }
 }
 
+YieldShown FindYieldShown(const TensileCurves& c, int start, int end, int fmIdx, double fall, double noise)
+{
+    YieldShown y;
+    const Tarr2& load = c.load;
+    const int n = c.Size();
+    start = std::max(start, 0);
+    if (fmIdx <= 0 || fmIdx >= n || start >= fmIdx || end <= start || int(c.stress.size()) != n)
+        return y;
+    end = std::min(end, fmIdx);
+    // A fall: the first peak the force falls from, and the lowest trough before the
+    // force passes that peak again. The scan runs to the end of the curve, since a bar
+    // stopped at its strain limit may never rise above its upper yield; a fall after
+    // the maximum counts only where the force rises out of it again (the crush of a
+    // brittle piece does not).
+    const PeakTroughList pairs = ScanPeakTroughs(load, start, n - 1, n - 1, fall);
+    if (!pairs.empty() && pairs[0].first <= end) {
+        y.shown = true;
+        y.upper = pairs[0].first;
+        if (pairs[0].second <= end || pairs[0].first == fmIdx)
+            y.lower = pairs[0].second;
+        return y;
+    }
+    // A plateau: the force holds its level (within the noise) while the piece goes on
+    // deforming, by at least half of what it had deformed when the plateau began, and
+    // then rises beyond it. A rising curve that flattens into its maximum holds its
+    // level only over a short stretch next to it, and never rises beyond it again.
+    // Where the noise is a fair share of the level (low on the rise, or a band that
+    // a curved rise widened), holding within it proves little: there the stretch must
+    // be as many times longer as the noise is a larger share, ten times its share of
+    // the level, so that its slope is a tenth of the rise's at most.
+    auto ext = [&](int i) { return double(c.stress[i].y); };
+    for (int a = start; a < end; ++a) {
+        const double level = F(load, a);
+        if (ext(a) <= 0 || level <= 0)
+            continue;
+        int b = a, low = a;
+        double top = level;
+        while (b + 1 < fmIdx && std::fabs(F(load, b + 1) - level) <= noise) {
+            ++b;
+            top = std::max(top, F(load, b));
+            if (F(load, b) < F(load, low))
+                low = b;
+        }
+        if (b - a < 2 || ext(b) - ext(a) < std::max(0.5, 10 * noise / level) * ext(a))
+            continue;
+        double after = 0;
+        for (int i = b + 1; i <= fmIdx; ++i)
+            after = std::max(after, F(load, i));
+        if (after > top + fall && low <= end) {
+            y.shown = true;
+            y.lower = low;
+            return y;
+        }
+    }
+    return y;
+}
+
 int WorkHardeningStart(const Tarr2& load, int feH, int fmIdx, double band)
 {
     const int n = int(load.size());

@@ -109,6 +109,23 @@ YieldPair FindYield(const Tarr2& load, int start, int end, int fmIdx, const Yiel
 // there is none.
 int WorkHardeningStart(const Tarr2& load, int feH, int fmIdx, double band = 0);
 
+// Whether the force curve shows a yield at all, over start..fmIdx: a fall of the force
+// by more than `fall` (N, two points in a row) before the maximum force, or a plateau,
+// where the force does not rise: it stays within `noise` (N) of its level while the
+// extension grows by at least half the extension the plateau starts at (and by ten
+// times that extension's share the noise is of the level, where that is more), and
+// then rises beyond it by more than `fall`. A curve that rises to its maximum with neither
+// (however slowly it hardens) has no yield point.
+// `upper` is the highest force before the first fall (-1 on a plateau without one),
+// `lower` the lowest force while the material yields, the transient trough right
+// after the upper yield left out where several follow; both within start..end.
+struct YieldShown {
+    bool shown = false;
+    int upper = -1;
+    int lower = -1;
+};
+YieldShown FindYieldShown(const TensileCurves& c, int start, int end, int fmIdx, double fall, double noise);
+
 // Which routine evaluates: the search with the Rp stand-in, the search alone, Rp
 // alone, or the search in a range the operator picked on the chart (modes 0 to 3
 // only; the upper yield must lie strictly above the lower; Rp may stand in for the

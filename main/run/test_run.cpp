@@ -392,7 +392,8 @@ bool TestRun::StartChecks(int& specimenNo)
         ExtnZero1 = ExtnCodeToValue(RegValue(Reg::ExtnCode));
         QueueWrite(Reg::ExtnZero, ExtnZero1);
     }
-    if (RunParams.IsExten2)
+    // Axial tension reads the mean of both extensometers: both count from here.
+    if (RunParams.IsExten2 || (Workbench().useExtensometer && CurExpType.TypeSign1 == 51))
         ExtnZero2 = Extn2CodeToValue(RegValue(Reg::Extn2Code));
     // 15.
     if (Hooks.ShowMaxFramesZero)

@@ -105,7 +105,8 @@ void Zeroing::ZeroAll()
         ExtnZero1 = ExtnCodeToValue(RegValue(24));
         Queue(66, ExtnZero1);
     }
-    if (RunParams.IsExten2)
+    // Axial tension reads the mean of both extensometers: both count from here.
+    if (RunParams.IsExten2 || (RunParams.IsExten && CurExpType.TypeSign1 == 51))
         ExtnZero2 = Extn2CodeToValue(RegValue(36));
     if (Hooks.ShowMaxFramesZero)
         Hooks.ShowMaxFramesZero();

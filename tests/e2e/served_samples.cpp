@@ -72,6 +72,24 @@ std::vector<ServedSpecimen> ReadServedSpecimens(const QString& simLog, qint64 fr
     return out;
 }
 
+std::vector<ServedSample> ServedOfStoredLoads(const std::vector<double>& storedN, const ServedSpecimen& specimen,
+                                              double zero)
+{
+    std::vector<ServedSample> out;
+    size_t j = 0;
+    for (const double n : storedN) {
+        // A tick may store the reply it stored before once more: the search starts at
+        // the sample matched last.
+        const double tolerance = 1e-6 * std::fabs(n) + 0.005;
+        while (j < specimen.samples.size() && std::fabs((specimen.samples[j].load - zero) * 1000 - n) > tolerance)
+            ++j;
+        if (j == specimen.samples.size())
+            return {};
+        out.push_back(specimen.samples[j]);
+    }
+    return out;
+}
+
 bool RoundsTo(const QString& stored, double value, double step, double band)
 {
     bool ok = false;

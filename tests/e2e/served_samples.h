@@ -38,6 +38,13 @@ ServedYield ServedTensileMarks(const ServedSpecimen& specimen, double zero, doub
 // `end`, when given, gets the size read up to.
 std::vector<ServedSpecimen> ReadServedSpecimens(const QString& simLog, qint64 from = 0, qint64* end = nullptr);
 
+// The served samples a stored curve was taken from: for each stored load (N, relative
+// to the program's load zero `zero` in kN), the first sample served at or after the
+// one matched before whose load is that load to within single precision. Empty when
+// a stored load matches none: the curve holds a value that was never served.
+std::vector<ServedSample> ServedOfStoredLoads(const std::vector<double>& storedN, const ServedSpecimen& specimen,
+                                              double zero);
+
 // Whether the number `stored` is `value` rounded half up to a multiple of `step`
 // (0.01, 0.1, 1, 5, ...). The program computes in single precision: where a value
 // within a few parts in ten million of `value` rounds otherwise (near a half step,

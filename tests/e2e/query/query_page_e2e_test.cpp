@@ -553,10 +553,11 @@ TEST_F(QueryPageE2E, TheStressChartDrawsTheSpecimensLinesAndRedrawsThemAfterAPic
         }
     };
     // Selected: the modulus line from (e0 = 0, 0) up to the highest stress, Rp0.2 from
-    // (0.2, 0) to the curve's point (0.5, 500), Rt0.5 vertical at 0.5 % up to the same
-    // point; the lines at the maximum force (4 %, 600 MPa) wait for the marks list.
+    // (0.2, 0) to where it crosses the curve between (0.4, 480) and (0.5, 500), 80 / 180
+    // of the way: (0.4444, 488.89); Rt0.5 vertical at 0.5 % up to the curve's point
+    // (0.5, 500); the lines at the maximum force (4 %, 600 MPa) wait for the marks list.
     expectLines({{2, true, {"(0.0000, 0.0000)", "(0.3000, 600.0000)"}},
-                 {3, true, {"(0.2000, 0.0000)", "(0.5000, 500.0000)"}},
+                 {3, true, {"(0.2000, 0.0000)", "(0.4444, 488.8889)"}},
                  {4, true, {"(0.5000, 0.0000)", "(0.5000, 500.0000)"}},
                  {5, false, {"(3.7000, 0.0000)", "(4.0000, 600.0000)"}},
                  {6, false, {"(4.0000, 0.0000)", "(4.0000, 600.0000)"}},
@@ -608,7 +609,8 @@ TEST_F(QueryPageE2E, TheStressChartDrawsTheSpecimensLinesAndRedrawsThemAfterAPic
     const QString shot = QDir::tempPath() + "/kalmora_query_stress_lines.png";
     EXPECT_TRUE(w->grab().save(shot)) << shot.toStdString();
 
-    // Typed percentages: Rp0.3 meets the curve at (0.6, 510), Rt1 at (1.0, 530); both
+    // Typed percentages: Rp0.3 crosses the curve between (0.5, 500) and (0.6, 510),
+    // 100 / 190 of the way: (0.5526, 505.26), stored to 5 MPa; Rt1 at (1.0, 530); both
     // are stored and the highlight goes.
     auto typed = [&](const char* edit, const char* button, const char* value) {
         Find<QLineEdit>(w, edit)->setText(value);
@@ -617,7 +619,7 @@ TEST_F(QueryPageE2E, TheStressChartDrawsTheSpecimensLinesAndRedrawsThemAfterAPic
     };
     typed("Et_SXYS", "Btn_SXYS", "0.3");
     typed("Et_ZYS", "Btn_ZYS", "1");
-    expectLines({{3, true, {"(0.3000, 0.0000)", "(0.6000, 510.0000)"}},
+    expectLines({{3, true, {"(0.3000, 0.0000)", "(0.5526, 505.2632)"}},
                  {4, true, {"(1.0000, 0.0000)", "(1.0000, 530.0000)"}},
                  {7, false, {}}},
                 "typed");
@@ -628,12 +630,13 @@ TEST_F(QueryPageE2E, TheStressChartDrawsTheSpecimensLinesAndRedrawsThemAfterAPic
                      {run2, QString::fromUtf8(name)})
             .toDouble();
     };
-    EXPECT_DOUBLE_EQ(stored("规定塑性延伸强度"), 510);
+    EXPECT_DOUBLE_EQ(stored("规定塑性延伸强度"), 505);
     EXPECT_DOUBLE_EQ(stored("规定总延伸强度"), 530);
 
     // A modulus picked through (0.1 %, 100 MPa) and (0.2 %, 300 MPa): the same slope,
-    // crossing zero stress at 0.05 %. Rp0.3 now meets the curve at (0.8, 520), Rt1 at
-    // 1.05 % lies nearest the point (1.0, 530).
+    // crossing zero stress at 0.05 %. Rp0.3 now crosses the curve between (0.6, 510)
+    // and (0.8, 520), 10 / 390 of the way: (0.6051, 510.26); Rt1 at 1.05 % lies nearest
+    // the point (1.0, 530).
     st->replot();
     Find<QPushButton>(w, "Btn_Rep_TXML")->click();
     for (const QPointF v : {QPointF(0.1, 100), QPointF(0.2, 300)}) {
@@ -644,11 +647,11 @@ TEST_F(QueryPageE2E, TheStressChartDrawsTheSpecimensLinesAndRedrawsThemAfterAPic
     QApplication::processEvents();
     EXPECT_DOUBLE_EQ(stored("弹性模量"), 200000);
     expectLines({{2, true, {"(0.0500, 0.0000)", "(0.3500, 600.0000)"}},
-                 {3, true, {"(0.3500, 0.0000)", "(0.8000, 520.0000)"}},
+                 {3, true, {"(0.3500, 0.0000)", "(0.6051, 510.2564)"}},
                  {4, true, {"(1.0500, 0.0000)", "(1.0500, 530.0000)"}},
                  {6, true, {"(4.0000, 0.0000)", "(4.0000, 600.0000)"}}},
                 "picked");
-    EXPECT_DOUBLE_EQ(stored("规定塑性延伸强度"), 520);
+    EXPECT_DOUBLE_EQ(stored("规定塑性延伸强度"), 510);
 
     // The percentage typed in the pre-test grid moves the Rp line as well.
     auto* prev = Find<QTableWidget>(w, "SG_Rep_Prev");
@@ -658,8 +661,8 @@ TEST_F(QueryPageE2E, TheStressChartDrawsTheSpecimensLinesAndRedrawsThemAfterAPic
     QApplication::processEvents();
     Find<QTabWidget>(w, "PG_Rep")->setCurrentWidget(Find<QWidget>(w, "TS_Rep_Chart"));
     QApplication::processEvents();
-    // Offset 0.2 %: as at the selection, the point (0.5, 500).
-    expectLines({{3, true, {"(0.2000, 0.0000)", "(0.5000, 500.0000)"}}}, "grid");
+    // Offset 0.2 %: as at the selection, the crossing (0.4444, 488.89).
+    expectLines({{3, true, {"(0.2000, 0.0000)", "(0.4444, 488.8889)"}}}, "grid");
 }
 
 TEST_F(QueryPageE2E, AYieldRangePickedOnTheForceChartIsEvaluatedAgain)

@@ -8,10 +8,14 @@
 // group's values of the group grid in the group's part of the page.
 #include <cmath>
 #include <set>
+#include <QCheckBox>
 #include <QSqlQuery>
 
 #include "e2e/report/starter_report_fixture.h"
 #include "main/core/rounding/rounding.h"
+#include "main/link/calib.h"
+#include "main/link/regimage.h"
+#include "main/link/regmap.h"
 #include "platform/numtext.h"
 
 namespace {
@@ -34,12 +38,22 @@ const std::map<int, QStringList> kRepresentative = {
 class ConcreteReportE2e : public StarterReportE2e {
 protected:
     // The axial prisms: the operator picks each specimen in the tree (its section and
-    // gauge length come up in the pre-test grid) and answers the fracture question.
+    // gauge length come up in the pre-test grid) and answers the fracture question. They
+    // run with the extensometer on from before the load, without which their ultimate
+    // strain and modulus are not measured: the broken prism out, a fresh one in, and
+    // the start only once the program reads the fresh prism's extensometer.
     void BeforeStart(int n) override
     {
         if (GetParam().code != 51)
             return;
         PickSpecimen(n);
+        auto* extn = Child<QCheckBox>(main, "CB_Exp_Extn");
+        if (!extn->isChecked())
+            extn->click();
+        ASSERT_TRUE(Workbench().useExtensometer);
+        ASSERT_TRUE(bench.WaitMachineAtRest(10000));
+        ASSERT_TRUE(bench.sim.Command("specimen auto").startsWith("ok"));
+        ASSERT_TRUE(QTest::qWaitFor([] { return std::fabs(ExtnCodeToValue(RegValue(Reg::ExtnCode))) < 0.001; }, 5000));
         bench.prompt.AnswerBox(6);
     }
 

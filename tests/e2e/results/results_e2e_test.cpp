@@ -116,6 +116,48 @@ TEST(ResultsE2e, TensileGroupOfThreeGetsRoundedResults)
                       RoundByRule(plat::SingleToStr(top->PressValue), "(~200]1;(200~1000]5;(1000~)10;"))
                 << "specimen " << n;
         }
+        // GB/T 228.1: Rp0.2 is where the line parallel to the program's modulus line,
+        // 0.2 % to its right, crosses the curve: by hand on the stored points, each load
+        // one served, between the two that bracket the crossing (on the plateau, near
+        // 437 MPa), not at a sample past it. The program reads a noisy curve
+        // smoothed, so the crossing may stand within the load noise.
+        {
+            const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+            std::vector<double> loads;
+            for (const DataPoint& p : pts)
+                if (p.DataNo > 0)
+                    loads.push_back(p.LoadValue);
+            const std::vector<ServedSample> took = ServedOfStoredLoads(loads, bar, bench.LoadZero());
+            ASSERT_EQ(took.size(), loads.size()) << "a stored load that was never served";
+            ASSERT_FALSE(took.empty());
+            size_t first = 0;
+            while (pts[first].DataNo == 0)
+                ++first;
+            QSqlQuery m = RunSql(TypeDb.Series,
+                                 "select ParamValue, ParamSubvalue1 from sampleParam where sampleID = ? and "
+                                 "ParamType = '基本参数' and ParamName = '弹性模量端点'",
+                                 {sampleID});
+            ASSERT_TRUE(m.next());
+            const double k = BaseParam(sampleID, "弹性模量").toDouble() / 100; // MPa per %
+            ASSERT_GT(k, 0);
+            const double e0 = m.value(1).toDouble() - m.value(0).toDouble() / k;
+            // Stress from the load served, strain as stored (the travel over the 200 mm
+            // parallel length).
+            auto above = [&](size_t i) {
+                return (took[i].load - bench.LoadZero()) * 1000 / area - k * (pts[first + i].ExpdValue - e0 - 0.2);
+            };
+            double rp = 0;
+            for (size_t j = 1; j < took.size() && rp == 0; ++j)
+                if (above(j - 1) > 0 && above(j) <= 0) {
+                    const double s0 = (took[j - 1].load - bench.LoadZero()) * 1000 / area;
+                    const double s1 = (took[j].load - bench.LoadZero()) * 1000 / area;
+                    rp = s0 + above(j - 1) / (above(j - 1) - above(j)) * (s1 - s0);
+                }
+            ASSERT_GT(rp, 0);
+            EXPECT_TRUE(RoundsTo(BaseParam(sampleID, "规定塑性延伸强度"), rp, 5, stressNoise))
+                << "Rp0.2 " << BaseParam(sampleID, "规定塑性延伸强度").toStdString() << ", by hand " << rp
+                << " (specimen " << n << ")";
+        }
         // Rounded by the starter rules: kN to 0.01, strengths between 200 and 1000 MPa to 5.
         EXPECT_TRUE(BaseParam(sampleID, "最大力").contains(QRegularExpression("^\\d+\\.\\d\\d$")));
         EXPECT_EQ(plat::StrToIntDef(BaseParam(sampleID, "抗拉强度"), 1) % 5, 0);

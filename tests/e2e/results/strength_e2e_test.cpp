@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 #include <cmath>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,8 +32,12 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
+#include "main/link/calib.h"
+#include "main/link/regimage.h"
+#include "main/link/regmap.h"
 #include "main/records/ui/curve_chart.h"
 #include "main/run/test_run.h"
+#include "main/testtypes/run_params.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
 
@@ -513,24 +518,49 @@ TEST_F(StrengthE2e, BricksAndSectionModulusBendingGetThePlainMeans)
 // Axial tension: the fracture-position question answered for every specimen, the
 // strength on the section typed before the test and the group's mean strength from
 // the specimens' results.
+// Three prisms in axial tension: the first without an extensometer, whose platen
+// travel spans the whole 550 mm prism (on a machine also the grips and the frame),
+// not its 150 mm gauge length: its ultimate strain and modulus are not determined,
+// shown empty and left out of the group's means. The other two with the extensometer
+// (on the prism from the start): the strain at the maximum force is the extensometer's
+// extension over 150 mm, the modulus the secant to the curve at half the maximum
+// stress, both by hand from the samples served for the points the program stored.
 TEST_F(StrengthE2e, AxialTensionStoresTheAnswerAndTheGroupMean)
 {
     count = 3;
     NewGroup("混凝土轴向拉伸", 51, "N-51", "2");
-    const double area = 10000; // the type's section, 100 × 100 mm
-    std::vector<double> strengths;
+    // The type's extensometer goes on before the load, with no pause at a load.
+    EXPECT_EQ(RunParams.tickIn, 0);
+    const double area = 10000, gauge = 150; // the type's section, 100 × 100 mm, and gauge length
+    std::vector<double> strengths, strains, moduli;
     auto* tree = Child<QTreeWidget>(main, "TV_test");
     ASSERT_NE(tree, nullptr);
     for (int answer : {6, 7, 6}) {
+        const int n = int(strengths.size()) + 1;
+        const bool extensometer = n > 1;
         // The operator picks the specimen: its pre-test grid (section, gauge length)
         // comes up with it.
-        QTreeWidgetItem* node = tree->topLevelItem(0)->child(int(strengths.size()));
+        QTreeWidgetItem* node = tree->topLevelItem(0)->child(n - 1);
         tree->scrollToItem(node);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
         EXPECT_EQ(GetGridParam(&Workbench().prevGrid, "原始标距"), "150");
+        auto* extn = Child<QCheckBox>(main, "CB_Exp_Extn");
+        ASSERT_TRUE(Workbench().extensometerShown) << "the workbench offers the extensometer";
+        if (extn->isChecked() != extensometer)
+            extn->click();
+        ASSERT_EQ(Workbench().useExtensometer, extensometer);
+        if (extensometer) {
+            // The broken prism out, a fresh one in with the extensometer on it: its
+            // start takes the extensometer's zero from what the program reads of it,
+            // not from the last reading of the broken one, which the travel after the
+            // break stretched.
+            ASSERT_TRUE(bench.WaitMachineAtRest(10000));
+            ASSERT_TRUE(bench.sim.Command("specimen auto").startsWith("ok"));
+            ASSERT_TRUE(QTest::qWaitFor([] { return std::fabs(ExtnCodeToValue(RegValue(Reg::ExtnCode))) < 0.001; }, 5000))
+                << ExtnCodeToValue(RegValue(Reg::ExtnCode)) << " mm";
+        }
         bench.prompt.AnswerBox(answer);
         RunSpecimen(QStringLiteral("auto"), "破坏载荷"); // a 100 × 100 mm concrete prism in tension
-        const int n = int(strengths.size()) + 1;
         QSqlQuery q = RunSql(TypeDb.Series,
                              "select ParamValue from sampleParam where sampleID = ? and ParamType = '用户参数' and "
                              "ParamName = '原始横截面积'",
@@ -543,17 +573,61 @@ TEST_F(StrengthE2e, AxialTensionStoresTheAnswerAndTheGroupMean)
             << Result(ids[n], "轴向抗拉强度").toStdString() << " from " << served[n] << " kN";
         EXPECT_EQ(bench.LastServed().kind, "tension");
         EXPECT_TRUE(bench.prompt.ShownTexts().contains("断裂位置与变截面转折点或埋件端点的距离是否在2mm之内？"));
-        // Without an extensometer the ultimate extension is the travel at the maximum
-        // force over the gauge length of 150 mm, in 10⁻⁶ (to its last place).
+        if (!extensometer) {
+            for (const char* name : {"极限拉伸值", "弹性模量"}) {
+                EXPECT_EQ(Base(ids[n], name), "") << name;
+                EXPECT_EQ(Result(ids[n], name), "") << name;
+                const int row = FindGridRow(&Workbench().lastGrid, QString::fromUtf8(name));
+                ASSERT_GT(row, 0) << name;
+                EXPECT_EQ(Workbench().lastGrid.cell(2, row), "") << name << " in the window";
+            }
+            continue;
+        }
+        // The stored points as the samples served: stress on 100 × 100 mm, the
+        // extension counted from the reading the start took as the extensometer's zero.
         const std::vector<DataPoint> points = LoadDataPoints(TypeDb.Series, ids[n]);
-        const int fm = PeakPoint(points);
-        ASSERT_GE(fm, 0);
-        ASSERT_GT(points[size_t(fm)].PosiValue, 0);
-        EXPECT_NEAR(plat::StrToFloatDef(Result(ids[n], "极限拉伸值"), -1), points[size_t(fm)].PosiValue / 150.0 * 1e6, 1)
-            << "travel " << points[size_t(fm)].PosiValue << " mm";
+        std::vector<double> loads;
+        for (const DataPoint& p : points)
+            if (p.DataNo > 0)
+                loads.push_back(p.LoadValue);
+        const std::vector<ServedSample> took = ServedOfStoredLoads(loads, bench.LastServed(), bench.LoadZero());
+        ASSERT_EQ(took.size(), loads.size()) << "a stored load that was never served";
+        const double zero = ExtnZero1;
+        size_t top = 0;
+        for (size_t i = 0; i < took.size(); ++i)
+            if (took[i].load > took[top].load)
+                top = i;
+        const double strain = (took[top].extn - zero) / gauge;
+        ASSERT_GT(strain, 0) << "the extensometer read no extension: zero " << ExtnZero1 << " and " << ExtnZero2
+                             << ", served " << took[top].extn << ", stored " << points[top + 1].ExtnValue;
+        EXPECT_TRUE(RoundsTo(Result(ids[n], "极限拉伸值"), strain * 1e6, 1))
+            << Result(ids[n], "极限拉伸值").toStdString() << " × 10⁻⁶, by hand " << strain * 1e6;
+        // The secant at half the maximum stress, its extension interpolated between the
+        // two samples that bracket it. The log prints each extension to 0.000001 mm:
+        // the modulus is known to two of those in the extension at half the stress.
+        auto stress = [&](size_t i) { return (took[i].load - bench.LoadZero()) * 1000 / area; };
+        const double half = stress(top) / 2;
+        double e = 0;
+        for (size_t j = 1; j <= top; ++j)
+            if (stress(j) >= half) {
+                if (stress(j - 1) < half)
+                    e = (took[j - 1].extn - zero)
+                        + (half - stress(j - 1)) / (stress(j) - stress(j - 1)) * (took[j].extn - took[j - 1].extn);
+                break;
+            }
+        ASSERT_GT(e, 0);
+        const double modulus = half / (e / gauge);
+        EXPECT_TRUE(RoundsTo(Result(ids[n], "弹性模量"), modulus, 100, modulus * 2e-6 / e))
+            << Result(ids[n], "弹性模量").toStdString() << " MPa, by hand " << modulus;
+        strains.push_back(plat::StrToFloatDef(Result(ids[n], "极限拉伸值"), -1));
+        moduli.push_back(plat::StrToFloatDef(Result(ids[n], "弹性模量"), -1));
     }
     EXPECT_EQ(Group("平均抗拉强度(MPa)"),
               plat::FormatFixed((strengths[0] + strengths[1] + strengths[2]) / 3, 2));
+    // The means of the two prisms that have the values.
+    ASSERT_EQ(strains.size(), 2u);
+    EXPECT_EQ(Group("平均极限拉伸值(10⁻⁶)"), plat::FormatFixed((strains[0] + strains[1]) / 2, 0));
+    EXPECT_EQ(Group("平均弹性模量(MPa)"), plat::FormatFixed((moduli[0] + moduli[1]) / 2, 0));
     EXPECT_EQ(Child<QTabWidget>(main, "PC_set")->currentWidget(), Child<QWidget>(main, "SG_Exp_Last"));
     EXPECT_TRUE(KrtmKindText.isEmpty());
 }

@@ -811,3 +811,215 @@ TEST_F(ModesE2e, Code156RecordsTheDisplacementAtItsMeasurementLoads)
                                                          << at(kN) << " from " << from;
     }
 }
+
+namespace {
+
+// A curve by hand: stress (MPa) over strain (%), the zero row of the stored curve
+// first, as the program keeps it.
+struct HandCurve {
+    std::vector<double> stress, strain;
+    int Size() const { return int(stress.size()); }
+    // The first index of the largest stress.
+    int Peak() const { return int(std::max_element(stress.begin(), stress.end()) - stress.begin()); }
+    // Where the stress first reaches `value`: that point or the one before, the nearer
+    // (a tie the earlier); 0 where it is never reached.
+    int Near(double value) const
+    {
+        for (int i = 1; i < Size(); ++i)
+            if (stress[size_t(i)] >= value)
+                return value - stress[size_t(i - 1)] <= stress[size_t(i)] - value ? i - 1 : i;
+        return 0;
+    }
+};
+
+// The modulus line through the points nearest `line1` and `line2` per cent of the
+// peak stress, and the first crossing of that line shifted by `offset` per cent with
+// the curve, on the segment between the two points that bracket it (GB/T 7314: Rpc
+// where the offset line meets the curve).
+struct HandProof {
+    bool determined = false;
+    double modulus = 0;     // MPa
+    double modulusBand = 0; // MPa: what the strains' single precision leaves open
+    double rpc = 0;         // MPa
+};
+HandProof HandProofStrength(const HandCurve& c, double line1, double line2, double offset)
+{
+    HandProof h;
+    const int peak = c.Peak();
+    const int i1 = c.Near(c.stress[size_t(peak)] * line1 / 100), i2 = c.Near(c.stress[size_t(peak)] * line2 / 100);
+    if (i1 <= 0 || i2 <= 0 || c.strain[size_t(i1)] == c.strain[size_t(i2)])
+        return h;
+    const double k = (c.stress[size_t(i2)] - c.stress[size_t(i1)]) / (c.strain[size_t(i2)] - c.strain[size_t(i1)]);
+    if (k <= 0)
+        return h;
+    const int end = c.stress[size_t(i2)] > c.stress[size_t(i1)] ? i2 : i1;
+    const double e0 = c.strain[size_t(end)] - c.stress[size_t(end)] / k;
+    auto above = [&](int i) { return c.stress[size_t(i)] - k * (c.strain[size_t(i)] - e0 - offset); };
+    for (int j = end + 1; j < peak; ++j)
+        if (above(j - 1) > 0 && above(j) <= 0) {
+            const double t = above(j - 1) / (above(j - 1) - above(j));
+            h.determined = true;
+            h.modulus = k * 100;
+            // The strains are stored in single precision: the travel between the two
+            // points is known to a few parts in ten million of the larger.
+            const double e1 = c.strain[size_t(i1)], e2 = c.strain[size_t(i2)];
+            h.modulusBand = std::fabs(h.modulus * 1e-6 * e2 / (e2 - e1));
+            h.rpc = c.stress[size_t(j - 1)] + t * (c.stress[size_t(j)] - c.stress[size_t(j - 1)]);
+            break;
+        }
+    return h;
+}
+
+// Metal compression held against GB/T 7314 by hand, from the loads xovsim served:
+// the link polls every 100 ms of the simulated test, as at real speed, and every
+// stored load must be a load served.
+class MetalCompressionE2e : public ModesE2e {
+protected:
+    static constexpr double kArea = 78.54;
+
+    void SetUp() override
+    {
+        bench.realSpeedSampling = true;
+        ModesE2e::SetUp();
+    }
+    // The selected specimen pressed at `mmPerMin` in all three steps until it ends.
+    void Press(const char* mmPerMin, const char* maxStrain = nullptr)
+    {
+        SetGridParam(&Workbench().prevGrid, "原始标距L0", "20");
+        SetGridParam(&Workbench().prevGrid, "原始横截面积S0", "78.54");
+        if (maxStrain)
+            SetGridParam(&Workbench().prevGrid, "最大应变", maxStrain);
+        for (CtrlStep& s : Workbench().steps)
+            s.rate = QString::fromLatin1(mmPerMin);
+        PressStart();
+        ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+        ASSERT_TRUE(bench.WaitIdle(120000)) << "phase " << RunState;
+        ASSERT_EQ(Status(), "2");
+        // The crushed piece off the platen before the next is put in.
+        ReleaseLoad();
+    }
+    // The stored curve as the samples it was served from: stress from the served load
+    // on 78.54 mm², every stored load checked to be a load served; the strain as
+    // stored, the platen travel over 20 mm.
+    HandCurve ServedCurve()
+    {
+        HandCurve c;
+        const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
+        std::vector<double> loads;
+        for (const DataPoint& p : pts)
+            if (p.DataNo > 0)
+                loads.push_back(p.LoadValue);
+        const std::vector<ServedSample> served = ServedOfStoredLoads(loads, bench.LastServed(), bench.LoadZero());
+        EXPECT_EQ(served.size(), loads.size()) << "a stored load that was never served";
+        if (served.size() != loads.size() || pts.empty() || pts[0].DataNo != 0)
+            return c;
+        c.stress.push_back(0);
+        c.strain.push_back(0);
+        endT = served.back().t;
+        for (size_t i = 0; i < served.size(); ++i) {
+            c.stress.push_back((served[i].load - bench.LoadZero()) * 1000 / kArea);
+            c.strain.push_back(pts[i + 1].ExpdValue);
+        }
+        return c;
+    }
+    // The largest load served (kN, as the program reads it) up to the sample of the
+    // last stored point: a piece that ends at its strain limit is served more while
+    // the stop is on its way, which is no longer its test.
+    double LargestServedToTheEnd() const
+    {
+        double top = 0;
+        for (const ServedSample& x : bench.LastServed().samples)
+            if (x.t <= endT)
+                top = std::max(top, x.load - bench.LoadZero());
+        return top;
+    }
+    QString Stored(const char* name) const { return Result(name); }
+    double endT = 0; // model time of the sample of the last stored point
+    static double StepOf(const QString& text)
+    {
+        const int dot = int(text.indexOf(QLatin1Char('.')));
+        return dot < 0 ? 1 : std::pow(10.0, -(int(text.size()) - dot - 1));
+    }
+    void ExpectProofStrength(const HandCurve& c)
+    {
+        // The starter's modulus window, 20 % to 50 % of the peak; Rpc0.2.
+        const HandProof h = HandProofStrength(c, 20, 50, 0.2);
+        if (!h.determined) {
+            EXPECT_EQ(Stored("规定非比例压缩强度"), "");
+            return;
+        }
+        // The starter rounds the modulus to 100 MPa.
+        EXPECT_TRUE(RoundsTo(Stored("压缩弹性模量"), h.modulus, 100, h.modulusBand))
+            << Stored("压缩弹性模量").toStdString() << " MPa, by hand " << h.modulus << " ± " << h.modulusBand;
+        EXPECT_TRUE(RoundsTo(Stored("规定非比例压缩强度"), h.rpc, StepOf(Stored("规定非比例压缩强度"))))
+            << Stored("规定非比例压缩强度").toStdString() << " MPa, by hand " << h.rpc;
+    }
+};
+
+} // namespace
+
+// Grey cast iron at three platen rates: its stress rises to the peak without a fall
+// or a plateau, so it has no compression yield (the four values are not determined),
+// and Rpc0.2 is where the 0.2 % offset of the program's modulus line crosses the
+// curve of the samples served, between the two that bracket it.
+TEST_F(MetalCompressionE2e, CastIronHasNoYieldAndItsProofStrengthIsTheCrossing)
+{
+    OpenGroup("金属压缩试验(铸铁)", 151, "C-151");
+    int determined = 0;
+    for (const char* rate : {"1", "5", "20"}) {
+        SCOPED_TRACE(testing::Message() << rate << " mm/min");
+        Press(rate);
+        EXPECT_EQ(bench.LastServed().kind, "castiron");
+        for (const char* name : {"上屈服压缩力", "上压缩屈服强度", "下屈服压缩力", "下压缩屈服强度"})
+            EXPECT_EQ(Stored(name), "") << name;
+        const HandCurve c = ServedCurve();
+        ASSERT_GT(c.Size(), 5);
+        const double top = LargestServedToTheEnd();
+        EXPECT_TRUE(RoundsTo(Stored("最大压缩力"), top, 0.01)) << Stored("最大压缩力").toStdString() << ", served " << top;
+        EXPECT_TRUE(RoundsTo(Stored("最大抗压强度"), top * 1000 / kArea, StepOf(Stored("最大抗压强度"))))
+            << Stored("最大抗压强度").toStdString();
+        ExpectProofStrength(c);
+        determined += HandProofStrength(c, 20, 50, 0.2).determined;
+    }
+    EXPECT_GE(determined, 2) << "the slower runs hold the elastic rise";
+}
+
+// Low-carbon steel keeps its yield: the upper compression yield is the highest load
+// before the first fall (by 0.5 kN: far beyond the noise, within the drop of 1.2 kN),
+// the lower the lowest after it until the load passes the upper again, both on the
+// samples served; the maximum and Rpc0.2 by hand as for cast iron.
+TEST_F(MetalCompressionE2e, LowCarbonSteelKeepsItsYieldAndProofStrength)
+{
+    OpenGroup("金属压缩试验(低碳钢)", 150, "S-150");
+    Press("1", "3");
+    EXPECT_EQ(bench.LastServed().kind, "metalc");
+    const HandCurve c = ServedCurve();
+    ASSERT_GT(c.Size(), 100);
+    double upper = 0, lower = 1e300;
+    bool fell = false;
+    for (int i = 1; i < c.Size(); ++i) {
+        const double s = c.stress[size_t(i)];
+        if (!fell) {
+            upper = std::max(upper, s);
+            fell = s < upper - 0.5 * 1000 / kArea;
+        }
+        if (fell) {
+            if (s > upper)
+                break;
+            lower = std::min(lower, s);
+        }
+    }
+    ASSERT_TRUE(fell);
+    const double top = LargestServedToTheEnd();
+    EXPECT_TRUE(RoundsTo(Stored("最大压缩力"), top, 0.01)) << Stored("最大压缩力").toStdString() << ", served " << top;
+    EXPECT_TRUE(RoundsTo(Stored("最大抗压强度"), top * 1000 / kArea, StepOf(Stored("最大抗压强度"))))
+        << Stored("最大抗压强度").toStdString();
+    EXPECT_TRUE(RoundsTo(Stored("上压缩屈服强度"), upper, StepOf(Stored("上压缩屈服强度"))))
+        << Stored("上压缩屈服强度").toStdString() << ", by hand " << upper;
+    EXPECT_TRUE(RoundsTo(Stored("上屈服压缩力"), upper * kArea / 1000, 0.01)) << Stored("上屈服压缩力").toStdString();
+    EXPECT_TRUE(RoundsTo(Stored("下压缩屈服强度"), lower, StepOf(Stored("下压缩屈服强度"))))
+        << Stored("下压缩屈服强度").toStdString() << ", by hand " << lower;
+    EXPECT_TRUE(RoundsTo(Stored("下屈服压缩力"), lower * kArea / 1000, 0.01)) << Stored("下屈服压缩力").toStdString();
+    ExpectProofStrength(c);
+    EXPECT_TRUE(HandProofStrength(c, 20, 50, 0.2).determined);
+}

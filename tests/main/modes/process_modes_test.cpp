@@ -467,10 +467,13 @@ TEST_F(ModesTest, MetalCompressionEndingAtTheStrainLimitKeepsOneMaximum)
 // to 2 % strain. By hand, with the starter's window of 20 % to 50 % of the peak
 // (337 MPa): Ec = 200 000 MPa; the 0.2 % offset line 200 000 × (ε − 0.002) meets
 // 300 + 2 000 × (ε − 0.0015) at ε = 0.0035202, Rpc0.2 = 304.04 MPa; at 0.5 % total
-// strain Rtc0.5 = 307 MPa. The program takes a sampled point next to the crossing,
-// one sample apart on the hardening line at most (rate ÷ 6 MPa). From 10 mm/min on the window
-// holds a single point of the elastic rise, so these values cannot be determined:
-// they are stored and shown empty, never as a measured 0.
+// strain Rtc0.5 = 307 MPa. Rpc0.2 is where the offset line crosses the curve, between
+// the two samples that bracket it, at every rate (stored to 1 MPa: 304); Rtc0.5 is
+// the sample next to 0.5 %, one sample apart on the hardening line at most (rate ÷ 6
+// MPa). From 10 mm/min on the window holds a single point of the elastic rise, so
+// these values cannot be determined: they are stored and shown empty, never as a
+// measured 0. The curve rises on without a fall or a plateau: at no rate does it
+// show a yield point, and the four yield values are not determined.
 TEST_F(ModesTest, MetalCompressionModulusAndProofStrengthAtEachPlatenRate)
 {
     struct Case {
@@ -500,8 +503,9 @@ TEST_F(ModesTest, MetalCompressionModulusAndProofStrengthAtEachPlatenRate)
             // One sample apart, and the strength stored to 1 MPa.
             const double spacing = c.mmPerMin / 6 + 0.5;
             EXPECT_NEAR(Result(id, "压缩弹性模量").toDouble(), 200000, 200) << Result(id, "压缩弹性模量").toStdString();
-            EXPECT_NEAR(Result(id, "规定非比例压缩强度").toDouble(), 304.04, spacing);
-            EXPECT_NEAR(Result(id, "规定非比例压缩力").toDouble(), 304.04 * 78.54 / 1000, spacing * 78.54 / 1000);
+            EXPECT_EQ(Result(id, "规定非比例压缩强度"), "304");
+            EXPECT_NEAR(Result(id, "规定非比例压缩力").toDouble(), 304.04 * 78.54 / 1000, 0.006)
+                << Result(id, "规定非比例压缩力").toStdString();
             EXPECT_NEAR(Result(id, "规定总压缩强度").toDouble(), 307, spacing);
             EXPECT_EQ(shownValue("压缩弹性模量"), "200000");
             EXPECT_EQ(shownValue("规定非比例压缩强度"), Result(id, "规定非比例压缩强度"));
@@ -511,6 +515,10 @@ TEST_F(ModesTest, MetalCompressionModulusAndProofStrengthAtEachPlatenRate)
             EXPECT_EQ(shownValue("压缩弹性模量"), "");
             EXPECT_EQ(shownValue("规定非比例压缩强度"), "");
         }
+        for (const char* name : {"上屈服压缩力", "上压缩屈服强度", "下屈服压缩力", "下压缩屈服强度"})
+            EXPECT_EQ(Result(id, name), "") << name;
+        EXPECT_EQ(shownValue("上压缩屈服强度"), "");
+        EXPECT_EQ(shownValue("下压缩屈服强度"), "");
     }
 }
 

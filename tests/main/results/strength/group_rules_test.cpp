@@ -1,5 +1,6 @@
 // The group rules on groups computed by hand: which specimens are left out (marked
 // "*"), the representative force and strength, and "无效".
+#include <cmath>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -304,45 +305,67 @@ TEST(GroupRules, MarksAndValuesOfAnEarlierEvaluationDoNotStay)
     EXPECT_EQ(GetGridParam(&g, "有效强度(MPa)"), "");
 }
 
-Tarr2 Points(std::initializer_list<std::pair<float, float>> stressExt)
-{
-    Tarr2 t;
-    for (auto [s, e] : stressExt)
-        t.push_back({s, e});
-    return t;
-}
-
-// Axial tension: E = σ ÷ (ε/100) at the first point reaching half the maximum stress,
-// the ultimate tensile value a strain; the group means over the specimens that have
-// each value.
+// Axial tension: the strain from the extensometer's reading over its 150 mm gauge
+// length, the secant modulus to the point of the curve at half the maximum stress;
+// without an extensometer neither is determined. The group means over the specimens
+// that have each value.
 TEST(AxialTensile, ValuesAndMeans)
 {
     TensileCurves c;
-    // Stress (MPa) over extension (%) of a 100 × 100 mm section: 1 MPa = 10 kN.
-    c.stress = Points({{0, 0}, {0.6, 0.002}, {1.2, 0.004}, {2.0, 0.007}, {2.4, 0.009}, {2.2, 0.011}});
-    for (const TArr& p : c.stress) {
-        c.load.push_back({p.x * 10000, 0});
-        c.posi.push_back(p.y);
+    // Stress (MPa) of a 100 × 100 mm section (1 MPa = 10 kN) with the extensometer's
+    // extension (mm); the platen travel is ten times that, as over a whole prism.
+    const std::pair<float, double> points[] = {{0, 0},         {0.8f, 0.0024}, {1.6f, 0.0051},
+                                               {2.2f, 0.0081}, {2.5f, 0.0111}, {2.3f, 0.0120}};
+    std::vector<double> extension;
+    for (auto [stress, ext] : points) {
+        c.stress.push_back({stress, Single(ext * 10 / 150 * 100)});
+        c.load.push_back({stress * 10000, 0});
+        c.posi.push_back(Single(ext * 10));
+        extension.push_back(ext);
     }
+    AxialSettings s;
+    s.gaugeLength = 150;
+    auto v = [](const ResultList& out, const char* n) {
+        const ResultValue* r = out.Find(QString::fromUtf8(n));
+        return !r ? QStringLiteral("<none>") : r->determined ? r->value : QStringLiteral("<not determined>");
+    };
     ResultList out;
-    AxialTensileValues(c, true, AxialSettings{}, out);
-    auto v = [&](const char* n) { return out.Find(QString::fromUtf8(n)) ? out.Find(QString::fromUtf8(n))->value : "<none>"; };
-    EXPECT_EQ(v("破坏载荷"), "24.00");
-    EXPECT_EQ(v("轴向抗拉强度"), "2.40");
-    EXPECT_EQ(v("极限拉伸值"), "90"); // 0.009 % = 90 × 10⁻⁶
-    EXPECT_EQ(v("断裂位置符合要求"), "是");
-    EXPECT_EQ(v("弹性模量"), "30000"); // 1.2 MPa at 0.004 %
+    AxialTensileValues(c, extension, true, s, out);
+    EXPECT_EQ(v(out, "破坏载荷"), "25.00");
+    EXPECT_EQ(v(out, "轴向抗拉强度"), "2.50");
+    EXPECT_EQ(v(out, "极限拉伸值"), "74"); // 0.0111 mm over 150 mm = 74 × 10⁻⁶
+    EXPECT_EQ(out.Find("极限拉伸值")->index, "4");
+    EXPECT_EQ(v(out, "断裂位置符合要求"), "是");
+    // 1.25 MPa lies 0.45 / 0.8 of the way from 0.8 to 1.6 MPa: 0.0024 + 0.5625 ×
+    // 0.0027 = 0.00391875 mm, a strain of 26.125 × 10⁻⁶; 1.25 ÷ 26.125e-6 = 47 847
+    // MPa, marked at the nearer point 1.6 MPa.
+    EXPECT_EQ(v(out, "弹性模量"), "47847");
     EXPECT_EQ(out.Find("弹性模量")->index, "2");
 
-    // The half-stress point at the peak itself gives no modulus.
-    TensileCurves steep;
-    steep.stress = Points({{0, 0}, {2.4, 0.01}});
-    steep.load = {{0, 0}, {24000, 0}};
-    steep.posi = {0, 0};
-    ResultList none;
-    AxialTensileValues(steep, false, AxialSettings{}, none);
-    EXPECT_EQ(none.Find("弹性模量")->value, "0");
-    EXPECT_EQ(none.Find("断裂位置符合要求")->value, "否");
+    struct Case {
+        const char* what;
+        std::vector<double> extension;
+        double gauge;
+        const char* strain;
+        const char* modulus;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"no extensometer: the platen travel gives neither", {}, 150, "<not determined>", "<not determined>"},
+        {"no gauge length", extension, 0, "<not determined>", "<not determined>"},
+        {"taken off before the maximum", {0, 0.0024, 0.0051, 0.0081, nan, nan}, 150, "<not determined>", "47847"},
+        {"mounted past half the stress", {0, 0, 0, 0.0010, 0.0040, 0.0049}, 150, "27", "<not determined>"},
+    };
+    for (const Case& k : cases) {
+        AxialSettings t;
+        t.gaugeLength = k.gauge;
+        ResultList r;
+        AxialTensileValues(c, k.extension, false, t, r);
+        EXPECT_EQ(v(r, "极限拉伸值"), k.strain) << k.what;
+        EXPECT_EQ(v(r, "弹性模量"), k.modulus) << k.what;
+        EXPECT_EQ(v(r, "轴向抗拉强度"), "2.50") << k.what;
+        EXPECT_EQ(v(r, "断裂位置符合要求"), "否") << k.what;
+    }
 
     GridModel g(3, 2);
     AxialTensileGroupMeans({{2.4, 90, 30000}, {2.6, 110, 0}, {2.5, std::nullopt, 32000}}, AxialSettings{}, g);

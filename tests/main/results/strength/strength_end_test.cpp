@@ -379,15 +379,22 @@ namespace {
 
 // Axial tension (code 51) on a group of the rebar type given the axial result rows:
 // the fracture-position question, the specimen's values, and the group means once
-// its specimens are all finished, read from the results the formulas gave.
+// its specimens are all finished, read from the results the formulas gave. The first
+// prism is run with the extensometer over its 150 mm gauge length, the second
+// without: its strain and modulus are not determined and stay out of the means.
 TEST_F(StrengthEndTest, AxialTensionValuesAndGroupMeans)
 {
     Open(kRebarID, 2);
     CurExpType.TypeSign1 = 51;
     CurExpType.ExpType = QStringLiteral("拉伸试验");
     end.Hooks.CalcAxialTensile = [] { CalcAxialTensileFamily(); };
-    auto run = [&](int n, double peakMPa, int answer) {
+    auto run = [&](int n, double peakMPa, int answer, bool extensometer) {
         Workbench().SelectNode(n);
+        Workbench().useExtensometer = extensometer;
+        RunParams.tickIn = 0; // on the prism from the start
+        CurSeries.oGauge = 150;
+        CurSeries.Le1 = 0;
+        RunVals.RemovalTick = 0;
         CurSeries.SampleIndex = n;
         CurSeries.SampleID = QStringLiteral("AX-%1").arg(n);
         CreateSampleParams();
@@ -402,15 +409,18 @@ TEST_F(StrengthEndTest, AxialTensionValuesAndGroupMeans)
                         QString::fromUtf8(type) == "结果参数" ? QString::fromUtf8(name) : QString(), pos++});
         }
         {
-            // 100 × 100 mm: 1 MPa is 10 kN; 30 GPa up to the peak, then the fall.
+            // 100 × 100 mm: 1 MPa is 10 kN; 30 GPa up to the peak, then the fall. The
+            // platen travels over the whole prism, three and a half times the gauge
+            // length's extension.
             DataPointBatch batch;
             const double stress[] = {0, 0.25, 0.5, 0.75, 1.0, 0.6};
             int i = 0;
             for (double r : stress) {
                 const double s = r * peakMPa;
                 const double e = i < 5 ? s / 30000 * 100 : 1.05 * peakMPa / 30000 * 100;
-                InsertDataPoint(CurSeries.SampleID, i, Single(i * 0.1), 0, Single(s * 10000), 0, Single(e), 0, 0,
-                                Single(s), 0, 0);
+                const double extn = extensometer ? e / 100 * 150 : 0;
+                InsertDataPoint(CurSeries.SampleID, i, Single(i * 0.1), Single(e / 100 * 550), Single(s * 10000),
+                                Single(extn), Single(e), 0, 0, Single(s), 0, 0);
                 ++i;
             }
             batch.Commit();
@@ -424,20 +434,24 @@ TEST_F(StrengthEndTest, AxialTensionValuesAndGroupMeans)
                      "select ParamValue from sampleParam where sampleID = ? and ParamType = ? and ParamName = ?",
                      {QString::fromLatin1(id), QString::fromUtf8(type), QString::fromUtf8(name)});
     };
-    run(1, 2.4, 6);
+    run(1, 2.4, 6, true);
     EXPECT_EQ(prompt_.Shown()[0].text, "断裂位置与变截面转折点或埋件端点的距离是否在2mm之内？");
     EXPECT_EQ(prompt_.Shown()[0].okCaption, "是");
     EXPECT_EQ(value("AX-1", "基本参数", "破坏载荷"), "24.00");
     // Rounded by the writer's default rule of values without one of their own.
-    EXPECT_EQ(value("AX-1", "基本参数", "极限拉伸值"), "80.00");     // 0.008 % = 80 × 10⁻⁶
-    EXPECT_EQ(value("AX-1", "基本参数", "弹性模量"), "30000.00");    // 1.2 MPa at 0.004 %
+    EXPECT_EQ(value("AX-1", "基本参数", "极限拉伸值"), "80.00");     // 0.012 mm over 150 mm = 80 × 10⁻⁶
+    EXPECT_EQ(value("AX-1", "基本参数", "弹性模量"), "30000.00");    // 1.2 MPa at 40 × 10⁻⁶
     EXPECT_EQ(value("AX-1", "基本参数", "断裂位置符合要求"), "是");
     EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "平均抗拉强度(MPa)"), "");
-    run(2, 2.6, 7);
+    run(2, 2.6, 7, false);
     EXPECT_EQ(value("AX-2", "基本参数", "断裂位置符合要求"), "否");
+    EXPECT_EQ(value("AX-2", "基本参数", "极限拉伸值"), "");
+    EXPECT_EQ(value("AX-2", "基本参数", "弹性模量"), "");
+    EXPECT_EQ(value("AX-2", "结果参数", "极限拉伸值"), "");
     EXPECT_EQ(Group("平均抗拉强度(MPa)"), "2.50");
-    EXPECT_EQ(Group("平均极限拉伸值(10⁻⁶)"), "84"); // (80 + 87) / 2
+    EXPECT_EQ(Group("平均极限拉伸值(10⁻⁶)"), "80"); // the first prism's alone
     EXPECT_EQ(Group("平均弹性模量(MPa)"), "30000");
+    Workbench().useExtensometer = false;
 }
 
 } // namespace

@@ -27,21 +27,36 @@ TEST(TensileEngine, OffsetLineMeetsTheCurveWhereItCrossesIt)
 {
     const TensileCurves c = ContinuousYieldCurve();
     // Offset 0.2 %, slope 2000: the line (e - 0.2) × 2000 passes under the curve at
-    // 0.40 % (400 < 410) and over it at 0.42 % (440 > 411); 411 is nearer the line
-    // value 440 than the remembered 410, so the crossing point 0.42 % (index 21) wins.
+    // 0.40 % (400 < 410) and over it at 0.42 % (440 > 411). By hand, on the hardening
+    // line 400 + 50 (e - 0.2): 2000 x = 400 + 50 x at x = 0.205128, the crossing at
+    // 0.405128 % and 410.2564 MPa. Of the two samples 411 is nearer the line value
+    // 440 than 410, so the mark is the point at 0.42 % (index 21).
+    OffsetCrossing x = FindOffsetLineCrossing(c.stress, 100, 6, 0.2, 2000);
+    EXPECT_EQ(x.index, 21);
+    EXPECT_NEAR(x.stress, 410.2564, 1e-4);
+    EXPECT_NEAR(x.extension, 0.405128, 1e-6);
     EXPECT_EQ(FindOffsetLineIntersection(c.stress, 100, 6, 0.2, 2000), 21);
-    EXPECT_EQ(FindOffsetLineIntersection(c.stress, 100, 6, 0.2, 0), -1);
+    EXPECT_FALSE(FindOffsetLineCrossing(c.stress, 100, 6, 0.2, 0).Found());
     EXPECT_EQ(FindOffsetLineIntersection(c.stress, 100, 6, 0.2, -2000), -1);
     // A line that never rises above the curve inside the range finds nothing.
-    EXPECT_EQ(FindOffsetLineIntersection(c.stress, 100, 6, 5.0, 2000), -1);
-    // A sparse curve (stress over extension %) that steps from 301 MPa at 0.19 %,
-    // short of the offset, to 305 MPa at 0.40 %, where the line is already at 400:
-    // the crossing lies between them, and 305 is nearer 400 than 301 (index 5).
+    EXPECT_FALSE(FindOffsetLineCrossing(c.stress, 100, 6, 5.0, 2000).Found());
+    // A sparse curve (stress over extension %, a fast run) that steps from 301 MPa at
+    // 0.19 %, short of the offset (the curve 321 above the line), to 305 MPa at
+    // 0.40 %, where the line is already at 400 (95 under it): the crossing lies
+    // 321 / 416 of the way, at 301 + 4 × 0.771635 = 304.0865 MPa and 0.352043 %, not
+    // at either sample; 305 is nearer 400 than 301 (index 5).
     const Tarr2 sparse = {{0, 0}, {100, 0.05f}, {200, 0.1f}, {300, 0.15f}, {301, 0.19f}, {305, 0.4f}, {310, 0.6f}, {312, 0.8f}};
-    EXPECT_EQ(FindOffsetLineIntersection(sparse, 6, 3, 0.2, 2000), 5);
-    // Its line laid further right crosses between the two points past the offset,
-    // 0.40 % under it (300 < 305) and 0.60 % over it (500 > 310), as before.
-    EXPECT_EQ(FindOffsetLineIntersection(sparse, 0, 3, 0.35, 2000), 6);
+    x = FindOffsetLineCrossing(sparse, 6, 3, 0.2, 2000);
+    EXPECT_EQ(x.index, 5);
+    EXPECT_NEAR(x.stress, 304.0865, 1e-4);
+    EXPECT_NEAR(x.extension, 0.352043, 1e-5);
+    // Its line laid further right crosses between the two points past the offset:
+    // 0.40 % 205 over it (305 − 100), 0.60 % 190 under it (500 − 310); 205 / 395 of
+    // the way, 307.595 MPa at 0.50380 %.
+    x = FindOffsetLineCrossing(sparse, 0, 3, 0.35, 2000);
+    EXPECT_EQ(x.index, 6);
+    EXPECT_NEAR(x.stress, 307.5949, 1e-4);
+    EXPECT_NEAR(x.extension, 0.503797, 1e-5);
 }
 
 TEST(TensileEngine, ModulusSegmentLiesStrictlyInsideTheBand)
@@ -64,9 +79,10 @@ TEST(TensileEngine, RpRtAndPlasticExtensionAtMaximumForceFromTheModulusLine)
     const double e0 = CalcRpRt(c.stress, {c.stress[6].y, c.stress[6].x}, 2000, 100, 6, s, out);
     EXPECT_NEAR(e0, 0, 1e-6);
     ASSERT_NE(out.Find("规定塑性延伸强度"), nullptr);
-    EXPECT_EQ(out.Find("规定塑性延伸强度")->value, "411"); // see OffsetLineMeetsTheCurve...
+    // The crossing of OffsetLineMeetsTheCurve..., not the sample beside it (411).
+    EXPECT_NEAR(plat::StrToFloatDef(out.Find("规定塑性延伸强度")->value, 0), 410.2564, 1e-3);
     EXPECT_EQ(out.Find("规定塑性延伸强度")->index, "21");
-    EXPECT_EQ(RpText, "411");
+    EXPECT_EQ(RpText, out.Find("规定塑性延伸强度")->value);
     // Rt0.5: the point at 0.50 %, 400 + 50 × 0.3 = 415 MPa, with LoadDigit decimals.
     EXPECT_EQ(out.Find("规定总延伸强度")->value, "415.00");
     EXPECT_EQ(out.Find("规定总延伸强度")->index, "25");

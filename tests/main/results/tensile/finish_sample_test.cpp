@@ -109,7 +109,7 @@ TEST_F(EndOfSpecimenTest, TensileSpecimenGetsItsEndStateStopAndRoundedResults)
     // Rounded by the starter rules: strengths to 5 MPa between 200 and 1000, the rest to 0.01.
     EXPECT_EQ(Param("最大力"), "49.00");
     EXPECT_EQ(Param("抗拉强度"), "490");
-    EXPECT_EQ(Param("规定塑性延伸强度"), "410"); // 411 to 5 MPa
+    EXPECT_EQ(Param("规定塑性延伸强度"), "410"); // the crossing 410.26 to 5 MPa
     EXPECT_EQ(Param("下屈服强度"), "410");       // Rp0.2 stands in
     EXPECT_EQ(Param("上屈服强度"), "");          // not determined
     EXPECT_EQ(Param("弹性模量"), "200000.00");
@@ -154,15 +154,16 @@ TEST_F(EndOfSpecimenTest, ResultsAreMarkedOnTheWorkbenchCharts)
         EXPECT_NEAR(ft.markY[i], kN[i], 1e-6) << i;
     }
     // Rp: the modulus line of 1000 MPa per % through the origin, offset to 0.2 %,
-    // meets the curve at 440 MPa, 0.6 %.
-    EXPECT_EQ(Param("规定塑性延伸强度"), "440");
+    // crosses the curve between 440 MPa at 0.6 % and 420 MPa at 0.7 %: at 433.33 MPa
+    // and 0.6333 %, stored to 5 MPa.
+    EXPECT_EQ(Param("规定塑性延伸强度"), "435");
     const LiveChart& se = Workbench().Chart(2);
     EXPECT_TRUE(se.auxActive);
     ASSERT_EQ(se.auxX.size(), 2u);
     EXPECT_NEAR(se.auxX[0], 0.2, 1e-5);
     EXPECT_EQ(se.auxY[0], 0);
-    EXPECT_NEAR(se.auxX[1], 0.6, 1e-6);
-    EXPECT_NEAR(se.auxY[1], 440, 1e-4);
+    EXPECT_NEAR(se.auxX[1], 0.63333, 1e-5);
+    EXPECT_NEAR(se.auxY[1], 433.3333, 1e-3);
     EXPECT_TRUE(se.markX.empty());
 }
 
@@ -199,7 +200,7 @@ TEST_F(EndOfSpecimenTest, ATypeWithoutChartsGetsItsResultsAndNoMarks)
     RunSpecimen(1, ForceCurve({0, 10, 20, 30, 40, 50, 44, 42, 45, 46, 43, 41, 44, 47, 43, 42.5, 46, 48, 55, 60, 65}));
     end.FinishSample();
     EXPECT_EQ(Param("上屈服强度"), "500");
-    EXPECT_EQ(Param("规定塑性延伸强度"), "440");
+    EXPECT_EQ(Param("规定塑性延伸强度"), "435");
     for (int n = 1; n <= 4; ++n) {
         EXPECT_TRUE(Workbench().Chart(n).markX.empty()) << n;
         EXPECT_FALSE(Workbench().Chart(n).auxActive) << n;

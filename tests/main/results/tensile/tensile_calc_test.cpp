@@ -47,7 +47,8 @@ TEST(TensileCalc, ContinuousYieldingWithABreak)
     EXPECT_NEAR(o.modulus.k, 2000, 0.01);
     EXPECT_EQ(V(out, "弹性模量"), "200000");
     EXPECT_FALSE(o.modulus.outOfBand);
-    EXPECT_EQ(V(out, "规定塑性延伸强度"), "411");
+    // Rp0.2 where the offset line crosses the hardening line (engine_test): 410.2564.
+    EXPECT_NEAR(N(out, "规定塑性延伸强度"), 410.2564, 1e-3);
     EXPECT_EQ(V(out, "规定总延伸强度"), "415.00");
     // Agt = 2 %, over the parallel length 200 mm: 4 mm. Ag = 2 - 490/2000 = 1.755 %,
     // and the plastic extension at maximum force Ag × 200 / 100 = 3.51 mm.
@@ -56,8 +57,8 @@ TEST(TensileCalc, ContinuousYieldingWithABreak)
     EXPECT_NEAR(N(out, "最大力塑性延伸"), 3.51, 1e-4);
     // No yield point: the lower yield is Rp0.2 (the type's setting 0), the upper is
     // not determined, nor is the yield point extension.
-    EXPECT_EQ(V(out, "下屈服强度"), "411");
-    EXPECT_NEAR(N(out, "下屈服力"), 41.1, 1e-4);
+    EXPECT_EQ(V(out, "下屈服强度"), V(out, "规定塑性延伸强度"));
+    EXPECT_NEAR(N(out, "下屈服力"), 41.02564, 1e-4); // Rp × 100 mm²
     EXPECT_FALSE(out.Find("上屈服强度")->determined);
     EXPECT_FALSE(out.Find("屈服点延伸率")->determined);
 }
@@ -161,8 +162,10 @@ TEST(TensileCalc, MarksSitOnTheForceTimeCurveAndRpGetsItsOffsetLine)
     EXPECT_TRUE(rec.charts[2].auxX.empty());
 
     // Secant 200..300 MPa at 0.2..0.3 %: k = 1000 MPa per %, e0 = 0. The offset line
-    // from 0.2 % meets the curve at 440 MPa, 0.6 % (index 6): Rp and the line's end.
-    EXPECT_EQ(V(out, "规定塑性延伸强度"), "440");
+    // from 0.2 % passes under the curve at 0.6 % (400 < 440) and over it at 0.7 %
+    // (500 > 420): a third of the way, at 433.33 MPa and 0.6333 %, Rp and the line's
+    // end; the mark at the nearer point, 0.6 % (index 6).
+    EXPECT_NEAR(N(out, "规定塑性延伸强度"), 433.3333, 1e-3);
     EXPECT_EQ(out.Find("规定塑性延伸强度")->index, "6");
     const RecordedChart& stress = rec.charts[1];
     EXPECT_TRUE(stress.marks.empty());
@@ -171,8 +174,8 @@ TEST(TensileCalc, MarksSitOnTheForceTimeCurveAndRpGetsItsOffsetLine)
     EXPECT_NEAR(stress.auxX[0], o.e0 + 0.2, 1e-6);
     EXPECT_NEAR(o.e0, 0, 1e-5);
     EXPECT_EQ(stress.auxY[0], 0);
-    EXPECT_NEAR(stress.auxX[1], 0.6, 1e-6);
-    EXPECT_NEAR(stress.auxY[1], 440, 1e-4);
+    EXPECT_NEAR(stress.auxX[1], 0.63333, 1e-5);
+    EXPECT_NEAR(stress.auxY[1], 433.3333, 1e-3);
 }
 
 TEST(TensileCalc, WithoutAYieldPointOnlyFmIsMarked)
@@ -182,7 +185,7 @@ TEST(TensileCalc, WithoutAYieldPointOnlyFmIsMarked)
     CalcTensileValues(ContinuousYieldCurve(), Rebar(), out, {{&rec, 1, 1, 1}, {&rec, 2, 1, 1}});
     // Rp0.2 stands in for the lower yield, but an Rp value is no point found on the
     // force curve: no FeH or FeL mark.
-    EXPECT_EQ(V(out, "下屈服强度"), "411");
+    EXPECT_EQ(V(out, "下屈服强度"), V(out, "规定塑性延伸强度"));
     ASSERT_EQ(rec.Labels(2), QStringList{"Fm"});
     EXPECT_NEAR(rec.charts[2].marks[0].x, 10.0, 1e-5); // index 100 at 0.1 s per point
     EXPECT_NEAR(rec.charts[2].marks[0].y, 49000, 0.01);

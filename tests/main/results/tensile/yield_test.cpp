@@ -1,6 +1,8 @@
 // Yield determination on hand-made force curves.
+#include <algorithm>
 #include <gtest/gtest.h>
 
+#include "main/results/compressive_results.h"
 #include "main/results/yield.h"
 #include "main/results/tensile/curves.h"
 #include "main/results/tensile/recording_chart.h"
@@ -161,6 +163,68 @@ TEST(Yield, PlateauGivesUpperLowerAndYieldPointExtension)
     EXPECT_EQ(WorkHardeningStart(c.load, 5, 20), 15);
     EXPECT_EQ(v("屈服点延伸率"), "1");
     EXPECT_EQ(i("屈服点延伸率"), "15");
+}
+
+// A yield only where the force shows one (extension 0.1 % per point, forces in kN, a
+// fall counting beyond 0.2 kN, a plateau holding within 0.1 kN): the first peak the force falls from is the upper
+// yield, the lowest trough after the transient one the lower; a plateau without a fall
+// gives the lower only; a curve rising to its maximum gives none.
+TEST(Yield, ShownOnlyWhereTheForceFallsOrHoldsAPlateau)
+{
+    // A cast-iron-like rise: 47.124 × (2r − r²) kN for r = i / 20, flattening into its
+    // maximum at 20 (the last step 0.12 kN, under the fall), then the crush.
+    std::vector<double> rising;
+    for (int i = 0; i <= 20; ++i) {
+        const double r = i / 20.0;
+        rising.push_back(47.124 * (2 * r - r * r));
+    }
+    for (double f : {40.0, 30.0, 20.0})
+        rising.push_back(f);
+    auto curve = [](const std::vector<double>& kN) {
+        TensileCurves c;
+        for (size_t i = 0; i < kN.size(); ++i) {
+            c.load.push_back({Single(kN[i] * 1000), Single(i * 0.1)});
+            c.stress.push_back({Single(kN[i] * 10), Single(i * 0.1)});
+            c.posi.push_back(Single(i * 0.2));
+        }
+        return c;
+    };
+    struct Case {
+        const char* what;
+        TensileCurves c;
+        int fm;
+        bool shown;
+        int upper, lower;
+        double noise = 100;
+    } cases[] = {
+        {"a drop and a plateau of peaks and troughs", Plateau(), 20, true, 5, 11},
+        {"a rise into the maximum, then the crush", curve(rising), 20, false, -1, -1},
+        // Held at 30 ± 0.05 kN from 0.3 % to 1.0 %, then hardening to 40 kN.
+        {"a plateau without a fall",
+         curve({0, 10, 20, 30, 30.05, 29.98, 30.02, 30.0, 29.99, 30.03, 30.01, 33, 36, 40}), 13, true, -1, 5},
+        // Flat only over the last steps before the maximum: no rise beyond it follows.
+        {"a flat top", curve({0, 10, 20, 30, 38, 39.9, 40, 40.05, 40.1, 30}), 8, false, -1, -1},
+        // Stopped at the strain limit before it hardened past the upper yield.
+        {"the upper yield is the maximum", curve({0, 10, 20, 30, 40, 50, 45, 45.5, 45.2, 45.8, 45.3}), 5, true, 5, 6},
+        // Hardening slowly, 0.08 kN a step, beyond the noise within two steps.
+        {"a slow hardening", curve({0, 10, 20, 30, 30.08, 30.16, 30.24, 30.32, 30.40, 30.48, 35, 40}), 11, false, -1, -1},
+        // Low on the rise, samples bunched within a wide band: 0.6 kN of noise is a
+        // third of the level 2 kN, so 0.3 % more extension than the 0.1 % it had is no
+        // plateau (it would need 3.5 times 0.1 %).
+        {"a bunch low on the rise", curve({0, 2, 2.3, 2.5, 2.6, 10, 20, 30, 40}), 8, false, -1, -1, 700},
+        // Rising steps under the fall's size are no fall.
+        {"wobbles within the band", curve({0, 10, 20, 30, 30.3, 30.15, 30.6, 30.45, 31, 35, 40}), 10, false, -1, -1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(FindPeak(k.c).fmIdx, k.fm);
+        const YieldShown y = FindYieldShown(k.c, 0, k.fm, k.fm, std::max(200.0, k.noise), k.noise);
+        EXPECT_EQ(y.shown, k.shown);
+        EXPECT_EQ(y.upper, k.upper);
+        EXPECT_EQ(y.lower, k.lower);
+    }
+    // A window that ends before the fall sees no yield in it.
+    EXPECT_FALSE(FindYieldShown(Plateau(), 0, 4, 20, 200, 100).shown);
 }
 
 TEST(Yield, WithoutAYieldPointRpStandsInOnlyWhereConfiguredAndNothingIsMadeUp)
