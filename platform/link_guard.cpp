@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -13,6 +14,8 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -45,11 +48,16 @@ constexpr int kAckMs = 1000;
 constexpr int kPingEveryMs = 1000;
 // How often the guard tries again to reach a controller that refused its connection.
 constexpr int kRedialEveryMs = 200;
+// How often the guard looks at its socket while nothing comes: each look that finds
+// the program's end of it still open dates the program's last sign of life.
+constexpr int kBeatMs = 200;
 
+// The boot clock: unlike the process's own CPU time it goes on while the process is
+// stopped, and unlike the monotonic clock it goes on across a suspend.
 long long NowMs()
 {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_BOOTTIME, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
@@ -58,7 +66,7 @@ long long NowMs()
 long long NowUs()
 {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_BOOTTIME, &ts);
     return static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
@@ -209,31 +217,52 @@ void OnParentDeath(int) {}
 
 } // namespace
 
-bool DeliverGuardWrites(int fd, GuardWire wire, const std::vector<GuardWrite>& writes, int limitMs, bool* wentAway)
+long long GuardClockMs()
+{
+    return NowMs();
+}
+
+bool DeliverGuardWrites(int fd, GuardWire wire, const std::vector<GuardWrite>& writes, long long untilMs,
+                        bool* wentAway, int* written)
 {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     bool all = true;
     bool gone = false;
+    int count = 0;
     if (wire == GuardWire::Reports) {
         for (const GuardWrite& w : writes) {
+            if (NowMs() >= untilMs) {
+                all = false;
+                break;
+            }
             all = WriteAll(fd, w.bytes, gone) && all;
+            ++count;
             SleepMs(kReportGapMs);
         }
-        return all;
-    }
-    // A controller deaf for a moment (busy, its line disturbed) takes the stop once it
-    // listens again: each write is tried until its answer comes, while time is left.
-    const long long until = NowMs() + limitMs;
-    for (const GuardWrite& w : writes) {
-        bool done = false;
-        for (int t = 0; !done && !gone && (t == 0 || NowMs() < until); ++t) {
-            Drain(fd);
-            done = WriteAll(fd, w.bytes, gone) && (w.answer.empty() || AwaitAnswer(fd, w.answer, gone));
+    } else {
+        // A controller deaf for a moment (busy, its line disturbed) takes the stop once
+        // it listens again: each write is tried until its answer comes, while time is
+        // left. The time is looked at right before each write: a guard stopped on the
+        // way (while the line was drained, or an answer awaited) writes nothing more
+        // once its time has run out.
+        for (const GuardWrite& w : writes) {
+            bool done = false;
+            while (!done && !gone) {
+                Drain(fd);
+                if (NowMs() >= untilMs)
+                    break;
+                ++count;
+                done = WriteAll(fd, w.bytes, gone) && (w.answer.empty() || AwaitAnswer(fd, w.answer, gone));
+            }
+            all = done && all;
+            if (!done)
+                break; // the next write only after this one's answer
         }
-        all = done && all;
     }
     if (wentAway)
         *wentAway = gone;
+    if (written)
+        *written = count;
     return all;
 }
 
@@ -300,6 +329,111 @@ bool PortClaimed(const std::string& device)
     return claimed;
 }
 
+namespace {
+
+// The file name of the executable process `pid` runs; empty when it cannot be read
+// (gone, or another user's).
+std::string ExecutableName(const std::string& pid)
+{
+    char buf[4096];
+    const ssize_t n = readlink(("/proc/" + pid + "/exe").c_str(), buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    std::string path(buf, size_t(n));
+    const std::string deleted = " (deleted)"; // replaced by a new build while it runs
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+    return path.substr(path.rfind('/') + 1);
+}
+
+// Whether process `pid` holds a descriptor of the character device `rdev`.
+bool HoldsDevice(const std::string& pid, dev_t rdev)
+{
+    const std::string dir = "/proc/" + pid + "/fd";
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return false;
+    bool holds = false;
+    while (const dirent* e = readdir(d)) {
+        struct stat st {};
+        if (e->d_name[0] != '.' && stat((dir + '/' + e->d_name).c_str(), &st) == 0 && S_ISCHR(st.st_mode)
+            && st.st_rdev == rdev) {
+            holds = true;
+            break;
+        }
+    }
+    closedir(d);
+    return holds;
+}
+
+// The process that took the whole-file lock of the node `node` (/proc/locks), or -1.
+// A lock stays with its open file, so the process named may have ended since.
+long LockTaker(const struct stat& node)
+{
+    FILE* f = std::fopen("/proc/locks", "r");
+    if (!f)
+        return -1;
+    long taker = -1;
+    char line[256];
+    while (taker < 0 && std::fgets(line, sizeof line, f)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 00:05:87 0 EOF"; waiters are marked "->".
+        char kind[16], mode[16], rw[16];
+        long pid = 0;
+        unsigned maj = 0, min = 0;
+        unsigned long ino = 0;
+        const char* at = std::strchr(line, ':');
+        if (!at || std::strstr(line, "->"))
+            continue;
+        if (std::sscanf(at + 1, "%15s %15s %15s %ld %x:%x:%lu", kind, mode, rw, &pid, &maj, &min, &ino) == 7
+            && std::strcmp(kind, "FLOCK") == 0 && maj == major(node.st_dev) && min == minor(node.st_dev)
+            && ino == node.st_ino)
+            taker = pid;
+    }
+    std::fclose(f);
+    return taker;
+}
+
+} // namespace
+
+PortClaimant WhoClaimsPort(const std::string& device, const std::string& guardName)
+{
+    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return PortClaimant::Nobody;
+    struct stat node {};
+    const bool claimed = !ClaimPort(fd) && errno == EWOULDBLOCK;
+    const bool known = fstat(fd, &node) == 0 && S_ISCHR(node.st_mode);
+    close(fd);
+    if (!claimed)
+        return PortClaimant::Nobody;
+    if (!known)
+        return PortClaimant::Other;
+    // The program that took the lock ends before its guard writes; a lock taken by a
+    // process that still runs something else than a guard is that program's own.
+    const long taker = LockTaker(node);
+    if (taker > 0 && taker != long(getpid())) {
+        const std::string name = ExecutableName(std::to_string(taker));
+        if (!name.empty() && name != guardName)
+            return PortClaimant::Other;
+    }
+    // A guard of this user holds the port: only the guard's copy keeps the lock now.
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return PortClaimant::Other;
+    bool guard = false;
+    const std::string self = std::to_string(getpid());
+    while (const dirent* e = readdir(proc)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9' || e->d_name == self)
+            continue;
+        if (ExecutableName(e->d_name) == guardName && HoldsDevice(e->d_name, node.st_rdev)) {
+            guard = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return guard ? PortClaimant::Guard : PortClaimant::Other;
+}
+
 // ---------------------------------------------------------------- the program's side
 
 LinkGuard::LinkGuard(std::string program) : program_(std::move(program)) {}
@@ -364,7 +498,7 @@ bool LinkGuard::Start()
     cur_ = Guard{};
     cur_.sock = sv[0];
     cur_.pid = pid;
-    cur_.startedMs = cur_.lastHeardMs = now;
+    cur_.startedMs = cur_.lastHeardMs = now / 1000;
     if (!replacing_.empty())
         Tell(replacing_ + "; guard " + std::to_string(pid) + " started in its place");
     replacing_.clear();
@@ -708,17 +842,33 @@ int RunLinkGuard(int sock, pid_t parent)
         const char ack = char(kind + 32);
         send(sock, &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     };
+    // The latest moment the program is known to have lived: its stop is due only
+    // within the guard's time after that. A guard that did not run when the program
+    // ended (stopped, frozen) cannot know when that was; what it last saw is the bound,
+    // and a guard let go long after finds it too old and writes nothing, where by then
+    // another program may be running its own specimen on the machine.
+    long long aliveAt = NowMs();
     for (;;) {
         pollfd p{sock, POLLIN, 0};
-        const int r = poll(&p, 1, parentGone ? 0 : -1);
+        const long long lookedAt = NowMs();
+        int r = poll(&p, 1, 0);
+        if (r == 0 && !parentGone) {
+            // Nothing waits on the socket, not even its end, and the parent is the
+            // program: it still lived when the guard looked.
+            parentGone = getppid() != parent;
+            if (parentGone)
+                continue;
+            aliveAt = lookedAt;
+            // Woken at the latest after a beat, to date the program's life again.
+            r = poll(&p, 1, kBeatMs);
+        }
         if (r < 0 && errno != EINTR)
             break;
         if (r <= 0) {
-            // Woken by the parent-death signal (or nothing left to read once the
-            // parent is gone): the socket's end normally tells first.
+            // Nothing left to read once the parent is gone: the socket's end normally
+            // tells first. Woken by the parent-death signal or the beat: looked at again.
             if (parentGone)
                 break;
-            parentGone = getppid() != parent;
             continue;
         }
         char buf[kMaxMessage];
@@ -786,11 +936,25 @@ int RunLinkGuard(int sock, pid_t parent)
     // The program has gone without goodbye.
     if (writes.empty() || (held < 0 && redial.empty()))
         return 0;
-    const long long until = NowMs() + kGuardDeliverLimitMs;
+    const char* end = handedOver ? "ended with its stop not confirmed" : "ended without its shutdown";
+    const long long until = aliveAt + kGuardDeliverLimitMs;
+    const auto late = [&] {
+        dprintf(2,
+                "xovguard: program %d %s; last seen alive %.1f s ago, past the guard's %d s (the guard did not "
+                "run meanwhile): the stop was not written\n",
+                int(parent), end, double(NowMs() - aliveAt) / 1000.0, kGuardDeliverLimitMs / 1000);
+    };
+    if (NowMs() >= until) {
+        if (held >= 0)
+            close(held);
+        late();
+        return 0;
+    }
     bool gone = held < 0;
     bool answered = false;
+    int written = 0;
     if (held >= 0) {
-        answered = DeliverGuardWrites(held, wire, writes, kGuardDeliverLimitMs, &gone);
+        answered = DeliverGuardWrites(held, wire, writes, until, &gone, &written);
         close(held);
     }
     // The connection the program had has gone (or was being re-made): the controller
@@ -800,13 +964,18 @@ int RunLinkGuard(int sock, pid_t parent)
         const int fd = DialController(redial, until);
         if (fd >= 0) {
             redialled = true;
-            answered = DeliverGuardWrites(fd, wire, writes, int(std::max(0LL, until - NowMs())));
+            int more = 0;
+            answered = DeliverGuardWrites(fd, wire, writes, until, nullptr, &more);
+            written += more;
             close(fd);
         }
     }
+    if (written == 0 && !answered && (!gone || redialled) && NowMs() >= until) {
+        late();
+        return 0;
+    }
     // Said on the program's standard error (its log): the machine was stopped by the
     // guard, not by the program.
-    const char* end = handedOver ? "ended with its stop not confirmed" : "ended without its shutdown";
     if (gone && !redialled && !answered) {
         dprintf(2, "xovguard: program %d %s: the controller could not be reached, the stop was not written\n",
                 int(parent), end);

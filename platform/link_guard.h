@@ -86,6 +86,7 @@ public:
     // again, it acts on the program's end.
     bool Kept() const { return aside_.sock >= 0; }
     pid_t Pid() const { return cur_.pid; }
+    const std::string& Program() const { return program_; }
     const std::string& error() const { return error_; }
     // Told of each replacement of a guard, with its reason (one line each).
     void SetReport(std::function<void(const std::string&)> report) { report_ = std::move(report); }
@@ -130,15 +131,21 @@ private:
 // program ends; returns the process's exit code.
 int RunLinkGuard(int sock, pid_t parent);
 
+// The clock of the guard's time limits, in ms: it counts the time a process was
+// stopped (SIGSTOP, a frozen cgroup, a debugger) and a suspend of the computer, so a
+// guard that runs again late knows it is late.
+long long GuardClockMs();
+
 // What the guard does once the program has gone: the writes to `fd` (public for tests).
-// A byte stream's write is tried again until its answer is heard, for up to
-// `limitMs` in all (the controller may be deaf for a moment), and not at all once the
-// wire has gone. True when every awaited answer was heard.
-// `gone` (when given) tells whether the wire went away on the way.
-bool DeliverGuardWrites(int fd, GuardWire wire, const std::vector<GuardWrite>& writes, int limitMs,
-                        bool* gone = nullptr);
-// A new TCP connection to `hostPort` ("host:port"), tried until `untilMs` (of the
-// monotonic clock, in ms); -1 when none could be made.
+// A byte stream's write is tried again until its answer is heard, and not at all once
+// the wire has gone. Nothing is written once `untilMs` (of GuardClockMs) has passed:
+// it is checked before every write. True when every awaited answer was heard.
+// `gone` (when given) tells whether the wire went away on the way, `written` how many
+// writes went out.
+bool DeliverGuardWrites(int fd, GuardWire wire, const std::vector<GuardWrite>& writes, long long untilMs,
+                        bool* gone = nullptr, int* written = nullptr);
+// A new TCP connection to `hostPort` ("host:port"), tried until `untilMs` (of
+// GuardClockMs); -1 when none could be made.
 int DialController(const std::string& hostPort, long long untilMs);
 // A serial port is claimed by a lock on its open file, which the guard's copy of the
 // descriptor shares: the port stays claimed after the program has closed it, for as
@@ -147,8 +154,21 @@ int DialController(const std::string& hostPort, long long untilMs);
 bool ClaimPort(int fd);
 // Whether the port at `device` is claimed through another open file now.
 bool PortClaimed(const std::string& device);
+// Who claims the port at `device`, as far as this user can see.
+enum class PortClaimant {
+    Nobody,
+    // A link guard writing its stop: a process running the guard's executable (named
+    // `guardName`) holds the port, and the lock was not taken by a live process of
+    // any other program.
+    Guard,
+    // Any other program (its lock says nothing about a guard's stop).
+    Other,
+};
+PortClaimant WhoClaimsPort(const std::string& device, const std::string& guardName);
 
-// How long the guard goes on trying to have its stop confirmed.
+// How long after its program's end the guard goes on trying to have its stop
+// confirmed. A guard that was not running when that time ran out (stopped, frozen)
+// leaves without writing: the machine may have another program's specimen by then.
 inline constexpr int kGuardDeliverLimitMs = 10000;
 
 } // namespace plat

@@ -231,6 +231,7 @@ bool KalmoraApp::Start()
 
     // 3. The main window, the toast, the wait window and the piston-rise prompt.
     main_ = std::make_unique<TFrm_main>();
+    operatorLog_ = std::make_unique<MainWindowOperatorLog>(*main_, *dm_);
     WireMainWindow();
     if (prompt_)
         prompt_->SetMainWindow(main_.get());
@@ -809,6 +810,7 @@ void KalmoraApp::Shutdown()
     StopMachineForEnd();
     started_ = false;
     linkBinding_.reset();
+    operatorLog_.reset();
     modes_.reset();
     run_.reset();
     results_.reset();

@@ -24,6 +24,7 @@ class DataModuleTimers;
 class TestRun;
 class ResultsEndOfSpecimen;
 class MainWindowLinkBinding;
+class MainWindowOperatorLog;
 struct QueryPageHooks;
 class LinkControllerWriter;
 class ProcessModes;
@@ -137,6 +138,7 @@ private:
     std::unique_ptr<QueryPageHooks> queryHooks_; // outlives the window, whose page calls it
     std::unique_ptr<ProcessModes> modes_; // goes before the run it is installed in
     std::unique_ptr<MainWindowLinkBinding> linkBinding_; // goes before the window and the run
+    std::unique_ptr<MainWindowOperatorLog> operatorLog_; // goes before the window
     std::unique_ptr<LinkControllerWriter> calibWriter_;  // goes before the link
     WorkbenchPage* workbench_ = nullptr;        // owned by the main window
     PlatformWindowBinding* platform_ = nullptr; // owned by the main window

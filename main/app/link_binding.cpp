@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "main/app/ui/ut_main.h"
 #include "main/core/app_error.h"
@@ -26,18 +27,36 @@ const char* const kCylinderButtons[] = {"Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_p
 
 } // namespace
 
-MainWindowLinkBinding::MainWindowLinkBinding(TFrm_main& window, ControllerLink& link, TestRun& run, TDM_xov& dm)
-    : w_(window), link_(link), run_(run), dm_(dm)
+MainWindowOperatorLog::MainWindowOperatorLog(TFrm_main& window, TDM_xov& dm) : w_(window), dm_(dm)
 {
-    // The operator log: the memo shows its lines and takes them only while it is
-    // shown; showing or hiding the memo empties it.
+    // The memo shows the log's lines and takes them only while it is shown; showing or
+    // hiding the memo empties it.
     QPlainTextEdit* memo = w_.Memo1;
     connect(&log_, &OperatorLog::lineAdded, memo, &QPlainTextEdit::appendPlainText);
     connect(&log_, &OperatorLog::cleared, memo, &QPlainTextEdit::clear);
     log_.setVisible(!memo->isHidden());
     memo->installEventFilter(this);
     dm_.Memo1 = &log_;
+}
 
+MainWindowOperatorLog::~MainWindowOperatorLog()
+{
+    if (dm_.Memo1 == &log_)
+        dm_.Memo1 = nullptr;
+}
+
+bool MainWindowOperatorLog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == w_.Memo1 && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        log_.setVisible(event->type() == QEvent::ShowToParent);
+        log_.clear();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+MainWindowLinkBinding::MainWindowLinkBinding(TFrm_main& window, ControllerLink& link, TestRun& run, TDM_xov& dm)
+    : w_(window), link_(link), run_(run), dm_(dm)
+{
     SetLinkFeedback(this);
     MainWindowServices& s = w_.Services();
     s.ReleaseCylinderButtons = [] { ::ReleaseCylinderButtons(); };
@@ -46,9 +65,24 @@ MainWindowLinkBinding::MainWindowLinkBinding(TFrm_main& window, ControllerLink& 
     link_.SetLinkLostHandler([this] { run_.LinkLost(); });
     link_.SetProgramDrivesCheck([this] { return run_.DrivesMachine(); });
     // Nobody at the screen in remote-control mode: the other program learns that the
-    // machine is unguarded from the record.
+    // machine is unguarded from the record, as a message: the guard's trouble is no
+    // result of a specimen, which may well end as it should (a replacement guard
+    // holds within a second or two).
     connect(&link_, &ControllerLink::GuardMissing, this,
-            [](const QString& why) { TellRemote(ControllerLink::UnguardedMessage(why)); });
+            [](const QString& why) { TellRemoteState(ControllerLink::UnguardedMessage(why)); });
+
+    // The machine stands under the specimen by a stop the program did not send: the
+    // specimen cannot go on as it was commanded, and ends unfinished as the operator's
+    // stop ends it; the operator (or the other program, in its result text) is told why.
+    // Told once the reply that showed it has been handled: a box opened inside the
+    // link's reply would run the link's ticks in its own loop.
+    connect(&link_, &ControllerLink::StoppedByOther, this, [this](int word) {
+        if (!run_.SpecimenDrives())
+            return;
+        run_.btn_stopClick();
+        const QString text = QStringLiteral("试验机被不是本程序发送的停止命令（%1）停止，该试件未完成，没有试验结果。").arg(word);
+        QTimer::singleShot(0, this, [text] { Prompt()->SetTitleStr(kTipCaption, text, 1); });
+    });
 
     // Service: the link scheduler stops (and starts again), the display with it.
     connect(w_.BitBtn1, &QPushButton::clicked, this, [this] {
@@ -65,20 +99,9 @@ MainWindowLinkBinding::~MainWindowLinkBinding()
 {
     if (CurrentLinkFeedback() == this)
         SetLinkFeedback(nullptr);
-    if (dm_.Memo1 == &log_)
-        dm_.Memo1 = nullptr;
     link_.SetPostConnectCheck(nullptr);
     link_.SetLinkLostHandler(nullptr);
     link_.SetProgramDrivesCheck(nullptr);
-}
-
-bool MainWindowLinkBinding::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == w_.Memo1 && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
-        log_.setVisible(event->type() == QEvent::ShowToParent);
-        log_.clear();
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void MainWindowLinkBinding::FunctionLog(const QString& line)

@@ -1,5 +1,4 @@
-// The controller link on the main window: the operator log memo (and with it the
-// communication log file), the function log and the byte panel of every float write,
+// The controller link on the main window: the function log and the byte panel of every float write,
 // the cylinder buttons the commands release, the post-connect checks and their
 // messages, the serial time-out's stop of the run, and the link's service buttons.
 // Made by the composition root once the main window and the run exist; while it
@@ -15,6 +14,25 @@ class ControllerLink;
 class TDM_xov;
 class TestRun;
 class TFrm_main;
+
+// The main window's operator log memo, and with it the communication log file, which
+// the data module writes only while a memo is attached. Attached as soon as the window
+// exists, before its creation opens the link (in remote-control mode it does): what
+// the link says then belongs in the log too.
+class MainWindowOperatorLog : public QObject {
+public:
+    MainWindowOperatorLog(TFrm_main& window, TDM_xov& dm);
+    // Detaches the memo from the data module.
+    ~MainWindowOperatorLog() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TFrm_main& w_;
+    TDM_xov& dm_;
+    OperatorLog log_;
+};
 
 class MainWindowLinkBinding : public QObject, public LinkFeedback {
 public:
@@ -32,13 +50,9 @@ public:
     // the test controls.
     void PostConnectCheck();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     TFrm_main& w_;
     ControllerLink& link_;
     TestRun& run_;
     TDM_xov& dm_;
-    OperatorLog log_;
 };

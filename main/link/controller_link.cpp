@@ -8,6 +8,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 
 #include "main/core/comm_log.h"
 #include "main/core/state.h"
@@ -237,16 +238,28 @@ void ControllerLink::waitForPortClaim(const QString& device)
 {
     // The guard of a program that ended in order may still be writing its stop on the
     // port (its controller deaf for a moment): it keeps the port until it is done or
-    // gives up, and the link waits that long at most, events served.
+    // gives up, and the link waits that long at most, events served. A port locked by
+    // any other program is not waited for: it opens as a port that program holds
+    // (shared, unless that program opened it for itself alone).
     const std::string dev = QFile::encodeName(device).toStdString();
-    if (!plat::PortClaimed(dev))
+    const std::string guardName =
+        QFileInfo(QString::fromStdString(guard_ ? guard_->Program() : std::string("xovguard"))).fileName().toStdString();
+    const plat::PortClaimant claimant = plat::WhoClaimsPort(dev, guardName);
+    if (claimant == plat::PortClaimant::Nobody)
         return;
+    if (claimant == plat::PortClaimant::Other) {
+        LinkLog(QStringLiteral("串口 %1 已被其他程序锁定").arg(device));
+        std::fprintf(stderr, "Kalmora: %s is locked by another program\n", dev.c_str());
+        std::fflush(stderr);
+        return;
+    }
     LinkLog(QStringLiteral("串口 %1 正由链路守护程序发送停止命令，等待其完成").arg(device));
     std::fprintf(stderr, "Kalmora: %s is held by a link guard writing its stop: waiting for it\n", dev.c_str());
     std::fflush(stderr);
     QElapsedTimer waited;
     waited.start();
-    while (plat::PortClaimed(dev) && waited.elapsed() < plat::kGuardDeliverLimitMs + 2000)
+    while (plat::WhoClaimsPort(dev, guardName) == plat::PortClaimant::Guard
+           && waited.elapsed() < plat::kGuardDeliverLimitMs + 2000)
         plat::PumpWait(50);
     LinkLog(QStringLiteral("串口 %1 等待 %2 ms 后打开").arg(device).arg(waited.elapsed()));
 }
@@ -366,8 +379,14 @@ bool ControllerLink::SendStopsAndWait(const QList<int>& stops, int ms)
     for (int code : stops)
         kept << BuildWriteFloatFrame(Reg::Command, Single(code));
     CommandQueue = kept;
-    if (kept.isEmpty() || !transport())
+    // Every end whose stop is not confirmed says so in the log, also where the stop
+    // could not even go out.
+    const auto unconfirmed = [ms](const QString& why) {
+        LinkLog(QStringLiteral("程序退出：控制器未在 %1 ms 内确认停止命令").arg(ms) + why);
         return false;
+    };
+    if (kept.isEmpty() || !transport())
+        return unconfirmed(QStringLiteral("（没有连接）"));
     if (!IsOnline() && transport() == tcp_.get()) {
         // The connection has gone (or is being re-made): it is made again now rather
         // than at the reconnect timer, within the same wait, and the stops are the
@@ -377,10 +396,10 @@ bool ControllerLink::SendStopsAndWait(const QList<int>& stops, int ms)
         UpDateLinkParam();
         InitialLanLink();
     } else if (!IsOnline() && transport()->kind() != ControllerTransport::Kind::Serial) {
-        return false; // a USB controller that is away is not waited for
+        return unconfirmed(QStringLiteral("（USB设备未连接）")); // a USB controller that is away is not waited for
     }
     if (!tmCom1_.isActive())
-        return false;
+        return unconfirmed(QStringLiteral("（链路未运行）"));
     const QString last = CompactFrameText(kept.last());
     // The frame has gone out once it has left the queue (a USB head leaves with its
     // reply); the echo that counts is one that comes after that.
@@ -411,7 +430,7 @@ bool ControllerLink::SendStopsAndWait(const QList<int>& stops, int ms)
     disconnect(c1);
     disconnect(c2);
     if (!echoed)
-        LinkLog(QStringLiteral("程序退出：控制器未在 %1 ms 内确认停止命令").arg(ms));
+        unconfirmed(QString());
     return echoed;
 }
 
@@ -733,6 +752,34 @@ void ControllerLink::noteWord(const QString& frame)
     lastWord_ = int(*word);
     if (StopForMotion(lastWord_) != 0 && !IsCylinderMotion(lastWord_))
         lastMotion_ = lastWord_;
+    statusSinceWord_ = -1;
+    foreignStops_ = 0;
+    foreignStopTold_ = false;
+}
+
+void ControllerLink::watchForeignStop()
+{
+    // The status block carries the controller's last command. Once the controller has
+    // echoed the program's own last word, a motion, a stop word there came from
+    // elsewhere: the machine stands under the program's specimen by a stop it did not
+    // send. Two status replies in a row must show it, so that no reply read before the
+    // program's word arrived passes for it; a protection code is the protection's
+    // own stop, handled as such.
+    if (statusSinceWord_ < 0 || foreignStopTold_ || StopForMotion(lastWord_) == 0 || IsCylinderMotion(lastWord_)
+        || !programDrives_ || !programDrives_())
+        return;
+    ++statusSinceWord_;
+    const int word = int(std::lround(double(RegValue(Reg::Command))));
+    const bool foreign = IsStopCommand(word) && std::lround(double(RegValue(Reg::Protection))) == 0;
+    foreignStops_ = foreign ? foreignStops_ + 1 : 0;
+    if (foreignStops_ < 2)
+        return;
+    foreignStopTold_ = true;
+    LinkLog(QStringLiteral("控制器收到了不是本程序发送的停止命令 %1，试验机已停止").arg(word));
+    std::fprintf(stderr, "Kalmora: the controller took a stop (%d) this program did not send: the machine stands\n",
+                 word);
+    std::fflush(stderr);
+    emit StoppedByOther(word);
 }
 
 int ControllerLink::GuardedStop() const
@@ -899,6 +946,9 @@ void ControllerLink::parseBuffered(const QByteArray& chunk)
             if (usb)
                 removeUsbHeadIfDone();
             onGoodReply();
+            if (ev.frame.size() >= 4 && ((quint8(ev.frame[2]) << 8) | quint8(ev.frame[3])) == Reg::Command
+                && statusSinceWord_ < 0)
+                statusSinceWord_ = 0;
             if (ev.frame.size() >= 4)
                 emit WriteEchoed((quint8(ev.frame[2]) << 8) | quint8(ev.frame[3]));
             break;
@@ -934,8 +984,10 @@ void ControllerLink::onReadReply(const QByteArray& reply, int remaining)
         LinkLog(QStringLiteral(".............tm_after.Open"));
     }
     NewDataFlag = true;
-    if (startReg == Reg::StatusFirst)
+    if (startReg == Reg::StatusFirst) {
         stopIfFoundDriving();
+        watchForeignStop();
+    }
     if (remaining == 0 && transport()->kind() == ControllerTransport::Kind::UsbHid)
         removeUsbHeadIfDone();
     onGoodReply();

@@ -172,6 +172,11 @@ signals:
     void WriteEchoed(int startReg);
     // The serial rate in use was written to [LinkSet] BaudRate.
     void BaudRateWrittenBack(int baud);
+    // While the program drives the machine, the controller's last command became the
+    // stop `word`, which the program did not send (the guard of a program that ended
+    // before, another program on the same controller, the controller's own panel): the
+    // machine stands. Said once for each motion the program commands.
+    void StoppedByOther(int word);
 
 private:
     // LinkScheduler::Wire
@@ -206,6 +211,8 @@ private:
     // A new connection: the status is read first, to find a controller still driving.
     void pollAtLinkUp();
     void stopIfFoundDriving();
+    // A status reply: the controller's last command against the program's own.
+    void watchForeignStop();
     // Serial: true (and the tick comes again when it has passed) while the line is
     // within the silence that ends the frame last heard.
     bool holdForLineGap();
@@ -241,6 +248,12 @@ private:
     // that set the machine moving under control (a cylinder button's word aside).
     int lastWord_ = 0;
     int lastMotion_ = 0;
+    // Status replies since the controller echoed the last command word (-1: not yet),
+    // of them in a row showing a stop the program did not send, and whether that was
+    // said for the word.
+    int statusSinceWord_ = -1;
+    int foreignStops_ = 0;
+    bool foreignStopTold_ = false;
     std::unique_ptr<plat::LinkGuard> guard_;
     QString unguarded_;
     bool leavingToGuard_ = false; // the wire closes with the guard's copy kept

@@ -59,6 +59,10 @@ namespace {
 
 const QString kSuccess = QStringLiteral("成功");
 
+// A start through the record was taken, and the specimen's result text is awaited:
+// until a text stands in the record again, nothing else may write one.
+bool specimenAwaited = false;
+
 // `base` with "message" = `text`, the message shortened until the whole object fits
 // the record's 255 bytes (never the object cut); empty when not even an empty message
 // fits.
@@ -165,7 +169,9 @@ void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
             CurSeries.area = area;
             RunState = 1;
             PromptCapture said;
+            specimenAwaited = true;
             if (!(h.Start && h.Start())) {
+                specimenAwaited = false;
                 RunState = 0;
                 TellInRecord(rec, said.Texts().isEmpty() ? QStringLiteral("试验未能开始")
                                                          : said.Texts().join(QStringLiteral("；")));
@@ -279,6 +285,25 @@ void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const R
 QString RemoteRefusalJson(const QString& text)
 {
     return JsonWithMessage(QJsonObject{{QStringLiteral("results"), QStringLiteral("失败")}}, text);
+}
+
+bool TellRemoteState(const QString& text)
+{
+    if (!ActiveRemoteRecord)
+        return false;
+    RemoteRecord rec(ActiveRemoteRecord);
+    const QByteArray bytes = rec.ResultBytes();
+    if (bytes.isEmpty() && (specimenAwaited || RunState != 0))
+        return true; // the specimen's one result text says it at its end
+    QJsonObject now = QJsonDocument::fromJson(plat::DecodeGbk(bytes).toUtf8()).object();
+    const QString was = now.value(QStringLiteral("message")).toString().trimmed();
+    if (was.contains(text.trimmed()))
+        return true;
+    const QString told =
+        JsonWithMessage(now, was.isEmpty() ? text : was + QStringLiteral("；") + text.trimmed());
+    if (!told.isEmpty())
+        rec.SetResultBytes(plat::EncodeGbk(told));
+    return true;
 }
 
 bool TellRemote(const QString& text)

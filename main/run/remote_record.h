@@ -86,3 +86,10 @@ extern void* ActiveRemoteRecord;
 // without a record. The results of a finished specimen ("results" = "成功") stay
 // until the next start: the text is then added to them as their "message".
 bool TellRemote(const QString& text);
+// What the program has to say about its own state rather than a specimen's (no link
+// guard holds the link, say): told in the result text as its "message", never as a
+// result. Beside the results of a finished specimen or a refusal it is added to their
+// message. While a specimen started through the record has not ended, nothing is
+// written: a specimen's result text is written once, when it ends (and the results
+// then carry the state's message as long as it lasts). False without a record.
+bool TellRemoteState(const QString& text);

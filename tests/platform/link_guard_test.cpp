@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <termios.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <stdexcept>
 #include <string>
@@ -558,12 +559,153 @@ TEST(LinkGuard, ASerialPortStaysClaimedWhileTheGuardDelivers)
     close(master);
 }
 
+// A program whose guard holds the wire and is stopped (SIGSTOP: a frozen cgroup, a
+// debugger) before the program is killed; the guard's pid comes back.
+pid_t StartProgramWithStoppedGuard(Wire& wire, pid_t& guardPid)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        close(wire.controller);
+        plat::LinkGuard guard(kGuard);
+        pid_t pid = -1;
+        if (guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}) && guard.AwaitHold(5000)) {
+            pid = guard.Pid();
+            kill(pid, SIGSTOP);
+        }
+        (void)!write(ready[1], &pid, sizeof pid);
+        raise(SIGKILL);
+    }
+    close(ready[1]);
+    guardPid = -1;
+    (void)!read(ready[0], &guardPid, sizeof guardPid);
+    close(ready[0]);
+    wire.CloseProgramEnd();
+    return child;
+}
+
+// A guard's stop is due only within its time after the program's end, by a clock that
+// goes on while the guard is stopped. Let go 2 s after the program was killed, it
+// writes its stop; let go past its 10 s, it leaves without writing, whether it was
+// stopped before the program ended or on the way while a deaf controller kept it
+// writing: by then another program may run a specimen on the machine.
+TEST(LinkGuard, AGuardLetGoPastItsTimeLeavesWithoutWriting)
+{
+    Wire early, late, writing;
+    pid_t earlyGuard = -1, lateGuard = -1, writingGuard = -1;
+    const pid_t p1 = StartProgramWithStoppedGuard(early, earlyGuard);
+    const pid_t p2 = StartProgramWithStoppedGuard(late, lateGuard);
+    const pid_t p3 = StartProgram(writing, {{kStop, kStopEcho}}, End::Killed, writingGuard);
+    for (pid_t p : {p1, p2, p3}) {
+        ASSERT_GT(p, 0);
+        ASSERT_EQ(waitpid(p, nullptr, 0), p);
+    }
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_GT(earlyGuard, 0);
+    ASSERT_GT(lateGuard, 0);
+    ASSERT_GT(writingGuard, 0);
+    struct Continue {
+        std::vector<pid_t> pids;
+        ~Continue()
+        {
+            for (pid_t p : pids)
+                kill(p, SIGCONT);
+        }
+    } cont{{earlyGuard, lateGuard, writingGuard}};
+    // The controller is deaf to the running guard's first write; the guard is stopped
+    // while it waits for the answer.
+    ASSERT_EQ(Listen(writing.controller, 3000, kStop.size()).bytes, kStop);
+    kill(writingGuard, SIGSTOP);
+
+    std::this_thread::sleep_until(ended + std::chrono::seconds(2));
+    kill(earlyGuard, SIGCONT);
+    EXPECT_EQ(Listen(early.controller, 3000, kStop.size()).bytes, kStop) << "let go in time, it writes";
+
+    std::this_thread::sleep_until(ended + std::chrono::milliseconds(plat::kGuardDeliverLimitMs + 500));
+    kill(lateGuard, SIGCONT);
+    kill(writingGuard, SIGCONT);
+    for (Wire* w : {&late, &writing}) {
+        const Heard h = Listen(w->controller, 2000);
+        EXPECT_EQ(h.bytes, "") << "written past the guard's time";
+        EXPECT_TRUE(h.closed) << "the guard keeps the wire";
+    }
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(lateGuard) && !Alive(writingGuard); }));
+}
+
+// A serial port claimed by a program that is no guard (any program may lock a port) is
+// told apart from one a guard holds while it writes its stop.
+TEST(LinkGuard, APortLockedByAnotherProgramIsNotTakenForAGuards)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string port = ptsname(master);
+    EXPECT_EQ(plat::WhoClaimsPort(port, "xovguard"), plat::PortClaimant::Nobody);
+
+    // Another program (a child of the test's own executable) locks it.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        close(ready[0]);
+        const int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
+        const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+        (void)!write(ready[1], &ok, 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(ok, 1);
+    EXPECT_TRUE(plat::PortClaimed(port));
+    EXPECT_EQ(plat::WhoClaimsPort(port, "xovguard"), plat::PortClaimant::Other);
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    EXPECT_EQ(plat::WhoClaimsPort(port, "xovguard"), plat::PortClaimant::Nobody);
+
+    // A program claims it and leaves its unconfirmed stop to its guard: the guard's.
+    const int slave = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(slave, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+    const pid_t program = fork();
+    if (program == 0) {
+        if (!plat::ClaimPort(slave))
+            _exit(1);
+        plat::LinkGuard guard(kGuard);
+        if (!guard.Arm(slave, plat::GuardWire::Stream, {{kStop, kStopEcho}}) || !guard.AwaitHold(5000))
+            _exit(1);
+        guard.Deliver();
+        _exit(0);
+    }
+    close(slave);
+    int status = 0;
+    ASSERT_EQ(waitpid(program, &status, 0), program);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Listen(master, 3000, kStop.size()).bytes, kStop);
+    EXPECT_EQ(plat::WhoClaimsPort(port, "xovguard"), plat::PortClaimant::Guard);
+    // Known by its executable's name: a guard of another name is another program.
+    EXPECT_EQ(plat::WhoClaimsPort(port, "someguard"), plat::PortClaimant::Other);
+    ASSERT_EQ(write(master, kStopEcho.data(), kStopEcho.size()), ssize_t(kStopEcho.size()));
+    EXPECT_TRUE(WaitUntil([&] { return plat::WhoClaimsPort(port, "xovguard") == plat::PortClaimant::Nobody; }));
+    close(master);
+}
+
 // A device that takes whole reports (hidraw): each write is one report, in order.
 TEST(LinkGuard, ReportsGoOutWholeAndInOrder)
 {
     Wire device(SOCK_SEQPACKET);
     const std::string a(65, '\x01'), b(65, '\x02');
-    EXPECT_TRUE(plat::DeliverGuardWrites(device.program, plat::GuardWire::Reports, {{a, {}}, {b, {}}}, 1000));
+    EXPECT_TRUE(
+        plat::DeliverGuardWrites(device.program, plat::GuardWire::Reports, {{a, {}}, {b, {}}}, plat::GuardClockMs() + 1000));
     char buf[128];
     EXPECT_EQ(recv(device.controller, buf, sizeof buf, MSG_DONTWAIT), 65);
     EXPECT_EQ(std::string(buf, 65), a);

@@ -8,14 +8,25 @@
 // after it ended in order, and a program started again against a machine that a
 // program killed together with its guard left driving stops it before anything else.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <mutex>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 #include "e2e/steel_bench.h"
 #include "main/app/ui/ut_main.h"
@@ -25,6 +36,7 @@
 #include "main/core/type_databases.h"
 #include "main/run/remote_record.h"
 #include "platform/codec.h"
+#include "platform/link_guard.h"
 #include "platform/shm.h"
 
 namespace {
@@ -120,6 +132,57 @@ QString ReadText(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// Every line of the communication logs in `home` (one file a day, "2026_12_17.ini").
+QString CommLog(const QString& home)
+{
+    QString all;
+    for (const QString& f : QDir(home).entryList({QStringLiteral("20*_*_*.ini")}, QDir::Files))
+        all += ReadText(home + '/' + f);
+    return all;
+}
+
+// Every text the record's result text held, in turn, as the other program sees it:
+// read from the shared memory every fifth of a millisecond on a thread of its own,
+// far more often than the program's event loop turns.
+class ResultTextWatch {
+public:
+    explicit ResultTextWatch(void* record) : rec_(record), thread_([this] { Run(); }) {}
+    ~ResultTextWatch() { Stop(); }
+    void Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    QStringList Seen()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+private:
+    void Run()
+    {
+        QByteArray last;
+        while (!stop_) {
+            const QByteArray now = rec_.ResultBytes();
+            if (now != last) {
+                last = now;
+                if (!now.isEmpty()) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    seen_ << plat::DecodeGbk(now);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    RemoteRecord rec_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    QStringList seen_;
+    std::thread thread_; // last: it starts once the rest is in place
+};
+
 // The installation (made once, in remote-control mode with a rebar group of several
 // bars taken up at the program's start) and the machine in real time.
 class ProgramEndE2e : public ::testing::Test {
@@ -136,6 +199,9 @@ protected:
         index_ = TypeDb.ExpsList;
         series_ = CurSeries.SeriesID;
         bench_->Stop();
+        // The communication log on: what the link says about its guard is read there.
+        plat::IniFile(bench_->Home() + QStringLiteral("/SystemSet/setup.ini")).writeString(
+            QStringLiteral("System"), QStringLiteral("OutputComm"), QStringLiteral("1"));
     }
     static void TearDownTestSuite()
     {
@@ -163,15 +229,17 @@ protected:
         }
     }
 
-    // A machine of its own holding a fresh bar, the program's link pointed at it.
-    void StartMachine(Wire wire)
+    // A machine of its own holding a fresh bar, the program's link pointed at it, on
+    // the time scale `scale` (1: real speed, where a bar must come to its result).
+    void StartMachine(Wire wire, double scale = 5)
     {
         sim.Stop();
         ++machines;
         log = home + QStringLiteral("/sim-%1.log").arg(machines);
-        const QString tty = home + QStringLiteral("/xovsim-tty-%1").arg(machines);
+        tty = home + QStringLiteral("/xovsim-tty-%1").arg(machines);
         QStringList args = wire == Wire::Tcp ? QStringList{"--tcp", "127.0.0.1:0"} : QStringList{"--pty", tty};
-        args << "--home" << home << "--specimen" << "steel" << "--time-scale" << "5" << "--log" << log;
+        args << "--home" << home << "--specimen" << "steel" << "--time-scale" << QString::number(scale) << "--log"
+             << log;
         ASSERT_TRUE(sim.Start(args)) << sim.errorText().toStdString();
         if (wire == Wire::Tcp)
             PointLinkAt(home, sim.TcpPort());
@@ -326,7 +394,7 @@ protected:
     static SteelBench* bench_;
     static QString group_, index_, series_; // the group's database, the type's index, the group
     int machines = 0;
-    QString home, log, errors;
+    QString home, log, errors, tty;
     SimProcess sim;
     QProcess program;
     QProcess xvfb;
@@ -498,12 +566,19 @@ TEST_F(ProgramEndE2e, AStopNotConfirmedAtAnOrderlyEndIsLeftToTheGuard)
     // 5 s of the wall clock on the simulator's time scale of 5: longer than the
     // program's wait, whenever the signal is served.
     ASSERT_TRUE(sim.Command("silence 25000").startsWith(QStringLiteral("ok")));
+    const QString unconfirmed = QStringLiteral("程序退出：控制器未在 2000 ms 内确认停止命令");
+    const QString leftToGuard = QStringLiteral("程序退出：停止命令交由链路守护程序发送");
+    const int before = CommLog(home).count(unconfirmed), leftBefore = CommLog(home).count(leftToGuard);
     ::kill(pid_t(program.processId()), SIGTERM);
     ExpectMachineAtRest(15000);
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_TRUE(GuardSaid().contains(QStringLiteral(
         "ended with its stop not confirmed: the stop was written to the controller (confirmed)")))
         << ReadText(errors).toStdString();
+    // Both lines of the end are in the communication log, the one as close to the other
+    // as the program writes them.
+    EXPECT_EQ(CommLog(home).count(unconfirmed), before + 1);
+    EXPECT_EQ(CommLog(home).count(leftToGuard), leftBefore + 1);
 }
 
 // A guard that is stopped mid-bar and whose replacement is refused (its file no longer
@@ -586,6 +661,10 @@ TEST_F(ProgramEndE2e, AProgramStartedWhileTheGuardWritesOnTheSerialPortWaitsForI
     // 8 s of the wall clock on the simulator's time scale of 5: past the program's 2 s
     // wait and its start again, within the guard's 10 s.
     ASSERT_TRUE(sim.Command("silence 40000").startsWith(QStringLiteral("ok")));
+    const QString unconfirmed = QStringLiteral("程序退出：控制器未在 2000 ms 内确认停止命令");
+    const int before = CommLog(home).count(unconfirmed);
+    const int waitsBefore = CommLog(home).count(QStringLiteral("正由链路守护程序发送停止命令，等待其完成"));
+    const int opensBefore = CommLog(home).count(QRegularExpression(QStringLiteral("串口 \\S+ 等待 \\d+ ms 后打开")));
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(20000));
     shm.close();
@@ -605,6 +684,203 @@ TEST_F(ProgramEndE2e, AProgramStartedWhileTheGuardWritesOnTheSerialPortWaitsForI
         EXPECT_FALSE(line.startsWith("DROP ")) << "frames mixed on the line: " << line.toStdString();
     const QString status = sim.Command("status");
     EXPECT_EQ(Drive(status), QStringLiteral("idle")) << status.toStdString();
+    // The communication log has the first program's unconfirmed end and the second
+    // one's wait, its beginning and its end.
+    const QString comm = CommLog(home);
+    EXPECT_EQ(comm.count(unconfirmed), before + 1) << comm.right(3000).toStdString();
+    EXPECT_EQ(comm.count(QStringLiteral("正由链路守护程序发送停止命令，等待其完成")), waitsBefore + 1)
+        << comm.right(3000).toStdString();
+    EXPECT_EQ(comm.count(QRegularExpression(QStringLiteral("串口 \\S+ 等待 \\d+ ms 后打开"))), opensBefore + 1)
+        << comm.right(3000).toStdString();
+}
+
+// A serial port locked by a program that is no link guard (here the test itself holds
+// the lock, as a terminal program might): the program does not wait for it as for a
+// guard writing its stop, says whose the port is, and opens it as a port another
+// program holds.
+TEST_F(ProgramEndE2e, ASerialPortLockedByAnotherProgramIsNotWaitedFor)
+{
+    StartMachine(Wire::Serial);
+    ASSERT_FALSE(HasFatalFailure());
+    const int locked = ::open(QFile::encodeName(tty).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(locked, 0);
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close{locked};
+    ASSERT_EQ(::flock(locked, LOCK_EX | LOCK_NB), 0);
+    const QString waits = QStringLiteral("正由链路守护程序发送停止命令"), other = QStringLiteral("已被其他程序锁定");
+    const int waitsBefore = CommLog(home).count(waits), otherBefore = CommLog(home).count(other);
+    StartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString said = ReadText(errors);
+    EXPECT_FALSE(said.contains(QStringLiteral("waiting for it"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("is locked by another program"))) << said.toStdString();
+    const QString comm = CommLog(home);
+    EXPECT_EQ(comm.count(other), otherBefore + 1) << comm.right(2000).toStdString();
+    EXPECT_EQ(comm.count(waits), waitsBefore) << comm.right(2000).toStdString();
+}
+
+// A guard that dies (SIGKILL) and then its replacement stopping (SIGSTOP) in the
+// middle of a bar pulled at real speed: each is replaced while the bar loads on. The
+// other program, watching the result text all along, reads nothing until the bar has
+// ended and then, once, 成功 with what was stored.
+TEST_F(ProgramEndE2e, AGuardsTroubleMidBarIsNoResult)
+{
+    StartMachine(Wire::Tcp, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    StartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto finished = [] {
+        QStringList ids;
+        QSqlQuery q = RunSql(index_, QStringLiteral("select SampleID from SampleInfo where SeriesID = ? and status = 2"),
+                             {series_});
+        while (q.next())
+            ids << q.value(0).toString();
+        return ids;
+    };
+    const QStringList before = finished();
+    ResultTextWatch watch(shm.data());
+    Pull(100);
+    ASSERT_FALSE(HasFatalFailure());
+    const qint64 pid = program.processId();
+    const qint64 first = GuardOf(pid);
+    ASSERT_NE(first, 0);
+    ::kill(pid_t(first), SIGKILL);
+    qint64 second = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        second = GuardOf(pid);
+        return second != 0 && second != first;
+    }, 10000)) << "the killed guard was not replaced";
+    QTest::qWait(1000);
+    ::kill(pid_t(second), SIGSTOP);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const qint64 now = GuardOf(pid);
+        return now != 0 && now != second && !QFile::exists(QStringLiteral("/proc/%1").arg(second));
+    }, 10000)) << "the stopped guard was not replaced";
+    // Both faults came while the bar was loaded and whole.
+    const QString midway = sim.Command("status");
+    ASSERT_TRUE(midway.contains(QLatin1String(" broken=0 ")) && Drive(midway) == QStringLiteral("displacement"))
+        << midway.toStdString();
+    EXPECT_TRUE(ReadText(errors).contains(QStringLiteral("Kalmora: the link guard could not be started")))
+        << "the program did not see the guard go: " << ReadText(errors).toStdString();
+
+    RemoteRecord rec(shm.data());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rec.ResultBytes().isEmpty() && Drive(sim.Command("status")) == "idle"; },
+                                120000))
+        << sim.Command("status").toStdString();
+    QTest::qWait(500);
+    watch.Stop();
+    const QStringList seen = watch.Seen();
+    const std::string all = seen.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(seen.size(), 1) << all;
+    const QJsonObject told = QJsonDocument::fromJson(seen.first().toUtf8()).object();
+    EXPECT_EQ(told.value("results").toString().toStdString(), "成功") << all;
+    QStringList stored = finished();
+    for (const QString& id : before)
+        stored.removeAll(id);
+    ASSERT_EQ(stored.size(), 1) << "stored as ended: " << stored.join(' ').toStdString();
+    QSqlQuery fm = RunSql(group_, QStringLiteral("select ParamValue from sampleParam where sampleID = ? and ParamType = ? "
+                                                 "and ParamName = ?"),
+                          {stored.first(), QStringLiteral("基本参数"), QStringLiteral("最大力")});
+    ASSERT_TRUE(fm.next()) << "no maximum force stored";
+    EXPECT_EQ(told.value("Fm").toString(), fm.value(0).toString().trimmed()) << all;
+    EXPECT_GT(fm.value(0).toDouble(), 150) << "the bar's maximum force";
+}
+
+// The controller takes a stop the program did not send while a bar is pulled (written
+// to it from outside, as a guard of a program that ended before, another program or
+// the controller's panel would): the machine stands under the specimen. The program
+// reads the stop in the controller's status, ends the specimen unfinished (nothing is
+// stored) and tells the other program so in the result text.
+TEST_F(ProgramEndE2e, AStopTheProgramDidNotSendEndsTheSpecimenAndIsTold)
+{
+    StartMachine(Wire::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    StartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto count = [] {
+        return QueryInt(index_, QStringLiteral("select count(*) from SampleInfo where SeriesID = ? and status = 2"),
+                        {series_});
+    };
+    const int finished = count();
+    Pull(3);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(sim.Command("set 28 221").startsWith(QStringLiteral("ok")));
+    RemoteRecord rec(shm.data());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rec.ResultBytes().isEmpty(); }, 10000)) << "nothing told";
+    const QJsonObject told = QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object();
+    EXPECT_EQ(told.value("results").toString().toStdString(), "失败");
+    EXPECT_TRUE(told.value("message").toString().contains(QStringLiteral("不是本程序发送的停止命令（221）")))
+        << told.value("message").toString().toStdString();
+    EXPECT_TRUE(ReadText(errors).contains(QStringLiteral("the controller took a stop (221) this program did not send")))
+        << ReadText(errors).toStdString();
+    EXPECT_EQ(Drive(sim.Command("status")), QStringLiteral("idle"));
+    EXPECT_EQ(count(), finished) << "a specimen stopped from outside was stored as ended";
+}
+
+// A guard stopped mid-bar whose replacement is refused is kept; the program is killed
+// and another one started on the same controller pulls its own bar. The old guard,
+// let go past its time after its program's end, leaves without writing: the second
+// program's bar is not stopped.
+TEST_F(ProgramEndE2e, AGuardLetGoPastItsTimeLeavesTheNextProgramsBarAlone)
+{
+    StartMachine(Wire::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    StartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    Pull(3);
+    if (HasFatalFailure())
+        return;
+    const qint64 old = GuardOf(program.processId());
+    ASSERT_NE(old, 0);
+    struct Restore {
+        QString file;
+        qint64 guard;
+        ~Restore()
+        {
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            ::kill(pid_t(guard), SIGCONT);
+        }
+    } restore{GuardFile(), old};
+    ASSERT_TRUE(QFile::setPermissions(GuardFile(), QFile::ReadOwner | QFile::WriteOwner));
+    ::kill(pid_t(old), SIGSTOP);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ReadText(errors).contains(QStringLiteral("Kalmora: the link guard could not be started")); }, 20000))
+        << ReadText(errors).toStdString();
+    ASSERT_EQ(GuardOf(program.processId()), old) << "the stopped guard was not kept";
+    ::kill(pid_t(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    shm.close();
+    const QString firstErrors = errors + QStringLiteral(".first");
+    QFile::remove(firstErrors);
+    ASSERT_TRUE(QFile::rename(errors, firstErrors));
+    ASSERT_TRUE(QFile::setPermissions(GuardFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    // The next program stops the bar it finds driving, and pulls a fresh one.
+    StartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(sim.Command("specimen steel").startsWith(QStringLiteral("ok")));
+    Pull(3);
+    if (HasFatalFailure())
+        return;
+    // Let go once its time after its program's end is over, the second bar running.
+    QTest::qWait(int(std::max<qint64>(0, plat::kGuardDeliverLimitMs + 500 - sinceEnd.elapsed())));
+    const int from = LogLines(log).size() - 1;
+    ::kill(pid_t(old), SIGCONT);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(old)); }, 5000))
+        << "the old guard lives on";
+    QTest::qWait(1000);
+    const QString status = sim.Command("status");
+    EXPECT_EQ(Drive(status), QStringLiteral("displacement")) << "the second program's bar was stopped: "
+                                                             << status.toStdString();
+    for (const int w : CommandWordsFrom(from))
+        EXPECT_FALSE(IsStopWord(w)) << "a stop reached the controller: " << w;
+    EXPECT_TRUE(ReadText(firstErrors).contains(QStringLiteral("the guard did not run meanwhile): the stop was not written")))
+        << ReadText(firstErrors).toStdString();
 }
 
 // The display server dies under the program (a private Xvfb, ended mid-bar): the

@@ -392,3 +392,43 @@ TEST_F(RemoteRecordTest, LongTextIsCutAt255Bytes)
     EXPECT_EQ(bytes[remote::ResultText + 256], 0); // nothing beyond the field
 }
 
+
+// What the program says about its own state (no link guard holds the link) is a
+// message, never a result: it stands alone in an empty record, beside the results of a
+// finished specimen or a refusal, and while a specimen started through the record has
+// not ended, nothing is written: its one result text comes at its end.
+TEST_F(RemoteRecordTest, TheProgramsStateIsToldAsAMessageNeverAsAResult)
+{
+    const QString guard = QStringLiteral("链路守护程序未能启动（guard: it has ended），程序意外结束时试验机不会自动停止");
+    auto told = [&] { return QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object(); };
+    ActiveRemoteRecord = bytes.data();
+
+    ASSERT_TRUE(TellRemoteState(guard));
+    EXPECT_EQ(told(), QJsonObject({{"message", guard}}));
+
+    const QJsonObject result{{"Fm", "191.6"}, {"results", "成功"}};
+    rec.SetResultBytes(plat::EncodeGbk(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact))));
+    ASSERT_TRUE(TellRemoteState(guard));
+    EXPECT_EQ(told(), QJsonObject({{"Fm", "191.6"}, {"results", "成功"}, {"message", guard}}));
+    ASSERT_TRUE(TellRemoteState(guard)); // said again: once is enough
+    EXPECT_EQ(told().value("message").toString(), guard);
+
+    const QJsonObject refused{{"results", "失败"}, {"message", "试验未能开始"}};
+    rec.SetResultBytes(plat::EncodeGbk(QString::fromUtf8(QJsonDocument(refused).toJson(QJsonDocument::Compact))));
+    ASSERT_TRUE(TellRemoteState(guard));
+    EXPECT_EQ(told().value("results").toString(), QStringLiteral("失败"));
+    EXPECT_EQ(told().value("message").toString(), QStringLiteral("试验未能开始；") + guard);
+
+    // A start taken: the record stays empty until the specimen's end, whatever its phase.
+    rec.SetInt(remote::Command, remote::Start);
+    Tick();
+    ASSERT_EQ(calls, std::vector<std::string>{"start"});
+    for (int phase : {1, 3, 0}) {
+        SCOPED_TRACE(phase);
+        RunState = phase;
+        ASSERT_TRUE(TellRemoteState(guard));
+        EXPECT_TRUE(rec.ResultBytes().isEmpty()) << plat::DecodeGbk(rec.ResultBytes()).toStdString();
+    }
+    ActiveRemoteRecord = nullptr;
+    RunState = 0;
+}
