@@ -21,7 +21,6 @@
 #include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
-#include "main/link/reply_apply.h"
 #include "main/run/remote_record.h"
 #include "main/run/test_run.h"
 #include "platform/codec.h"
@@ -93,17 +92,15 @@ void ExpectNoResultStored(const QString& index, const QString& group, const QStr
 }
 
 // The program in the test's own process, its thread held as a debugger holds it: no
-// event of it runs while the machine pulls the bar to its break. With `suspend` the
-// hold stands for a suspend of the computer: the clocks that do not count one come back
-// as if no time had passed (set back by the hold once it is over).
-void HoldInThisProcess(const QString& series, bool suspend)
+// event of it runs while the machine pulls the bar to its break.
+TEST(HeldProgramE2e, TheOperatorIsToldAndNoResultIsStored)
 {
     SteelBench bench;
     // The machine keeps its own time and does not wait for the program.
     bench.realSpeedSampling = true;
     QString error;
     ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error, QStringLiteral("steel"), kScale)) << error.toStdString();
-    ASSERT_TRUE(bench.NewRebarGroup(series, 2, error)) << error.toStdString();
+    ASSERT_TRUE(bench.NewRebarGroup("H-1", 2, error)) << error.toStdString();
     bench.Run()->SetTimeScale(kScale);
     const QString index = TypeDb.ExpsList, group = TypeDb.Series, seriesID = CurSeries.SeriesID;
     ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
@@ -111,11 +108,7 @@ void HoldInThisProcess(const QString& series, bool suspend)
     ASSERT_GE(RunState, 3);
     const double heldAt = LoadKN(bench.sim.Command(QStringLiteral("status")));
 
-    QElapsedTimer held;
-    held.start();
     const QString broken = UntilBrokenAndHeld(bench.sim);
-    if (suspend)
-        EmulateSuspendForTest(held.nsecsElapsed());
     ASSERT_NO_FATAL_FAILURE(ExpectBrokeInTheHold(heldAt, broken));
 
     ASSERT_TRUE(bench.WaitIdle(30000)) << "phase " << RunState;
@@ -126,17 +119,6 @@ void HoldInThisProcess(const QString& series, bool suspend)
     EXPECT_TRUE(bench.WaitMachineAtRest(10000)) << bench.sim.Command(QStringLiteral("status")).toStdString();
     ExpectNoResultStored(index, group, seriesID);
     bench.Stop();
-}
-
-TEST(HeldProgramE2e, TheOperatorIsToldAndNoResultIsStored)
-{
-    HoldInThisProcess(QStringLiteral("H-1"), false);
-}
-
-// The clock the sampling is watched by counts the time the computer was suspended.
-TEST(HeldProgramE2e, ASuspendOfTheComputerIsSeen)
-{
-    HoldInThisProcess(QStringLiteral("H-3"), true);
 }
 
 // The real program in a process of its own, driven through the record, stopped by

@@ -27,6 +27,8 @@
 #include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/link/reply_apply.h"
+#include "main/run/test_run.h"
 #include "main/run/remote_record.h"
 #include "platform/codec.h"
 #include "platform/shm.h"
@@ -191,7 +193,7 @@ protected:
 // below the machine's peak, and so is everything read at the yield after it.
 TEST_F(SampleHolesE2e, ABarHeldAtItsUpperYieldHasNoResult)
 {
-    ASSERT_NO_FATAL_FAILURE(Launch(false, QStringLiteral("steel"), 1, {{1, 20}, {2, 60}, {2, 120}}, 314.16f));
+    ASSERT_NO_FATAL_FAILURE(Launch(false, QStringLiteral("steel"), 1, {{1, 10}, {2, 60}, {2, 120}}, 314.16f));
     ASSERT_TRUE(LoadReaches(139)) << Status().toStdString();
     const double heldAt = LoadKN(Status());
     const QString let = HoldProgram(1500);
@@ -201,6 +203,29 @@ TEST_F(SampleHolesE2e, ABarHeldAtItsUpperYieldHasNoResult)
     EXPECT_GT(MaxLoadKN(let), heldAt + 1) << let.toStdString();
     EXPECT_LT(LoadKN(let), MaxLoadKN(let) - 1) << let.toStdString();
     ExpectToldItFailedAtAHole();
+}
+
+// Held 1.5 s in the elastic rise, between the points the modulus line is measured on
+// (30 % and 50 % of the maximum stress) and the upper yield: no result is read next to
+// the hole, each stands on measured points with measured points beside them, and the
+// bar keeps the values the model gives (GB/T 228.1 rounds strengths to 5 MPa).
+TEST_F(SampleHolesE2e, ABarHeldAwayFromItsResultsKeepsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch(false, QStringLiteral("steel"), 1, {{1, 10}, {2, 60}, {2, 120}}, 314.16f));
+    ASSERT_TRUE(LoadReaches(110)) << Status().toStdString();
+    const QString let = HoldProgram(1500);
+    EXPECT_GT(LoadKN(let), 120) << let.toStdString();
+    EXPECT_LT(MaxLoadKN(let), 140) << "held before the yield: " << let.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Told().contains(QStringLiteral("results")); }, 120000))
+        << Status().toStdString();
+    const QJsonObject told = Told();
+    SCOPED_TRACE(QJsonDocument(told).toJson(QJsonDocument::Compact).toStdString());
+    EXPECT_EQ(told.value("results").toString().toStdString(), "成功");
+    EXPECT_EQ(told.value("ReH").toString().toStdString(), "455");
+    EXPECT_EQ(told.value("ReL").toString().toStdString(), "435");
+    EXPECT_EQ(told.value("Rm").toString().toStdString(), "610");
+    for (const QString& db : {index, group})
+        EXPECT_EQ(StoredRunMarks(db, seriesID), "1:2") << db.toStdString();
 }
 
 // Held 1.8 s as the cube breaks: the highest sample is the last before the hole, and
@@ -219,6 +244,60 @@ TEST_F(SampleHolesE2e, ACubeHeldAcrossItsBreakHasNoResult)
     EXPECT_NEAR(MaxLoadKN(let), 675, 675 * 0.02) << let.toStdString();
     EXPECT_GT(MaxLoadKN(let), heldAt + 5) << let.toStdString();
     ExpectToldItFailedAtAHole();
+}
+
+// A suspend of the computer as the cube breaks, emulated in this process: the program's
+// thread held while the machine goes on, then the clocks that do not count a suspend
+// set back by the hold, as a suspend leaves them. The piston moves too little in a
+// cube's test to show it; the clock the sampling is watched by counts it.
+TEST(SuspendE2e, ACubeBrokenWhileTheComputerSleptHasNoResult)
+{
+    SteelBench bench;
+    // The machine does not wait for a program held up.
+    bench.realSpeedSampling = true;
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::RemoteControl, error, QStringLiteral("cube:30:150*150*150"), 1))
+        << error.toStdString();
+    ASSERT_TRUE(bench.NewGroup(kCubeType, QStringLiteral("S-1"), 1, error)) << error.toStdString();
+    bench.Run()->SetTimeScale(1);
+    const QString index = TypeDb.ExpsList, group = TypeDb.Series, seriesID = CurSeries.SeriesID;
+    plat::SharedMemory shm;
+    ASSERT_TRUE(shm.open(RemoteRecordName(), kRemoteRecordSize)) << shm.errorText().toStdString();
+    RemoteRecord rec(shm.data());
+    for (int i = 0; i < 3; ++i) {
+        rec.SetInt(remote::StepMode + 4 * i, 1);
+        rec.SetFloat(remote::StepSpeed + 4 * i, 100);
+    }
+    rec.SetFloat(remote::Area, 22500);
+    QTest::qWait(500); // presets taken on the display ticks before the start
+    auto status = [&] { return bench.sim.Command(QStringLiteral("status")); };
+    // The gap to the cube closed twenty times faster, the load put on at real speed.
+    ASSERT_TRUE(bench.sim.Command(QStringLiteral("timescale 20")).startsWith(QLatin1String("ok")));
+    rec.SetInt(remote::Command, remote::Start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoadKN(status()) >= 2; }, 60000)) << status().toStdString();
+    ASSERT_TRUE(bench.sim.Command(QStringLiteral("timescale 1")).startsWith(QLatin1String("ok")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LoadKN(status()) >= 550; }, 60000)) << status().toStdString();
+    ASSERT_GE(RunState, 3);
+
+    QElapsedTimer slept;
+    slept.start();
+    QString broken;
+    do {
+        QThread::msleep(20);
+        broken = status();
+    } while ((!broken.contains(QLatin1String(" broken=1 ")) || slept.elapsed() < 3000) && slept.elapsed() < 30000);
+    EmulateSuspendForTest(slept.nsecsElapsed());
+    ASSERT_TRUE(broken.contains(QLatin1String(" broken=1 "))) << broken.toStdString();
+    EXPECT_NEAR(MaxLoadKN(broken), 675, 675 * 0.02) << broken.toStdString();
+
+    auto told = [&] { return QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told().contains(QStringLiteral("results")); }, 30000)) << status().toStdString();
+    EXPECT_EQ(told().value("results").toString().toStdString(), "失败");
+    EXPECT_TRUE(told().value("message").toString().contains(kMissed)) << told().value("message").toString().toStdString();
+    for (const QString& db : {index, group})
+        EXPECT_EQ(StoredRunMarks(db, seriesID), "1:1") << db.toStdString();
+    shm.close();
+    bench.Stop();
 }
 
 // One wild reading of the position sensor now and then while the bar is pulled (the
