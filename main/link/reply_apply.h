@@ -36,6 +36,7 @@ qint64 ReplyClockNs();
 // A test's stand-in for a suspend of `ns` that has just passed: the clocks that do not
 // count a suspend (CLOCK_MONOTONIC, read through ClockNs) stand that much further behind.
 void EmulateSuspendForTest(qint64 ns);
+// clock_gettime of `clock`, ns (CLOCK_MONOTONIC less the suspends a test emulated).
 qint64 ClockNs(clockid_t clock);
 // The channels as RegImage and LoadValue hold them now.
 ChannelReading CurrentReading();
