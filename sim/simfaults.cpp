@@ -28,6 +28,8 @@ QString FaultPlan::Describe(double now) const
         parts << QStringLiteral("badcrc x%1").arg(badCrcLeft);
     if (splitLeft > 0)
         parts << QStringLiteral("split %1x%2").arg(splitChunks).arg(splitLeft);
+    if (wildPosiLeft > 0)
+        parts << QStringLiteral("wildposi %1x%2").arg(wildPosiMm).arg(wildPosiLeft);
     if (dropOnNext)
         parts << QStringLiteral("drop");
     return parts.isEmpty() ? QStringLiteral("none") : parts.join(QLatin1Char(','));
@@ -67,6 +69,15 @@ QString ApplyFaultCommand(const QStringList& w, double now, FaultPlan* plan, boo
         plan->splitChunks = a;
         plan->splitLeft = b;
         plan->splitGapMs = c;
+        return QString();
+    }
+    if (what == QLatin1String("wildposi")) {
+        bool ok = false;
+        const double mm = w.size() >= 2 ? w[1].toDouble(&ok) : 0;
+        if (w.size() < 2 || w.size() > 3 || !ok || mm == 0 || !ToInt(w, 2, 1, &a, 1))
+            return QStringLiteral("usage: wildposi MM [COUNT]");
+        plan->wildPosiMm = mm;
+        plan->wildPosiLeft = a;
         return QString();
     }
     if (what == QLatin1String("drop")) {

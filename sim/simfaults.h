@@ -1,6 +1,6 @@
 // Faults the simulated controller can be told to commit, each one on the replies to
 // come: silence for a while, garbage before a reply, a bad CRC, a reply split in
-// chunks, and a dropped connection.
+// chunks, a dropped connection, and a wild reading of the position sensor.
 #pragma once
 
 #include <QString>
@@ -17,13 +17,16 @@ struct FaultPlan {
     int splitLeft = 0;
     int splitGapMs = 20;      // real milliseconds between chunks
     bool dropOnNext = false;  // the next request drops the connection instead
+    double wildPosiMm = 0;    // added to the position the next replies read
+    int wildPosiLeft = 0;     // replies carrying the position still to read it wild
 
     void Clear() { *this = FaultPlan(); }
     QString Describe(double now) const;
 };
 
 // Parses one fault command ("silence MS", "garbage N [COUNT]", "badcrc [COUNT]",
-// "split CHUNKS [COUNT] [GAPMS]", "drop", "clear") into the plan; `now` is the model
+// "split CHUNKS [COUNT] [GAPMS]", "wildposi MM [COUNT]", "drop", "clear") into the
+// plan; `now` is the model
 // time in seconds. "drop now" is not a plan but an action: *dropNow is set. Returns
 // an error text, or "" when the command was taken.
 QString ApplyFaultCommand(const QStringList& words, double now, FaultPlan* plan, bool* dropNow);

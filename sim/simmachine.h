@@ -91,6 +91,8 @@ public:
     // stands for through the calibration points in the registers: kN, mm, mm. This is
     // what a reader of the registers gets, measurement noise and zeroing included.
     double Reading(int channel) const;
+    // The code channel `channel` publishes for `value` (kN, mm, mm), zeroing left out.
+    float CodeFor(int channel, double value) const { return ValueToCode(channel, value); }
 
     // Machine constants.
     // The piston's stroke: at its top end the controller's end-of-stroke switch

@@ -309,12 +309,34 @@ void SimServer::OnBytes(Connection& conn, const QByteArray& bytes)
             conn.drop();
             return; // the connection and its buffer are gone
         }
-        QByteArray reply = controller_.Answer(*request);
+        QByteArray reply = WildPositionAnswer(*request);
         if (!reply.isEmpty()) {
             SendReply(conn, reply);
             LogServedSample(*request, reply);
         }
     }
+}
+
+QByteArray SimServer::WildPositionAnswer(const QByteArray& request)
+{
+    // A read that covers the position code, with a wild reading to serve: the sensor
+    // reads wildPosiMm beyond the piston for this one reply, the machine goes on.
+    const bool reads = request.size() >= 6 && uint8_t(request[1]) == 3;
+    const int start = reads ? (uint8_t(request[2]) << 8) | uint8_t(request[3]) : 0;
+    const int count = reads ? (uint8_t(request[4]) << 8) | uint8_t(request[5]) : 0;
+    if (faults_.wildPosiLeft <= 0 || !reads || start > regs::PosiCode || start + count < regs::PosiCode + 2)
+        return controller_.Answer(request);
+    RegisterFile& r = controller_.Registers();
+    Machine& m = GetMachine();
+    const float kept = r.Float(regs::PosiCode);
+    const double published = m.Reading(1);
+    r.SetFloat(regs::PosiCode, float(double(kept) + double(m.CodeFor(1, published + faults_.wildPosiMm))
+                                        - double(m.CodeFor(1, published))));
+    const QByteArray reply = controller_.Answer(request);
+    r.SetFloat(regs::PosiCode, kept);
+    --faults_.wildPosiLeft;
+    Log(QStringLiteral("EVENT wild position %1 mm served").arg(published + faults_.wildPosiMm, 0, 'f', 3));
+    return reply;
 }
 
 void SimServer::SendReply(Connection& conn, QByteArray reply)

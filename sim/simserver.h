@@ -96,6 +96,8 @@ private:
     void Tick();
     void OnBytes(Connection& conn, const QByteArray& bytes);
     void SendReply(Connection& conn, QByteArray reply);
+    // The controller's answer, the position read wild when the plan has one to serve.
+    QByteArray WildPositionAnswer(const QByteArray& request);
     void LogServedSample(const QByteArray& request, const QByteArray& reply);
     void DropAll();
     void Log(const QString& line);

@@ -1,7 +1,8 @@
 #include "main/link/reply_apply.h"
 
 #include <array>
-#include <chrono>
+#include <algorithm>
+#include <time.h>
 #include <utility>
 
 #include "main/core/state.h"
@@ -18,6 +19,9 @@ int Hid99Count = 0;
 namespace {
 
 std::array<std::optional<ChannelReading>, 2> g_highest;
+std::array<qint64, 2> g_longestGap{};
+qint64 g_lastLoadReplyNs = 0;
+qint64 g_suspendNs = 0;
 
 bool CarriesLoad(int startReg, int singles)
 {
@@ -31,14 +35,30 @@ void NoteHighest()
     for (std::optional<ChannelReading>& h : g_highest)
         if (!h || load > ReadingLoad(*h))
             h = now;
+    if (g_lastLoadReplyNs != 0)
+        for (qint64& g : g_longestGap)
+            g = std::max(g, now.atNs - g_lastLoadReplyNs);
+    g_lastLoadReplyNs = now.atNs;
 }
 
 } // namespace
 
+qint64 ClockNs(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    const qint64 ns = qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    return clock == CLOCK_MONOTONIC ? ns - g_suspendNs : ns;
+}
+
+void EmulateSuspendForTest(qint64 ns)
+{
+    g_suspendNs += ns;
+}
+
 qint64 ReplyClockNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return ClockNs(CLOCK_BOOTTIME);
 }
 
 ChannelReading CurrentReading()
@@ -61,6 +81,11 @@ Single ReadingLoad(const ChannelReading& r)
 std::optional<ChannelReading> TakeHighestReply(ReplyReader reader)
 {
     return std::exchange(g_highest[size_t(reader)], std::nullopt);
+}
+
+qint64 TakeLongestReplyGap(ReplyReader reader)
+{
+    return std::exchange(g_longestGap[size_t(reader)], 0);
 }
 
 ReplyStoreResult ApplyReadReply(int startReg, const QByteArray& reply)
@@ -92,4 +117,6 @@ void ResetReceiveState()
     LoadFilterOn = false;
     LoadFilterWindow.reset();
     g_highest = {};
+    g_longestGap = {};
+    g_lastLoadReplyNs = 0;
 }

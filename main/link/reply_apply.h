@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <ctime>
 #include <QByteArray>
 
 #include "main/link/load_filter.h"
@@ -28,8 +29,15 @@ struct ChannelReading {
     Single loadCode = 0, posiCode = 0, extnCode = 0, extn2Code = 0; // registers 16, 20, 24 and 36
     qint64 atNs = 0;      // when it was applied, on ReplyClockNs
 };
-// The monotonic clock of ChannelReading::atNs.
+// The clock of ChannelReading::atNs, ns. It counts the time the computer was
+// suspended (CLOCK_BOOTTIME), so a hold of the program by a suspend shows on it as by
+// SIGSTOP. A virtual machine that was paused shows on no clock inside it.
 qint64 ReplyClockNs();
+// A test's stand-in for a suspend of `ns` that has just passed: the clocks that do not
+// count a suspend (CLOCK_MONOTONIC, read through ClockNs) stand that much further behind.
+void EmulateSuspendForTest(qint64 ns);
+// clock_gettime of `clock`, ns (CLOCK_MONOTONIC less the suspends a test emulated).
+qint64 ClockNs(clockid_t clock);
 // The channels as RegImage and LoadValue hold them now.
 ChannelReading CurrentReading();
 // The load (N) a reading stands for: against the software zero with ZeroMode 2, else
@@ -43,6 +51,10 @@ enum class ReplyReader { Sampling, Display };
 // The reply with the highest load since `reader` last called this (the first of equal
 // loads); nothing when no reply carrying the load came since.
 std::optional<ChannelReading> TakeHighestReply(ReplyReader reader);
+// The longest time (ns, ReplyClockNs) between two replies carrying the load since
+// `reader` last called this, the first counted from the last reply before that call;
+// 0 when fewer than two replies tell.
+qint64 TakeLongestReplyGap(ReplyReader reader);
 
 // Start values of the state above (the data module's creation calls it with
 // ResetLinkState; tests to start clean).

@@ -22,10 +22,91 @@
 
 namespace {
 
+// The curve points (DataNo lo..hi) a result of the ending specimen is read from.
+struct ReadAt {
+    QString what;
+    int lo = 0, hi = 0;
+};
+
+// The maximum force is the highest point measured. A tensile specimen's values from
+// the curve's shape (the yield, Rp and Rt, the modulus line, the extension at the
+// maximum) are computed here as the end of the specimen will compute them: each is
+// read at its index and, on a curve smoothed for its noise, from the points the
+// smoothing takes on either side; a crossing from the point on its other side too.
+std::vector<ReadAt> ResultReadPoints()
+{
+    std::vector<ReadAt> reads{{QStringLiteral("最大力"), CurSeries.maxIndex, CurSeries.maxIndex}};
+    const int code = CurExpType.TypeSign1;
+    if (CurExpType.ExpType.trimmed() != QStringLiteral("拉伸试验") || code == 51 || code == 54)
+        return reads;
+    // The charts' copies of the curve stay as they are.
+    const Tarr2 loadCurve = LoadCurve, stressCurve = StressCurve;
+    const std::vector<Single> posiCurve = PosiCurve;
+    const TensileCurves curves = LoadSpecimenCurves(CurSeries.SampleID);
+    LoadCurve = loadCurve;
+    StressCurve = stressCurve;
+    PosiCurve = posiCurve;
+    if (curves.Size() == 0)
+        return reads;
+    TensileSettings s = ReadTensileSettings();
+    s.fixedYieldEntry = code == 21;
+    s.rpRt = ReadRpRtInputs(CurSeries.SampleID);
+    s.rpRt.loadDigit = s.loadDigit;
+    ResultList out;
+    const TensileOutcome o = CalcTensileValues(curves, s, out);
+    const int reach = o.smoothHalfWidth + 1;
+    for (const ResultValue& v : out.Items()) {
+        bool ok = false;
+        const int i = v.index.toInt(&ok);
+        if (!ok || i <= 0 || !v.determined)
+            continue;
+        const bool measured = v.name == QStringLiteral("最大力") || v.name == QStringLiteral("抗拉强度");
+        reads.push_back({v.name, measured ? i : i - reach, measured ? i : i + reach});
+    }
+    if (o.modulus.k != 0 && o.modulus.first > 0)
+        for (int i : {o.modulus.first, o.modulus.second})
+            reads.push_back({QStringLiteral("弹性模量"), i - reach, i + reach});
+    return reads;
+}
+
 } // namespace
+
+bool ResultsEndOfSpecimen::EndedAtHole()
+{
+    if (!Hooks.SampleHoles || !Hooks.ResultAtHole)
+        return false;
+    const std::vector<SampleHole> holes = Hooks.SampleHoles();
+    if (holes.empty())
+        return false;
+    // The break read in the tick after a hole: the specimen may have broken anywhere in it.
+    for (const SampleHole& h : holes)
+        if (h.atEnd) {
+            Hooks.ResultAtHole(h, QStringLiteral("断裂"));
+            return true;
+        }
+    std::vector<ReadAt> reads;
+    try {
+        reads = ResultReadPoints();
+    } catch (const AppError& e) {
+        // The calculation that follows meets the same fault and says so.
+        qWarning("holes in the samples: %s", e.what());
+        return false;
+    }
+    for (const ReadAt& r : reads)
+        for (const SampleHole& h : holes)
+            if (h.Touches(r.lo, r.hi)) {
+                Hooks.ResultAtHole(h, r.what);
+                return true;
+            }
+    // A hole away from every point a result is read from leaves the results standing:
+    // each stands on points that were measured, next to measured points.
+    return false;
+}
 
 void ResultsEndOfSpecimen::FinishSample()
 {
+    if (EndedAtHole())
+        return;
     RunVals.TestEndStamp = DbNow();
     // The duration ends with the test, before any question or input that follows, and
     // every family has one: the platforms write it for compression and flexure too.
@@ -166,6 +247,8 @@ void WireResults(TestRun& run, ResultsEndOfSpecimen& end)
     end.Hooks.SetWaitProgress = run.Hooks.SetWaitProgress;
     end.Hooks.HideWait = run.Hooks.HideWait;
     end.Hooks.TickMs = [&run] { return run.TickMs(); };
+    end.Hooks.SampleHoles = [&run] { return run.SampleHoles(); };
+    end.Hooks.ResultAtHole = [&run](const SampleHole& h, const QString& what) { run.ResultAtHole(h, what); };
     end.Hooks.IdleRun = [&run] {
         run.TM_QMZ.stop();
         run.Buttons.simEnd = false;

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "main/run/run_sink.h"
+#include "main/run/sample_watch.h"
 #include "main/core/hook.h"
 
 class TestRun;
@@ -38,6 +39,10 @@ struct ResultHooks {
     // exchange on, once its results are stored); false keeps the specimen current
     // instead of moving on to the next one.
     Hook<bool()> UploadSpecimen{"ResultHooks.UploadSpecimen"};
+    // The holes in the samples of the specimen that ends, and its end without a result
+    // when one of its results would be read at the edge of one (`what`: that result).
+    Hook<std::vector<SampleHole>()> SampleHoles{"ResultHooks.SampleHoles"};
+    Hook<void(const SampleHole& hole, const QString& what)> ResultAtHole{"ResultHooks.ResultAtHole"};
 };
 
 class ResultsEndOfSpecimen : public EndOfSpecimen {
@@ -51,6 +56,9 @@ public:
     std::map<int, std::function<void()>> CodeResults;
 
 private:
+    // A result of the specimen would be read at the edge of a hole in its samples: it
+    // ends without a result (ResultAtHole). False: every result stands on measured points.
+    bool EndedAtHole();
     void CalculateFamily();
     // The KRTM writer's context of a compressive or flexural specimen: the group's age
     // and size texts and the kind word.

@@ -44,6 +44,8 @@ void UsePair(const TensileCurves& c, int a, int b, bool startAtOther, ModulusRes
     const int top = aHigher ? a : b;
     m.start = {Ext(c, top), Str(c, top)};
     m.startIndex = startAtOther ? (aHigher ? b : a) : top;
+    m.first = std::min(a, b);
+    m.second = std::max(a, b);
     m.trace << QStringLiteral("result_pvStart=%1").arg(m.startIndex);
 }
 
@@ -133,6 +135,7 @@ TensileOutcome CalcTensileValues(const TensileCurves& raw, const TensileSettings
             s.yield.noiseBand = EstimateForceNoiseBand(c, rawFm);
     }
     TensileOutcome o;
+    o.smoothHalfWidth = rawBand > 0 ? halfWidth : 0;
     const int n = c.Size();
     RpText = QStringLiteral("0");
     if (n == 0)

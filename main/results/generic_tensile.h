@@ -30,6 +30,7 @@ struct ModulusResult {
     double k = 0;            // MPa per percent of extension; 0 when none was found
     CurvePoint start;        // the point the modulus line runs through
     int startIndex = 0;      // where the offset-line search for Rp starts
+    int first = 0, second = 0; // the pair of curve points the line was measured on
     bool outOfBand = false;  // measured outside the expected band (no straight segment in it)
     QStringList trace;       // "key=value" lines of the decisions taken
 };
@@ -40,6 +41,10 @@ struct TensileOutcome {
     ModulusResult modulus;
     double e0 = 0;
     YieldPair yield;
+    // The half width of the smoothing the values from the curve's shape were read on
+    // (0: the curve as measured): each of them stands on the measured points that far
+    // on either side of its index.
+    int smoothHalfWidth = 0;
 };
 
 // The charts the results are drawn on: the Rp line on the stress-extension chart, the

@@ -423,6 +423,7 @@ void TestRun::StartSpecimen(int specimenNo)
     WorkbenchModel& w = Workbench();
     // 20.
     RunVals.PointNo = 1;
+    watch_.ForgetHoles();
     try {
         // 21.
         LoadCtrlParams(SettingsFromWorkbench(), w.useExtensometer);
@@ -671,6 +672,7 @@ void TestRun::TM_IniMotorUpTimer()
 void TestRun::StartSampling()
 {
     TakeHighestReply(ReplyReader::Sampling);
+    TakeLongestReplyGap(ReplyReader::Sampling);
     stretchTop_ = std::numeric_limits<Single>::lowest();
     watch_.Restart();
     tm_savedata1.start();
@@ -713,6 +715,10 @@ void TestRun::tm_savedata1Timer()
         emit statusNoteChanged();
     }
     RunVals.StaleTicks = 0;
+    // The replies since the tick before: a hole in them makes the points next to it
+    // edges, which no result may be read from.
+    watch_.TickSamples(TakeLongestReplyGap(ReplyReader::Sampling), RunVals.PointNo);
+    const auto sampled = qScopeGuard([&] { watch_.TickSampled(RunVals.PointNo); });
     const int stateBefore = RunState;
     auto ended = [&] { return stateBefore > 0 && RunState == 0; };
     const ChannelReading latest = CurrentReading();
@@ -744,9 +750,23 @@ void TestRun::tm_savedata1Timer()
 bool TestRun::TakeSample(const ChannelReading& r)
 {
     const Single posi = PosiCodeToValue(r.posiCode);
-    if (const std::optional<SampleGap> gap = watch_.Sample(r.atNs, posi, RunVals.PosiZeroedNs)) {
-        MissedCourse(*gap);
+    const SampleWatch::Verdict verdict = watch_.Sample(r.atNs, posi, RunVals.PosiZeroedNs);
+    if (verdict.gap) {
+        MissedCourse(*verdict.gap);
         return false;
+    }
+    if (verdict.droppedMm) {
+        const QString note = QStringLiteral("位移读数跳到%1 mm后即回原处，该采样未采用")
+                                 .arg(plat::FormatFixed(*verdict.droppedMm, 2));
+        qWarning("sampling: %s", qPrintable(note));
+        if (Hooks.FunctionLog)
+            Hooks.FunctionLog(note);
+    }
+    // A jump the next reading is to confirm: this reply is no sample yet (nor is it
+    // read again).
+    if (verdict.act == SampleWatch::Verdict::Act::Hold) {
+        NewDataFlag = false;
+        return true;
     }
     const Single load = ReadingLoad(r);
     stretchTop_ = std::max(stretchTop_, load);
@@ -967,11 +987,31 @@ void TestRun::LinkLost()
     }
 }
 
+std::vector<SampleHole> TestRun::SampleHoles() const
+{
+    return watch_.Holes(RunVals.PointNo);
+}
+
+void TestRun::ResultAtHole(const SampleHole& hole, const QString& what)
+{
+    SampleGap gap;
+    gap.kind = SampleGap::Kind::Hole;
+    gap.seconds = hole.seconds;
+    gap.what = what;
+    MissedCourse(gap);
+}
+
 void TestRun::MissedCourse(const SampleGap& gap)
 {
     qWarning("sampling: the program missed the course of the test (%s)", qPrintable(gap.Text()));
-    const bool running = RunState > 0;
-    SendStopCommand();
+    // A hole under a result is found once the specimen reached its end: it is stopped
+    // as at that end.
+    const bool atEnd = gap.kind == SampleGap::Kind::Hole;
+    const bool running = RunState > 0 || atEnd;
+    if (atEnd)
+        QueueWrite(Reg::Command, CurExpType.TypeSign1 <= 60 ? 603 : 121);
+    else
+        SendStopCommand();
     if (running) {
         EndUnfinished();
     } else {

@@ -148,6 +148,11 @@ public:
     // result, the machine stopped, and the operator (in remote-control mode the other
     // program, whose result text says 失败) is told what was missed.
     void MissedCourse(const SampleGap& gap);
+    // The holes in the samples of the running specimen (SampleWatch::Holes).
+    std::vector<SampleHole> SampleHoles() const;
+    // The specimen that reached its end would read a result (`what`) at the edge of
+    // `hole`: it ends as after MissedCourse instead, the machine stopped as at its end.
+    void ResultAtHole(const SampleHole& hole, const QString& what);
     // A specimen or a programme of this run drives the machine now (running, armed,
     // in its tare wait or hold).
     bool SpecimenDrives() const;

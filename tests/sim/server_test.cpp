@@ -155,6 +155,32 @@ TEST_F(ServerTest, SplitReplyArrivesWhole)
     EXPECT_TRUE(Logged(QStringLiteral("OUT ") + HexText(reply) + QStringLiteral(" # split 3")));
 }
 
+// One reply reads the position 50 mm beyond the piston; the piston stays where it is
+// and the next reply reads it there again.
+TEST_F(ServerTest, AWildPositionReadingForOneReply)
+{
+    QString error;
+    ASSERT_TRUE(server.ChooseSpecimen(QStringLiteral("steel"), &error)) << error.toStdString();
+    ASSERT_EQ(server.Execute(QStringLiteral("noise 0")).left(2), QStringLiteral("ok"));
+    auto posi = [&](const QByteArray& reply) {
+        const int at = 3 + (20 - 10) * 2;
+        const quint32 bits = (quint32(quint8(reply[at])) << 24) | (quint32(quint8(reply[at + 1])) << 16)
+            | (quint32(quint8(reply[at + 2])) << 8) | quint8(reply[at + 3]);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return double(f);
+    };
+    auto reg = [&](int r) { return server.Execute(QStringLiteral("get %1").arg(r)).mid(3).toDouble(); };
+    const double countsPerMm = (reg(226) - reg(224)) / (reg(196) - reg(194));
+    const double before = posi(Ask(kPoll, kPollReplySize));
+    ASSERT_EQ(server.Execute(QStringLiteral("wildposi 50")), QStringLiteral("ok"));
+    const QByteArray wild = Ask(kPoll, kPollReplySize);
+    ASSERT_TRUE(HasGoodCrc(wild));
+    EXPECT_NEAR((posi(wild) - before) / countsPerMm, 50, 0.01);
+    EXPECT_TRUE(LogLines().filter(QRegularExpression("^EVENT wild position ")).size() == 1);
+    EXPECT_NEAR(posi(Ask(kPoll, kPollReplySize)), before, 2) << "the piston has not moved";
+}
+
 TEST_F(ServerTest, SilenceSwallowsRequestsUntilItEnds)
 {
     // 200 s of the model, a second at this scale: the request gets there inside it
@@ -240,6 +266,8 @@ TEST(SimFaults, CommandsAndTheirMistakes)
         {"garbage 0", false},  {"garbage 3 2", true},   {"badcrc", true},      {"badcrc 0", false},
         {"split 2", true},     {"split 1", false},      {"split 4 2 50", true}, {"drop", true},
         {"drop now", true},    {"drop later", false},   {"clear", true},       {"explode", false},
+        {"wildposi 50", true}, {"wildposi -40 2", true}, {"wildposi", false},   {"wildposi 0", false},
+        {"wildposi x", false}, {"wildposi 5 0", false},
     };
     for (const Case& c : cases) {
         FaultPlan plan;

@@ -1,5 +1,5 @@
-// A program held while the bar it pulls breaks (a debugger, a suspended virtual
-// machine, SIGSTOP) reads the bar that broke meanwhile as one that carries nothing: it
+// A program held while the bar it pulls breaks (a debugger, a suspended computer,
+// SIGSTOP) reads the bar that broke meanwhile as one that carries nothing: it
 // must not take that for the break. The run ends unfinished, no result is stored or
 // told, the machine is stopped, and the operator or the other program is told that
 // the program missed the course of the test. Against xovsim at time scale 20 holding

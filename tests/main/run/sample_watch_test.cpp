@@ -1,5 +1,7 @@
 // The signs that the sampling missed the course of the test: a tick much later than
-// its interval, or a piston that moved between two samples faster than the machine can.
+// its interval, or a piston that moved between two samples faster than the machine can
+// (and was still there at the next); a wild reading that came back is dropped; holes
+// in the controller's replies and the points at their edges.
 #include <gtest/gtest.h>
 
 #include "main/run/sample_watch.h"
@@ -38,21 +40,25 @@ TEST(SampleWatch, LateTickTable)
     }
 }
 
+using Act = SampleWatch::Verdict::Act;
+
 TEST(SampleWatch, TravelTable)
 {
     // The fastest piston is 600 mm/min, 10 mm/s; half a second is added for jitter:
-    // in one tick of 0.1 s of the machine it reaches 6 mm at most.
+    // in one tick of 0.1 s of the machine it reaches 6 mm at most. A jump beyond that
+    // is held; the reading after it, one tick later still where the jump went, says
+    // the machine went there.
     struct Case {
         const char* what;
         double scale;
-        qint64 realMs; // between the two samples
+        qint64 realMs; // between the two samples (and again to the confirming one)
         double fromMm, toMm;
         bool trips;
     } cases[] = {
         {"a bar stretching at 60 mm/min, one tick at time scale 20", 20, 5, 10.0, 10.1, false},
         {"the fastest return for 0.3 s at real speed", 1, 300, 20.0, 23.0, false},
         {"the run-off after a break read in one tick", 20, 5, 0.19, 89.6, true},
-        {"the same with the program's clock stood still (a suspended machine)", 20, 0, 0.19, 89.6, true},
+        {"the same with the program's clock stood still (a paused virtual machine)", 20, 0, 0.19, 89.6, true},
         {"backwards further than the machine goes", 1, 100, 50.0, 30.0, true},
         {"the same run-off over 60 s of the machine: the clock's to catch", 20, 3000, 0.19, 89.6, false},
         {"the channel zeroed", 1, 100, 45.0, 0.02, false},
@@ -62,16 +68,121 @@ TEST(SampleWatch, TravelTable)
         SampleWatch w;
         w.SetScale(c.scale);
         const qint64 t0 = 1000 * kMs;
-        EXPECT_FALSE(w.Sample(t0, c.fromMm)) << "nothing to compare the first sample with";
-        const std::optional<SampleGap> gap = w.Sample(t0 + c.realMs * kMs, c.toMm);
-        ASSERT_EQ(gap.has_value(), c.trips);
-        if (gap) {
-            EXPECT_EQ(gap->kind, SampleGap::Kind::Travel);
-            EXPECT_EQ(gap->Text(), QStringLiteral("两个采样之间位移由%1 mm跳到%2 mm")
-                                       .arg(c.fromMm, 0, 'f', 2)
-                                       .arg(c.toMm, 0, 'f', 2));
+        EXPECT_EQ(w.Sample(t0, c.fromMm).act, Act::Take) << "nothing to compare the first sample with";
+        const SampleWatch::Verdict jump = w.Sample(t0 + c.realMs * kMs, c.toMm);
+        EXPECT_FALSE(jump.gap);
+        ASSERT_EQ(jump.act, c.trips ? Act::Hold : Act::Take);
+        if (!c.trips)
+            continue;
+        const SampleWatch::Verdict confirmed = w.Sample(t0 + 2 * c.realMs * kMs, c.toMm + 0.01);
+        ASSERT_EQ(confirmed.act, Act::Missed);
+        ASSERT_TRUE(confirmed.gap);
+        EXPECT_EQ(confirmed.gap->kind, SampleGap::Kind::Travel);
+        EXPECT_EQ(confirmed.gap->Text(), QStringLiteral("两个采样之间位移由%1 mm跳到%2 mm")
+                                             .arg(c.fromMm, 0, 'f', 2)
+                                             .arg(c.toMm, 0, 'f', 2));
+    }
+}
+
+TEST(SampleWatch, AWildReadingIsDroppedWhenTheNextComesBack)
+{
+    // A bar at 20 mm/min (0.033 mm per tick at real speed) whose position sensor reads
+    // one wild value. What the reading after the wild one says of it.
+    struct Case {
+        const char* what;
+        double wildMm;
+        double nextMm;     // 0.1 s after the wild one
+        Act next;
+        bool dropped;
+    } cases[] = {
+        {"back where the bar is", 95.0, 12.07, Act::Take, true},
+        {"back, below the bar", -40.0, 12.07, Act::Take, true},
+        {"back within the machine's reach of the last taken", 95.0, 17.0, Act::Take, true},
+        {"still there: the machine went there", 95.0, 95.02, Act::Missed, false},
+        {"neither there nor back: not where the machine can be", 95.0, 50.0, Act::Missed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleWatch w;
+        const qint64 t0 = 1000 * kMs;
+        EXPECT_EQ(w.Sample(t0, 12.0).act, Act::Take);
+        EXPECT_EQ(w.Sample(t0 + 100 * kMs, 12.03).act, Act::Take);
+        EXPECT_EQ(w.Sample(t0 + 200 * kMs, c.wildMm).act, Act::Hold);
+        const SampleWatch::Verdict v = w.Sample(t0 + 300 * kMs, c.nextMm);
+        EXPECT_EQ(v.act, c.next);
+        EXPECT_EQ(v.gap.has_value(), c.next == Act::Missed);
+        ASSERT_EQ(v.droppedMm.has_value(), c.dropped);
+        if (c.dropped) {
+            EXPECT_DOUBLE_EQ(*v.droppedMm, c.wildMm);
+            // The run goes on from the reading taken: a second wild reading is held again.
+            EXPECT_EQ(w.Sample(t0 + 400 * kMs, c.nextMm + 0.03).act, Act::Take);
+            EXPECT_EQ(w.Sample(t0 + 500 * kMs, c.wildMm).act, Act::Hold);
         }
     }
+}
+
+TEST(SampleWatch, HolesInTheRepliesTable)
+{
+    // Ticks of 100 ms taking one point each from DataNo 10 on; the tick of the hole
+    // and what it took. Gaps between replies up to a second are a loaded computer's.
+    struct Case {
+        const char* what;
+        qint64 gapMs;
+        int pointsOfTheTick; // points the tick after the gap stored
+        bool hole;
+        int first, last;
+    } cases[] = {
+        {"the link's own pace", 10, 1, false, 0, 0},
+        {"a loaded computer's few hundred ms", 400, 1, false, 0, 0},
+        {"the sampling's pause at a yield", 700, 2, false, 0, 0},
+        {"held 1.5 s", 1500, 1, true, 10, 11},
+        {"held 1.5 s, the peak between the ticks taken first", 1500, 2, true, 10, 12},
+        {"a silent controller, then a tick that stored nothing", 1800, 0, true, 10, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleWatch w;
+        w.TickSamples(10 * kMs, 10);
+        w.TickSampled(11);
+        w.TickSamples(c.gapMs * kMs, 11);
+        w.TickSampled(11 + c.pointsOfTheTick);
+        w.TickSamples(10 * kMs, 11 + c.pointsOfTheTick);
+        w.TickSampled(12 + c.pointsOfTheTick);
+        const std::vector<SampleHole> holes = w.Holes(12 + c.pointsOfTheTick);
+        ASSERT_EQ(holes.size(), c.hole ? 1u : 0u);
+        if (!c.hole)
+            continue;
+        EXPECT_DOUBLE_EQ(holes[0].seconds, double(c.gapMs) / 1000);
+        EXPECT_EQ(holes[0].first, c.first);
+        EXPECT_EQ(holes[0].last, c.last);
+        EXPECT_FALSE(holes[0].atEnd);
+        EXPECT_TRUE(holes[0].Touches(c.last, c.last + 5));
+        EXPECT_FALSE(holes[0].Touches(c.last + 1, c.last + 5));
+        EXPECT_FALSE(holes[0].Touches(0, c.first - 1));
+    }
+}
+
+TEST(SampleWatch, AHoleTheSpecimenEndsInIsAtItsEnd)
+{
+    SampleWatch w;
+    w.TickSamples(10 * kMs, 50);
+    w.TickSampled(51);
+    w.TickSamples(1800 * kMs, 51);
+    // The break read in this tick, after one point was stored.
+    std::vector<SampleHole> holes = w.Holes(52);
+    ASSERT_EQ(holes.size(), 1u);
+    EXPECT_TRUE(holes[0].atEnd);
+    EXPECT_EQ(holes[0].first, 50);
+    EXPECT_EQ(holes[0].last, 51);
+    w.TickSampled(52);
+    EXPECT_FALSE(w.Holes(52)[0].atEnd) << "a later end is not read at it";
+    // A pause of the run's own keeps the specimen's holes; a new specimen has none.
+    w.Restart();
+    EXPECT_EQ(w.Holes(52).size(), 1u);
+    w.ForgetHoles();
+    EXPECT_TRUE(w.Holes(1).empty());
+    const SampleGap gap{SampleGap::Kind::Hole, 1.5, 0, 0, QStringLiteral("上屈服力")};
+    EXPECT_EQ(gap.Text(), QStringLiteral("上屈服力处采样中断约1.5秒"));
 }
 
 TEST(SampleWatch, AZeroingIsNoMovement)
@@ -93,11 +204,11 @@ TEST(SampleWatch, AZeroingIsNoMovement)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SampleWatch w;
-        EXPECT_FALSE(w.Sample(zeroed - 100 * kMs, 32.2, zeroed));
-        EXPECT_FALSE(w.Sample(zeroed - 50 * kMs, 0.0, zeroed)) << "the zero set here";
+        EXPECT_EQ(w.Sample(zeroed - 100 * kMs, 32.2, zeroed).act, Act::Take);
+        EXPECT_EQ(w.Sample(zeroed - 50 * kMs, 0.0, zeroed).act, Act::Take) << "the zero set here";
         if (c.zeroBackMs)
-            EXPECT_FALSE(w.Sample(zeroed + c.zeroBackMs * kMs, 0.01, zeroed));
-        EXPECT_EQ(w.Sample(zeroed + c.afterZeroMs * kMs, 32.29, zeroed).has_value(), c.trips);
+            EXPECT_EQ(w.Sample(zeroed + c.zeroBackMs * kMs, 0.01, zeroed).act, Act::Take);
+        EXPECT_EQ(w.Sample(zeroed + c.afterZeroMs * kMs, 32.29, zeroed).act, c.trips ? Act::Hold : Act::Take);
     }
 }
 
@@ -107,15 +218,17 @@ TEST(SampleWatch, ARestartComparesNothingBeforeIt)
     // starts it again: its length and what the piston did meanwhile are no gap.
     SampleWatch w;
     w.TickEnded(0);
-    EXPECT_TRUE(w.Sample(0, 1.0) == std::nullopt);
+    EXPECT_EQ(w.Sample(0, 1.0).act, Act::Take);
     w.Restart();
     EXPECT_FALSE(w.TickBegins(30'000 * kMs, 5 * kMs));
-    EXPECT_FALSE(w.Sample(30'000 * kMs, 80.0));
+    EXPECT_EQ(w.Sample(30'000 * kMs, 80.0).act, Act::Take);
     // After the restart the watch is on again.
     w.TickEnded(30'001 * kMs);
     EXPECT_TRUE(w.TickBegins(34'000 * kMs, 5 * kMs));
-    EXPECT_TRUE(w.Sample(30'002 * kMs, 1.0) == std::nullopt) << "landing at the zero: zeroed";
-    EXPECT_TRUE(w.Sample(30'003 * kMs, 40.0));
+    EXPECT_EQ(w.Sample(30'002 * kMs, 1.0).act, Act::Take) << "landing at the zero: zeroed";
+    EXPECT_EQ(w.Sample(30'003 * kMs, 40.0).act, Act::Hold);
+    w.Restart();
+    EXPECT_EQ(w.Sample(30'004 * kMs, 40.0).act, Act::Take) << "a reading held at a pause is dropped with it";
 }
 
 } // namespace

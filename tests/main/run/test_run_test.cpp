@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QThread>
 
 #include "main/core/datapoints.h"
 #include "main/core/exptype.h"
@@ -476,6 +477,12 @@ TEST_F(TestRunTest, APistonJumpBetweenTwoSamplesEndsTheSpecimenWithoutAResult)
     RunVals.PosiZeroedNs -= 2 * SampleWatch::kZeroSettleNs;
     ASSERT_NO_FATAL_FAILURE(Reply(0, 89.6f)); // broken, the piston run on
     run->tm_savedata1Timer();
+    EXPECT_GE(RunState, 3) << "one reading of a jump is held until the next confirms it";
+    EXPECT_TRUE(CommandQueue.isEmpty());
+    run->tm_savedata1Timer();
+    EXPECT_GE(RunState, 3) << "the held reply is not read again as its confirmation";
+    ASSERT_NO_FATAL_FAILURE(Reply(0, 89.7f)); // still there
+    run->tm_savedata1Timer();
 
     EXPECT_EQ(RunState, 0);
     EXPECT_FALSE(run->tm_savedata1.isActive());
@@ -489,6 +496,95 @@ TEST_F(TestRunTest, APistonJumpBetweenTwoSamplesEndsTheSpecimenWithoutAResult)
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("该试件未完成，没有试验结果。"))) << text.toStdString();
     EXPECT_EQ(RunVals.StatusNote, QStringLiteral("程序未能跟踪试验过程，试验已停止"));
+    EXPECT_EQ(Count(TypeDb.ExpsList, "select count(*) from sampleInfo where SampleID = ? and status = 1",
+                    {CurSeries.SampleID}),
+              1);
+    run->SetEnd(nullptr);
+}
+
+// One wild reading of the position sensor, back where the piston is at the next
+// sample: the reading is dropped (no point, no peak of it) and the bar goes on.
+TEST_F(TestRunTest, AWildPositionReadingIsDroppedAndTheBarGoesOn)
+{
+    struct Points : RunSink {
+        std::vector<RunPoint> stored;
+        void StorePoint(const RunPoint& p) override { stored.push_back(p); }
+        void PhaseChanged(int) override {}
+        void ChartPoint(int, double, double) override {}
+        void HighlightStep(int) override {}
+    } sink;
+    struct NoEnd : EndOfSpecimen {
+        void FinishSample() override {}
+    } end;
+    run->SetSink(&sink);
+    run->SetEnd(&end);
+    ReadCodesAsNewtonsAndMm();
+    ASSERT_NO_FATAL_FAILURE(Reply(0, 0));
+    ASSERT_TRUE(run->Btn_start1Click());
+    run->tm_savedata1.start(1000000); // the ticks come from the test
+    RunVals.PosiZeroedNs -= 2 * SampleWatch::kZeroSettleNs;
+    prompt_.ClearShown();
+    for (const auto& [N, mm] : {std::pair{20000L, 0.10f}, std::pair{40000L, 0.15f}, std::pair{90000L, 95.0f},
+                                std::pair{60000L, 0.19f}, std::pair{61000L, 0.20f}}) {
+        ASSERT_NO_FATAL_FAILURE(Reply(N, mm));
+        run->tm_savedata1Timer();
+    }
+    EXPECT_GE(RunState, 3) << "the bar is still pulled";
+    EXPECT_TRUE(run->tm_savedata1.isActive());
+    EXPECT_EQ(prompt_.Shown().size(), 0u) << prompt_.ShownTexts().join('|').toStdString();
+    std::vector<long> loads;
+    for (const RunPoint& p : sink.stored)
+        loads.push_back(std::lround(p.LoadValue));
+    EXPECT_EQ(loads, (std::vector<long>{0, 20000, 40000, 60000, 61000}));
+    EXPECT_EQ(CurSeries.MaxLoad, 61000) << "nothing of the dropped reading";
+    run->btn_stopClick();
+    run->SetSink(nullptr);
+    run->SetEnd(nullptr);
+}
+
+// The replies stopped for over a second while the bar was pulled: the points next to
+// that hole are its edges, and a result read at one ends the specimen without a result,
+// the machine stopped as at its end.
+TEST_F(TestRunTest, AHoleInTheRepliesIsRecordedAndAResultAtItsEdgeIsNone)
+{
+    struct NoEnd : EndOfSpecimen {
+        void FinishSample() override {}
+    } end;
+    run->SetEnd(&end);
+    ReadCodesAsNewtonsAndMm();
+    ASSERT_NO_FATAL_FAILURE(Reply(0, 0));
+    ASSERT_TRUE(run->Btn_start1Click());
+    run->tm_savedata1.start(1000000); // the ticks come from the test
+    RunVals.PosiZeroedNs -= 2 * SampleWatch::kZeroSettleNs;
+    prompt_.ClearShown();
+    auto tick = [&](long N, float mm) {
+        Reply(N, mm);
+        run->tm_savedata1Timer();
+    };
+    tick(20000, 0.10f); // DataNo 0 (the curve's first point) and 1
+    tick(40000, 0.12f); // 2
+    ASSERT_TRUE(run->SampleHoles().empty());
+    QThread::msleep(1100);
+    tick(60000, 0.15f); // 3
+    tick(61000, 0.16f); // 4
+    const std::vector<SampleHole> holes = run->SampleHoles();
+    ASSERT_EQ(holes.size(), 1u);
+    EXPECT_EQ(holes[0].first, 2);
+    EXPECT_EQ(holes[0].last, 3);
+    EXPECT_GE(holes[0].seconds, 1.1);
+    EXPECT_FALSE(holes[0].atEnd);
+    ASSERT_GE(RunState, 3);
+    CommandQueue.clear();
+    run->ResultAtHole(holes[0], QStringLiteral("最大力"));
+    EXPECT_EQ(RunState, 0);
+    EXPECT_FALSE(run->tm_savedata1.isActive());
+    EXPECT_EQ(CommandQueue, QStringList({W(28, CurExpType.TypeSign1 <= 60 ? 603 : 121)}))
+        << "the stop of the specimen's end";
+    ASSERT_EQ(prompt_.Shown().size(), 1u);
+    const QString text = prompt_.Last()->text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("程序未能跟踪试验过程（最大力处采样中断约1.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("该试件未完成，没有试验结果。"))) << text.toStdString();
     EXPECT_EQ(Count(TypeDb.ExpsList, "select count(*) from sampleInfo where SampleID = ? and status = 1",
                     {CurSeries.SampleID}),
               1);

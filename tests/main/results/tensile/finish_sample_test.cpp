@@ -130,6 +130,56 @@ TEST_F(EndOfSpecimenTest, TensileSpecimenGetsItsEndStateStopAndRoundedResults)
     EXPECT_EQ(CurSeries.SampleIndex, 2);
 }
 
+// Holes in the samples (DataNo first..last at their edges) against the continuous
+// yielding curve: the maximum at index 100, the modulus line measured at 30 % and 50 %
+// of it (indices 4 and 6), Rp0.2 where the offset line crosses near index 20, Rt0.5 at
+// index 25. A result read at an edge ends the specimen without a result; a hole away
+// from every such point leaves the results as they are without it.
+TEST_F(EndOfSpecimenTest, AResultReadAtTheEdgeOfAHoleIsNone)
+{
+    struct Case {
+        const char* what;
+        SampleHole hole;
+        const char* endedAt; // "" the results stand
+    } cases[] = {
+        {"the maximum", {1.5, 99, 100, false}, "最大力"},
+        {"the Rp0.2 crossing", {1.5, 21, 22, false}, "规定塑性延伸强度"},
+        {"a point of the modulus line", {1.2, 6, 7, false}, "弹性模量"},
+        {"the break read after it", {1.8, 101, 102, true}, "断裂"},
+        {"on the hardening, away from all", {1.5, 50, 51, false}, ""},
+        {"in the elastic rise between the modulus line and Rp", {1.5, 12, 13, false}, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunSpecimen(1 + n++ % 2, ContinuousYieldCurve());
+        CurSeries.maxIndex = 100;
+        CommandQueue.clear();
+        std::vector<SampleHole> holes{c.hole};
+        QString endedAt;
+        end.Hooks.SampleHoles = [&] { return holes; };
+        end.Hooks.ResultAtHole = [&](const SampleHole& h, const QString& what) {
+            EXPECT_EQ(h.first, c.hole.first);
+            endedAt = what;
+        };
+        end.FinishSample();
+        EXPECT_EQ(endedAt.toStdString(), c.endedAt);
+        const QString status = Value(TypeDb.Series, "select status from sampleInfo where SampleID = ?", {CurSeries.SampleID});
+        if (*c.endedAt) {
+            EXPECT_EQ(status, "1") << "stored as started, no end";
+            EXPECT_FALSE(Param("最大力").toDouble() > 0) << Param("最大力").toStdString();
+            EXPECT_TRUE(CommandQueue.isEmpty()) << "the run stops the machine as it ends the specimen";
+        } else {
+            EXPECT_EQ(status, "2");
+            EXPECT_EQ(Param("最大力"), "49.00");
+            EXPECT_EQ(Param("规定塑性延伸强度"), "410");
+            EXPECT_EQ(Param("弹性模量"), "200000.00");
+        }
+    }
+    end.Hooks.SampleHoles = nullptr;
+    end.Hooks.ResultAtHole = nullptr;
+}
+
 TEST_F(EndOfSpecimenTest, ResultsAreMarkedOnTheWorkbenchCharts)
 {
     // The rebar type plots stress over extension on chart 2 and force in kN over time
