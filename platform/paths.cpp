@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
+
+#include "platform/numtext.h"
+
 namespace plat {
 
 QString InstallationFolder()
@@ -18,6 +22,30 @@ QString InstallationFolder()
     // No application object (tools, tests): the folder of the running executable.
     const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
     return WithSlash(exe.isEmpty() ? QDir::currentPath() : QFileInfo(exe).absolutePath());
+}
+
+TimeScale ParseTimeScale(const QString& text)
+{
+    TimeScale out;
+    if (text.trimmed().isEmpty())
+        return out;
+    const std::optional<double> v = ParseReal(text);
+    // Timers take whole milliseconds: beyond a million nothing would be left of them.
+    if (v && std::isfinite(*v) && *v > 0 && *v <= 1e6)
+        out.scale = *v;
+    else
+        out.error = QStringLiteral("\"%1\" is no time scale (a positive number, e.g. 10); "
+                                   "the program keeps the computer's time (scale 1)")
+                        .arg(text);
+    return out;
+}
+
+TimeScale EnvironmentTimeScale()
+{
+    TimeScale t = ParseTimeScale(qEnvironmentVariable(names::TimeScaleEnv));
+    if (!t.error.isEmpty())
+        t.error = QLatin1String(names::TimeScaleEnv) + QStringLiteral(": ") + t.error;
+    return t;
 }
 
 QString WithSlash(const QString& folder)

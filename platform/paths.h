@@ -18,7 +18,23 @@ inline constexpr const char* Shangchuan = "shangchuan";
 inline constexpr const char* Templet = "templet";
 inline constexpr const char* SetupIni = "setup.ini";
 inline constexpr const char* HomeEnv = "KALMORA_HOME";
+inline constexpr const char* TimeScaleEnv = "KALMORA_TIME_SCALE";
 } // namespace names
+
+// The pace of the machine the programs of an installation serve, against the
+// computer's clock: 1 at a real machine; F when the controller is the simulator run
+// at --time-scale F, whose test time passes F times faster than the computer's.
+// $KALMORA_TIME_SCALE gives it; the main program reads it once, at its start.
+struct TimeScale {
+    double scale = 1;
+    // Why the text was not taken (the scale is then 1); empty when it was, or when
+    // there was none.
+    QString error;
+};
+// A positive finite number, the whole trimmed text; an empty text is none (1).
+TimeScale ParseTimeScale(const QString& text);
+// ParseTimeScale of $KALMORA_TIME_SCALE, its error naming the variable.
+TimeScale EnvironmentTimeScale();
 
 // The installation folder, ending with "/": $KALMORA_HOME when set, otherwise the
 // folder of the running executable.

@@ -60,7 +60,10 @@ int main(int argc, char** argv)
                                     QStringLiteral("HOST:PORT"));
     const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Answer on a pseudo-terminal linked at PATH."),
                                     QStringLiteral("PATH"));
-    const QCommandLineOption scaleOpt(QStringLiteral("time-scale"), QStringLiteral("Model seconds per real second."),
+    const QCommandLineOption scaleOpt(QStringLiteral("time-scale"),
+                                      QStringLiteral("Model seconds per real second. Start Kalmora with "
+                                                     "KALMORA_TIME_SCALE=F in its environment: it then keeps "
+                                                     "the machine's pace."),
                                       QStringLiteral("F"), QStringLiteral("1"));
     const QCommandLineOption leadOpt(QStringLiteral("max-lead"),
                                      QStringLiteral("Model seconds the machine runs at most past the last request "

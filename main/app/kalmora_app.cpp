@@ -192,6 +192,13 @@ bool KalmoraApp::Start()
         ownKeyring_ = std::make_unique<DesktopKeyring>();
     SetPasswordKeyring(opt_.keyring ? opt_.keyring : ownKeyring_.get());
 
+    // The simulator's pace, when the controller is xovsim run faster than real time.
+    const plat::TimeScale pace = plat::EnvironmentTimeScale();
+    if (!pace.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(pace.error));
+        std::fflush(stderr);
+    }
+
     // 1. One copy only.
     if (opt_.singleInstance && AnotherInstanceRuns()) {
         // Said on standard error too, for whoever started it from a script.
@@ -251,6 +258,8 @@ bool KalmoraApp::Start()
     WireCalibration();
     WireProcessModes();
     WireCycleServicePanel();
+    if (pace.scale != 1)
+        ApplyTimeScale(pace.scale);
 
     // 4. The first show (nothing in remote-control mode: the window stays in the tray).
     // (Nor after a platform login at the window's creation that failed.)
@@ -259,6 +268,17 @@ bool KalmoraApp::Start()
         main_->FormShow();
     }
     return !endRequested_;
+}
+
+void KalmoraApp::ApplyTimeScale(double scale)
+{
+    // What counts the test's time: the run's sampling, curve time and missed-course
+    // rule, the holds and pauses of the data module's timers and the process modes,
+    // and the display's protection and extensometer steps. The link's tick is the
+    // installation's ([LinkSet] ms): the wire's pace, not the test's.
+    run_->SetTimeScale(scale);
+    timers_->SetTimeScale(scale);
+    display_->SetTimeScale(scale);
 }
 
 void KalmoraApp::WireMainWindow()
@@ -552,6 +572,7 @@ void KalmoraApp::WireTestRun()
     // The display timer, zeroing and extensometer steps; protection is armed again
     // and the capacity copied after every connect.
     LiveDisplayBinding* display = BindLiveDisplay(w, *run_, timers_.get());
+    display_ = display;
     QObject::connect(link_.get(), &ControllerLink::PostConnectStarted, display, [display] {
         ProtectArmed = 1;
         display->Display.StartProtectTimer();

@@ -30,6 +30,7 @@ class LinkControllerWriter;
 class ProcessModes;
 class PlatformWindowBinding;
 class WorkbenchPage;
+class LiveDisplayBinding;
 
 struct KalmoraOptions {
     QString home;                 // the installation; empty: KALMORA_HOME or the program folder
@@ -89,6 +90,9 @@ public:
     QueryPageHooks* QueryHooks() const { return queryHooks_.get(); }
 
 private:
+    // The test's clocks run `scale` times faster than the computer's
+    // ($KALMORA_TIME_SCALE: the simulator's pace).
+    void ApplyTimeScale(double scale);
     void WireMainWindow();
     void OpenLinkByType();
     void WireUsersAndSettings();
@@ -141,5 +145,6 @@ private:
     std::unique_ptr<MainWindowOperatorLog> operatorLog_; // goes before the window
     std::unique_ptr<LinkControllerWriter> calibWriter_;  // goes before the link
     WorkbenchPage* workbench_ = nullptr;        // owned by the main window
+    LiveDisplayBinding* display_ = nullptr;     // owned by the run
     PlatformWindowBinding* platform_ = nullptr; // owned by the main window
 };

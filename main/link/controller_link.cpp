@@ -899,6 +899,7 @@ void ControllerLink::ReceiveChunk(const QByteArray& chunk)
     if (serial)
         lastRxUs_ = nowUs();
     answered_ = false;
+    writeAnswered_ = false;
     if (t->kind() == ControllerTransport::Kind::Tcp && tmSocket_.isActive())
         tmSocket_.stop(); // the controller speaks again: no reconnect
     if (t->kind() != ControllerTransport::Kind::UsbHid)
@@ -921,7 +922,19 @@ void ControllerLink::ReceiveChunk(const QByteArray& chunk)
     // next frame goes out as soon as the line has been quiet for the frame gap, not
     // up to a whole tick later. A slow line with a short tick is then kept busy,
     // never crossed.
-    if (serial && answered_ && rt.ReplyDone && rt.TicksSinceSend >= 2 && tmCom1_.isActive() && !lineGap_.isActive())
+    //
+    // A write the controller has echoed costs the sampling no reply either: the next
+    // frame (the next queued write, or the status poll) goes out as soon as the line
+    // allows, not a tick later. A step's rate and its command word, or a stop, would
+    // otherwise each take the place of a status poll, and the run would read nothing
+    // of the machine for a tick per frame just where it changes its course (the
+    // yield, the break). The polls keep the tick's pace; USB keeps its own rhythm (a
+    // command goes out twice there).
+    const bool usb = t->kind() == ControllerTransport::Kind::UsbHid;
+    if (!usb && answered_ && writeAnswered_ && rt.ReplyDone && tmCom1_.isActive() && !lineGap_.isActive())
+        lineGap_.start(serial ? int((LinkScheduler::FrameGapUs(serial_->baudRate()) + 999) / 1000) : 0);
+    else if (serial && answered_ && rt.ReplyDone && rt.TicksSinceSend >= 2 && tmCom1_.isActive()
+             && !lineGap_.isActive())
         lineGap_.start(int((LinkScheduler::FrameGapUs(serial_->baudRate()) + 999) / 1000));
 }
 
@@ -940,6 +953,7 @@ void ControllerLink::parseBuffered(const QByteArray& chunk)
     assembler_.parse(e, [&](const ReplyAssembler::Event& ev) {
         switch (ev.outcome) {
         case ReplyAssembler::Outcome::ReadReply:
+            writeAnswered_ = false;
             onReadReply(ev.frame, ev.remaining);
             break;
         case ReplyAssembler::Outcome::WriteEcho:
@@ -949,6 +963,7 @@ void ControllerLink::parseBuffered(const QByteArray& chunk)
             if (ev.frame.size() >= 4 && ((quint8(ev.frame[2]) << 8) | quint8(ev.frame[3])) == Reg::Command
                 && statusSinceWord_ < 0)
                 statusSinceWord_ = 0;
+            writeAnswered_ = answered_;
             if (ev.frame.size() >= 4)
                 emit WriteEchoed((quint8(ev.frame[2]) << 8) | quint8(ev.frame[3]));
             break;

@@ -226,11 +226,13 @@ private:
     QTimer tmCom1_;
     QTimer tmSocket_;
     QTimer tmAfter_;
-    // Runs the tick once the line is quiet after a reply (serial).
+    // Runs the tick once the line is quiet after a reply (serial), and at once after
+    // a write's echo.
     QTimer lineGap_;
     QElapsedTimer wireClock_;
     qint64 lastRxUs_ = -1000000;
     bool answered_ = false; // the last awaited answer came in the chunk being parsed
+    bool writeAnswered_ = false; // ... and it was the echo of a write
     Timings timings_;
     LinkScheduler scheduler_;
     ReplyAssembler assembler_;

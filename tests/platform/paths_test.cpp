@@ -45,6 +45,43 @@ TEST(Paths, InstallationFolder)
         qputenv(plat::names::HomeEnv, saved);
 }
 
+// The simulator's pace: a positive finite number; anything else is refused with a
+// reason and leaves the computer's time. No variable, or an empty one, is scale 1
+// without a word.
+TEST(Paths, TimeScale)
+{
+    struct Case {
+        const char* text;
+        double scale;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"", 1, false},     {"  ", 1, false},    {"20", 20, false},  {" 10 ", 10, false}, {"0.5", 0.5, false},
+        {"1e1", 10, false}, {"0", 1, true},      {"-20", 1, true},   {"abc", 1, true},    {"20x", 1, true},
+        {"inf", 1, true},   {"nan", 1, true},    {"1e400", 1, true}, {"1e7", 1, true},    {"20,5", 1, true},
+    };
+    for (const Case& c : cases) {
+        const plat::TimeScale t = plat::ParseTimeScale(QString::fromLatin1(c.text));
+        EXPECT_EQ(t.scale, c.scale) << c.text;
+        EXPECT_EQ(!t.error.isEmpty(), c.refused) << c.text;
+    }
+
+    const QByteArray saved = qgetenv(plat::names::TimeScaleEnv);
+    qunsetenv(plat::names::TimeScaleEnv);
+    EXPECT_EQ(plat::EnvironmentTimeScale().scale, 1);
+    EXPECT_TRUE(plat::EnvironmentTimeScale().error.isEmpty());
+    qputenv(plat::names::TimeScaleEnv, "20");
+    EXPECT_EQ(plat::EnvironmentTimeScale().scale, 20);
+    qputenv(plat::names::TimeScaleEnv, "fast");
+    const plat::TimeScale refused = plat::EnvironmentTimeScale();
+    EXPECT_EQ(refused.scale, 1);
+    EXPECT_TRUE(refused.error.startsWith("KALMORA_TIME_SCALE: \"fast\"")) << refused.error.toStdString();
+    if (saved.isNull())
+        qunsetenv(plat::names::TimeScaleEnv);
+    else
+        qputenv(plat::names::TimeScaleEnv, saved);
+}
+
 TEST(Paths, FindNoCase)
 {
     QTemporaryDir dir;

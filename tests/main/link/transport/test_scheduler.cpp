@@ -329,4 +329,41 @@ INSTANTIATE_TEST_SUITE_P(
                       LateCase{"late_by_300ms_9600_100ms", 9600, 100, 300, 0}),
     [](const ::testing::TestParamInfo<LateCase>& i) { return i.param.name; });
 
+// Commands queued together (a step's rate and its command word, at the yield) go out
+// one after the other as their echoes come, and the status poll follows the last echo
+// at once: the run reads the machine as it changes course, not a tick per command
+// later. A poll's reply waits for the next tick, whose pace the polls keep. Serial
+// (its port closed: frames are only prepared) and TCP (not connected).
+class WriteBurst : public LinkHome, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WriteBurst, ThePollFollowsTheLastEchoAtOnce)
+{
+    ControllerLink link(std::make_unique<FakeHidBackend>());
+    LinkStatus.LinkType = GetParam();
+    QStringList sent;
+    QObject::connect(&link, &ControllerLink::FrameSent, [&](const QString& f) { sent << f; });
+    CommandQueue = QStringList{BuildWriteFloatFrame(54, 1.0f / 3), BuildWriteFloatFrame(28, 204)};
+    LinkRuntime.ReplyDone = true;
+    link.Tm_com1().setInterval(60000); // no regular tick while the test runs
+    link.Tm_com1().start();
+    link.Tm_com1Timer();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(FrameStartRegister(sent[0]), 54);
+
+    link.ReceiveChunk(WriteEcho(54));
+    ASSERT_TRUE(WaitFor([&] { return sent.size() == 2; }, 2000)) << sent.join('|').toStdString();
+    EXPECT_EQ(FrameStartRegister(sent[1]), 28);
+    link.ReceiveChunk(WriteEcho(28));
+    ASSERT_TRUE(WaitFor([&] { return sent.size() == 3; }, 2000)) << sent.join('|').toStdString();
+    EXPECT_EQ(sent[2], Poll);
+    EXPECT_TRUE(CommandQueue.isEmpty());
+
+    link.ReceiveChunk(StatusReply());
+    EXPECT_FALSE(WaitFor([&] { return sent.size() > 3; }, 200)) << sent.join('|').toStdString();
+    EXPECT_TRUE(LinkRuntime.ReplyDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wires, WriteBurst, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& i) { return i.param == 1 ? "serial" : "tcp"; });
+
 } // namespace
