@@ -95,7 +95,7 @@ TEST(FlexuralQueueE2e, EachPlatformReceivesTheGroupsValidForceInKilonewtons)
             EXPECT_EQ(r.yxqd, strength);
         }
 
-        // The query page lists each prism's force in kN with the type's kN digits.
+        // The query page lists each prism's force in kN as the index stores it.
         const int digits = plat::StrToIntDef(RunParams.LoadDigit.trimmed(), 2);
         Child<QPushButton>(w, "Btn_Exp_report")->click();
         ASSERT_EQ(w->PC_main->currentWidget(), w->TS_query);
@@ -120,8 +120,10 @@ TEST(FlexuralQueueE2e, EachPlatformReceivesTheGroupsValidForceInKilonewtons)
             QSqlQuery index = RunSql(TypeDb.ExpsList, "select MaxLoad from SampleInfo where SampleID = ?", {ids[n - 1]});
             ASSERT_TRUE(index.next());
             EXPECT_DOUBLE_EQ(index.value(0).toDouble(), stored.toDouble() / 1000) << stored.toStdString() << " N stored";
-            EXPECT_EQ(listed.maxLoad.size() - listed.maxLoad.indexOf(u'.') - 1, digits) << listed.maxLoad.toStdString();
-            EXPECT_NEAR(listed.maxLoad.toDouble(), stored.toDouble() / 1000, 0.5 * std::pow(10.0, -digits) + 1e-9)
+            // Listed with at least the kN digits and every digit stored: 2,795 N is 2.795,
+            // not 2.79 (or 2.80), a force nobody measured.
+            EXPECT_GE(listed.maxLoad.size() - listed.maxLoad.indexOf(u'.') - 1, digits) << listed.maxLoad.toStdString();
+            EXPECT_DOUBLE_EQ(listed.maxLoad.toDouble(), stored.toDouble() / 1000)
                 << listed.maxLoad.toStdString() << " listed, " << stored.toStdString() << " N stored";
         }
         Child<QPushButton>(w, "Btn_Rep_Return")->click();

@@ -251,9 +251,15 @@ TEST_F(QueryPageE2E, ListsFiltersAndFoldsGroupsByTheirOwnIds)
     ClickCell(RowOf(a), 0);
     EXPECT_EQ(Rows(), QStringList({"━|q-100", "|1", "━|Q-100", "|1", "|2"}));
     EXPECT_EQ(Query().rows[3].date, "2026-03-10 09:30:00");
-    EXPECT_EQ(Query().rows[3].maxLoad,
-              QString::asprintf("%.2f", Value(TypeDb.ExpsList, "select MaxLoad from SampleInfo where SampleID = ?",
-                                              {run1}).toDouble()));
+    // The stored maximum force, with at least the force display's two decimals and no
+    // digit lost of what was stored.
+    {
+        const double stored =
+            Value(TypeDb.ExpsList, "select MaxLoad from SampleInfo where SampleID = ?", {run1}).toDouble();
+        const QString shown = Query().rows[3].maxLoad;
+        EXPECT_EQ(shown.toDouble(), stored) << qPrintable(shown);
+        EXPECT_GE(shown.size() - shown.indexOf('.') - 1, 2) << qPrintable(shown);
+    }
     // Folding B removes exactly its one specimen row.
     ClickCell(RowOf(b), 0);
     EXPECT_EQ(Rows(), QStringList({"╋|q-100", "━|Q-100", "|1", "|2"}));
