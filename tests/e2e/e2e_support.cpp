@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <QFile>
 #include <QSqlQuery>
@@ -224,6 +225,23 @@ TFrm_main* ProgramOnSimTest::StartProgram(const QStringList& arguments)
     o.arguments = arguments;
     app = std::make_unique<KalmoraApp>(o);
     return app->Start() ? app->MainWindow() : nullptr;
+}
+
+double SimStatusValue(const QString& status, const char* key)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QLatin1String(key) + QStringLiteral("=(\\S+)")).match(status);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+double SimLoadKN(const QString& status)
+{
+    return SimStatusValue(status, "load") / 1000;
+}
+
+double SimMaxLoadKN(const QString& status)
+{
+    return SimStatusValue(status, "maxload") / 1000;
 }
 
 QString ProgramCopy(const QString& home, const QString& name)

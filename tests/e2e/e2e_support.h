@@ -56,6 +56,12 @@ QString ProgramCopy(const QString& home, const QString& name);
 // Resident memory of this process, MB (-1 when unknown).
 double ResidentMB();
 
+// The value `key=…` of the simulator's status line (its `status` command), -1 without
+// it; the machine's load and its specimen's highest load in kN (the simulator says N).
+double SimStatusValue(const QString& status, const char* key);
+double SimLoadKN(const QString& status);
+double SimMaxLoadKN(const QString& status);
+
 // A stored parameter of a specimen in the current type's group database: ParamType
 // `type` ("基本参数", "结果参数", ...) and ParamName `name`; "<no row>" without one.
 QString StoredSampleParam(const QString& sampleID, const QString& type, const QString& name);

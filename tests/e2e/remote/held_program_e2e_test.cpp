@@ -31,35 +31,18 @@ namespace {
 constexpr double kScale = 20;
 const QString kMissed = QStringLiteral("程序未能跟踪试验过程");
 
-double SimValue(const QString& status, const char* key)
-{
-    const QRegularExpressionMatch m =
-        QRegularExpression(QLatin1String(key) + QStringLiteral("=(\\S+)")).match(status);
-    return m.hasMatch() ? m.captured(1).toDouble() : -1;
-}
-
-// The machine's load and the highest load of its specimen, kN (the simulator says N).
-double LoadKN(const QString& status)
-{
-    return SimValue(status, "load") / 1000;
-}
-double MaxLoadKN(const QString& status)
-{
-    return SimValue(status, "maxload") / 1000;
-}
-
 // Until the machine's load reaches `kN`, while the program runs.
 bool LoadReaches(SimProcess& sim, double kN)
 {
-    return QTest::qWaitFor([&] { return LoadKN(sim.Command(QStringLiteral("status"))) >= kN; }, 60000);
+    return QTest::qWaitFor([&] { return SimLoadKN(sim.Command(QStringLiteral("status"))) >= kN; }, 60000);
 }
 
 // The bar broke at its Rm, 610 MPa × 314.16 mm² = 191.6 kN, after the hold began.
 void ExpectBrokeInTheHold(double heldAtKN, const QString& broken)
 {
     ASSERT_TRUE(broken.contains(QLatin1String(" broken=1 "))) << broken.toStdString();
-    EXPECT_NEAR(MaxLoadKN(broken), 191.6, 191.6 * 0.05) << broken.toStdString();
-    EXPECT_LT(heldAtKN, MaxLoadKN(broken) - 50) << "held well before the top of the bar";
+    EXPECT_NEAR(SimMaxLoadKN(broken), 191.6, 191.6 * 0.05) << broken.toStdString();
+    EXPECT_LT(heldAtKN, SimMaxLoadKN(broken) - 50) << "held well before the top of the bar";
 }
 
 // While the program does not run: until the simulator's bar has broken, and for the
@@ -106,7 +89,7 @@ TEST(HeldProgramE2e, TheOperatorIsToldAndNoResultIsStored)
     ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
     ASSERT_TRUE(LoadReaches(bench.sim, 60)) << bench.sim.Command(QStringLiteral("status")).toStdString();
     ASSERT_GE(RunState, 3);
-    const double heldAt = LoadKN(bench.sim.Command(QStringLiteral("status")));
+    const double heldAt = SimLoadKN(bench.sim.Command(QStringLiteral("status")));
 
     const QString broken = UntilBrokenAndHeld(bench.sim);
     ASSERT_NO_FATAL_FAILURE(ExpectBrokeInTheHold(heldAt, broken));
@@ -177,7 +160,7 @@ TEST(HeldProgramE2e, TheOtherProgramIsToldItFailed)
     ASSERT_TRUE(LoadReaches(sim, 60)) << sim.Command(QStringLiteral("status")).toStdString();
 
     ::kill(pid_t(program.processId()), SIGSTOP);
-    const double heldAt = LoadKN(sim.Command(QStringLiteral("status")));
+    const double heldAt = SimLoadKN(sim.Command(QStringLiteral("status")));
     const QString broken = UntilBrokenAndHeld(sim);
     ::kill(pid_t(program.processId()), SIGCONT);
     ASSERT_NO_FATAL_FAILURE(ExpectBrokeInTheHold(heldAt, broken));

@@ -38,23 +38,6 @@ namespace {
 const QString kMissed = QStringLiteral("程序未能跟踪试验过程");
 const QString kCubeType = QStringLiteral("D6CE2BF7-1530-4852-B265-66D4A09C7BA4"); // 普通混凝土抗压
 
-double SimValue(const QString& status, const char* key)
-{
-    const QRegularExpressionMatch m =
-        QRegularExpression(QLatin1String(key) + QStringLiteral("=(\\S+)")).match(status);
-    return m.hasMatch() ? m.captured(1).toDouble() : -1;
-}
-
-// The machine's load and the highest load of its specimen, kN (the simulator says N).
-double LoadKN(const QString& status)
-{
-    return SimValue(status, "load") / 1000;
-}
-double MaxLoadKN(const QString& status)
-{
-    return SimValue(status, "maxload") / 1000;
-}
-
 struct Step {
     int mode;    // 1 force (kN/s), 2 displacement (mm/min)
     float rate;
@@ -133,7 +116,7 @@ protected:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < ms) {
-            if (LoadKN(Status()) >= kN)
+            if (SimLoadKN(Status()) >= kN)
                 return true;
             QThread::msleep(5);
         }
@@ -195,13 +178,13 @@ TEST_F(SampleHolesE2e, ABarHeldAtItsUpperYieldHasNoResult)
 {
     ASSERT_NO_FATAL_FAILURE(Launch(false, QStringLiteral("steel"), 1, {{1, 10}, {2, 60}, {2, 120}}, 314.16f));
     ASSERT_TRUE(LoadReaches(139)) << Status().toStdString();
-    const double heldAt = LoadKN(Status());
+    const double heldAt = SimLoadKN(Status());
     const QString let = HoldProgram(1500);
     // The upper yield passed in the hold: the bar carried more than it did when held,
     // and carries less now.
-    EXPECT_NEAR(MaxLoadKN(let), 142.9, 1.5) << let.toStdString();
-    EXPECT_GT(MaxLoadKN(let), heldAt + 1) << let.toStdString();
-    EXPECT_LT(LoadKN(let), MaxLoadKN(let) - 1) << let.toStdString();
+    EXPECT_NEAR(SimMaxLoadKN(let), 142.9, 1.5) << let.toStdString();
+    EXPECT_GT(SimMaxLoadKN(let), heldAt + 1) << let.toStdString();
+    EXPECT_LT(SimLoadKN(let), SimMaxLoadKN(let) - 1) << let.toStdString();
     ExpectToldItFailedAtAHole();
 }
 
@@ -214,8 +197,8 @@ TEST_F(SampleHolesE2e, ABarHeldAwayFromItsResultsKeepsThem)
     ASSERT_NO_FATAL_FAILURE(Launch(false, QStringLiteral("steel"), 1, {{1, 10}, {2, 60}, {2, 120}}, 314.16f));
     ASSERT_TRUE(LoadReaches(110)) << Status().toStdString();
     const QString let = HoldProgram(1500);
-    EXPECT_GT(LoadKN(let), 120) << let.toStdString();
-    EXPECT_LT(MaxLoadKN(let), 140) << "held before the yield: " << let.toStdString();
+    EXPECT_GT(SimLoadKN(let), 120) << let.toStdString();
+    EXPECT_LT(SimMaxLoadKN(let), 140) << "held before the yield: " << let.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Told().contains(QStringLiteral("results")); }, 120000))
         << Status().toStdString();
     const QJsonObject told = Told();
@@ -238,11 +221,11 @@ TEST_F(SampleHolesE2e, ACubeHeldAcrossItsBreakHasNoResult)
     ASSERT_TRUE(LoadReaches(2)) << Status().toStdString();
     ASSERT_TRUE(sim.Command(QStringLiteral("timescale 1")).startsWith(QLatin1String("ok")));
     ASSERT_TRUE(LoadReaches(600)) << Status().toStdString();
-    const double heldAt = LoadKN(Status());
+    const double heldAt = SimLoadKN(Status());
     const QString let = HoldProgram(1800);
     ASSERT_TRUE(let.contains(QLatin1String(" broken=1 "))) << let.toStdString();
-    EXPECT_NEAR(MaxLoadKN(let), 675, 675 * 0.02) << let.toStdString();
-    EXPECT_GT(MaxLoadKN(let), heldAt + 5) << let.toStdString();
+    EXPECT_NEAR(SimMaxLoadKN(let), 675, 675 * 0.02) << let.toStdString();
+    EXPECT_GT(SimMaxLoadKN(let), heldAt + 5) << let.toStdString();
     ExpectToldItFailedAtAHole();
 }
 
@@ -274,9 +257,9 @@ TEST(SuspendE2e, ACubeBrokenWhileTheComputerSleptHasNoResult)
     // The gap to the cube closed twenty times faster, the load put on at real speed.
     ASSERT_TRUE(bench.sim.Command(QStringLiteral("timescale 20")).startsWith(QLatin1String("ok")));
     rec.SetInt(remote::Command, remote::Start);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return LoadKN(status()) >= 2; }, 60000)) << status().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SimLoadKN(status()) >= 2; }, 60000)) << status().toStdString();
     ASSERT_TRUE(bench.sim.Command(QStringLiteral("timescale 1")).startsWith(QLatin1String("ok")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return LoadKN(status()) >= 550; }, 60000)) << status().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SimLoadKN(status()) >= 550; }, 60000)) << status().toStdString();
     ASSERT_GE(RunState, 3);
 
     QElapsedTimer slept;
@@ -288,7 +271,7 @@ TEST(SuspendE2e, ACubeBrokenWhileTheComputerSleptHasNoResult)
     } while ((!broken.contains(QLatin1String(" broken=1 ")) || slept.elapsed() < 3000) && slept.elapsed() < 30000);
     EmulateSuspendForTest(slept.nsecsElapsed());
     ASSERT_TRUE(broken.contains(QLatin1String(" broken=1 "))) << broken.toStdString();
-    EXPECT_NEAR(MaxLoadKN(broken), 675, 675 * 0.02) << broken.toStdString();
+    EXPECT_NEAR(SimMaxLoadKN(broken), 675, 675 * 0.02) << broken.toStdString();
 
     auto told = [&] { return QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return told().contains(QStringLiteral("results")); }, 30000)) << status().toStdString();
@@ -325,7 +308,7 @@ TEST(WildPositionE2e, AWildReadingCostsTheBarNothing)
     int served = 0;
     // In the elastic rise, on the plateau and in the hardening.
     for (double kN : {30.0, 60.0, 90.0, 120.0, 150.0, 160.0, 170.0, 180.0}) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return LoadKN(bench.sim.Command(QStringLiteral("status"))) >= kN; }, 60000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return SimLoadKN(bench.sim.Command(QStringLiteral("status"))) >= kN; }, 60000))
             << bench.sim.Command(QStringLiteral("status")).toStdString();
         ASSERT_TRUE(bench.sim.Command(QStringLiteral("wildposi 60")).startsWith(QLatin1String("ok")));
         ++served;
