@@ -102,7 +102,10 @@ QString WriteRemoteResults(RemoteRecord& rec, const RemoteForces& forces)
     Put(rec, o, forces, feH, forces.ReH, "FeH", remote::FeH, "ReH", remote::ReH, QStringLiteral("上屈服强度"));
     Put(rec, o, forces, fm, forces.Rm, "Fm", remote::Fm, "Rm", -1, forces.RmName);
     o.insert(QStringLiteral("results"), QStringLiteral("成功"));
-    rec.SetResultBytes(plat::EncodeGbk(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))));
+    const QString text = forces.message.trimmed().isEmpty()
+                             ? QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))
+                             : JsonWithMessage(o, forces.message);
+    rec.SetResultBytes(plat::EncodeGbk(text));
     auto f2 = [&](int at) { return QString::asprintf("%.2f", double(rec.Float(at))); };
     return QStringLiteral("上屈服力：") + f2(remote::FeH) + QStringLiteral("_上屈服强度：") + f2(remote::ReH) +
            QStringLiteral("_下屈服力：") + f2(remote::FeL) + QStringLiteral("_下屈服强度：") + f2(remote::ReL) +
@@ -185,11 +188,10 @@ QString WriteRemoteControlResults()
     };
     // The run's: the remote start took it from the record and the run kept it.
     f.area = CurSeries.area;
-    RemoteRecord rec(ActiveRemoteRecord);
-    const QString line = WriteRemoteResults(rec, f);
-    // A specimen run with no link guard beside the program: said beside its results
-    // for as long as that lasts.
+    // A specimen run with no link guard beside the program: said beside its results,
+    // in the one text written at its end.
     if (!LinkRuntime.Unguarded.isEmpty())
-        TellRemote(ControllerLink::UnguardedMessage(LinkRuntime.Unguarded));
-    return line;
+        f.message = ControllerLink::UnguardedMessage(LinkRuntime.Unguarded);
+    RemoteRecord rec(ActiveRemoteRecord);
+    return WriteRemoteResults(rec, f);
 }

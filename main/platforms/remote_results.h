@@ -20,6 +20,9 @@ struct RemoteForces {
     float area = 0;
     std::optional<QString> ReL, ReH, Rm;
     QString RmName = QStringLiteral("抗拉强度");
+    // What the program has to say beside the results (no link guard holds the link,
+    // say): their "message", in the one text that tells them.
+    QString message;
     std::function<QString(const QString& strengthName, const QString& valueText)> Round;
 };
 

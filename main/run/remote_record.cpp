@@ -55,17 +55,6 @@ void RemoteRecord::SetResultBytes(const QByteArray& bytes)
     base_[remote::ResultText] = static_cast<unsigned char>(n);
 }
 
-namespace {
-
-const QString kSuccess = QStringLiteral("成功");
-
-// A start through the record was taken, and the specimen's result text is awaited:
-// until a text stands in the record again, nothing else may write one.
-bool specimenAwaited = false;
-
-// `base` with "message" = `text`, the message shortened until the whole object fits
-// the record's 255 bytes (never the object cut); empty when not even an empty message
-// fits.
 QString JsonWithMessage(QJsonObject base, const QString& text)
 {
     QString message = text.trimmed();
@@ -79,6 +68,14 @@ QString JsonWithMessage(QJsonObject base, const QString& text)
         message.chop(1);
     }
 }
+
+namespace {
+
+const QString kSuccess = QStringLiteral("成功");
+
+// A start through the record was taken, and the specimen's result text is awaited:
+// until a text stands in the record again, nothing else may write one.
+bool specimenAwaited = false;
 
 // What the program has to say, into the result text. The results of a finished
 // specimen ("results" = "成功") stay there until the next start: what is said after

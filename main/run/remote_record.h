@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 #include "main/core/records.h"
@@ -72,6 +73,11 @@ void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const R
 // live values, and of the commands only stop and quit. Every other word waits for
 // the display tick.
 void ServeHeldRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks);
+
+// `base` with "message" = `text`, the message shortened until the whole object fits
+// the record's result text (never the object cut); empty when not even an empty
+// message fits.
+QString JsonWithMessage(QJsonObject base, const QString& text);
 
 // The result text of a command the program refused: {"results": "失败", "message":
 // what it said}, the message shortened so that the whole text fits the record.

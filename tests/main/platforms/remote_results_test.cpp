@@ -292,6 +292,31 @@ TEST_F(RemoteResultsTest, LongTextsAreCutAt255Bytes)
     EXPECT_EQ(bytes[676 + 256], 0);
 }
 
+// The results and what is said beside them are one text, written once: a caller that
+// reads the record between two writes must never find the results without the
+// message, nor a message cut into invalid JSON when it is too long for the record.
+TEST_F(RemoteResultsTest, TheResultsAndTheirMessageAreWrittenAsOneText)
+{
+    for (const int length : {10, 60, 400}) {
+        RemoteRecord rec(bytes.data());
+        RemoteForces f;
+        f.area = 314.16f;
+        f.FeL = "140.6";
+        f.FeH = "143.3";
+        f.Fm = "191.6";
+        f.message = QStringLiteral("链路守护程序未能启动") + QString(length, u'x');
+        WriteRemoteResults(rec, f);
+        const QByteArray text = rec.ResultBytes();
+        ASSERT_LE(text.size(), 255) << length;
+        const QJsonObject o = QJsonDocument::fromJson(plat::DecodeGbk(text).toUtf8()).object();
+        EXPECT_EQ(o.value("results").toString(), QStringLiteral("成功")) << length;
+        EXPECT_EQ(o.value("Fm").toString(), "191.6") << length;
+        const QString said = o.value("message").toString();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("链路守护程序未能启动"))) << length;
+        EXPECT_TRUE(f.message.startsWith(said)) << length;
+    }
+}
+
 } // namespace
 
 namespace {
