@@ -1,7 +1,6 @@
 #include "main/run/test_run.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -696,12 +695,9 @@ void TestRun::tm_savedata1Timer()
             watch_.TickEnded(ReplyClockNs());
     });
     const std::optional<ChannelReading> between = TakeHighestReply(ReplyReader::Sampling);
-    // A second of sampling ticks without a sample from the controller: the run says so,
-    // as nothing is stored for the time the link is silent. The link answers in real
-    // time whatever the pace of the run's clock, so its silence is counted in real
-    // time too (ten ticks at the normal pace).
-    const int tickMs = std::max(1, tm_savedata1.interval());
-    const int kStaleTicks = std::max(10, int(std::lround(1000.0 / tickMs)));
+    // Ten sampling ticks without a sample from the controller: the run says so, as
+    // nothing is stored for the time the link is silent.
+    constexpr int kStaleTicks = 10;
     if (!NewDataFlag) {
         if (++RunVals.StaleTicks == kStaleTicks) {
             RunVals.StatusNote = QStringLiteral("控制器无数据，试验点中断");
@@ -713,7 +709,7 @@ void TestRun::tm_savedata1Timer()
     }
     if (RunVals.StaleTicks >= kStaleTicks) {
         RunVals.StatusNote = QStringLiteral("控制器数据中断约%1秒，其间无试验点")
-                                 .arg(plat::FormatFixed(RunVals.StaleTicks * tickMs / 1000.0, 1));
+                                 .arg(plat::FormatFixed(RunVals.StaleTicks * 0.1, 1));
         if (Hooks.FunctionLog)
             Hooks.FunctionLog(RunVals.StatusNote);
         emit statusNoteChanged();

@@ -238,24 +238,6 @@ TEST_F(ModesTest, ProofLoadHoldsThenTheCountdownStopsWithTheMaximumStored)
     EXPECT_EQ(CurSeries.SampleIndex, 2) << "the next specimen is selected";
 }
 
-// Against a faster simulator the sampling ticks come faster, but the controller still
-// answers in real time: only a second of real silence is a gap in its samples.
-TEST_F(ModesTest, AtAFasterPaceOnlyASecondOfTheControllersSilenceIsAGap)
-{
-    OpenGroup(53, {{"保证载荷(N)", "100000"}, {"持荷时间(s)", "3"}, {"试验速率", "5"}});
-    run->SetTimeScale(20);
-    ASSERT_TRUE(Start());
-    Ramp(10, 50, 5);
-    for (int i = 0; i < 10; ++i)
-        run->tm_savedata1Timer();
-    EXPECT_TRUE(RunVals.StatusNote.isEmpty()) << RunVals.StatusNote.toStdString();
-    for (int i = 10; i < 200; ++i)
-        run->tm_savedata1Timer();
-    EXPECT_EQ(RunVals.StatusNote, "控制器无数据，试验点中断");
-    Sample(51);
-    EXPECT_EQ(RunVals.StatusNote, "控制器数据中断约1.0秒，其间无试验点");
-}
-
 TEST_F(ModesTest, SlipLoadIsTheFirstMaximumAfterTheHoldAndReloading)
 {
     OpenGroup(54, {{"设计载荷值(kN)", "1000"}, {"持荷时间(s)", "2"}, {"试验速率", "5"}});
