@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include "main/core/run_status.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
 #include "report/database.h"
@@ -243,6 +244,10 @@ void ReportFiller::PreviewReport()
         return;
     }
     if (s_.ShowType == 1) {
+        // The designer reads the group's specimens itself: each at its latest save, and
+        // only where that save finished, as the main program hands a group over. A run
+        // that ended without a result keeps the template's "0" in its result rows,
+        // which the page would show as a specimen of 0 kN.
         m_.groupids.clear();
         if (!s_.SeriesID.trimmed().isEmpty()) {
             const QSqlDatabase db = OpenReadOnly(ExpsListPath(s_));
@@ -253,9 +258,11 @@ void ReportFiller::PreviewReport()
             while (q.next()) {
                 const QVariant no = q.value(0), st = q.value(1);
                 QSqlQuery id = RunQuery(
-                    db, QStringLiteral("select sampleID from sampleInfo where sampleNo = ? and saveTotal = ? and seriesID = ?"),
+                    db,
+                    QStringLiteral(
+                        "select sampleID, status from sampleInfo where sampleNo = ? and saveTotal = ? and seriesID = ?"),
                     {no, st, s_.SeriesID.trimmed()});
-                if (id.next())
+                if (id.next() && id.value(1).toInt() == kFinishedRun)
                     m_.groupids.append(id.value(0).toString().trimmed() + u'=' + no.toString().trimmed());
             }
         }

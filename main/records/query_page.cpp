@@ -11,6 +11,7 @@
 #include "main/core/grids.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
+#include "main/core/run_status.h"
 #include "main/core/series.h"
 #include "main/core/state.h"
 #include "main/core/text_codecs.h"
@@ -67,9 +68,6 @@ int LoadDigits()
 {
     return std::clamp(plat::StrToIntDef(RunParams.LoadDigit.trimmed(), 2), 0, 9);
 }
-
-// The status of a SampleInfo row whose run came to its end and stored its results.
-constexpr int kFinishedRun = 2;
 
 // The index's maximum force (kN, as every type stores it there) as stored: with the
 // force display's decimals, and more where the stored value has them. A flexural

@@ -11,6 +11,7 @@
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
 #include "main/core/report_program.h"
+#include "main/core/run_status.h"
 #include "main/core/series.h"
 #include "main/core/setup_files.h"
 #include "main/core/state.h"
@@ -27,9 +28,6 @@ QString ExchangeDbPath()
 {
     return PathInfo.sBinPath + QStringLiteral("database/PrintList.mdb");
 }
-
-// The status of a SampleInfo row whose run came to its end and stored its results.
-constexpr int kFinishedRun = 2;
 
 struct PrintedSave {
     QString sampleID;

@@ -215,18 +215,25 @@ TEST_F(ReportFillTest, MissingTemplateIsAFailureNotAnEmptyReport)
     EXPECT_FALSE(QFile::exists(group_)); // read-only: never made
 }
 
-TEST_F(ReportFillTest, DesignerPreviewTakesTheLatestSaveOfEachLiveSpecimen)
+// The runs a start (status 1, no save yet) and an end (status 2, its save) write: a
+// specimen is taken at its latest save where that save finished. Specimen 1's later
+// start ended without a result (its first run stands), specimen 4's only run did too
+// (no row), as the main program hands a group over.
+TEST_F(ReportFillTest, DesignerPreviewTakesTheLatestSaveOfEachLiveSpecimenThatFinished)
 {
     Set("ShowType", "1");
     const QString list = Path("Experiments/" + kType + "/ExpParam/ExpsList.mdb");
     const struct {
         const char* id;
-        int no, save, del;
-    } rows[] = {{"S1", 1, 1, 0}, {"S2", 2, 1, 0}, {"S2", 2, 2, 0}, {"S3", 3, 1, 9}};
+        int no, save, del, status;
+    } rows[] = {{"S1", 1, 1, 0, 2}, {"S1c", 1, 0, 0, 1}, {"S2", 2, 1, 0, 2}, {"S2b", 2, 2, 0, 2},
+                {"S3", 3, 1, 9, 2}, {"S4", 4, 0, 0, 1}};
     for (const auto& r : rows)
-        RunSql(list, "insert into sampleInfo(SeriesID, SampleID, SampleNo, SaveTotal, DelTotal) values(?, ?, ?, ?, ?)",
-               {"G1", QString::fromLatin1(r.id) + (r.save == 2 ? "b" : ""), r.no, r.save, r.del});
+        RunSql(list,
+               "insert into sampleInfo(SeriesID, SampleID, SampleNo, SaveTotal, DelTotal, status) values(?, ?, ?, ?, ?, ?)",
+               {"G1", QString::fromLatin1(r.id), r.no, r.save, r.del, r.status});
     Param("S2b", "最大力", "222", "无关");
+    Param("S4", "最大力", "0", "无关");
     ASSERT_EQ(Fill().statusCode, 0);
     EXPECT_EQ(m.groupids.lines(), (QStringList{"S1=1", "S2b=2"}));
     EXPECT_EQ(Value("LD_1_B2"), "101");

@@ -514,7 +514,7 @@ TEST_F(DesignerTest, ScriptedEditSavedAndPrinted)
     RunSql(group, "insert into SeriesInfo(seriesID, seriesName) values(?, ?)", {"G1", "G-001"});
     for (int i = 1; i <= 2; ++i)
         RunSql(Path("Experiments/" + type + "/ExpParam/ExpsList.mdb"),
-               "insert into sampleInfo(SeriesID, SampleID, SampleNo, SaveTotal, DelTotal) values(?, ?, ?, 1, 0)",
+               "insert into sampleInfo(SeriesID, SampleID, SampleNo, SaveTotal, DelTotal, status) values(?, ?, ?, 1, 0, 2)",
                {"G1", QStringLiteral("S%1").arg(i), i});
     Set("SeriesID", "G1");
     Set("LastModule", "none.tsr");

@@ -3,11 +3,14 @@
 // window and print dialog answered as they come up.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QToolButton>
 #include <qcustomplot.h>
 
 #include "e2e/window_driver.h"
@@ -31,6 +34,16 @@ public:
         *cancelled = true;
         return {};
     }
+    // With a file named, the preview's printer set-up chooses a PDF of that name.
+    bool PrinterSetup(QWidget* owner, QPrinter& printer) override
+    {
+        if (pdf.isEmpty())
+            return WidgetPreviewDialogs::PrinterSetup(owner, printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    }
+    QString pdf;
 };
 
 class DesignerProgramTest : public ReportHome {
@@ -167,7 +180,8 @@ TEST_F(DesignerProgramTest, ThePreviewShowsALongGroupOnAllItsPagesOrTellsWhatDid
     LongGroup(60);
     const QString list = Path("Experiments/" + kSteelType + "/ExpParam/ExpsList.mdb");
     for (int i = 1; i <= 60; ++i)
-        RunSql(list, "insert into sampleInfo(SeriesID, SampleID, SampleNo, SaveTotal, DelTotal) values('G1', ?, ?, 1, 0)",
+        RunSql(list,
+               "insert into sampleInfo(SeriesID, SampleID, SampleNo, SaveTotal, DelTotal, status) values('G1', ?, ?, 1, 0, 2)",
                {QStringLiteral("S%1").arg(i), i});
     Set("LastModule", "物理力学试验记录.tsr");
     Start();
@@ -224,4 +238,111 @@ TEST_F(DesignerProgramTest, AnEmptyTemplateIsToldAsDamagedAndANewPageIsOffered)
     EXPECT_EQ(m.pagesize.width, mmtopixels(210));
     EXPECT_EQ(m.pagesize.height, mmtopixels(297));
     EXPECT_TRUE(m.gridslist.empty() && m.cellslist.empty() && m.lb_datas.empty());
+}
+
+namespace {
+
+// The words of each line of a page as pdftotext lays them out.
+QList<QStringList> PageLines(const QString& pdf)
+{
+    QList<QStringList> out;
+    for (const QString& l : Tool("pdftotext", {"-layout", pdf, "-"}).split(u'\n'))
+        out << l.split(u' ', Qt::SkipEmptyParts);
+    return out;
+}
+
+// The rows of the page's specimen table by their specimen number, the words after the
+// number: the lines below the head 试件序号 … that start with a number.
+std::map<int, std::string> SpecimenRows(const QList<QStringList>& lines)
+{
+    std::map<int, std::string> out;
+    bool below = false;
+    for (const QStringList& words : lines) {
+        bool number = false;
+        const int n = words.value(0).toInt(&number);
+        if (words.value(0) == QStringLiteral("试件序号"))
+            below = true;
+        else if (below && number)
+            out[n] = words.mid(1).join(u' ').toStdString();
+    }
+    return out;
+}
+
+// The word after the one that starts with `caption` on its line ("" when none).
+QString After(const QList<QStringList>& lines, const QString& caption)
+{
+    for (const QStringList& words : lines)
+        for (qsizetype i = 0; i + 1 < words.size(); ++i)
+            if (words[i].startsWith(caption))
+                return words[i + 1];
+    return {};
+}
+
+} // namespace
+
+// A group of three concrete prisms in axial tension as the main program stores it:
+// prisms 1 and 2 ran to their ends (status 2, their results, and the group's means of
+// them), prism 3 lost its run under load and stayed as its start wrote it (status 1,
+// no save, the type's "0" in each result row). The designer, opened on the group,
+// reads the specimens itself; its preview, printed from the preview window, lists
+// prisms 1 and 2 with their values, no row for prism 3 and no 0 anywhere, and the
+// group's means as stored, those of prisms 1 and 2.
+TEST_F(DesignerProgramTest, ThePreviewLeavesOffASpecimenThatEndedWithoutAResult)
+{
+    const QString type = QStringLiteral("混凝土轴向拉伸");
+    const QString typeDir = Path("Experiments/" + type);
+    const QString group = typeDir + "/ExpData/A1.mdb";
+    ASSERT_TRUE(QFile::copy(typeDir + "/ExpParam/ExpResult.mdb", group));
+    RunSql(group, "insert into SeriesInfo(seriesID, seriesName, Username, expdate, Shape) values(?, ?, ?, ?, ?)",
+           {"A1", "R-51", "tester", "2024-03-05 09:00:00", "无关"});
+    // 100 mm × 100 mm prisms: f = F / 10 000 mm²; the means of prisms 1 and 2 only.
+    const char* means[][2] = {{"平均抗拉强度(MPa)", "2.98"}, {"平均极限拉伸值(10⁻⁶)", "120"}, {"平均弹性模量(MPa)", "32000"}};
+    for (int i = 0; i < 3; ++i)
+        RunSql(group, "insert into SeriesParam(seriesID, PID, pName, pValue, ptype) values(?, ?, ?, ?, ?)",
+               {"A1", QStringLiteral("P%1").arg(i), QString::fromUtf8(means[i][0]), QString::fromUtf8(means[i][1]), i + 1});
+    const QStringList names = {"破坏载荷", "轴向抗拉强度", "极限拉伸值", "弹性模量", "断裂位置符合要求"};
+    const struct {
+        int no, save, status;
+        QStringList values;
+    } prisms[] = {{1, 1, 2, {"28.40", "2.84", "112", "31200", "是"}},
+                  {2, 1, 2, {"31.20", "3.12", "128", "32800", "是"}},
+                  {3, 0, 1, {"0", "0", "0", "0", "0"}}};
+    for (const auto& p : prisms) {
+        const QString id = QStringLiteral("P%1").arg(p.no);
+        RunSql(typeDir + "/ExpParam/ExpsList.mdb",
+               "insert into sampleInfo(SeriesID, SampleID, SampleNo, Shape, MaxLoad, SaveTotal, DelTotal, status) "
+               "values(?, ?, ?, ?, ?, ?, 0, ?)",
+               {"A1", id, p.no, "无关", p.values[0].toDouble(), p.save, p.status});
+        for (int k = 0; k < names.size(); ++k)
+            RunSql(group,
+                   "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape) "
+                   "values(?, '结果参数', ?, ?, '无关')",
+                   {id, names[k], p.values[k]});
+    }
+    Set("ExpPathName", type);
+    Set("SeriesID", "A1");
+    Set("LastModule", "轴向抗拉试验记录(无图表).tsr");
+    dialogs.pdf = Path("preview.pdf");
+    Start();
+    bool shown = false;
+    modals.On("Frm_preview", [&shown](QWidget* d) {
+        shown = true;
+        d->findChild<QToolButton*>("Btn_setprint")->click();
+        d->findChild<QToolButton*>("Btn_print")->click();
+        d->close();
+    });
+    Trigger("Btn_view");
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(QFile::exists(dialogs.pdf));
+    EXPECT_TRUE(prompt_.Shown().empty()) << prompt_.ShownTexts().join("\n").toStdString();
+
+    const QList<QStringList> page = PageLines(dialogs.pdf);
+    const std::map<int, std::string> finished = {{1, prisms[0].values.join(u' ').toStdString()},
+                                                 {2, prisms[1].values.join(u' ').toStdString()}};
+    EXPECT_EQ(SpecimenRows(page), finished) << Tool("pdftotext", {"-layout", dialogs.pdf, "-"}).toStdString();
+    for (const QStringList& words : page)
+        EXPECT_FALSE(words.contains("0")) << words.join(' ').toStdString();
+    EXPECT_EQ(After(page, "平均抗拉强度(MPa)"), "2.98");
+    EXPECT_EQ(After(page, "平均极限拉伸值"), "120");
+    EXPECT_EQ(After(page, "平均弹性模量(MPa)"), "32000");
 }
