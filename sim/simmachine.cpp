@@ -384,8 +384,8 @@ double Machine::CodeToValue(int channel, double code) const
 
 double Machine::Reading(int channel) const
 {
-    static const int codeRegs[] = {regs::LoadCode, regs::PosiCode, regs::ExtnCode};
-    if (channel < 0 || channel > 2)
+    static const int codeRegs[] = {regs::LoadCode, regs::PosiCode, regs::ExtnCode, regs::Extn2Code};
+    if (channel < 0 || channel > 3)
         return 0;
     return CodeToValue(channel, double(regs_.Float(codeRegs[channel])));
 }

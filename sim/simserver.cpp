@@ -388,11 +388,12 @@ void SimServer::LogServedSample(const QByteArray& request, const QByteArray& rep
     if (start > regs::LoadCode || start + count < regs::LoadCode + 2)
         return;
     const Machine& m = GetMachine();
-    Log(QStringLiteral("SAMPLE t=%1 load=%2 posi=%3 extn=%4")
+    Log(QStringLiteral("SAMPLE t=%1 load=%2 posi=%3 extn=%4 extn2=%5")
             .arg(m.Time(), 0, 'f', 3)
             .arg(m.Reading(0), 0, 'f', 6)
             .arg(m.Reading(1), 0, 'f', 6)
-            .arg(m.Reading(2), 0, 'f', 6));
+            .arg(m.Reading(2), 0, 'f', 6)
+            .arg(m.Reading(3), 0, 'f', 6));
 }
 
 void SimServer::DropAll()

@@ -59,8 +59,8 @@ public:
     double TimeScale() const { return timeScale_; }
     // The frame log: one line per frame ("IN", "OUT", "DROP"), the events ("EVENT",
     // among them "EVENT specimen KIND in" for every specimen put in), and a line
-    // "SAMPLE t=T load=kN posi=mm extn=mm" for every read reply that holds the load,
-    // with what its codes stand for: the samples the program was served.
+    // "SAMPLE t=T load=kN posi=mm extn=mm extn2=mm" for every read reply that holds the
+    // load, with what its codes stand for: the samples the program was served.
     bool SetLogFile(const QString& path, QString* error);
 
     bool ListenTcp(const QString& host, quint16 port, QString* error);

@@ -9,6 +9,7 @@
 
 #include "main/core/app_error.h"
 #include "main/core/prompt.h"
+#include "main/core/run_status.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "platform/ini.h"
@@ -73,6 +74,7 @@ QString BuildGroupSheet(const QString& groupDb, const QString& indexDb, const QS
         struct Specimen {
             int no;
             QString id;
+            bool finished;
         };
         std::vector<Specimen> specimens;
         QSqlQuery list = RunSql(db, QStringLiteral("select SampleNo, max(SaveTotal) as mx from SampleInfo "
@@ -84,14 +86,19 @@ QString BuildGroupSheet(const QString& groupDb, const QString& indexDb, const QS
                                    {no, mx});
             if (!one.next())
                 return QStringLiteral("试验组数据中缺少第%1个试件").arg(no);
-            // The group database keeps deleted specimens; the index holds the marks.
+            // The group database keeps deleted specimens; the index holds the marks, and
+            // whether the run finished.
             QSqlQuery mark = RunSql(indexDb,
-                                    QStringLiteral("select DelTotal from SampleInfo where SeriesID = ? and SampleNo = ? "
-                                                   "order by SaveTotal desc limit 1"),
+                                    QStringLiteral("select DelTotal, status from SampleInfo where SeriesID = ? and "
+                                                   "SampleNo = ? order by SaveTotal desc limit 1"),
                                     {seriesID, no});
-            if (mark.next() && FieldInt(mark, QStringLiteral("DelTotal")) == 9)
-                continue;
-            specimens.push_back({no, FieldText(one, QStringLiteral("SampleID"))});
+            bool finished = true;
+            if (mark.next()) {
+                if (FieldInt(mark, QStringLiteral("DelTotal")) == 9)
+                    continue;
+                finished = FieldInt(mark, QStringLiteral("status")) == kFinishedRun;
+            }
+            specimens.push_back({no, FieldText(one, QStringLiteral("SampleID")), finished});
         }
         if (specimens.empty())
             return QStringLiteral("试验组中没有可导出的试件");
@@ -129,8 +136,17 @@ QString BuildGroupSheet(const QString& groupDb, const QString& indexDb, const QS
                     params.bindValue(2, shape);
                     if (!params.exec())
                         throw AppError(params.lastError().text());
+                    const bool results = kind == QStringLiteral("结果参数");
                     const QString heading = QStringLiteral("试件") + n +
-                        (kind == QStringLiteral("用户参数") ? QStringLiteral("试验前参数：") : QStringLiteral("试验后参数："));
+                        (results ? QStringLiteral("试验后参数：") : QStringLiteral("试验前参数："));
+                    // A run that did not finish has no results: its rows hold the
+                    // template's values, which nothing measured.
+                    if (results && !s.finished) {
+                        Put(cells, row, 1, heading);
+                        Put(cells, row + 1, 1, QStringLiteral("未完成"));
+                        row += 4;
+                        continue;
+                    }
                     row = PutParamBlock(cells, row, heading, params, "ParamName", "ParamValue");
                 }
             }

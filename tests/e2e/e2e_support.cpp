@@ -13,9 +13,11 @@
 
 #include <QFile>
 #include <QSqlQuery>
+#include <QTest>
 
 #include "tools/admin/installation.h"
 #include "main/core/type_databases.h"
+#include "main/run/remote_record.h"
 #include "platform/ini.h"
 #include "platform/shm.h"
 
@@ -237,6 +239,40 @@ double SimStatusValue(const QString& status, const char* key)
 double SimLoadKN(const QString& status)
 {
     return SimStatusValue(status, "load") / 1000;
+}
+
+bool StartProgramCopy(QProcess& program, const QString& home, const QString& name, const QProcessEnvironment& extra)
+{
+    const QString copy = ProgramCopy(home, name);
+    if (copy.isEmpty())
+        return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KALMORA_HOME"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(extra);
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(copy, {});
+    return program.waitForStarted(10000);
+}
+
+std::string AwaitDisplayTicks(RemoteRecord& rec)
+{
+    // Each display tick writes the live load first.
+    for (int tick = 0; tick < 2; ++tick) {
+        rec.SetFloat(remote::Load, -999);
+        if (!QTest::qWaitFor([&] { return rec.Float(remote::Load) != -999; }, 10000))
+            return "no display tick";
+    }
+    return {};
+}
+
+std::string AwaitLinkAndDisplayTicks(RemoteRecord& rec)
+{
+    const float still = rec.Float(remote::Load);
+    if (!QTest::qWaitFor([&] { return rec.Float(remote::Load) != still; }, 30000))
+        return "no link";
+    return AwaitDisplayTicks(rec);
 }
 
 double SimMaxLoadKN(const QString& status)

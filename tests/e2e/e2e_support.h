@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -52,6 +54,20 @@ void SetVlqpExchange(const QString& home);
 // guard beside it: one copy of a program runs at a time, and other tests may run
 // theirs meanwhile. Empty when the copy failed.
 QString ProgramCopy(const QString& home, const QString& name);
+
+// Starts that copy with this process's environment, KALMORA_HOME = `home`, an offscreen
+// display and `extra` on top, its output forwarded; false when it could not be copied
+// or started.
+bool StartProgramCopy(QProcess& program, const QString& home, const QString& name,
+                      const QProcessEnvironment& extra = {});
+
+class RemoteRecord;
+// The program serving `rec` is linked (its live load moves with the load channel's
+// noise) and two of its display ticks have passed since: what was written into the
+// record before is taken by the next command. What did not come, "" when all did.
+std::string AwaitLinkAndDisplayTicks(RemoteRecord& rec);
+// Only the two display ticks.
+std::string AwaitDisplayTicks(RemoteRecord& rec);
 
 // Resident memory of this process, MB (-1 when unknown).
 double ResidentMB();

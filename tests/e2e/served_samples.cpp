@@ -66,6 +66,8 @@ std::vector<ServedSpecimen> ReadServedSpecimens(const QString& simLog, qint64 fr
                 s.posi = v;
             else if (name == QLatin1String("extn"))
                 s.extn = v;
+            else if (name == QLatin1String("extn2"))
+                s.extn2 = v;
         }
         out.back().samples.push_back(s);
     }

@@ -1,5 +1,5 @@
 // What xovsim served, read from its frame log: the samples of the load, position and
-// extensometer that each read reply carried ("SAMPLE t= load= posi= extn="), grouped
+// extensometer that each read reply carried ("SAMPLE t= load= posi= extn= extn2="), grouped
 // by the specimen that was in the machine ("EVENT specimen KIND in"). End-to-end
 // tests compare what the program stored with these, not with the specimen model: on a
 // loaded machine the program is served fewer samples and a brittle peak may fall
@@ -13,7 +13,8 @@ struct ServedSample {
     double t = 0;    // model time, s
     double load = 0; // kN
     double posi = 0; // mm
-    double extn = 0; // mm
+    double extn = 0; // mm, extensometer 1
+    double extn2 = 0; // mm, extensometer 2 (its own calibration: its codes round apart)
 };
 
 struct ServedSpecimen {

@@ -102,16 +102,9 @@ TEST(FasterSimulatorE2e, ARebarLotComesThroughWhole)
     plat::IniFile(home + QStringLiteral("/SystemSet/setup.ini"))
         .writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QStringLiteral("100"));
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KALMORA_HOME"), home);
-    env.insert(QStringLiteral("KALMORA_TIME_SCALE"), QString::number(kScale));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    const QString copy = ProgramCopy(home, QStringLiteral("KalmoraFasterE2e"));
-    ASSERT_FALSE(copy.isEmpty());
-    program.start(copy, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    QProcessEnvironment scaled;
+    scaled.insert(QStringLiteral("KALMORA_TIME_SCALE"), QString::number(kScale));
+    ASSERT_TRUE(StartProgramCopy(program, home, QStringLiteral("KalmoraFasterE2e"), scaled));
     plat::SharedMemory shm;
     // The other program's quit ends the program in order; one that does not end is killed.
     auto end = qScopeGuard([&] {
@@ -134,15 +127,8 @@ TEST(FasterSimulatorE2e, ARebarLotComesThroughWhole)
     rec.SetInt(remote::StepMode + 8, 2);
     rec.SetFloat(remote::StepSpeed + 8, 60);
     rec.SetFloat(remote::Area, 314.16f);
-    // The link is up when the live load moves with the load channel's noise; a display
-    // tick takes the presets after the command it serves, so one whole tick passes
-    // before the start.
-    const float still = rec.Float(remote::Load);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Float(remote::Load) != still; }, 30000)) << "no link";
-    for (int tick = 0; tick < 2; ++tick) {
-        rec.SetFloat(remote::Load, -999);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Float(remote::Load) != -999; }, 10000)) << "no display tick";
-    }
+    // A display tick takes the presets after the command it serves.
+    ASSERT_EQ(AwaitLinkAndDisplayTicks(rec), "");
 
     qint64 logAt = 0;
     std::vector<double> servedRise;

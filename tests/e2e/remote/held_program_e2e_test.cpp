@@ -122,15 +122,7 @@ TEST(HeldProgramE2e, TheOtherProgramIsToldItFailed)
         << sim.errorText().toStdString();
     PointLinkAt(home, sim.TcpPort());
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KALMORA_HOME"), home);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    const QString copy = ProgramCopy(home, QStringLiteral("KalmoraHeldE2e"));
-    ASSERT_FALSE(copy.isEmpty());
-    program.start(copy, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(StartProgramCopy(program, home, QStringLiteral("KalmoraHeldE2e")));
     auto end = qScopeGuard([&] {
         ::kill(pid_t(program.processId()), SIGCONT);
         program.kill();
@@ -146,15 +138,7 @@ TEST(HeldProgramE2e, TheOtherProgramIsToldItFailed)
     for (int i = 0; i < 3; ++i)
         rec.SetFloat(remote::StepSpeed + 4 * i, 2);
     rec.SetFloat(remote::Area, 314.16f);
-    // The link is up when the live load moves with the load channel's noise; a display
-    // tick takes the presets after the command it serves, so one whole tick passes
-    // before the start.
-    const float still = rec.Float(remote::Load);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Float(remote::Load) != still; }, 30000)) << "no link";
-    for (int tick = 0; tick < 2; ++tick) {
-        rec.SetFloat(remote::Load, -999);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Float(remote::Load) != -999; }, 10000)) << "no display tick";
-    }
+    ASSERT_EQ(AwaitLinkAndDisplayTicks(rec), "");
     rec.SetInt(remote::Command, remote::Start);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 10000));
     ASSERT_TRUE(LoadReaches(sim, 60)) << sim.Command(QStringLiteral("status")).toStdString();

@@ -292,10 +292,7 @@ protected:
         // A display tick takes the presets after the command it serves: the start waits
         // until a whole tick has passed since they were written (each tick writes the
         // live load first).
-        for (int tick = 0; tick < 2; ++tick) {
-            rec.SetFloat(remote::Load, -999);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Float(remote::Load) != -999; }, 10000)) << "no display tick";
-        }
+        ASSERT_EQ(AwaitDisplayTicks(rec), "");
         rec.SetInt(remote::Command, remote::Start);
         ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return Drive(sim.Command("status")) == drive; }, 10000))

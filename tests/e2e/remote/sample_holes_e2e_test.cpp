@@ -77,15 +77,7 @@ protected:
                                QString::number(scale), "--log", home + QStringLiteral("/holes-sim.log")}))
             << sim.errorText().toStdString();
         PointLinkAt(home, sim.TcpPort());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KALMORA_HOME"), home);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
-        const QString copy = ProgramCopy(home, QStringLiteral("KalmoraHolesE2e"));
-        ASSERT_FALSE(copy.isEmpty());
-        program.start(copy, {});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(StartProgramCopy(program, home, QStringLiteral("KalmoraHolesE2e")));
 
         ASSERT_TRUE(QTest::qWaitFor([&] { return shm.open(RemoteRecordName(), kRemoteRecordSize); }, 30000))
             << "no record";
@@ -95,15 +87,7 @@ protected:
             rec.SetFloat(remote::StepSpeed + 4 * int(i), steps[i].rate);
         }
         rec.SetFloat(remote::Area, area);
-        // The link is up when the live load moves with the load channel's noise; a
-        // display tick takes the presets after the command it serves, so one whole
-        // tick passes before the start.
-        const float still = rec.Float(remote::Load);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Float(remote::Load) != still; }, 30000)) << "no link";
-        for (int tick = 0; tick < 2; ++tick) {
-            rec.SetFloat(remote::Load, -999);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Float(remote::Load) != -999; }, 10000)) << "no display tick";
-        }
+        ASSERT_EQ(AwaitLinkAndDisplayTicks(rec), "");
         rec.SetInt(remote::Command, remote::Start);
         ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 10000));
     }

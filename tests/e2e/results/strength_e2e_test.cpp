@@ -592,14 +592,21 @@ TEST_F(StrengthE2e, AxialTensionStoresTheAnswerAndTheGroupMean)
                 loads.push_back(p.LoadValue);
         const std::vector<ServedSample> took = ServedOfStoredLoads(loads, bench.LastServed(), bench.LoadZero());
         ASSERT_EQ(took.size(), loads.size()) << "a stored load that was never served";
-        const double zero = ExtnZero1;
+        // Axial tension reads the mean of its two extensometers, each from its own zero;
+        // their codes round apart, so neither alone is what the program was served.
+        auto extnOf = [&](size_t i) { return (took[i].extn - ExtnZero1 + took[i].extn2 - ExtnZero2) / 2; };
+        // Every stored point holds the extension served with its load (the log prints
+        // each to 0.000001 mm).
+        for (size_t i = 0; i < took.size(); ++i)
+            EXPECT_NEAR(points[i + 1].ExtnValue, extnOf(i), 2e-6) << "point " << i + 1 << " of " << took.size();
         size_t top = 0;
         for (size_t i = 0; i < took.size(); ++i)
             if (took[i].load > took[top].load)
                 top = i;
-        const double strain = (took[top].extn - zero) / gauge;
+        const double strain = extnOf(top) / gauge;
         ASSERT_GT(strain, 0) << "the extensometer read no extension: zero " << ExtnZero1 << " and " << ExtnZero2
-                             << ", served " << took[top].extn << ", stored " << points[top + 1].ExtnValue;
+                             << ", served " << took[top].extn << " and " << took[top].extn2 << ", stored "
+                             << points[top + 1].ExtnValue;
         EXPECT_TRUE(RoundsTo(Result(ids[n], "极限拉伸值"), strain * 1e6, 1))
             << Result(ids[n], "极限拉伸值").toStdString() << " × 10⁻⁶, by hand " << strain * 1e6;
         // The secant at half the maximum stress, its extension interpolated between the
@@ -611,8 +618,8 @@ TEST_F(StrengthE2e, AxialTensionStoresTheAnswerAndTheGroupMean)
         for (size_t j = 1; j <= top; ++j)
             if (stress(j) >= half) {
                 if (stress(j - 1) < half)
-                    e = (took[j - 1].extn - zero)
-                        + (half - stress(j - 1)) / (stress(j) - stress(j - 1)) * (took[j].extn - took[j - 1].extn);
+                    e = extnOf(j - 1)
+                        + (half - stress(j - 1)) / (stress(j) - stress(j - 1)) * (extnOf(j) - extnOf(j - 1));
                 break;
             }
         ASSERT_GT(e, 0);

@@ -95,9 +95,11 @@ TEST_F(ExcelExportTest, TensileGroupFillsTheTemplateAndKeepsItsStylesFormulasAnd
     OpenType(kRebarID);
     MakeTemplate(Template());
     UseTemplate("lab.xlsx");
-    // Specimen 2 stored before 1, and a deleted specimen 3 that stays out.
-    const QString id = StoreGroup(PathInfo.sExpPath, CurExpType.DirName,
-                                  {"G-7", "", 0, 0, true, {{2, 1, 0, 3, ""}, {1, 2, 0, 3, ""}, {3, 1, 9, 3, ""}}});
+    // Specimen 2 stored before 1, a deleted specimen 3 that stays out, and a specimen 4
+    // whose run ended without a result (its result rows hold the template's values).
+    const QString id = StoreGroup(
+        PathInfo.sExpPath, CurExpType.DirName,
+        {"G-7", "", 0, 0, true, {{2, 1, 0, 3, ""}, {1, 2, 0, 3, ""}, {3, 1, 9, 3, ""}, {4, 1, 0, 3, "", 1}}});
     const QString out = Root() + "/out/result";
     QDir().mkpath(Root() + "/out");
     prompt_.AnswerFile(out);
@@ -149,7 +151,17 @@ TEST_F(ExcelExportTest, TensileGroupFillsTheTemplateAndKeepsItsStylesFormulasAnd
     EXPECT_EQ(c["A22"].toString(), "试件2试验前参数：");
     EXPECT_EQ(c["A30"].toString(), "试件2点数据：");
     EXPECT_EQ(c["C34"].toInt(), 2020);
-    EXPECT_FALSE(c.contains("A38")); // the deleted specimen 3 is not exported
+    // The deleted specimen 3 is not exported; the unfinished 4 has its parameters and
+    // its measured points, and no results.
+    for (auto it = c.begin(); it != c.end(); ++it)
+        EXPECT_FALSE(it.value().toString().startsWith("试件3")) << it.key().toStdString();
+    EXPECT_EQ(c["A38"].toString(), "试件4试验前参数：");
+    EXPECT_EQ(c["A42"].toString(), "试件4试验后参数：");
+    EXPECT_EQ(c["A43"].toString(), "未完成");
+    EXPECT_FALSE(c.contains("A44")) << "a result of a run that did not finish";
+    EXPECT_EQ(c["A46"].toString(), "试件4点数据：");
+    EXPECT_EQ(c["C50"].toInt(), 4020);
+    EXPECT_FALSE(c.contains("A51"));
     EXPECT_EQ(prompt_.Last()->text.left(4), "已导出到");
 }
 

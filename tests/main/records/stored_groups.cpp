@@ -26,9 +26,9 @@ QString StoreGroup(const QString& expPath, const QString& dir, StoredGroup g)
                   "values(?,?,?,?,?,?,?,?)",
            {g.id, g.name, "tester", date, int(g.specimens.size()), "圆形", saves, g.del});
     for (const StoredSpecimen& s : g.specimens)
-        RunSql(index, "insert into SampleInfo(SeriesID, SampleID, SampleNo, ExpDate, MaxLoad, SaveTotal, DelTotal) "
-                      "values(?,?,?,?,?,?,?)",
-               {g.id, s.id, s.no, date, 1234.5678 * s.no, s.save, s.del});
+        RunSql(index, "insert into SampleInfo(SeriesID, SampleID, SampleNo, ExpDate, MaxLoad, SaveTotal, DelTotal, "
+                      "status) values(?,?,?,?,?,?,?,?)",
+               {g.id, s.id, s.no, date, 1234.5678 * s.no, s.save, s.del, s.status});
     if (!g.file)
         return g.id;
     QFile::copy(folder + "/ExpParam/ExpResult.mdb", file);

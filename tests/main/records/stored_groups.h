@@ -11,6 +11,7 @@ struct StoredSpecimen {
     int del = 0;       // the index's mark (DelTotal)
     int points = 3;    // curve points
     QString id;        // SampleID; a new GUID when empty
+    int status = 2;    // the index's: 2 a finished run, 1 one that ended without a result
 };
 
 struct StoredGroup {
