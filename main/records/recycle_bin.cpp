@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "main/core/run_status.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "platform/db.h"
@@ -46,7 +47,7 @@ std::vector<RecycleRow> LoadRecycleRows(int node)
         // Specimens whose latest save is marked deleted.
         const int digits = LoadDigits();
         QSqlQuery q = RunSql(db, QStringLiteral(
-            "select g.seriesID as gid, g.seriesName as gname, s.SampleNo as no, s.ExpDate as d, s.MaxLoad as m "
+            "select g.seriesID as gid, g.seriesName as gname, s.SampleNo as no, s.ExpDate as d, s.MaxLoad as m, s.status as st "
             "from SeriesInfo g join SampleInfo s on s.SeriesID = g.seriesID "
             "where s.DelTotal = 9 and s.SaveTotal = (select max(t.SaveTotal) from SampleInfo t "
             "where t.SeriesID = s.SeriesID and t.SampleNo = s.SampleNo) "
@@ -57,7 +58,11 @@ std::vector<RecycleRow> LoadRecycleRows(int node)
             r.seriesID = FieldText(q, QStringLiteral("gid"));
             r.sampleNo = r.sub1 = FieldText(q, QStringLiteral("no"));
             r.sub2 = FieldText(q, QStringLiteral("d"));
-            r.sub3 = FieldIsEmpty(q, QStringLiteral("m")) ? QString() : plat::FormatFixed(q.value(QStringLiteral("m")).toDouble(), digits);
+            // A run that did not finish has no maximum force of a result.
+            if (FieldInt(q, QStringLiteral("st")) != kFinishedRun)
+                r.sub3 = QStringLiteral("未完成");
+            else if (!FieldIsEmpty(q, QStringLiteral("m")))
+                r.sub3 = plat::FormatFixed(q.value(QStringLiteral("m")).toDouble(), digits);
             rows.push_back(r);
         }
     } else if (node == kRecycleLostSeries) {

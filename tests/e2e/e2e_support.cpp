@@ -78,6 +78,19 @@ int QueryInt(const QString& db, const QString& sql, std::initializer_list<QVaria
     return q.next() ? q.value(0).toInt() : -1;
 }
 
+void ExpectNoResultStored(const QString& index, const QString& group, const QString& seriesID)
+{
+    for (const QString& db : {index, group})
+        EXPECT_EQ(StoredRunMarks(db, seriesID), "1:1") << db.toStdString();
+    const std::vector<StoredRun> runs = StoredRuns(group, seriesID);
+    ASSERT_EQ(runs.size(), 1u);
+    QSqlQuery q = RunSql(group,
+                         QStringLiteral("select ParamValue from sampleParam where sampleID = ? and ParamName = ?"),
+                         {runs[0].id, QStringLiteral("最大力")});
+    while (q.next())
+        EXPECT_FALSE(q.value(0).toDouble() > 0) << "a maximum force stored: " << q.value(0).toString().toStdString();
+}
+
 int OrphanCurvePoints(const QString& groupDb)
 {
     return QueryInt(groupDb, QStringLiteral("select count(*) from DataList where SampleID not in "

@@ -96,6 +96,9 @@ std::string StoredRunMarks(const QString& db, const QString& seriesID);
 // Every parameter that a run holds more than once in the group database at `groupDb`
 // (one kind, one name): "sampleID kind name ×count", one line each; "" when none.
 std::string TwiceStoredParams(const QString& groupDb);
+// The only run of specimen 1 of the group `seriesID` is stored unfinished in the index
+// and in the group database, without a maximum force.
+void ExpectNoResultStored(const QString& index, const QString& group, const QString& seriesID);
 // The curve points of the group database at `groupDb` whose run has no SampleInfo row.
 int OrphanCurvePoints(const QString& groupDb);
 // The first value of the first row `sql` (with `args` bound) reads from the database at

@@ -26,6 +26,17 @@ const auto* const kQtEnv = ::testing::AddGlobalTestEnvironment(new QtAppEnvironm
 const QByteArray kPoll = QByteArray::fromHex("0103000A001EE5C0");
 constexpr int kPollReplySize = 5 + 60;
 
+// The float a reply to kPoll carries for register `reg` (10 to 38), as the program reads it.
+double PolledRegister(const QByteArray& reply, int reg)
+{
+    const int at = 3 + (reg - 10) * 2;
+    const quint32 bits = (quint32(quint8(reply[at])) << 24) | (quint32(quint8(reply[at + 1])) << 16)
+        | (quint32(quint8(reply[at + 2])) << 8) | quint8(reply[at + 3]);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return double(f);
+}
+
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -81,7 +92,7 @@ TEST_F(ServerTest, AnswersAStatusPollAndLogsBothFrames)
 }
 
 // Every read reply that holds the load is logged as a sample: what its load, position
-// and extensometer codes stand for through the calibration points in the registers,
+// and both extensometers' codes stand for through the calibration points in the registers,
 // as the program reads them. Each specimen put in is logged before its samples.
 TEST_F(ServerTest, LogsTheSamplesItServesAndTheSpecimensPutIn)
 {
@@ -90,16 +101,9 @@ TEST_F(ServerTest, LogsTheSamplesItServesAndTheSpecimensPutIn)
     ASSERT_EQ(server.Execute(QStringLiteral("set 20 5000")), QStringLiteral("ok")); // a zeroed position code
     const QByteArray reply = Ask(kPoll, kPollReplySize);
     ASSERT_EQ(reply.size(), kPollReplySize);
-    auto code = [&](int reg) {
-        const int at = 3 + (reg - 10) * 2;
-        const quint32 bits = (quint32(quint8(reply[at])) << 24) | (quint32(quint8(reply[at + 1])) << 16)
-            | (quint32(quint8(reply[at + 2])) << 8) | quint8(reply[at + 3]);
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return double(f);
-    };
+    auto code = [&](int reg) { return PolledRegister(reply, reg); };
     auto reg = [&](int r) { return server.Execute(QStringLiteral("get %1").arg(r)).mid(3).toDouble(); };
-    // Both codes lie on the first segment of their channel's calibration.
+    // The codes lie on the first segment of their channel's calibration.
     auto value = [&](double c, int setReg, int codeReg) {
         return reg(setReg) + (c - reg(codeReg)) * (reg(setReg + 2) - reg(setReg)) / (reg(codeReg + 2) - reg(codeReg));
     };
@@ -112,11 +116,13 @@ TEST_F(ServerTest, LogsTheSamplesItServesAndTheSpecimensPutIn)
             sample = log[i];
     ASSERT_FALSE(sample.isEmpty()) << log.join('\n').toStdString();
     const QStringList f = sample.split(QLatin1Char(' '));
-    ASSERT_EQ(f.size(), 5);
+    ASSERT_EQ(f.size(), 6);
     EXPECT_TRUE(f[1].startsWith(QLatin1String("t=")));
     EXPECT_EQ(f[2], QStringLiteral("load=") + QString::number(value(code(16), 72, 102), 'f', 6));
     EXPECT_EQ(f[3], QStringLiteral("posi=") + QString::number(value(code(20), 194, 224), 'f', 6));
     EXPECT_NEAR(f[3].mid(5).toDouble(), 2.5, 0.01) << "5000 counts at about 2000 a millimetre";
+    EXPECT_EQ(f[4], QStringLiteral("extn=") + QString::number(value(code(24), 438, 468), 'f', 6));
+    EXPECT_EQ(f[5], QStringLiteral("extn2=") + QString::number(value(code(36), 560, 590), 'f', 6));
     // A write is not a sample.
     const int samples = int(LogLines().filter(QRegularExpression("^SAMPLE ")).size());
     Ask(QByteArray::fromHex("011000340002043F000000FD5C"), 8);
@@ -162,14 +168,7 @@ TEST_F(ServerTest, AWildPositionReadingForOneReply)
     QString error;
     ASSERT_TRUE(server.ChooseSpecimen(QStringLiteral("steel"), &error)) << error.toStdString();
     ASSERT_EQ(server.Execute(QStringLiteral("noise 0")).left(2), QStringLiteral("ok"));
-    auto posi = [&](const QByteArray& reply) {
-        const int at = 3 + (20 - 10) * 2;
-        const quint32 bits = (quint32(quint8(reply[at])) << 24) | (quint32(quint8(reply[at + 1])) << 16)
-            | (quint32(quint8(reply[at + 2])) << 8) | quint8(reply[at + 3]);
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return double(f);
-    };
+    auto posi = [&](const QByteArray& reply) { return PolledRegister(reply, 20); };
     auto reg = [&](int r) { return server.Execute(QStringLiteral("get %1").arg(r)).mid(3).toDouble(); };
     const double countsPerMm = (reg(226) - reg(224)) / (reg(196) - reg(194));
     const double before = posi(Ask(kPoll, kPollReplySize));

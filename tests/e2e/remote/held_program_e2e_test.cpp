@@ -60,20 +60,6 @@ QString UntilBrokenAndHeld(SimProcess& sim)
     return status;
 }
 
-// The run of specimen 1 stored unfinished, without the maximum force.
-void ExpectNoResultStored(const QString& index, const QString& group, const QString& seriesID)
-{
-    for (const QString& db : {index, group})
-        EXPECT_EQ(StoredRunMarks(db, seriesID), "1:1") << db.toStdString();
-    const std::vector<StoredRun> runs = StoredRuns(group, seriesID);
-    ASSERT_EQ(runs.size(), 1u);
-    QSqlQuery q = RunSql(group,
-                         QStringLiteral("select ParamValue from sampleParam where sampleID = ? and ParamName = ?"),
-                         {runs[0].id, QStringLiteral("最大力")});
-    while (q.next())
-        EXPECT_FALSE(q.value(0).toDouble() > 0) << "a maximum force stored: " << q.value(0).toString().toStdString();
-}
-
 // The program in the test's own process, its thread held as a debugger holds it: no
 // event of it runs while the machine pulls the bar to its break.
 TEST(HeldProgramE2e, TheOperatorIsToldAndNoResultIsStored)

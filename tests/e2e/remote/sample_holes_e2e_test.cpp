@@ -136,15 +136,7 @@ protected:
         EXPECT_TRUE(message.contains(QRegularExpression(QStringLiteral("处采样中断约(1\\.[5-9]|2\\.[0-3])秒"))))
             << message.toStdString();
         EXPECT_TRUE(message.contains(QStringLiteral("该试件未完成，没有试验结果"))) << message.toStdString();
-        for (const QString& db : {index, group})
-            EXPECT_EQ(StoredRunMarks(db, seriesID), "1:1") << db.toStdString();
-        const std::vector<StoredRun> runs = StoredRuns(group, seriesID);
-        ASSERT_EQ(runs.size(), 1u);
-        QSqlQuery q = RunSql(group,
-                             QStringLiteral("select ParamValue from sampleParam where sampleID = ? and ParamName = ?"),
-                             {runs[0].id, QStringLiteral("最大力")});
-        while (q.next())
-            EXPECT_FALSE(q.value(0).toDouble() > 0) << "a maximum force stored: " << q.value(0).toString().toStdString();
+        ExpectNoResultStored(index, group, seriesID);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Status().contains(QLatin1String(" drive=idle ")); }, 10000))
             << Status().toStdString();
     }

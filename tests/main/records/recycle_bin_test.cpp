@@ -23,10 +23,10 @@ protected:
         index_ = ExpsListPath(CurExpType.DirName);
         // Two groups numbered "G1". In the first, specimen 1 was saved twice and its
         // latest save is deleted; specimen 2 stays. In the second, the only specimen
-        // is deleted.
+        // is deleted, and its run had not finished.
         first_ = StoreGroup(PathInfo.sExpPath, CurExpType.DirName,
                             {"G1", "", 0, 0, true, {{1, 1, 0, 3, ""}, {1, 2, 9, 3, ""}, {2, 1, 0, 3, ""}}});
-        second_ = StoreGroup(PathInfo.sExpPath, CurExpType.DirName, {"G1", "", 9, 0, true, {{1, 1, 9, 3, ""}}});
+        second_ = StoreGroup(PathInfo.sExpPath, CurExpType.DirName, {"G1", "", 9, 0, true, {{1, 1, 9, 3, "", 1}}});
         // Specimen rows without a group row, one with its file and one without.
         lostWithFile_ = StoreGroup(PathInfo.sExpPath, CurExpType.DirName, {"L1", "", 0, 0, true, {{1, 1, 0, 3, ""}}});
         RunSql(index_, "delete from SeriesInfo where seriesID = ?", {lostWithFile_});
@@ -72,6 +72,13 @@ TEST_F(RecycleBinTest, ListsWhatIsDeletedOrInconsistent)
     QStringList deleted = Captions();
     deleted.sort();
     EXPECT_EQ(deleted, QStringList({"G1/1", "G1/1"}));
+    // The maximum force of a finished run as the index holds it; none of one that did
+    // not finish.
+    QStringList forces;
+    for (int i = 0; i < win_->LV_list->topLevelItemCount(); ++i)
+        forces << win_->LV_list->topLevelItem(i)->text(3);
+    forces.sort();
+    EXPECT_EQ(forces, QStringList({"1234.57", "未完成"}));
     EXPECT_TRUE(win_->Btn_restore->isEnabled());
     win_->SelectNode(1);
     QStringList lost = Captions();

@@ -41,6 +41,18 @@ struct BenchHost : NewGroupHost {
     void BuildSpecimenTree(const QString&, int count) override { Workbench().BuildTree("G-1", count, {}); }
 };
 
+// The points a run stores, and an end of specimen that computes nothing.
+struct StoredPoints : RunSink {
+    std::vector<RunPoint> stored;
+    void StorePoint(const RunPoint& p) override { stored.push_back(p); }
+    void PhaseChanged(int) override {}
+    void ChartPoint(int, double, double) override {}
+    void HighlightStep(int) override {}
+};
+struct NoEnd : EndOfSpecimen {
+    void FinishSample() override {}
+};
+
 QString W(int reg, Single v)
 {
     return BuildWriteFloatFrame(quint16(reg), v);
@@ -395,16 +407,8 @@ TEST_F(TestRunTest, ForcedNextPhaseResendsTheStep)
 // curve before it, at its own time; the maximum and the stored curve keep it.
 TEST_F(TestRunTest, ASamplingTickThatTakesTwoRepliesKeepsThePeak)
 {
-    struct Points : RunSink {
-        std::vector<RunPoint> stored;
-        void StorePoint(const RunPoint& p) override { stored.push_back(p); }
-        void PhaseChanged(int) override {}
-        void ChartPoint(int, double, double) override {}
-        void HighlightStep(int) override {}
-    } sink;
-    struct NoEnd : EndOfSpecimen {
-        void FinishSample() override {}
-    } end;
+    StoredPoints sink;
+    NoEnd end;
     run->SetSink(&sink);
     run->SetEnd(&end);
     ReadCodesAsNewtonsAndMm();
@@ -506,16 +510,8 @@ TEST_F(TestRunTest, APistonJumpBetweenTwoSamplesEndsTheSpecimenWithoutAResult)
 // sample: the reading is dropped (no point, no peak of it) and the bar goes on.
 TEST_F(TestRunTest, AWildPositionReadingIsDroppedAndTheBarGoesOn)
 {
-    struct Points : RunSink {
-        std::vector<RunPoint> stored;
-        void StorePoint(const RunPoint& p) override { stored.push_back(p); }
-        void PhaseChanged(int) override {}
-        void ChartPoint(int, double, double) override {}
-        void HighlightStep(int) override {}
-    } sink;
-    struct NoEnd : EndOfSpecimen {
-        void FinishSample() override {}
-    } end;
+    StoredPoints sink;
+    NoEnd end;
     run->SetSink(&sink);
     run->SetEnd(&end);
     ReadCodesAsNewtonsAndMm();
@@ -547,9 +543,7 @@ TEST_F(TestRunTest, AWildPositionReadingIsDroppedAndTheBarGoesOn)
 // the machine stopped as at its end.
 TEST_F(TestRunTest, AHoleInTheRepliesIsRecordedAndAResultAtItsEdgeIsNone)
 {
-    struct NoEnd : EndOfSpecimen {
-        void FinishSample() override {}
-    } end;
+    NoEnd end;
     run->SetEnd(&end);
     ReadCodesAsNewtonsAndMm();
     ASSERT_NO_FATAL_FAILURE(Reply(0, 0));
