@@ -121,6 +121,18 @@ bool WaitUntil(F done, int ms = 5000)
     return done();
 }
 
+// The parent's side of a program forked with a pipe `ready` on which it sends its
+// guard's pid: that pid (-1 when none came), the program's end of the wire closed.
+pid_t ProgramStarted(pid_t child, int ready[2], Wire& wire, pid_t& guardPid)
+{
+    close(ready[1]);
+    guardPid = -1;
+    (void)!read(ready[0], &guardPid, sizeof guardPid);
+    close(ready[0]);
+    wire.CloseProgramEnd();
+    return child;
+}
+
 // A program in a child process: it arms a guard with its end of `wire` and the given
 // writes, tells the test the guard's pid through `ready`, then ends as `end` says
 // (LeftToGuard: an orderly end whose stop the controller did not confirm; the program
@@ -157,12 +169,7 @@ pid_t StartProgram(Wire& wire, const std::vector<plat::GuardWrite>& writes, End 
         }
         _exit(1);
     }
-    close(ready[1]);
-    guardPid = -1;
-    (void)!read(ready[0], &guardPid, sizeof guardPid);
-    close(ready[0]);
-    wire.CloseProgramEnd();
-    return child;
+    return ProgramStarted(child, ready, wire, guardPid);
 }
 
 // The guard, once the program has gone without goodbye or has left its unconfirmed stop
@@ -579,12 +586,7 @@ pid_t StartProgramWithStoppedGuard(Wire& wire, pid_t& guardPid)
         (void)!write(ready[1], &pid, sizeof pid);
         raise(SIGKILL);
     }
-    close(ready[1]);
-    guardPid = -1;
-    (void)!read(ready[0], &guardPid, sizeof guardPid);
-    close(ready[0]);
-    wire.CloseProgramEnd();
-    return child;
+    return ProgramStarted(child, ready, wire, guardPid);
 }
 
 // A guard's stop is due only within its time after the program's end, by a clock that

@@ -26,6 +26,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include "e2e/steel_bench.h"
@@ -185,6 +186,23 @@ private:
 
 // The installation (made once, in remote-control mode with a rebar group of several
 // bars taken up at the program's start) and the machine in real time.
+// The running guard `guard` stopped and its replacement refused (the guard's file at
+// `file` not executable) for as long as this lives; both undone at its end.
+struct GuardSetAside {
+    GuardSetAside(QString f, qint64 g) : file(std::move(f)), guard(g)
+    {
+        EXPECT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        ::kill(pid_t(guard), SIGSTOP);
+    }
+    ~GuardSetAside()
+    {
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ::kill(pid_t(guard), SIGCONT);
+    }
+    QString file;
+    qint64 guard;
+};
+
 class ProgramEndE2e : public ::testing::Test {
 protected:
     enum class Wire { Tcp, Serial };
@@ -593,17 +611,7 @@ TEST_F(ProgramEndE2e, AStoppedGuardIsKeptWhileItsReplacementIsRefused)
         return;
     const qint64 first = GuardOf(program.processId());
     ASSERT_NE(first, 0);
-    struct Restore {
-        QString file;
-        qint64 guard;
-        ~Restore()
-        {
-            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            ::kill(pid_t(guard), SIGCONT);
-        }
-    } restore{GuardFile(), first};
-    ASSERT_TRUE(QFile::setPermissions(GuardFile(), QFile::ReadOwner | QFile::WriteOwner));
-    ::kill(pid_t(first), SIGSTOP);
+    const GuardSetAside setAside(GuardFile(), first);
     const QString said = QStringLiteral("Kalmora: the link guard could not be started");
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReadText(errors).contains(said); }, 20000))
         << ReadText(errors).toStdString();
@@ -832,17 +840,7 @@ TEST_F(ProgramEndE2e, AGuardLetGoPastItsTimeLeavesTheNextProgramsBarAlone)
         return;
     const qint64 old = GuardOf(program.processId());
     ASSERT_NE(old, 0);
-    struct Restore {
-        QString file;
-        qint64 guard;
-        ~Restore()
-        {
-            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            ::kill(pid_t(guard), SIGCONT);
-        }
-    } restore{GuardFile(), old};
-    ASSERT_TRUE(QFile::setPermissions(GuardFile(), QFile::ReadOwner | QFile::WriteOwner));
-    ::kill(pid_t(old), SIGSTOP);
+    const GuardSetAside setAside(GuardFile(), old);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return ReadText(errors).contains(QStringLiteral("Kalmora: the link guard could not be started")); }, 20000))
         << ReadText(errors).toStdString();
