@@ -82,8 +82,13 @@ void SaveSampleEnd()
     WriteEndState(TypeDb.Series, n, maxLoad, endDate);
 }
 
+int EndOfSpecimenStopWord()
+{
+    return CurExpType.TypeSign1 <= 60 ? 603 : 121;
+}
+
 void StoreEndState::FinishSample()
 {
-    CommandQueue.append(BuildWriteFloatFrame(Reg::Command, CurExpType.TypeSign1 <= 60 ? 603.0f : 121.0f));
+    CommandQueue.append(BuildWriteFloatFrame(Reg::Command, Single(EndOfSpecimenStopWord())));
     SaveSampleEnd();
 }

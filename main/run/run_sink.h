@@ -41,9 +41,13 @@ public:
     virtual void FinishSample() = 0;
 };
 
+// The command word that stops the machine at a specimen's end: 603 up to test code
+// 60, else 121.
+int EndOfSpecimenStopWord();
+
 class StoreEndState : public EndOfSpecimen {
 public:
-    // Queues the stop (603 up to test code 60, else 121) and stores the end state of
+    // Queues the stop (EndOfSpecimenStopWord) and stores the end state of
     // the specimen and its group (SaveSampleEnd).
     void FinishSample() override;
 };

@@ -27,6 +27,7 @@
 #include "main/run/extensometer.h"
 #include "main/run/live_display.h"
 #include "main/run/remote_record.h"
+#include "main/run/run_sink.h"
 #include "main/run/run_values.h"
 #include "main/run/start_rules.h"
 #include "main/run/zeroing.h"
@@ -1009,7 +1010,7 @@ void TestRun::MissedCourse(const SampleGap& gap)
     const bool atEnd = gap.kind == SampleGap::Kind::Hole;
     const bool running = RunState > 0 || atEnd;
     if (atEnd)
-        QueueWrite(Reg::Command, CurExpType.TypeSign1 <= 60 ? 603 : 121);
+        QueueWrite(Reg::Command, Single(EndOfSpecimenStopWord()));
     else
         SendStopCommand();
     if (running) {
