@@ -26,6 +26,7 @@
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
+#include "main/results/compression_values.h"
 #include "main/results/compressive_results.h"
 #include "main/results/tensile_engine.h"
 #include "main/results/yield.h"
@@ -485,146 +486,15 @@ void ProcessModes::CompressionCalcResults()
     const TensileCurves c = LoadSpecimenCurves(CurSeries.SampleID);
     if (c.Size() == 0)
         return;
-    Single top = 0;
-    int peak = 0;
-    for (int i = 0; i < c.Size(); ++i)
-        if (c.load[size_t(i)].x > top) {
-            top = c.load[size_t(i)].x;
-            peak = i;
-        }
-    CurSeries.MaxLoad = top;
-    CurSeries.maxIndex = peak;
     const QString id = CurSeries.SampleID;
-    // Modulus between Line1 and Line2 percent of the peak stress. A value asked for
-    // that the curve cannot give (a fast run whose elastic rise holds fewer than two
-    // sampled points in the window) is stored as not determined, never as a 0 that
-    // reads like a measured one; what it was before this evaluation goes with it.
-    ResultList undetermined;
-    const QString rpcNames[] = {QStringLiteral("规定非比例压缩强度"), QStringLiteral("规定非比例压缩力")};
-    const QString rtcNames[] = {QStringLiteral("规定总压缩强度"), QStringLiteral("规定总压缩力")};
-    if (RunParams.Line1 != 0 && RunParams.Line2 != 0 && peak > 0) {
-        bool modulus = false;
-        const double peakStress = c.stress[size_t(peak)].x;
-        const int i1 = FindIndexByForce(c.stress, peakStress * RunParams.Line1 / 100);
-        const int i2 = FindIndexByForce(c.stress, peakStress * RunParams.Line2 / 100);
-        if (i1 > 0 && i2 > 0 && i1 < c.Size() && i2 < c.Size()
-            && c.stress[size_t(i2)].y != c.stress[size_t(i1)].y) {
-            const double k = (c.stress[size_t(i2)].x - c.stress[size_t(i1)].x)
-                             / (c.stress[size_t(i2)].y - c.stress[size_t(i1)].y);
-            // Stress and strain rise together on the elastic line of a compressed piece.
-            if (k > 0) {
-                modulus = true;
-                const int endI = c.stress[size_t(i2)].x > c.stress[size_t(i1)].x ? i2 : i1;
-                const double e0 = c.stress[size_t(endI)].y - c.stress[size_t(endI)].x / k;
-                auto input = [&](const char* name, double def) {
-                    const auto v = plat::ParseReal(GetSampleBaseParam(id, QString::fromUtf8(name),
-                                                                      QStringLiteral("ParamValue")));
-                    return v && *v > 0 ? *v : def;
-                };
-                const double amp = input("变形放大倍数", 1);
-                // Rpc where the offset line crosses the curve, between the two samples
-                // that bracket it.
-                const OffsetCrossing rpc =
-                    FindOffsetLineCrossing(c.stress, peak, endI, e0 + amp * input("规定非比例压缩率", 0.2), k);
-                const int lo = rpc.index;
-                if (lo > 0 && lo < c.Size()) {
-                    const Single s = Single(rpc.stress);
-                    SaveResultParam(id, QStringLiteral("规定非比例压缩强度"), plat::SingleToStr(s), QString::number(lo));
-                    RpText = plat::SingleToStr(s);
-                    SaveResultParam(id, QStringLiteral("规定非比例压缩力"),
-                                    plat::SingleToStr(s * CurSeries.area / 1000), QString::number(lo));
-                } else {
-                    for (const QString& name : rpcNames)
-                        undetermined.NotDetermined(name);
-                }
-                const int j = FindIndexByExtension(c.stress, e0 + amp * input("规定总压缩率", 0.5));
-                if (j > 0 && j < c.Size()) {
-                    const int digits = plat::StrToIntDef(RunParams.LoadDigit, 2);
-                    const Single s = c.stress[size_t(j)].x;
-                    SaveResultParam(id, QStringLiteral("规定总压缩强度"), plat::FormatFixed(s, digits), QString::number(j));
-                    SaveResultParam(id, QStringLiteral("规定总压缩力"),
-                                    plat::FormatFixed(s * CurSeries.area / 1000, digits), QString::number(j));
-                } else {
-                    for (const QString& name : rtcNames)
-                        undetermined.NotDetermined(name);
-                }
-                CurSeries.kx = Single(e0);
-                SaveResultParam(id, QStringLiteral("压缩弹性模量"), plat::FormatFixed(k * 100, 0), QString());
-            }
-        }
-        if (!modulus)
-            for (const QString& name : {QStringLiteral("压缩弹性模量"), rpcNames[0], rpcNames[1], rtcNames[0], rtcNames[1]})
-                undetermined.NotDetermined(name);
-        // Like the values above, a row an older type lacks is left out without a word.
-        StoreResults(id, undetermined);
-    }
-    // Yield in the window of FeStart to FeEnd percent of the maximum force, only where
-    // the curve shows one: the force falls, or holds a plateau, before it rises on. A
-    // piece that rises to its maximum without either (cast iron) has no yield point,
-    // and its yield strengths are not determined rather than read off the rising curve.
-    {
-        YieldSettings ys = ReadYieldSearchSettings(2);
-        const double fs = ys.FeStart * top / 100, fe = ys.FeEnd * top / 100;
-        const int is = FindIndexByForce(c.load, fs), ie = FindIndexByForce(c.load, fe);
-        const Single area = CurSeries.area;
-        auto force = [&](int i) { return c.load[size_t(i)].x; };
-        auto stress = [&](int i) {
-            const Single s = c.stress[size_t(i)].x;
-            return s > 0 ? s : (area > 0 ? force(i) / area : Single(0));
-        };
-        const QString upperNames[] = {QStringLiteral("上屈服压缩力"), QStringLiteral("上压缩屈服强度")};
-        const QString lowerNames[] = {QStringLiteral("下屈服压缩力"), QStringLiteral("下压缩屈服强度")};
-        ResultList yield;
-        auto put = [&](const QString (&names)[2], int i) {
-            yield.Set(names[0], plat::SingleToStr(force(i) / 1000), i);
-            if (c.stress[size_t(i)].x > 0 || area > 0)
-                yield.Set(names[1], plat::SingleToStr(stress(i)), i);
-            else
-                yield.NotDetermined(names[1]);
-        };
-        for (const QString& name : {upperNames[0], upperNames[1], lowerNames[0], lowerNames[1]})
-            yield.NotDetermined(name);
-        const int n = c.Size();
-        if (is >= 0 && ie >= 0 && is < n && ie < n) {
-            // A fall counts beyond the noise of the force and beyond 0.5 % of the
-            // maximum force: a yield drop is that large, a wobble of the load is not.
-            // A plateau holds its force within the noise (on a clean curve within the
-            // float resolution of the stored force): a slow hardening is no plateau.
-            const double noise = ys.noiseBand > 0 ? ys.noiseBand : EstimateForceNoiseBand(c, peak);
-            const YieldShown shown = FindYieldShown(c, is, ie, peak, std::max(noise, 0.005 * double(top)),
-                                                    std::max(noise, 1e-4 * double(top)));
-            if (shown.shown) {
-                YieldPair y;
-                // Modes 4 and 5 have no search for compression.
-                if (ys.QFFS >= 0 && ys.QFFS <= 3) {
-                    try {
-                        y = FindYield(c.load, is, ie, peak, ys);
-                    } catch (const AppError&) {
-                        y = YieldPair();
-                    }
-                }
-                const int u = y.FeH, l = y.FeL;
-                // A plateau without a fall has a lower yield only.
-                if (shown.upper >= 1 && u >= 1 && u <= ie && l > u && l <= ie && force(u) >= force(l)) {
-                    put(upperNames, u);
-                    put(lowerNames, l);
-                } else {
-                    // The configured search found no pair: the marks of the yield the
-                    // curve shows, the highest force before its first fall and the
-                    // lowest while it yields.
-                    if (shown.upper >= 1)
-                        put(upperNames, shown.upper);
-                    if (shown.lower >= 1)
-                        put(lowerNames, shown.lower);
-                }
-            }
-        }
-        // Like the values above, a row an older type lacks is left out without a word.
-        StoreResults(id, yield);
-    }
-    SaveResultParam(id, QStringLiteral("最大压缩力"), plat::SingleToStr(top / 1000), QString::number(peak));
-    const Single strength = CurSeries.area > 0 ? top / CurSeries.area : c.stress[size_t(peak)].x;
-    SaveResultParam(id, QStringLiteral("最大抗压强度"), plat::SingleToStr(strength), QString::number(peak));
+    const CompressionOutcome o = CalcCompressionValues(c, ReadCompressionInputs(id));
+    CurSeries.MaxLoad = o.top;
+    CurSeries.maxIndex = o.peak;
+    if (o.kx)
+        CurSeries.kx = *o.kx;
+    RpText = o.rpText;
+    // Like every value of the type, a row an older type lacks is left out without a word.
+    StoreResults(id, o.values);
 }
 
 // ---------------------------------------------------------------- codes 156 and 157

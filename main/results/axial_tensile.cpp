@@ -88,20 +88,15 @@ void AxialTensileGroupMeans(const std::vector<AxialSpecimen>& group, const Axial
     put("平均弹性模量(MPa)", modulus, 0);
 }
 
-void CalcAxialTensileFamily()
+AxialSettings ReadAxialInputs(std::vector<double>& extension)
 {
-    const bool positionOk =
-        AskAboutSpecimen(QStringLiteral("断裂位置与变截面转折点或埋件端点的距离是否在2mm之内？"), 6, true) == 6;
-
-    RunVals.CalcLocation = QStringLiteral("计算轴向拉伸结果异常");
     AxialSettings s;
     s.loadDigit = plat::StrToIntDef(RunParams.LoadDigit, 2);
-    const TensileCurves curves = LoadSpecimenCurves(CurSeries.SampleID);
     // The extensometer's reading, where one measured: over its own gauge length where
     // the type names one, else over the prism's gauge length, which it spans. One
     // mounted only at a load the prism never reached read nothing; once it is taken
     // off, the extension goes on from the platen travel and is not its own.
-    std::vector<double> extension;
+    extension.clear();
     if (Workbench().useExtensometer && (RunParams.tickIn <= 0 || RunVals.MountTick != 0)) {
         s.gaugeLength = CurSeries.Le1 > 0 ? CurSeries.Le1 : CurSeries.oGauge;
         const bool removed = RunVals.RemovalTick != 0;
@@ -109,6 +104,18 @@ void CalcAxialTensileFamily()
             extension.push_back(removed && p.TickCount > RunVals.RemovalTime ? std::nan("")
                                                                              : double(p.ExtnValue));
     }
+    return s;
+}
+
+void CalcAxialTensileFamily()
+{
+    const bool positionOk =
+        AskAboutSpecimen(QStringLiteral("断裂位置与变截面转折点或埋件端点的距离是否在2mm之内？"), 6, true) == 6;
+
+    RunVals.CalcLocation = QStringLiteral("计算轴向拉伸结果异常");
+    std::vector<double> extension;
+    const AxialSettings s = ReadAxialInputs(extension);
+    const TensileCurves curves = LoadSpecimenCurves(CurSeries.SampleID);
     ResultList out;
     AxialTensileValues(curves, extension, positionOk, s, out);
     if (curves.Size() > 0)

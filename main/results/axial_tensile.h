@@ -28,6 +28,11 @@ struct AxialSettings {
 void AxialTensileValues(const TensileCurves& c, const std::vector<double>& extension, bool positionOk,
                         const AxialSettings& s, ResultList& out);
 
+// The selected specimen's settings and its extensometer's reading (mm, one per stored
+// curve point, NaN where it did not measure; empty without an extensometer), as its
+// evaluation takes them.
+AxialSettings ReadAxialInputs(std::vector<double>& extension);
+
 // One specimen's result values as the formulas left them; none for a value missing.
 struct AxialSpecimen {
     std::optional<double> strength, strain, modulus;

@@ -11,6 +11,8 @@
 #include "main/core/type_rules.h"
 #include "main/core/workbench_model.h"
 #include "main/results/after_break.h"
+#include "main/results/axial_tensile.h"
+#include "main/results/compression_values.h"
 #include "main/results/code21.h"
 #include "main/results/generic_tensile.h"
 #include "main/results/tensile_engine.h"
@@ -33,11 +35,16 @@ struct ReadAt {
 // maximum) are computed here as the end of the specimen will compute them: each is
 // read at its index and, on a curve smoothed for its noise, from the points the
 // smoothing takes on either side; a crossing from the point on its other side too.
+// A compressed metal piece's yield, proof and total compression strengths and its
+// modulus line, and an axial-tension prism's modulus at half its peak stress, the
+// same way from their own calculations.
 std::vector<ReadAt> ResultReadPoints()
 {
     std::vector<ReadAt> reads{{QStringLiteral("最大力"), CurSeries.maxIndex, CurSeries.maxIndex}};
     const int code = CurExpType.TypeSign1;
-    if (CurExpType.ExpType.trimmed() != QStringLiteral("拉伸试验") || code == 51 || code == 54)
+    const bool compression = code == 150 || code == 151, axial = code == 51;
+    const bool tensile = CurExpType.ExpType.trimmed() == QStringLiteral("拉伸试验") && !axial && code != 54;
+    if (!tensile && !compression && !axial)
         return reads;
     // The charts' copies of the curve stay as they are.
     const Tarr2 loadCurve = LoadCurve, stressCurve = StressCurve;
@@ -48,24 +55,43 @@ std::vector<ReadAt> ResultReadPoints()
     PosiCurve = posiCurve;
     if (curves.Size() == 0)
         return reads;
-    TensileSettings s = ReadTensileSettings();
-    s.fixedYieldEntry = code == 21;
-    s.rpRt = ReadRpRtInputs(CurSeries.SampleID);
-    s.rpRt.loadDigit = s.loadDigit;
     ResultList out;
-    const TensileOutcome o = CalcTensileValues(curves, s, out);
-    const int reach = o.smoothHalfWidth + 1;
+    int reach = 1;
+    std::vector<int> line; // the modulus line's points
+    if (tensile) {
+        TensileSettings s = ReadTensileSettings();
+        s.fixedYieldEntry = code == 21;
+        s.rpRt = ReadRpRtInputs(CurSeries.SampleID);
+        s.rpRt.loadDigit = s.loadDigit;
+        const TensileOutcome o = CalcTensileValues(curves, s, out);
+        reach = o.smoothHalfWidth + 1;
+        if (o.modulus.k != 0 && o.modulus.first > 0)
+            line = {o.modulus.first, o.modulus.second};
+    } else if (compression) {
+        const CompressionOutcome o = CalcCompressionValues(curves, ReadCompressionInputs(CurSeries.SampleID));
+        out = o.values;
+        if (o.modulusFirst > 0)
+            line = {o.modulusFirst, o.modulusSecond};
+    } else {
+        std::vector<double> extension;
+        const AxialSettings s = ReadAxialInputs(extension);
+        AxialTensileValues(curves, extension, true, s, out);
+    }
+    // Read at the maximum itself: the maximum and the values of it.
+    static const QStringList atMaximum = {QStringLiteral("最大力"),    QStringLiteral("抗拉强度"),
+                                          QStringLiteral("最大压缩力"), QStringLiteral("最大抗压强度"),
+                                          QStringLiteral("破坏载荷"),  QStringLiteral("轴向抗拉强度"),
+                                          QStringLiteral("极限拉伸值")};
     for (const ResultValue& v : out.Items()) {
         bool ok = false;
         const int i = v.index.toInt(&ok);
         if (!ok || i <= 0 || !v.determined)
             continue;
-        const bool measured = v.name == QStringLiteral("最大力") || v.name == QStringLiteral("抗拉强度");
+        const bool measured = atMaximum.contains(v.name);
         reads.push_back({v.name, measured ? i : i - reach, measured ? i : i + reach});
     }
-    if (o.modulus.k != 0 && o.modulus.first > 0)
-        for (int i : {o.modulus.first, o.modulus.second})
-            reads.push_back({QStringLiteral("弹性模量"), i - reach, i + reach});
+    for (int i : line)
+        reads.push_back({QStringLiteral("弹性模量"), i - reach, i + reach});
     return reads;
 }
 

@@ -15,7 +15,7 @@ QString Rounded(const char* name, float v)
     return RoundByRule(plat::SingleToStr(v), GetRoundRule(QString::fromUtf8(name), QStringLiteral("无关"))).trimmed();
 }
 
-float Number(const QString& text)
+float NumberOrZero(const QString& text)
 {
     return float(plat::StrToFloatDef(text, 0));
 }
@@ -29,7 +29,7 @@ bool MeanAndDeviation(GridModel* grid, const QStringList& strengths, float& mean
 {
     std::vector<float> values;
     for (const QString& e : strengths)
-        values.push_back(Number(e.section(QLatin1Char('='), 1)));
+        values.push_back(NumberOrZero(e.section(QLatin1Char('='), 1)));
     const int n = int(values.size());
     float sum = 0;
     for (float v : values)
@@ -39,7 +39,7 @@ bool MeanAndDeviation(GridModel* grid, const QStringList& strengths, float& mean
     SetGridParam(grid, QStringLiteral("平均值(MPa)"), meanText);
     if (n < 2)
         return false;
-    const float rm = Number(meanText);
+    const float rm = NumberOrZero(meanText);
     float sq = 0;
     for (float v : values)
         sq += (v - rm) * (v - rm);
@@ -60,10 +60,10 @@ void Code200CalcStatistics(GridModel* grid, const QStringList&, const QStringLis
     if (!MeanAndDeviation(grid, strengths, mean, dev, meanText, devText))
         return;
     // A mean of 0 gives no coefficient of variation: it stays not determined.
-    const float m = Number(meanText);
+    const float m = NumberOrZero(meanText);
     if (m == 0)
         return;
-    SetGridParam(grid, QStringLiteral("变异系数(%)"), Rounded("变异系数", Number(devText) / m * 100));
+    SetGridParam(grid, QStringLiteral("变异系数(%)"), Rounded("变异系数", NumberOrZero(devText) / m * 100));
 }
 
 void Code201CalcStatistics(GridModel* grid, const QStringList&, const QStringList& strengths)

@@ -539,7 +539,11 @@ TEST_F(ModesE2e, MetalCompressionEndsAtTheMaximumStrainWithItsYield)
     SetGridParam(&Workbench().prevGrid, "原始标距L0", "20");
     SetGridParam(&Workbench().prevGrid, "原始横截面积S0", "78.54");
     SetGridParam(&Workbench().prevGrid, "最大应变", "8");
-    Workbench().steps[0].rate = "1";
+    // Slow up to the yield: the sharp upper yield (a drop of 1.2 kN within 0.008 mm)
+    // falls between two polls, and at 0.25 mm/min the last poll before it is served
+    // within about 0.15 kN of it, on a loaded computer too (the machine waits up to two
+    // link ticks for the program), so the drop served is always the yield's.
+    Workbench().steps[0].rate = "0.25";
     Workbench().steps[2].rate = "6";
     PhaseLog phases;
     bench.Run()->SetSink(&phases);

@@ -522,6 +522,76 @@ TEST_F(ModesTest, MetalCompressionModulusAndProofStrengthAtEachPlatenRate)
     }
 }
 
+// Holes in the samples of a low-carbon steel bar in compression (78.54 mm² over
+// 20 mm at 1 mm/min, a sample every 100 ms, to 2 % strain): elastic at 200 000 MPa
+// to its upper yield of 300 MPa, a drop to 285 MPa within 0.04 % strain, a plateau
+// rising by 100 MPa per unit strain to 1 %, then hardening at 2 000 MPa. By hand:
+// the upper yield is the sample at 0.15 % strain; the 0.2 % offset line meets the
+// plateau at 0.3426 % strain, between the samples on either side of it. A hole next
+// to either ends the specimen without a result; one on the hardening at 1.5 %, away
+// from every value read, leaves the results standing.
+TEST_F(ModesTest, MetalCompressionValueAtTheEdgeOfAHoleIsNone)
+{
+    auto stress = [](double e) {
+        if (e <= 0.0015)
+            return 200000 * e;
+        if (e <= 0.0019)
+            return 300 - 15 * (e - 0.0015) / 0.0004;
+        if (e <= 0.01)
+            return 285 + 100 * (e - 0.0019);
+        return 285 + 100 * 0.0081 + 2000 * (e - 0.01);
+    };
+    struct Case {
+        const char* what;
+        double holeAtStrain; // %: the hole follows the last stored point below it
+        QStringList endedAt; // empty: the results stand
+    } cases[] = {
+        {"after the upper yield", 0.151, {"上屈服压缩力"}},
+        {"across the Rpc0.2 crossing", 0.3426, {"规定非比例压缩强度", "规定非比例压缩力"}},
+        {"on the hardening", 1.5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenMetalBar("2", false);
+        ASSERT_TRUE(Start());
+        const QString id = CurSeries.SampleID;
+        QString endedAt;
+        end.Hooks.SampleHoles = [&] {
+            // The hole after the last point stored below the strain, and the point after it.
+            SampleHole h;
+            h.seconds = 1.5;
+            for (const DataPoint& p : Stored())
+                if (p.ExpdValue < c.holeAtStrain)
+                    h.first = p.DataNo;
+            h.last = h.first + 1;
+            return std::vector<SampleHole>{h};
+        };
+        end.Hooks.ResultAtHole = [&](const SampleHole&, const QString& what) {
+            endedAt = what;
+            RunState = 0; // the run ends the specimen unfinished
+        };
+        for (int n = 0; n <= 10000 && RunState != 0; ++n) {
+            const double mm = n / 600.0;
+            tick += 100;
+            NewDataFlag = true;
+            modes->CompressionSaveData(0, Single(mm), Single(stress(mm / 20) * 78.54));
+        }
+        end.Hooks.SampleHoles = nullptr;
+        end.Hooks.ResultAtHole = nullptr;
+        if (c.endedAt.isEmpty()) {
+            EXPECT_EQ(endedAt, "");
+            EXPECT_EQ(Status(id), "2");
+            EXPECT_EQ(Result(id, "上屈服压缩力"), "23.56");
+            EXPECT_EQ(Result(id, "规定非比例压缩强度"), "285");
+        } else {
+            EXPECT_TRUE(c.endedAt.contains(endedAt)) << endedAt.toStdString();
+            EXPECT_NE(Status(id), "2");
+            EXPECT_FALSE(Result(id, "上屈服压缩力").toDouble() > 0) << "nothing stored";
+        }
+        RunState = 0;
+    }
+}
+
 TEST_F(ModesTest, Code130MeasuresTheResidualSetAndEndsAfterItsHold)
 {
     OpenGroup(130, {{"试验荷载(kN)", "240"}, {"载荷速度(kN/s)", "5"}}, 1);

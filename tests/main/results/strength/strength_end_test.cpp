@@ -10,6 +10,7 @@
 #include "main/core/series.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
+#include "main/results/axial_tensile.h"
 #include "main/results/compressive_results.h"
 #include "main/results/finish_sample.h"
 #include "main/results/tensile_engine.h"
@@ -90,6 +91,51 @@ public:
     {
         return Count(TypeDb.Series, "select count(*) from SeriesParam where SeriesID = ? and pName = ?",
                      {CurSeries.SeriesID, QString::fromUtf8(name)}) > 0;
+    }
+
+    // Axial-tension prism n (100 × 100 mm) with the axial result rows, its curve and
+    // the answer to the fracture-position question, ended.
+    void RunAxial(int n, double peakMPa, int answer, bool extensometer)
+    {
+        Workbench().SelectNode(n);
+        Workbench().useExtensometer = extensometer;
+        RunParams.tickIn = 0; // on the prism from the start
+        CurSeries.oGauge = 150;
+        CurSeries.Le1 = 0;
+        RunVals.RemovalTick = 0;
+        CurSeries.SampleIndex = n;
+        CurSeries.SampleID = QStringLiteral("AX-%1").arg(n);
+        CreateSampleParams();
+        int pos = 100;
+        for (const char* name : {"破坏载荷", "轴向抗拉强度", "极限拉伸值", "断裂位置符合要求", "弹性模量"}) {
+            for (const char* type : {"基本参数", "结果参数"})
+                RunSql(TypeDb.Series,
+                       "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, ParamSubType1, "
+                       "ParamSubvalue1, Shape, ShowSign, ParamPosition) values(?, ?, ?, '', ?, ?, '无关', 0, ?)",
+                       {CurSeries.SampleID, QString::fromUtf8(type), QString::fromUtf8(name),
+                        QString::fromUtf8(type) == "结果参数" ? QStringLiteral("基本参数") : QString(),
+                        QString::fromUtf8(type) == "结果参数" ? QString::fromUtf8(name) : QString(), pos++});
+        }
+        {
+            // 100 × 100 mm: 1 MPa is 10 kN; 30 GPa up to the peak, then the fall. The
+            // platen travels over the whole prism, three and a half times the gauge
+            // length's extension.
+            DataPointBatch batch;
+            const double stress[] = {0, 0.25, 0.5, 0.75, 1.0, 0.6};
+            int i = 0;
+            for (double r : stress) {
+                const double s = r * peakMPa;
+                const double e = i < 5 ? s / 30000 * 100 : 1.05 * peakMPa / 30000 * 100;
+                const double extn = extensometer ? e / 100 * 150 : 0;
+                InsertDataPoint(CurSeries.SampleID, i, Single(i * 0.1), Single(e / 100 * 550), Single(s * 10000),
+                                Single(extn), Single(e), 0, 0, Single(s), 0, 0);
+                ++i;
+            }
+            batch.Commit();
+        }
+        prompt_.AnswerBox(answer);
+        RunState = 0;
+        end.FinishSample();
     }
 
     ResultsEndOfSpecimen end;
@@ -373,8 +419,6 @@ TEST_F(StrengthEndTest, MortarCubesInThreesGetTheMiddleValueAndSixKeepTheirRule)
 
 } // namespace
 
-#include "main/results/axial_tensile.h"
-
 namespace {
 
 // Axial tension (code 51) on a group of the rebar type given the axial result rows:
@@ -388,53 +432,12 @@ TEST_F(StrengthEndTest, AxialTensionValuesAndGroupMeans)
     CurExpType.TypeSign1 = 51;
     CurExpType.ExpType = QStringLiteral("拉伸试验");
     end.Hooks.CalcAxialTensile = [] { CalcAxialTensileFamily(); };
-    auto run = [&](int n, double peakMPa, int answer, bool extensometer) {
-        Workbench().SelectNode(n);
-        Workbench().useExtensometer = extensometer;
-        RunParams.tickIn = 0; // on the prism from the start
-        CurSeries.oGauge = 150;
-        CurSeries.Le1 = 0;
-        RunVals.RemovalTick = 0;
-        CurSeries.SampleIndex = n;
-        CurSeries.SampleID = QStringLiteral("AX-%1").arg(n);
-        CreateSampleParams();
-        int pos = 100;
-        for (const char* name : {"破坏载荷", "轴向抗拉强度", "极限拉伸值", "断裂位置符合要求", "弹性模量"}) {
-            for (const char* type : {"基本参数", "结果参数"})
-                RunSql(TypeDb.Series,
-                       "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, ParamSubType1, "
-                       "ParamSubvalue1, Shape, ShowSign, ParamPosition) values(?, ?, ?, '', ?, ?, '无关', 0, ?)",
-                       {CurSeries.SampleID, QString::fromUtf8(type), QString::fromUtf8(name),
-                        QString::fromUtf8(type) == "结果参数" ? QStringLiteral("基本参数") : QString(),
-                        QString::fromUtf8(type) == "结果参数" ? QString::fromUtf8(name) : QString(), pos++});
-        }
-        {
-            // 100 × 100 mm: 1 MPa is 10 kN; 30 GPa up to the peak, then the fall. The
-            // platen travels over the whole prism, three and a half times the gauge
-            // length's extension.
-            DataPointBatch batch;
-            const double stress[] = {0, 0.25, 0.5, 0.75, 1.0, 0.6};
-            int i = 0;
-            for (double r : stress) {
-                const double s = r * peakMPa;
-                const double e = i < 5 ? s / 30000 * 100 : 1.05 * peakMPa / 30000 * 100;
-                const double extn = extensometer ? e / 100 * 150 : 0;
-                InsertDataPoint(CurSeries.SampleID, i, Single(i * 0.1), Single(e / 100 * 550), Single(s * 10000),
-                                Single(extn), Single(e), 0, 0, Single(s), 0, 0);
-                ++i;
-            }
-            batch.Commit();
-        }
-        prompt_.AnswerBox(answer);
-        RunState = 0;
-        end.FinishSample();
-    };
     auto value = [&](const char* id, const char* type, const char* name) {
         return Value(TypeDb.Series,
                      "select ParamValue from sampleParam where sampleID = ? and ParamType = ? and ParamName = ?",
                      {QString::fromLatin1(id), QString::fromUtf8(type), QString::fromUtf8(name)});
     };
-    run(1, 2.4, 6, true);
+    RunAxial(1, 2.4, 6, true);
     EXPECT_EQ(prompt_.Shown()[0].text, "断裂位置与变截面转折点或埋件端点的距离是否在2mm之内？");
     EXPECT_EQ(prompt_.Shown()[0].okCaption, "是");
     EXPECT_EQ(value("AX-1", "基本参数", "破坏载荷"), "24.00");
@@ -443,7 +446,7 @@ TEST_F(StrengthEndTest, AxialTensionValuesAndGroupMeans)
     EXPECT_EQ(value("AX-1", "基本参数", "弹性模量"), "30000.00");    // 1.2 MPa at 40 × 10⁻⁶
     EXPECT_EQ(value("AX-1", "基本参数", "断裂位置符合要求"), "是");
     EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "平均抗拉强度(MPa)"), "");
-    run(2, 2.6, 7, false);
+    RunAxial(2, 2.6, 7, false);
     EXPECT_EQ(value("AX-2", "基本参数", "断裂位置符合要求"), "否");
     EXPECT_EQ(value("AX-2", "基本参数", "极限拉伸值"), "");
     EXPECT_EQ(value("AX-2", "基本参数", "弹性模量"), "");
@@ -451,6 +454,32 @@ TEST_F(StrengthEndTest, AxialTensionValuesAndGroupMeans)
     EXPECT_EQ(Group("平均抗拉强度(MPa)"), "2.50");
     EXPECT_EQ(Group("平均极限拉伸值(10⁻⁶)"), "80"); // the first prism's alone
     EXPECT_EQ(Group("平均弹性模量(MPa)"), "30000");
+    Workbench().useExtensometer = false;
+}
+
+// A hole in the samples of an axial-tension prism next to the half-peak point its
+// modulus is read at (index 2 of the curve above, the maximum at index 4): with the
+// extensometer the modulus is read there and the prism ends without a result; without
+// one no modulus is read and its strength stands.
+TEST_F(StrengthEndTest, AxialTensionModulusAtTheEdgeOfAHoleIsNone)
+{
+    Open(kRebarID, 2);
+    CurExpType.TypeSign1 = 51;
+    CurExpType.ExpType = QStringLiteral("拉伸试验");
+    end.Hooks.CalcAxialTensile = [] { CalcAxialTensileFamily(); };
+    QString endedAt;
+    end.Hooks.SampleHoles = [] { return std::vector<SampleHole>{{1.5, 1, 2, false}}; };
+    end.Hooks.ResultAtHole = [&](const SampleHole&, const QString& what) { endedAt = what; };
+    RunAxial(1, 2.4, 6, true);
+    EXPECT_EQ(endedAt, "弹性模量");
+    EXPECT_EQ(Value(TypeDb.ExpsList, "select status from sampleInfo where SampleID = 'AX-1'"), "1");
+    endedAt.clear();
+    RunAxial(2, 2.4, 6, false);
+    EXPECT_EQ(endedAt, "");
+    EXPECT_EQ(Value(TypeDb.ExpsList, "select status from sampleInfo where SampleID = 'AX-2'"), "2");
+    EXPECT_EQ(Base(QStringLiteral("AX-2"), "轴向抗拉强度"), "2.40");
+    end.Hooks.SampleHoles = nullptr;
+    end.Hooks.ResultAtHole = nullptr;
     Workbench().useExtensometer = false;
 }
 
