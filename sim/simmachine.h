@@ -88,8 +88,9 @@ public:
     double MaxLoad() const { return maxForce_; }      // N since the specimen was installed
     bool Broken() const { return specimen_ && specimen_->Broken(); }
     // What the published code of a channel (0 load, 1 position, 2 extensometer 1,
-    // 3 extensometer 2) stands for through the calibration points in the registers: kN, mm, mm. This is
-    // what a reader of the registers gets, measurement noise and zeroing included.
+    // 3 extensometer 2) stands for through the calibration points in the registers:
+    // kN, mm, mm, mm. This is what a reader of the registers gets, measurement noise
+    // and zeroing included.
     double Reading(int channel) const;
     // The code channel `channel` publishes for `value` (kN, mm, mm), zeroing left out.
     float CodeFor(int channel, double value) const { return ValueToCode(channel, value); }

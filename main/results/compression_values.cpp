@@ -13,7 +13,8 @@ CompressionInputs ReadCompressionInputs(const QString& sampleID)
     in.line1 = RunParams.Line1;
     in.line2 = RunParams.Line2;
     auto input = [&](const char* name, double def) {
-        const auto v = plat::ParseReal(GetSampleBaseParam(sampleID, QString::fromUtf8(name), QStringLiteral("ParamValue")));
+        const auto v =
+            plat::ParseReal(GetSampleBaseParam(sampleID, QString::fromUtf8(name), QStringLiteral("ParamValue")));
         return v && *v > 0 ? *v : def;
     };
     in.amplification = input("变形放大倍数", 1);
@@ -40,12 +41,10 @@ void ModulusAndProof(const TensileCurves& c, const CompressionInputs& in, Compre
     const double peakStress = c.stress[size_t(peak)].x;
     const int i1 = FindIndexByForce(c.stress, peakStress * in.line1 / 100);
     const int i2 = FindIndexByForce(c.stress, peakStress * in.line2 / 100);
-    if (!(i1 > 0 && i2 > 0 && i1 < c.Size() && i2 < c.Size() && c.stress[size_t(i2)].y != c.stress[size_t(i1)].y)) {
-        for (const QString& name : {QStringLiteral("压缩弹性模量"), rpcNames[0], rpcNames[1], rtcNames[0], rtcNames[1]})
-            out.NotDetermined(name);
-        return;
-    }
-    const double k = (c.stress[size_t(i2)].x - c.stress[size_t(i1)].x) / (c.stress[size_t(i2)].y - c.stress[size_t(i1)].y);
+    const TArr p1 = i1 > 0 && i1 < c.Size() ? c.stress[size_t(i1)] : TArr{};
+    const TArr p2 = i2 > 0 && i2 < c.Size() ? c.stress[size_t(i2)] : TArr{};
+    const bool line = i1 > 0 && i2 > 0 && i1 < c.Size() && i2 < c.Size() && p2.y != p1.y;
+    const double k = line ? (p2.x - p1.x) / (p2.y - p1.y) : 0;
     // Stress and strain rise together on the elastic line of a compressed piece.
     if (!(k > 0)) {
         for (const QString& name : {QStringLiteral("压缩弹性模量"), rpcNames[0], rpcNames[1], rtcNames[0], rtcNames[1]})
