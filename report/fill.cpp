@@ -385,6 +385,28 @@ QStringView GroupValues::param(const QString& sampleID, int slot) const
     return s.length > 0 ? QStringView(text_.constData() + s.offset, s.length) : QStringView(kMissingValue);
 }
 
+namespace {
+
+// The latest start among the printed saves (dates are stored as text that sorts as
+// the time does); empty when none of them has one. The group's own date is that of
+// its latest start, which may be a run that did not finish or one not printed.
+QString PrintedRunsDate(const QSqlDatabase& db, const QString& seriesID, const QStringList& printed)
+{
+    QSet<QString> ids;
+    for (const QString& id : printed)
+        ids.insert(Folded(id.trimmed()));
+    QString latest;
+    QSqlQuery q = RunQuery(db, QStringLiteral("select SampleID, ExpDate from SampleInfo where SeriesID = ?"), {seriesID});
+    while (q.next()) {
+        const QString date = q.value(1).toString().trimmed();
+        if (date > latest && ids.contains(Folded(q.value(0).toString().trimmed())))
+            latest = date;
+    }
+    return latest;
+}
+
+} // namespace
+
 GroupValues ReadGroupValues(const QString& groupDb, const QString& seriesID, const GroupRequest& asked)
 {
     GroupValues g;
@@ -404,6 +426,13 @@ GroupValues ReadGroupValues(const QString& groupDb, const QString& seriesID, con
         g.shape = info.value(0).toString().trimmed();
         for (auto it = asked.infoColumns.cbegin(); it != asked.infoColumns.cend(); ++it)
             g.fields_.insert(it.key(), OrMissing(info.value(1 + int(infoColumns.indexOf(*it))).toString().trimmed()));
+    }
+    // The date of a record is that of the specimens it prints.
+    if (infoColumns.contains(QStringLiteral("ExpDate")) && !asked.printed.isEmpty()) {
+        const QString date = PrintedRunsDate(read.db, seriesID, asked.printed);
+        for (auto it = asked.infoColumns.cbegin(); it != asked.infoColumns.cend() && !date.isEmpty(); ++it)
+            if (*it == QStringLiteral("ExpDate"))
+                g.fields_.insert(it.key(), date);
     }
     if (!asked.groupParams.isEmpty()) {
         QHash<QString, QString> byName;
@@ -514,6 +543,8 @@ const GroupValues& ReportFiller::group()
             asked.sampleParams << l.display;
     }
     asked.specimens = m_.groupids.size();
+    for (int k = 0; k < m_.groupids.size(); ++k)
+        asked.printed << m_.groupids.name(k);
     group_ = ReadGroupValues(GroupDbPath(s_), s_.SeriesID.trimmed(), asked);
     for (BaseLabel& l : labels_)
         l.slot = group_->slotOf(l.display);

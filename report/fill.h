@@ -25,6 +25,10 @@ inline const QString kFillFailed = QStringLiteral("未读取到试验数据，�
 inline const QString kNoGroupHandedOver =
     QStringLiteral("还没有交来的试验组：请先在主程序中打印一个试验组（工作台的“打印”或查询页的“预览/打印”）。");
 
+// A test record whose group has no specimen to print (none handed over, or none of the
+// group's finished): printed without a window it would be a page of empty rows.
+inline const QString kNothingToPrint = QStringLiteral("交来的试验组没有试验完成的试件，没有可打印的试验记录。");
+
 // Where the databases of a report lie, from the start-up settings.
 QString GroupDbPath(const ReportSettings& s);
 QString ExpsListPath(const ReportSettings& s);
@@ -37,6 +41,8 @@ struct GroupRequest {
     QHash<QString, QString> infoColumns;
     QStringList groupParams;
     QStringList sampleParams;
+    // The specimen saves the report prints (sampleID): the group's date is theirs.
+    QStringList printed;
     int specimens = 0; // how many specimens the fill expects: room for their values is made at once
 };
 

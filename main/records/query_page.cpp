@@ -272,8 +272,8 @@ int QueryModel::FillList(const QString& where, const QVariantList& values)
     try {
         QSqlQuery q(OpenDb(TypeDb.ExpsList));
         q.setForwardOnly(true);
-        if (!q.prepare(QStringLiteral("select seriesID, seriesName, expdate, Shape, SampleTotal, SaveTotal from SeriesInfo "
-                                      "where (DelTotal < 9 or DelTotal is null)")
+        if (!q.prepare(QStringLiteral("select seriesID, seriesName, expdate, Shape, SampleTotal, SaveTotal, status "
+                                      "from SeriesInfo where (DelTotal < 9 or DelTotal is null)")
                        + where + QStringLiteral(" order by expdate desc")))
             throw AppError(q.lastQuery());
         for (const QVariant& v : values)
@@ -285,7 +285,9 @@ int QueryModel::FillList(const QString& where, const QVariantList& values)
             r.seriesID = q.value(0).toString().trimmed();
             r.text = q.value(1).toString();
             r.sampleTotal = q.value(4).toInt();
-            if (q.value(5).toInt() >= 1) {
+            // A group that was run shows its date, shape and count, also when no run of
+            // it finished yet (a start writes status 1, a finished save SaveTotal).
+            if (q.value(5).toInt() >= 1 || q.value(6).toInt() >= 1) {
                 r.date = DateCell(q.value(2).toString());
                 r.shape = q.value(3).toString().trimmed();
                 r.count = QString::number(r.sampleTotal);

@@ -89,24 +89,44 @@ QStringList MarksOf(const QString& groupDb, const QString& sampleID)
     return out;
 }
 
-// The saves handed over; 0 when the group has none to print.
-size_t RefillExchange(const ReportHandOver& h)
+// What a preview or print hands over: the saves to print, each with its marks.
+struct Exchange {
+    std::vector<PrintedSave> saves;
+    std::vector<QStringList> marks; // of saves[i]
+};
+
+Exchange ReadExchange(const ReportHandOver& h)
 {
-    const std::vector<PrintedSave> saves = SavesToPrint(h);
+    Exchange ex;
+    ex.saves = SavesToPrint(h);
     const QString groupDb = GroupDbPath(CurExpType.DirName, h.seriesID.trimmed());
+    for (const PrintedSave& s : ex.saves)
+        ex.marks.push_back(MarksOf(groupDb, s.sampleID));
+    return ex;
+}
+
+void WriteExchange(const Exchange& ex)
+{
     QSqlDatabase db = OpenDb(ExchangeDbPath());
     DbTransaction tx(db);
     RunSql(db, QStringLiteral("delete from PrintList"));
     RunSql(db, QStringLiteral("delete from ParamSign"));
-    for (const PrintedSave& s : saves) {
+    for (size_t i = 0; i < ex.saves.size(); ++i) {
+        const PrintedSave& s = ex.saves[i];
         RunSql(db, QStringLiteral("insert into PrintList(sampleID, sampleNo) values(?, ?)"), {s.sampleID, s.sampleNo});
-        for (const QString& mark : MarksOf(groupDb, s.sampleID))
+        for (const QString& mark : ex.marks[i])
             RunSql(db, QStringLiteral("insert into ParamSign(sampleID, paramsign) values(?, ?)"), {s.sampleID, mark});
     }
     tx.Commit();
     // The whole content in the file itself, for a reader that takes the file alone.
     RunSql(db, QStringLiteral("pragma wal_checkpoint(TRUNCATE)"));
-    return saves.size();
+}
+
+// A failure of the databases, as the operator is told it.
+void ShowFailure(const std::exception& e)
+{
+    const auto* app = dynamic_cast<const AppError*>(&e);
+    Prompt()->PlainMessage(QStringLiteral("提示"), app ? app->text() : QString::fromLocal8Bit(e.what()));
 }
 
 } // namespace
@@ -174,9 +194,31 @@ QString DefaultTemplateFor(ReportHandOverKind kind, const QString& expType, int 
 
 bool HandOverToReport(const ReportHandOver& h)
 {
+    const bool design = h.kind == ReportHandOverKind::Design;
+    // Decided before anything is written: a preview or print refused (nothing of the
+    // group to print) or failed leaves the last hand-over as it was, so that the report
+    // program started on its own still prints the group handed over before.
+    Exchange ex;
+    if (!design) {
+        try {
+            ex = ReadExchange(h);
+        } catch (const std::exception& e) {
+            ShowFailure(e);
+            return false;
+        }
+        // A group none of whose specimens finished (a start refused, a run lost) would
+        // print as a record of empty rows the operator might take for a result.
+        if (ex.saves.empty()) {
+            Prompt()->SetTitleStr(QStringLiteral("提示"),
+                                  h.sampleNo.trimmed().isEmpty()
+                                      ? QStringLiteral("该试验编号还没有试验完成的试件，没有可打印的试验记录。")
+                                      : QStringLiteral("该试件未完成，没有试验结果，没有可打印的试验记录。"),
+                                  1);
+            return false;
+        }
+    }
     if (!EndReportPrograms(true))
         return false;
-    const bool design = h.kind == ReportHandOverKind::Design;
     if (!design && Neighbours.ShowWait)
         Neighbours.ShowWait(h.kind == ReportHandOverKind::Print ? QStringLiteral("正在初始化报表打印参数，请稍候。。。。。。")
                                                                 : QStringLiteral("正在初始化报表预览参数，请稍候。。。。。。"));
@@ -189,6 +231,16 @@ bool HandOverToReport(const ReportHandOver& h)
         }
     } hide{!design};
 
+    // The exchange first: when it cannot be written, [report] still names the group
+    // its rows belong to.
+    if (!design) {
+        try {
+            WriteExchange(ex);
+        } catch (const std::exception& e) {
+            ShowFailure(e);
+            return false;
+        }
+    }
     plat::IniFile ini(ReportSetupIniPath());
     auto put = [&ini](const char* key, const QString& value) {
         ini.writeString(kReport, QString::fromLatin1(key), value.trimmed());
@@ -210,24 +262,6 @@ bool HandOverToReport(const ReportHandOver& h)
         put("XSign", ChartAxisValue(QStringLiteral("CT%1_BSign").arg(n)));
         if (h.kind == ReportHandOverKind::Print)
             type.writeInteger(QStringLiteral("BaseParam"), QStringLiteral("PrintCurve"), printCurve ? 1 : 0);
-        size_t saves = 0;
-        try {
-            saves = RefillExchange(h);
-        } catch (const std::exception& e) {
-            const auto* app = dynamic_cast<const AppError*>(&e);
-            Prompt()->PlainMessage(QStringLiteral("提示"), app ? app->text() : QString::fromLocal8Bit(e.what()));
-            return false;
-        }
-        // A group none of whose specimens was tested yet (a start refused, say) would
-        // print as a record of empty rows the operator might take for a result.
-        if (saves == 0) {
-            Prompt()->SetTitleStr(QStringLiteral("提示"),
-                                  h.sampleNo.trimmed().isEmpty()
-                                      ? QStringLiteral("该试验编号还没有试验完成的试件，没有可打印的试验记录。")
-                                      : QStringLiteral("该试件未完成，没有试验结果，没有可打印的试验记录。"),
-                                  1);
-            return false;
-        }
     }
     const QString failure = StartReportProgram();
     if (!failure.isEmpty()) {

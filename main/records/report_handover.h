@@ -39,5 +39,8 @@ const QStringList& ReportMarkNames();
 
 // Writes the hand-over and starts the report program. A report program of this
 // installation still running is ended first, after the operator agreed (false when
-// not). The failures (exchange database, start) are shown; false then.
+// not). A preview or print of nothing finished is refused with a message; a refusal,
+// a failure to read the group or to write the exchange database, or the operator's no
+// leaves the last hand-over as it was. The failures (exchange database, start) are
+// shown; false then.
 bool HandOverToReport(const ReportHandOver& h);

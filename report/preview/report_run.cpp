@@ -62,6 +62,10 @@ int RunToPdf(const StartupState& start, const QString& pdf)
     ReportStatus status = Fill(m, start);
     if (status.statusCode == 3)
         return 3;
+    if (start.settings.PrintType == 0 && m.groupids.empty()) {
+        Prompt()->SetTitleStr(QStringLiteral("提示 E—3"), kNothingToPrint, 1);
+        return 3;
+    }
     ReportCharts charts;
     BuildChartForPrint(m, charts, start);
     QString error;

@@ -20,7 +20,8 @@ inline constexpr int kRowsLeftOut = 2;
 int RunPreviewAndExit(const StartupState& start, PreviewDialogs& dialogs);
 
 // Fills and prints straight into `pdf`. Exit code 0 when the file was written, 3 when
-// the template or data could not be read, 1 when printing failed (no file then),
+// the template or data could not be read or a test record has no specimen to print
+// (no file then either), 1 when printing failed (no file then),
 // kRowsLeftOut when the file holds the report without the rows no page could take.
 int RunToPdf(const StartupState& start, const QString& pdf);
 

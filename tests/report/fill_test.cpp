@@ -240,6 +240,29 @@ TEST_F(ReportFillTest, DesignerPreviewTakesTheLatestSaveOfEachLiveSpecimenThatFi
     EXPECT_EQ(Value("LD_1_B3"), "222");
 }
 
+// The record's date is that of the specimens it prints. The group's own date is its
+// latest start: here a run of specimen 3 that did not finish (not printed). Specimens 1
+// and 2 are printed: the later of their starts. Printed runs without a stored start
+// (rows from an older installation) leave the group's date.
+TEST_F(ReportFillTest, TheDateIsThatOfThePrintedSpecimens)
+{
+    const struct {
+        const char* id;
+        const char* start;
+    } runs[] = {{"S2", "2024-03-04 17:00:00"}, {"S1", "2024-03-04 16:30:00"}, {"S3", "2024-03-05 09:00:00"}};
+    for (const auto& r : runs)
+        RunSql(group_, "insert into SampleInfo(SeriesID, SampleID, ExpDate) values('G1', ?, ?)",
+               {QString::fromLatin1(r.id), QString::fromLatin1(r.start)});
+    Specimens(2);
+    ASSERT_EQ(Fill().statusCode, 0);
+    EXPECT_EQ(Value("LD_2_D1"), "2024-03-04 17:00:00");
+
+    RunSql(group_, "update SampleInfo set ExpDate = null where SampleID in ('S1', 'S2')");
+    m = ReportModel();
+    ASSERT_EQ(Fill().statusCode, 0);
+    EXPECT_EQ(Value("LD_2_D1"), "2024-03-05 09:00:00");
+}
+
 TEST_F(ReportFillTest, GroupParametersAreBoundByTheirWholeNameAnEqualsSignIncluded)
 {
     Specimens(1);

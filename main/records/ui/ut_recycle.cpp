@@ -128,6 +128,10 @@ void TFrm_recycle::LoadList(int node)
         auto* item = new QTreeWidgetItem(LV_list, {r.caption, r.sub1, r.sub2, r.sub3});
         item->setCheckState(0, Qt::Unchecked);
     }
+    // Group numbers and dates whole: each column as wide as its longest entry (the last
+    // one takes the room left).
+    for (int c = 0; c + 1 < LV_list->columnCount(); ++c)
+        LV_list->resizeColumnToContents(c);
 }
 
 void TFrm_recycle::Btn_restoreClick()

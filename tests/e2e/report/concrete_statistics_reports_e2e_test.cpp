@@ -122,6 +122,66 @@ protected:
 
     const QStringList& Representative() const { return kRepresentative.at(GetParam().code); }
 
+    // The specimens the page lists in its tables (the first cell of each row under a
+    // head starting with 试件序号).
+    static std::set<int> PrintedSpecimens(const QString& pdf)
+    {
+        std::set<int> out;
+        int columns = 0;
+        for (const QString& l : Pdftotext(pdf).split(u'\n')) {
+            const QStringList cells = l.split(u' ', Qt::SkipEmptyParts);
+            if (cells.value(0) == QStringLiteral("试件序号"))
+                columns = int(cells.size());
+            else if (columns > 0 && cells.size() >= 2 && cells[0].toInt() >= 1)
+                out.insert(cells[0].toInt());
+        }
+        return out;
+    }
+
+    // Specimen `n` started with the case's rate on each step and run to its end, or,
+    // with `loseLink`, its controller link dropped under load (xovsim drops the
+    // connection): it ends unfinished, the operator told so, and the link comes back.
+    // The run's sampleID in `sampleID`.
+    void RunSpecimen(int n, bool loseLink, QString* sampleID = nullptr)
+    {
+        for (const char* step : {"Et_one", "Et_two", "Et_three"})
+            TypeRate(step, QString::fromUtf8(GetParam().rate));
+        BeforeStart(n);
+        bench.prompt.ClearShown();
+        auto* start = Child<QPushButton>(main, "Btn_start1");
+        start->click();
+        ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+        if (sampleID)
+            *sampleID = CurSeries.SampleID;
+        if (!loseLink) {
+            ASSERT_TRUE(bench.WaitIdle(120000)) << "specimen " << n << " phase " << RunState;
+            return;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([] { return LoadValue > 8000.f; }, 60000)) << "not under load";
+        ASSERT_TRUE(bench.sim.Command(QStringLiteral("drop now")).startsWith("ok"));
+        ASSERT_TRUE(QTest::qWaitFor([] { return RunState == 0; }, 15000)) << "the run goes on";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 20000)) << "the link is not back";
+        EXPECT_EQ(bench.prompt.ShownTexts().filter(QStringLiteral("该试件未完成，没有试验结果")).size(), 1)
+            << bench.prompt.ShownTexts().join('|').toStdString();
+        // The piece left under load taken out, a fresh one in.
+        ASSERT_TRUE(bench.WaitMachineAtRest(10000));
+        ASSERT_TRUE(bench.sim.Command("specimen auto").startsWith("ok"));
+    }
+
+    // The query page's row of group `seriesID`, unfolded: its specimens' rows follow it.
+    int UnfoldedQueryGroup(const QString& seriesID)
+    {
+        auto* list = Child<QTableView>(main, "SG_Rep_Info");
+        int row = -1;
+        for (size_t i = 0; i < Query().rows.size(); ++i)
+            if (Query().rows[i].group && Query().rows[i].seriesID == seriesID)
+                row = int(i);
+        if (row >= 0 && !Query().rows[size_t(row)].unfolded)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        EXPECT_TRUE(row >= 0 && Query().rows[size_t(row)].unfolded) << "group " << seriesID.toStdString();
+        return row;
+    }
+
     void PickSpecimen(int n)
     {
         auto* tree = Child<QTreeWidget>(main, "TV_test");
@@ -157,22 +217,6 @@ INSTANTIATE_TEST_SUITE_P(
 // The query page lists specimen 3 as unfinished, with no maximum force.
 class UnfinishedSpecimenE2e : public ConcreteReportE2e {
 protected:
-    // The specimens the page lists in its tables (the first cell of each row under a
-    // head starting with 试件序号).
-    static std::set<int> PrintedSpecimens(const QString& pdf)
-    {
-        std::set<int> out;
-        int columns = 0;
-        for (const QString& l : Pdftotext(pdf).split(u'\n')) {
-            const QStringList cells = l.split(u' ', Qt::SkipEmptyParts);
-            if (cells.value(0) == QStringLiteral("试件序号"))
-                columns = int(cells.size());
-            else if (columns > 0 && cells.size() >= 2 && cells[0].toInt() >= 1)
-                out.insert(cells[0].toInt());
-        }
-        return out;
-    }
-
     void ExpectPage(const QString& pdf) override
     {
         QStringList representative;
@@ -190,27 +234,9 @@ TEST_P(UnfinishedSpecimenE2e, PrintsAsTheWindowShowsIt)
     ASSERT_TRUE(ChooseTestType(main, QString::fromUtf8(c.name)));
     Child<QPushButton>(main, "Btn_Exp_add")->click();
     ASSERT_EQ(CurSeries.SeriesName, QStringLiteral("R-%1").arg(c.code));
-    auto* start = Child<QPushButton>(main, "Btn_start1");
     QString lostID;
-    for (int n = 1; n <= 3; ++n) {
-        for (const char* step : {"Et_one", "Et_two", "Et_three"})
-            TypeRate(step, QString::fromUtf8(c.rate));
-        BeforeStart(n);
-        bench.prompt.ClearShown();
-        start->click();
-        ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
-        if (n != 3) {
-            ASSERT_TRUE(bench.WaitIdle(120000)) << "specimen " << n << " phase " << RunState;
-            continue;
-        }
-        lostID = CurSeries.SampleID;
-        ASSERT_TRUE(QTest::qWaitFor([] { return LoadValue > 8000.f; }, 60000)) << "not under load";
-        ASSERT_TRUE(bench.sim.Command(QStringLiteral("drop now")).startsWith("ok"));
-        ASSERT_TRUE(QTest::qWaitFor([] { return RunState == 0; }, 15000)) << "the run goes on";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 20000)) << "the link is not back";
-        EXPECT_EQ(bench.prompt.ShownTexts().filter(QStringLiteral("该试件未完成，没有试验结果")).size(), 1)
-            << bench.prompt.ShownTexts().join('|').toStdString();
-    }
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_NO_FATAL_FAILURE(RunSpecimen(n, n == 3, &lostID));
     // Specimen 3 is stored unfinished, with the curve up to the loss.
     {
         QSqlQuery q = RunSql(TypeDb.ExpsList, "select status from sampleInfo where SampleID = ?", {lostID});
@@ -251,15 +277,8 @@ TEST_P(UnfinishedSpecimenE2e, PrintsAsTheWindowShowsIt)
     // force; the others show the force the index stores, in the heading's unit.
     auto* list = Child<QTableView>(main, "SG_Rep_Info");
     EXPECT_EQ(list->model()->headerData(5, Qt::Horizontal).toString(), QStringLiteral("最大力值(kN)"));
-    int groupRow = -1;
-    for (size_t i = 0; i < Query().rows.size(); ++i)
-        if (Query().rows[i].group && Query().rows[i].seriesID == CurSeries.SeriesID)
-            groupRow = int(i);
+    const int groupRow = UnfoldedQueryGroup(CurSeries.SeriesID);
     ASSERT_GE(groupRow, 0);
-    // (Picked for its preview, the group may stand unfolded already.)
-    if (!Query().rows[size_t(groupRow)].unfolded)
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(groupRow, 0)).center());
-    ASSERT_TRUE(Query().rows[size_t(groupRow)].unfolded);
     for (int n = 1; n <= 3; ++n) {
         const QString cell = list->model()->index(groupRow + n, 5).data().toString();
         if (n == 3) {
@@ -320,6 +339,143 @@ TEST_P(UntestedGroupE2e, PrintsNoEmptyRecord)
     bench.Stop();
 }
 
+// A refused print changes nothing of the last hand-over, and a record's date is that
+// of what it prints. Group K-1 of two cubes: cube 1 runs to its end, cube 2 (started
+// later) loses its link under load. 打印 prints cube 1 alone, under cube 1's start as
+// 试验日期 (the group's own date is cube 2's start). Group K-2's only cube is lost the
+// same way: the workbench's 打印 and the query page's 预览/打印 of its row and of its
+// specimen are refused with their messages, and [report] and the exchange database
+// stay as K-1's print left them (before, the refused group was handed over and the
+// report program started by hand printed it as a blank record). The query page lists
+// K-2 with its date and specimen count. The report program started by hand, as the
+// README shows it, prints K-1 as before.
+class KeptHandOverE2e : public ConcreteReportE2e {
+protected:
+    // What the report program reads: the [report] keys a hand-over writes and the rows
+    // of the exchange database.
+    QStringList HandOver() const
+    {
+        QStringList out;
+        const plat::IniFile ini(bench.Home() + "/Bin/setup.ini");
+        for (const char* key : {"ShowType", "SeriesID", "SampleCount", "ExpPathName", "PrintType", "LastModule", "YAxis",
+                                "YSign", "XAxis", "XSign"})
+            out << QString::fromLatin1(key) + '=' + ini.readString("report", key, "<missing>");
+        const QString exchange = bench.Home() + "/Bin/database/PrintList.mdb";
+        for (QSqlQuery q = RunSql(exchange, "select sampleID, sampleNo from PrintList order by sampleNo"); q.next();)
+            out << "PrintList " + q.value(0).toString() + ' ' + q.value(1).toString();
+        for (QSqlQuery q = RunSql(exchange, "select sampleID, paramsign from ParamSign order by sampleID, paramsign");
+             q.next();)
+            out << "ParamSign " + q.value(0).toString() + ' ' + q.value(1).toString();
+        return out;
+    }
+
+    // A press on `button` that is refused with `text`: no report program, nothing of the
+    // hand-over changed.
+    void ExpectRefused(const char* button, const QString& text, const QStringList& handOver)
+    {
+        bench.prompt.ClearShown();
+        Child<QPushButton>(main, button)->click();
+        ASSERT_NE(bench.prompt.Last(), nullptr) << button;
+        EXPECT_EQ(bench.prompt.Last()->text, text) << button;
+        EXPECT_EQ(RunningReportPrograms(), 0) << button;
+        EXPECT_EQ(HandOver().join('\n').toStdString(), handOver.join('\n').toStdString()) << button;
+    }
+
+    // A PDF's text with each run of white space as one blank.
+    static QString Words(const QString& pdf)
+    {
+        return Pdftotext(pdf).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).join(u' ');
+    }
+
+    QString StartOf(const QString& sampleID) const
+    {
+        QSqlQuery q = RunSql(TypeDb.Series, "select ExpDate from SampleInfo where SampleID = ?", {sampleID});
+        return q.next() ? q.value(0).toString() : QString();
+    }
+
+    QString groupName;
+    int groupCount = 0;
+};
+
+TEST_P(KeptHandOverE2e, ARefusedPrintKeepsTheLastHandOverAndTheDateIsThatOfWhatIsPrinted)
+{
+    AnswerNewGroups(answers, [this] { return std::pair{groupName, groupCount}; });
+    ASSERT_TRUE(ChooseTestType(main, QString::fromUtf8(GetParam().name)));
+
+    // K-1: cube 1 finished; cube 2 started in a later second and lost.
+    groupName = "K-1";
+    groupCount = 2;
+    Child<QPushButton>(main, "Btn_Exp_add")->click();
+    ASSERT_EQ(CurSeries.SeriesName, groupName);
+    const QString first = CurSeries.SeriesID;
+    QString finished, lost;
+    ASSERT_NO_FATAL_FAILURE(RunSpecimen(1, false, &finished));
+    const QString finishedStart = StartOf(finished);
+    ASSERT_FALSE(finishedStart.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return DbDateText(DbNow()) > finishedStart; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(RunSpecimen(2, true, &lost));
+    const QString lostStart = StartOf(lost);
+    ASSERT_GT(lostStart, finishedStart);
+    {
+        QSqlQuery q = RunSql(TypeDb.Series, "select ExpDate from SeriesInfo where SeriesID = ?", {first});
+        ASSERT_TRUE(q.next());
+        ASSERT_EQ(q.value(0).toString(), lostStart) << "the group's own date is its latest start";
+    }
+    PickSpecimen(1);
+    shown[1] = Shown(Workbench().lastGrid);
+    ASSERT_FALSE(shown[1].empty());
+
+    const QString printed = bench.Home() + "/printed.pdf";
+    EXPECT_EQ(Print("Btn_Exp_print", printed), QString::fromUtf8(GetParam().printed));
+    ExpectPageShowsTheWindow(printed, {}, 0);
+    const QString printedText = Words(printed);
+    EXPECT_TRUE(printedText.contains(QStringLiteral("试验日期 ") + finishedStart)) << printedText.toStdString();
+    EXPECT_FALSE(printedText.contains(lostStart)) << printedText.toStdString();
+    const QStringList handOver = HandOver();
+    ASSERT_TRUE(handOver.contains("SeriesID=" + first)) << handOver.join('|').toStdString();
+    ASSERT_TRUE(handOver.contains("PrintList " + finished + " 1")) << handOver.join('|').toStdString();
+
+    // K-2: its only cube lost. The workbench's print is refused.
+    groupName = "K-2";
+    groupCount = 1;
+    Child<QPushButton>(main, "Btn_Exp_add")->click();
+    ASSERT_EQ(CurSeries.SeriesName, groupName);
+    const QString second = CurSeries.SeriesID;
+    ASSERT_NO_FATAL_FAILURE(RunSpecimen(1, true));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectRefused("Btn_Exp_print", QStringLiteral("该试验编号还没有试验完成的试件，没有可打印的试验记录。"), handOver));
+
+    // The query page lists K-2 as run, with its date and count; its row's and its
+    // specimen's 预览/打印 are refused.
+    Child<QPushButton>(main, "Btn_Exp_report")->click();
+    auto* list = Child<QTableView>(main, "SG_Rep_Info");
+    const int row = UnfoldedQueryGroup(second);
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(list->model()->index(row, 2).data().toString().isEmpty()) << "no date";
+    EXPECT_EQ(list->model()->index(row, 3).data().toString(), list->model()->index(row + 1, 3).data().toString());
+    EXPECT_EQ(list->model()->index(row, 4).data().toString(), "1");
+    EXPECT_EQ(list->model()->index(row + 1, 5).data().toString(), "未完成");
+    ASSERT_TRUE(ClickQueryGroup(main, second));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectRefused("Btn_Rep_PreView", QStringLiteral("该试验编号还没有试验完成的试件，没有可打印的试验记录。"), handOver));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row + 1, 1)).center());
+    ASSERT_EQ(SltSeries.sampleNo, "1");
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectRefused("Btn_Rep_PreView", QStringLiteral("该试件未完成，没有试验结果，没有可打印的试验记录。"), handOver));
+
+    // The report program started by hand prints K-1 as 打印 printed it.
+    const QString byHand = bench.Home() + "/by-hand.pdf";
+    QString log;
+    ASSERT_EQ(PrintByHand(bench.Home(), byHand, log), 0) << log.toStdString();
+    ExpectPageShowsTheWindow(byHand, {}, 0);
+    EXPECT_EQ(PrintedSpecimens(byHand), std::set<int>{1});
+    const QString byHandText = Words(byHand);
+    EXPECT_TRUE(byHandText.contains(QStringLiteral("K-1"))) << byHandText.toStdString();
+    EXPECT_FALSE(byHandText.contains(QStringLiteral("K-2"))) << byHandText.toStdString();
+    EXPECT_TRUE(byHandText.contains(QStringLiteral("试验日期 ") + finishedStart)) << byHandText.toStdString();
+    bench.Stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Axial, UnfinishedSpecimenE2e,
     ::testing::Values(ReportCase{"混凝土轴向拉伸", 51, "2", 3, "轴向抗拉试验记录(无图表).tsr", "轴向抗拉试验记录.tsr"}),
@@ -328,6 +484,11 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Axial, UntestedGroupE2e,
     ::testing::Values(ReportCase{"混凝土轴向拉伸", 51, "2", 3, "轴向抗拉试验记录(无图表).tsr", "轴向抗拉试验记录.tsr"}),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return "Code" + std::to_string(info.param.code); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Cube, KeptHandOverE2e,
+    ::testing::Values(ReportCase{"普通混凝土抗压", 61, "50", 2, "抗压试验记录(无图表).tsr", "抗压试验记录.tsr"}),
     [](const ::testing::TestParamInfo<ReportCase>& info) { return "Code" + std::to_string(info.param.code); });
 
 } // namespace

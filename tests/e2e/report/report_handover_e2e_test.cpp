@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "e2e/report/starter_report_fixture.h"
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
@@ -26,29 +27,6 @@
 #include "platform/ini.h"
 
 namespace {
-
-QString Pdftotext(const QString& pdf)
-{
-    QProcess p;
-    p.start("pdftotext", {"-layout", pdf, "-"});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The installation's report program started by hand as the README shows it:
-// KALMORA_HOME=HOME HOME/Bin/xovreport --pdf FILE. Its exit code; its messages in `log`.
-int PrintByHand(const QString& home, const QString& pdf, QString& log)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KALMORA_HOME", home);
-    env.remove("KALMORA_REPORT_PDF");
-    p.setProcessEnvironment(env);
-    p.start(home + "/Bin/xovreport", {"--pdf", pdf});
-    p.waitForFinished(120000);
-    log = QString::fromUtf8(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
 
 TEST(ReportHandOverE2e, TheQueryPagePrintsTheGroupRunAgainstTheSimulatorWithItsStoredResults)
 {

@@ -61,6 +61,21 @@ inline QString Pdftotext(const QString& pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// The installation's report program started by hand as the README shows it:
+// KALMORA_HOME=HOME HOME/Bin/xovreport --pdf FILE. Its exit code; its messages in `log`.
+inline int PrintByHand(const QString& home, const QString& pdf, QString& log)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KALMORA_HOME", home);
+    env.remove("KALMORA_REPORT_PDF");
+    p.setProcessEnvironment(env);
+    p.start(home + "/Bin/xovreport", {"--pdf", pdf});
+    p.waitForFinished(120000);
+    log = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
 // Name → value of the data rows of a result grid (name in column 1, value in column 2).
 inline std::map<QString, QString> Shown(const GridModel& grid)
 {

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,8 +42,10 @@
 #include "main/core/grid_model.h"
 #include "main/core/grids.h"
 #include "main/core/state.h"
+#include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
 #include "main/records/query_page.h"
+#include "main/records/stored_groups.h"
 #include "main/records/ui/curve_chart.h"
 #include "main/results/group_rules.h"
 #include "main/run/test_run.h"
@@ -111,6 +114,22 @@ QStringList RowsOutOfSight(const QTableWidget* grid, const std::function<bool(co
         if (wanted(name) &&
             (grid->rowViewportPosition(r) < 0 || grid->rowViewportPosition(r) + grid->rowHeight(r) > height))
             cut << name;
+    }
+    return cut;
+}
+
+// The columns of `view` from `first` on whose entries (or head) need more room than the
+// column has: "column: needs n, has m" each; empty when every entry stands whole.
+QStringList CutColumns(QAbstractItemView* view, QHeaderView* header, int first)
+{
+    QStringList cut;
+    for (int c = first; c < header->count(); ++c) {
+        const int need = std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
+        if (need > header->sectionSize(c))
+            cut << QStringLiteral("%1: needs %2, has %3")
+                       .arg(view->model()->headerData(c, Qt::Horizontal).toString().trimmed())
+                       .arg(need)
+                       .arg(header->sectionSize(c));
     }
     return cut;
 }
@@ -750,6 +769,45 @@ TEST_F(SCREEN_SUITE, AConcreteGroupsResultInSightAfterItsLastCube)
     const QString strength = GetGridParam(&Workbench().seriesGrid, QStringLiteral("有效强度(MPa)"));
     EXPECT_TRUE(plat::IsReal(force) && plat::IsReal(strength)) << force.toStdString() << " " << strength.toStdString();
     ExpectGroupGridInSight({QStringLiteral("有效力值(kN)"), QStringLiteral("有效强度(MPa)")}, "concrete");
+}
+
+// The lists of the records on every screen: the query page's list of groups and its
+// recycle bin show each group number, date, specimen count and force whole. A group of
+// the numbers laboratories give (11 digits) with a deleted specimen, and one whose only
+// run did not finish (as a start leaves it), which the list shows with its date and
+// count.
+TEST_F(SCREEN_SUITE, TheRecordListsShowTheirEntriesWhole)
+{
+    Settle(w);
+    const QString dir = CurExpType.DirName;
+    StoreGroup(PathInfo.sExpPath, dir, {"26031700125", "", 0, 0, true, {{1, 1, 0, 3, "", 2}, {2, 2, 9, 3, "", 2}}});
+    const QString lost = StoreGroup(PathInfo.sExpPath, dir, {"26031700126", "", 0, 0, true, {{1, 0, 0, 3, "", 1}}});
+    RunSql(ExpsListPath(dir), "update SeriesInfo set status = 1 where seriesID = ?", {lost});
+
+    ShowPage(w->TS_query);
+    Button(w, "Btn_refreash")->click();
+    auto* list = w->findChild<QTableView*>(QStringLiteral("SG_Rep_Info"));
+    ASSERT_NE(list, nullptr);
+    const auto& rows = Query().rows;
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const QueryRow& r) { return r.group && r.seriesID == lost; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_FALSE(row->date.isEmpty()) << "the group whose run did not finish shows no date";
+    EXPECT_EQ(row->count, "1");
+    Settle(w);
+    // (Column 0 holds the fold marker in its designed 16 pixels.)
+    const QStringList cutList = CutColumns(list, list->horizontalHeader(), 1);
+    EXPECT_TRUE(cutList.isEmpty()) << "the query page's list: " << cutList.join(QStringLiteral("; ")).toStdString();
+    Snapshot("query_list");
+
+    ExpectModalFits("TFrm_recycle", [&] { Button(w, "Btn_Recyle")->click(); }, [](QWidget* d) {
+        auto* bin = d->findChild<QTreeWidget*>(QStringLiteral("LV_list"));
+        ASSERT_NE(bin, nullptr);
+        EXPECT_EQ(bin->topLevelItemCount(), 1);
+        const QStringList cut = CutColumns(bin, bin->header(), 0);
+        EXPECT_TRUE(cut.isEmpty()) << "the recycle bin's list: " << cut.join(QStringLiteral("; ")).toStdString();
+        EXPECT_EQ(bin->horizontalScrollBar()->maximum(), 0) << "the list is cut at the right";
+        Snapshot("recycle");
+    });
 }
 
 } // namespace

@@ -103,6 +103,12 @@ TEST_F(QueryPageLogic, AMissingExchangeDatabaseStopsTheHandOverBeforeTheStart)
 {
     OpenType(kRebarID);
     MakeGroup("H-1", 1);
+    RunSql(TypeDb.ExpsList, "insert into SampleInfo(SeriesID, SampleID, SampleNo, SaveTotal, status) values(?, ?, 1, 1, 2)",
+           {CurSeries.SeriesID, "RUN-1"});
+    plat::IniFile report(ReportSetupIniPath());
+    report.writeString("report", "SeriesID", "BEFORE");
+    report.writeString("report", "ShowType", "2");
+    report.writeString("report", "SampleCount", "5");
     ASSERT_TRUE(QFile::remove(Path("Bin/database/PrintList.mdb")));
     QFile::remove(Path("Bin/xovreport"));
     ReportHandOver h;
@@ -112,9 +118,9 @@ TEST_F(QueryPageLogic, AMissingExchangeDatabaseStopsTheHandOverBeforeTheStart)
     ASSERT_NE(prompt_.Last(), nullptr);
     EXPECT_EQ(prompt_.Last()->type, PromptRecord::Plain);
     EXPECT_NE(prompt_.Last()->text, "指定的文件没有找到. "); // it stopped before the start
-    // The keys written so far stay.
-    EXPECT_EQ(plat::IniFile(ReportSetupIniPath()).readString("report", "SeriesID"), CurSeries.SeriesID);
-    EXPECT_EQ(plat::IniFile(ReportSetupIniPath()).readString("report", "ShowType"), "2");
+    // [report] still names the group handed over before.
+    EXPECT_EQ(report.readString("report", "SeriesID"), "BEFORE");
+    EXPECT_EQ(report.readString("report", "SampleCount"), "5");
 }
 
 // A group of three runs: specimen 1 finished (a beam's 2,795 N kept as 2.795 kN),
@@ -163,10 +169,15 @@ TEST_F(UnfinishedRunLogic, TheHandOverLeavesOutARunThatDidNotFinish)
     EXPECT_EQ(HandedOver(), (QStringList{"RUN-1", "RUN-3"}));
 
     h.sampleNo = "2";
+    h.sampleCount = 9;
     prompt_.ClearShown();
     EXPECT_FALSE(HandOverToReport(h));
     ASSERT_NE(prompt_.Last(), nullptr);
     EXPECT_EQ(prompt_.Last()->text, "该试件未完成，没有试验结果，没有可打印的试验记录。");
+    // Refused, it leaves the hand-over before it as it was.
+    EXPECT_EQ(HandedOver(), (QStringList{"RUN-1", "RUN-3"}));
+    EXPECT_EQ(plat::IniFile(ReportSetupIniPath()).readString("report", "SampleCount"), "3");
+    h.sampleCount = 3;
     h.sampleNo = "3";
     EXPECT_FALSE(HandOverToReport(h));
     EXPECT_EQ(HandedOver(), QStringList{"RUN-3"});

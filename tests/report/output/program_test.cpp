@@ -159,6 +159,18 @@ TEST_F(ReportProgramTest, ShowTypeTwoPrintsTheFilledReportToPdf)
     EXPECT_EQ(Raster(again, "p2"), page);
 }
 
+// A group with no specimen to print (the exchange holds none of its saves) is not
+// printed as a page of empty rows reported as written.
+TEST_F(ReportProgramTest, AGroupWithNothingToPrintWritesNoFile)
+{
+    WriteTemplate();
+    RunSql(ExchangeDb(), "delete from PrintList");
+    const QString pdf = Path("empty.pdf");
+    EXPECT_EQ(Run(pdf), 3);
+    EXPECT_TRUE(log_.contains(QStringLiteral("没有可打印的试验记录"))) << log_.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
 TEST_F(ReportProgramTest, EveryPageOfThePageListIsPrinted)
 {
     WriteTemplate([](ReportModel& t) {
