@@ -5,7 +5,9 @@
 // to its end from the main window against xovsim and printed by the installation's own
 // report program from the workbench's "打印" and the query page's "预览/打印" (the
 // curve on): every result the window showed for a specimen stands in its row, and the
-// group's values of the group grid in the group's part of the page.
+// group's values of the group grid in the group's part of the page. Groups with runs
+// left unfinished print the finished ones, and a print refused for want of any keeps
+// the last hand-over.
 #include <cmath>
 #include <set>
 #include <QCheckBox>
