@@ -8,9 +8,8 @@
 // A port of 0 picks a free one; the chosen addresses are printed on standard output
 // ("xovsim: tcp 127.0.0.1:40123") before "xovsim: ready". Control commands are read
 // from standard input and from the --control port, one per line (--help lists them).
-// "--specimen auto"
-// (with --home) puts in, at every start, the specimen the installation's test type and
-// group in use name.
+// "--specimen auto" (with --home) puts in, at every start, the specimen the
+// installation's test type and group in use name.
 #include <cstdio>
 
 #include <QCommandLineParser>
