@@ -24,19 +24,30 @@ QString InstallationFolder()
     return WithSlash(exe.isEmpty() ? QDir::currentPath() : QFileInfo(exe).absolutePath());
 }
 
+std::optional<double> TimeScaleValue(const QString& text)
+{
+    const std::optional<double> v = ParseReal(text);
+    if (v && std::isfinite(*v) && *v >= MinTimeScale && *v <= MaxTimeScale)
+        return v;
+    return std::nullopt;
+}
+
+QString TimeScaleBoundsText()
+{
+    return QStringLiteral("a number from %1 to %2").arg(FloatToStr(MinTimeScale), FloatToStr(MaxTimeScale));
+}
+
 TimeScale ParseTimeScale(const QString& text)
 {
     TimeScale out;
     if (text.trimmed().isEmpty())
         return out;
-    const std::optional<double> v = ParseReal(text);
-    // Timers take whole milliseconds: beyond a million nothing would be left of them.
-    if (v && std::isfinite(*v) && *v > 0 && *v <= 1e6)
+    if (const std::optional<double> v = TimeScaleValue(text))
         out.scale = *v;
     else
-        out.error = QStringLiteral("\"%1\" is no time scale (a positive number, e.g. 10); "
+        out.error = QStringLiteral("\"%1\" is no time scale (%2, e.g. 10); "
                                    "the program keeps the computer's time (scale 1)")
-                        .arg(text);
+                        .arg(text, TimeScaleBoundsText());
     return out;
 }
 

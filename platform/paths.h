@@ -2,6 +2,8 @@
 // Code never builds a path from scattered literals: it takes the names from here.
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 namespace plat {
@@ -31,7 +33,18 @@ struct TimeScale {
     // there was none.
     QString error;
 };
-// A positive finite number, the whole trimmed text; an empty text is none (1).
+// The paces a simulator runs at and the programs follow: from ten times slower than
+// the computer's clock up to a hundred times faster. Above, the program's sampling
+// tick (100 ms of the test) would be less than the millisecond a timer counts; far
+// below, a timer's interval no longer fits its counter, and the machine stands still.
+inline constexpr double MinTimeScale = 0.1;
+inline constexpr double MaxTimeScale = 100;
+// The pace a text gives: a number within the bounds, the whole trimmed text; nothing
+// when it is none. Both the program and the simulator take a pace only from here.
+std::optional<double> TimeScaleValue(const QString& text);
+// What a pace must be, for messages: "a number from 0.1 to 100".
+QString TimeScaleBoundsText();
+// A pace of TimeScaleValue, the whole trimmed text; an empty text is none (1).
 TimeScale ParseTimeScale(const QString& text);
 // ParseTimeScale of $KALMORA_TIME_SCALE, its error naming the variable.
 TimeScale EnvironmentTimeScale();

@@ -7,15 +7,16 @@
 //
 // A port of 0 picks a free one; the chosen addresses are printed on standard output
 // ("xovsim: tcp 127.0.0.1:40123") before "xovsim: ready". Control commands are read
-// from standard input and from the --control port, one per line. "--specimen auto"
-// (with --home) puts in, at every start, the specimen the installation's test type and
-// group in use name.
+// from standard input and from the --control port, one per line (--help lists them).
+// "--specimen auto" (with --home) puts in, at every start, the specimen the
+// installation's test type and group in use name.
 #include <cstdio>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 
+#include "platform/paths.h"
 #include "sim/simserver.h"
 
 namespace {
@@ -55,15 +56,19 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simulated controller of the testing machine"));
-    parser.addHelpOption();
+    // The help ends with the control commands, which are no options of the parser.
+    const QCommandLineOption helpOpt({QStringLiteral("h"), QStringLiteral("help")},
+                                     QStringLiteral("Displays this help, the control commands included."));
+    parser.addOption(helpOpt);
     const QCommandLineOption tcpOpt(QStringLiteral("tcp"), QStringLiteral("Answer on TCP (raw frames)."),
                                     QStringLiteral("HOST:PORT"));
     const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Answer on a pseudo-terminal linked at PATH."),
                                     QStringLiteral("PATH"));
     const QCommandLineOption scaleOpt(QStringLiteral("time-scale"),
-                                      QStringLiteral("Model seconds per real second. Start Kalmora with "
+                                      QStringLiteral("Model seconds per real second, %1. Start Kalmora with "
                                                      "KALMORA_TIME_SCALE=F in its environment: it then keeps "
-                                                     "the machine's pace."),
+                                                     "the machine's pace.")
+                                          .arg(plat::TimeScaleBoundsText()),
                                       QStringLiteral("F"), QStringLiteral("1"));
     const QCommandLineOption leadOpt(QStringLiteral("max-lead"),
                                      QStringLiteral("Model seconds the machine runs at most past the last request "
@@ -103,16 +108,22 @@ int main(int argc, char** argv)
         {tcpOpt, ptyOpt, scaleOpt, leadOpt, specimenOpt, homeOpt, setupOpt, ctrlOpt, logOpt, controlOpt, faultOpt, noiseOpt, seedOpt,
          calibOpt});
     parser.process(app);
+    if (parser.isSet(helpOpt)) {
+        std::printf("%s\n%s", parser.helpText().toUtf8().constData(),
+                    xovsim::SimServer::CommandHelp().toUtf8().constData());
+        return 0;
+    }
 
     xovsim::SimServer server;
     QObject::connect(&server, &xovsim::SimServer::QuitRequested, &app, &QCoreApplication::quit);
     QString error;
 
+    const std::optional<double> scale = plat::TimeScaleValue(parser.value(scaleOpt));
+    if (!scale)
+        return Fail(QStringLiteral("--time-scale needs %1 (\"%2\")").arg(plat::TimeScaleBoundsText(),
+                                                                           parser.value(scaleOpt)));
+    server.SetTimeScale(*scale);
     bool ok = false;
-    const double scale = parser.value(scaleOpt).toDouble(&ok);
-    if (!ok || !(scale > 0))
-        return Fail(QStringLiteral("--time-scale needs a positive number"));
-    server.SetTimeScale(scale);
     const double lead = parser.value(leadOpt).toDouble(&ok);
     if (!ok || lead < 0)
         return Fail(QStringLiteral("--max-lead needs a number of seconds, 0 or more"));

@@ -98,6 +98,20 @@ QString ApplyFaultCommand(const QStringList& w, double now, FaultPlan* plan, boo
     return QStringLiteral("unknown command ") + w[0];
 }
 
+std::vector<std::pair<QString, QString>> FaultCommandHelp()
+{
+    return {
+        {QStringLiteral("silence MS"), QStringLiteral("no reply to requests for MS ms of the machine's time")},
+        {QStringLiteral("garbage BYTES [COUNT]"), QStringLiteral("BYTES stray bytes before each of the next COUNT replies")},
+        {QStringLiteral("badcrc [COUNT]"), QStringLiteral("a wrong CRC on the next COUNT replies")},
+        {QStringLiteral("split CHUNKS [COUNT] [GAPMS]"),
+         QStringLiteral("the next COUNT replies in CHUNKS pieces, GAPMS real ms apart")},
+        {QStringLiteral("wildposi MM [COUNT]"), QStringLiteral("the next COUNT replies read the position MM mm off")},
+        {QStringLiteral("drop [now]"), QStringLiteral("the connection dropped at the next request (now: at once)")},
+        {QStringLiteral("clear"), QStringLiteral("no fault any more")},
+    };
+}
+
 QByteArray GarbageBytes(int count)
 {
     static const char pattern[] = {char(0xA5), char(0x5A), char(0xFF), char(0x00), char(0x3C), char(0x10)};

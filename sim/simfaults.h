@@ -3,6 +3,9 @@
 // chunks, a dropped connection, and a wild reading of the position sensor.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +33,8 @@ struct FaultPlan {
 // time in seconds. "drop now" is not a plan but an action: *dropNow is set. Returns
 // an error text, or "" when the command was taken.
 QString ApplyFaultCommand(const QStringList& words, double now, FaultPlan* plan, bool* dropNow);
+// Each fault command ApplyFaultCommand takes, with what it does, for the help.
+std::vector<std::pair<QString, QString>> FaultCommandHelp();
 
 // Bytes put before a reply: never the slave address, so a reader that looks for
 // the address skips them byte by byte.

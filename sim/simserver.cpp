@@ -1,5 +1,6 @@
 #include "sim/simserver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "platform/paths.h"
 #include "sim/simpty.h"
 #include "sim/simtype.h"
 
@@ -410,6 +412,41 @@ void SimServer::DropAll()
     Log(QStringLiteral("EVENT connections dropped"));
 }
 
+QString SimServer::CommandHelp()
+{
+    const std::vector<std::pair<QString, QString>> commands = {
+        {QStringLiteral("status"),
+         QStringLiteral("time, drive, position, load, extension, maximum load, break, protection, specimen, faults")},
+        {QStringLiteral("get REGISTER"), QStringLiteral("a register's value")},
+        {QStringLiteral("set REGISTER VALUE"),
+         QStringLiteral("writes a register as the program does (set 28 CODE: a command word)")},
+        {QStringLiteral("protect CODE"), QStringLiteral("raises the protection CODE and stops the piston")},
+        {QStringLiteral("sensor position frozen|live"),
+         QStringLiteral("the position reading stands still (the piston moves on), or follows again")},
+        {QStringLiteral("specimen KIND"),
+         QStringLiteral("a fresh specimen now and at every start, as --specimen (auto[:STRENGTH], none)")},
+        {QStringLiteral("noise LOAD,POSI,EXTN|0"), QStringLiteral("measurement noise, as --noise")},
+        {QStringLiteral("timescale F"), QStringLiteral("the pace from now on, as --time-scale")},
+        {QStringLiteral("calib load ERROR% [P1,P2,...]"), QStringLiteral("calibration mode, as --calib")},
+        {QStringLiteral("calib off"), QStringLiteral("ends the calibration mode")},
+        {QStringLiteral("quit"), QStringLiteral("ends the simulator")},
+    };
+    const std::vector<std::pair<QString, QString>> faults = FaultCommandHelp();
+    qsizetype width = 0;
+    for (const auto* list : {&commands, &faults})
+        for (const auto& c : *list)
+            width = std::max(width, c.first.size());
+    auto block = [width](const std::vector<std::pair<QString, QString>>& list) {
+        QString out;
+        for (const auto& c : list)
+            out += QStringLiteral("  ") + c.first.leftJustified(width + 2) + c.second + QLatin1Char('\n');
+        return out;
+    };
+    return QStringLiteral("Control commands, one per line on standard input or the --control port, each\n"
+                          "answered by one line (\"ok ...\" or \"error ...\"):\n")
+        + block(commands) + QStringLiteral("Faults, also as --fault, each on the replies to come:\n") + block(faults);
+}
+
 QString SimServer::Execute(const QString& line)
 {
     const QStringList w = Words(line);
@@ -486,11 +523,10 @@ QString SimServer::Execute(const QString& line)
         return QStringLiteral("ok");
     }
     if (cmd == QLatin1String("timescale") || cmd == QLatin1String("time-scale")) {
-        bool ok = false;
-        const double f = w.size() == 2 ? w[1].toDouble(&ok) : 0;
-        if (!ok || !(f > 0))
-            return QStringLiteral("error usage: timescale FACTOR");
-        timeScale_ = f;
+        const std::optional<double> f = w.size() == 2 ? plat::TimeScaleValue(w[1]) : std::nullopt;
+        if (!f)
+            return QStringLiteral("error usage: timescale F (%1)").arg(plat::TimeScaleBoundsText());
+        timeScale_ = *f;
         return QStringLiteral("ok");
     }
     if (cmd == QLatin1String("calib"))

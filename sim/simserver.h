@@ -78,9 +78,11 @@ public:
     void Start();
     // Runs one control command and returns its reply line ("ok ..." or "error ..."):
     // status, get REG, set REG VALUE, protect CODE, sensor position frozen|live,
-    // specimen KIND, noise LOAD,POSI,EXTN|0, timescale FACTOR, quit, or a fault
+    // specimen KIND, noise LOAD,POSI,EXTN|0, timescale F, calib ..., quit, or a fault
     // command.
     QString Execute(const QString& line);
+    // One line for each command Execute takes, for the program's help.
+    static QString CommandHelp();
 
 signals:
     void QuitRequested();

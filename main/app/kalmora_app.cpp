@@ -56,6 +56,7 @@
 #include "main/link/controller_writes.h"
 #include "main/link/ui/calib_windows.h"
 #include "main/link/link_settings.h"
+#include "main/link/link_log.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
@@ -110,6 +111,7 @@
 #include "main/platforms/ui/ut_ulparam.h"
 #include "platform/db.h"
 #include "platform/ini.h"
+#include "platform/numtext.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 
@@ -260,6 +262,7 @@ bool KalmoraApp::Start()
     WireCycleServicePanel();
     if (pace.scale != 1)
         ApplyTimeScale(pace.scale);
+    ShowTimeScale(pace.scale);
 
     // 4. The first show (nothing in remote-control mode: the window stays in the tray).
     // (Nor after a platform login at the window's creation that failed.)
@@ -279,6 +282,23 @@ void KalmoraApp::ApplyTimeScale(double scale)
     run_->SetTimeScale(scale);
     timers_->SetTimeScale(scale);
     display_->SetTimeScale(scale);
+}
+
+void KalmoraApp::ShowTimeScale(double scale)
+{
+    if (scale == 1)
+        return;
+    // A lab computer with the variable left set would run every hold and pause that
+    // many times too short on a real machine: the operator sees it, the log keeps it.
+    const QString f = plat::FloatToStr(scale);
+    const QString text = QStringLiteral("时间倍率×") + f;
+    const QString why = QStringLiteral("环境变量 %1=%2：程序的试验时钟（采样、持荷、暂停）以计算机时间的%2倍运行，"
+                                       "只适用于以同一倍率运行的模拟器；连接真实试验机前请去掉该变量。")
+                            .arg(QLatin1String(plat::names::TimeScaleEnv), f);
+    main_->Pnl_Pace->setText(text);
+    main_->Pnl_Pace->setToolTip(why);
+    main_->Pnl_Pace->show();
+    LinkLog(text + QStringLiteral("（") + why + QStringLiteral("）"));
 }
 
 void KalmoraApp::WireMainWindow()

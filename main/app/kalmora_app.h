@@ -93,6 +93,8 @@ private:
     // The test's clocks run `scale` times faster than the computer's
     // ($KALMORA_TIME_SCALE: the simulator's pace).
     void ApplyTimeScale(double scale);
+    // A pace other than 1 on the status row and in the communication log.
+    void ShowTimeScale(double scale);
     void WireMainWindow();
     void OpenLinkByType();
     void WireUsersAndSettings();

@@ -14,13 +14,20 @@
 #include <QToolButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
 
 #include "e2e/e2e_support.h"
 #include "e2e/window_driver.h"
 #include "main/app/kalmora_app.h"
 #include "main/app/ui/ut_main.h"
 #include "main/core/comm_log.h"
+#include "main/core/dm_timers.h"
 #include "main/core/login.h"
 #include "main/core/scripted_prompt.h"
 #include "main/core/state.h"
@@ -329,6 +336,95 @@ TEST_F(LinkProgramTest, AnUnguardedLinkIsShownOnTheStatusRowWhileItLasts)
     ASSERT_TRUE(QFile::setPermissions(guard, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     EXPECT_TRUE(QTest::qWaitFor([&] { return item->isHidden(); }, 5000)) << "still shown";
     EXPECT_TRUE(app->Link()->GuardHolds());
+}
+
+// What the program writes on its standard error while `f` runs.
+std::string StandardErrorOf(const std::function<void()>& f)
+{
+    std::fflush(stderr);
+    QTemporaryFile file;
+    if (!file.open())
+        return "<no file>";
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(file.handle(), STDERR_FILENO);
+    f();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    file.seek(0);
+    return file.readAll().toStdString();
+}
+
+// The simulator's pace that KALMORA_TIME_SCALE tells the program: a pace the program
+// can follow runs its clocks, stands in red on the status row beside the link state,
+// read whole on a screen of 1024 pixels, and is a line of the communication log at the
+// start; a pace out of bounds is said on standard error, and the program keeps the
+// computer's time without a word on the row or in the log.
+TEST_F(LinkProgramTest, ThePaceOfTheSimulatorIsShownOrRefused)
+{
+    struct Case {
+        const char* value;
+        double scale; // the pace the program keeps
+    };
+    const Case cases[] = {{"10", 10}, {"1e-9", 1}, {"1e9", 1}, {"0.05", 1}, {"101", 1}};
+    const QByteArray saved = qgetenv("KALMORA_TIME_SCALE");
+    auto restore = qScopeGuard([&] {
+        if (saved.isNull())
+            qunsetenv("KALMORA_TIME_SCALE");
+        else
+            qputenv("KALMORA_TIME_SCALE", saved);
+    });
+    plat::IniFile(Setup()).writeBool("System", "OutputComm", true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const bool taken = c.scale != 1;
+        // A simulator at the pace the program keeps (it takes no other).
+        ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path(), "--time-scale",
+                               QString::number(c.scale)}))
+            << sim.errorText().toStdString();
+        PointLinkAt(dir.path(), sim.TcpPort());
+        const QString logFile = dir.path() + QLatin1Char('/') + CommLogFileName(QDate::currentDate());
+        QFile::remove(logFile);
+        qputenv("KALMORA_TIME_SCALE", c.value);
+        TFrm_main* w = nullptr;
+        const std::string err = StandardErrorOf([&] { w = StartProgram(); });
+        ASSERT_NE(w, nullptr);
+
+        EXPECT_EQ(err.find("KALMORA_TIME_SCALE") != std::string::npos, !taken) << err;
+        if (!taken)
+            EXPECT_NE(err.find(std::string("\"") + c.value + "\" is no time scale (a number from 0.1 to 100"),
+                      std::string::npos)
+                << err;
+        EXPECT_EQ(app->Run()->TimeScale(), c.scale);
+        EXPECT_EQ(app->Timers()->TimeScale(), c.scale);
+
+        auto* pace = w->findChild<QLabel*>(QStringLiteral("Pnl_Pace"));
+        ASSERT_NE(pace, nullptr);
+        EXPECT_EQ(pace->isHidden(), !taken);
+        int logged = 0;
+        plat::IniFile log(logFile);
+        for (const QString& k : log.readSection("Log"))
+            logged += log.readString("Log", k, "").startsWith(QStringLiteral("时间倍率×"));
+        if (taken) {
+            EXPECT_EQ(pace->text(), QStringLiteral("时间倍率×10"));
+            EXPECT_TRUE(pace->toolTip().contains(QStringLiteral("KALMORA_TIME_SCALE=10"))) << pace->toolTip().toStdString();
+            EXPECT_EQ(log.readString("Log", log.readSection("Log").value(0), ""),
+                      QStringLiteral("时间倍率×10（") + pace->toolTip() + QStringLiteral("）"))
+                << "the first line of the log";
+            EXPECT_EQ(logged, 1);
+            // Read whole beside the link state on a small screen.
+            w->showNormal();
+            w->resize(1024, 768);
+            QTest::qWait(50);
+            EXPECT_GE(pace->width(), pace->sizeHint().width());
+            EXPECT_LE(pace->mapTo(w, QPoint(pace->width(), 0)).x(), w->width());
+            EXPECT_FALSE(w->Lb_com->visibleRegion().isEmpty());
+        } else {
+            EXPECT_EQ(logged, 0);
+        }
+        app.reset();
+        sim.Stop();
+    }
 }
 
 // The service buttons send their commands, every float write shows in the function

@@ -45,7 +45,7 @@ TEST(Paths, InstallationFolder)
         qputenv(plat::names::HomeEnv, saved);
 }
 
-// The simulator's pace: a positive finite number; anything else is refused with a
+// The simulator's pace: a number from 0.1 to 100; anything else is refused with a
 // reason and leaves the computer's time. No variable, or an empty one, is scale 1
 // without a word.
 TEST(Paths, TimeScale)
@@ -59,6 +59,10 @@ TEST(Paths, TimeScale)
         {"", 1, false},     {"  ", 1, false},    {"20", 20, false},  {" 10 ", 10, false}, {"0.5", 0.5, false},
         {"1e1", 10, false}, {"0", 1, true},      {"-20", 1, true},   {"abc", 1, true},    {"20x", 1, true},
         {"inf", 1, true},   {"nan", 1, true},    {"1e400", 1, true}, {"1e7", 1, true},    {"20,5", 1, true},
+        // The bounds: a slower pace leaves the machine standing and the timers past
+        // their counter, a faster one the sampling tick below a millisecond.
+        {"0.1", 0.1, false}, {"100", 100, false}, {"1e2", 100, false}, {"0.09", 1, true}, {"100.5", 1, true},
+        {"1e-7", 1, true},  {"1e-9", 1, true},   {"1e9", 1, true},
     };
     for (const Case& c : cases) {
         const plat::TimeScale t = plat::ParseTimeScale(QString::fromLatin1(c.text));
@@ -76,6 +80,7 @@ TEST(Paths, TimeScale)
     const plat::TimeScale refused = plat::EnvironmentTimeScale();
     EXPECT_EQ(refused.scale, 1);
     EXPECT_TRUE(refused.error.startsWith("KALMORA_TIME_SCALE: \"fast\"")) << refused.error.toStdString();
+    EXPECT_TRUE(refused.error.contains("from 0.1 to 100")) << refused.error.toStdString();
     if (saved.isNull())
         qunsetenv(plat::names::TimeScaleEnv);
     else

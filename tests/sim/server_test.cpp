@@ -292,7 +292,8 @@ TEST_F(ServerTest, ControlCommands)
     } cases[] = {
         {"get 102", "ok 1000"},        {"set 54 0.5", "ok"},       {"get 54", "ok 0.5"},
         {"get 708", "error"},          {"set 54 x", "error"},      {"specimen cube", "ok"},
-        {"specimen wood", "error"},    {"timescale 0", "error"},   {"timescale 50", "ok"},
+        {"specimen wood", "error"},    {"timescale 0", "error"},   {"timescale 101", "error"}, {"timescale 1e-9", "error"},
+        {"timescale 50", "ok"},
         {"protect 68", "ok"},          {"get 32", "ok 68"},        {"status", "ok t="},
         {"sensor position frozen", "ok"}, {"sensor position", "error"}, {"sensor load frozen", "error"},
         {"noise 10,0.01,0", "ok"}, {"noise 0", "ok"}, {"noise 5", "error"}, {"noise 1,2", "error"},

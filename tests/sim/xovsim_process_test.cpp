@@ -201,6 +201,13 @@ TEST(XovsimOptions, RefusesWhatItCannotDo)
         {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--fault"), QStringLiteral("explode")},
         {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--specimen"), QStringLiteral("wood")},
         {QStringLiteral("--time-scale"), QStringLiteral("0"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")},
+        // Paces the program does not follow either: its sampling tick under a
+        // millisecond, or a machine standing still.
+        {QStringLiteral("--time-scale"), QStringLiteral("101"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")},
+        {QStringLiteral("--time-scale"), QStringLiteral("1e9"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")},
+        {QStringLiteral("--time-scale"), QStringLiteral("inf"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")},
+        {QStringLiteral("--time-scale"), QStringLiteral("0.09"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")},
+        {QStringLiteral("--time-scale"), QStringLiteral("1e-9"), QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")},
         {QStringLiteral("--specimen"), QStringLiteral("steel")},
     };
     for (const QStringList& args : cases) {
@@ -210,6 +217,42 @@ TEST(XovsimOptions, RefusesWhatItCannotDo)
         EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
         EXPECT_FALSE(p.readAllStandardError().isEmpty()) << args.join(' ').toStdString();
     }
+}
+
+// The help names every control command, one line each, and every command it names is
+// one the running simulator takes (a command given without its arguments is told its
+// usage, never that it is unknown).
+TEST(XovsimOptions, HelpListsTheControlCommands)
+{
+    QProcess help;
+    help.start(QStringLiteral(XOVSIM_PATH), {QStringLiteral("--help")});
+    ASSERT_TRUE(help.waitForFinished(10000));
+    EXPECT_EQ(help.exitCode(), 0);
+    const QString text = QString::fromUtf8(help.readAllStandardOutput());
+    const qsizetype from = text.indexOf(QLatin1String("Control commands"));
+    ASSERT_GE(from, 0) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("--time-scale <F>"))) << "the options stay";
+    QStringList words;
+    for (const QString& line : text.mid(from).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("  ")))
+            words << line.simplified().section(QLatin1Char(' '), 0, 0);
+    words.removeDuplicates();
+    for (const char* named : {"status", "get", "set", "protect", "sensor", "specimen", "noise", "timescale", "calib",
+                              "quit", "silence", "garbage", "badcrc", "split", "wildposi", "drop", "clear"})
+        EXPECT_TRUE(words.contains(QLatin1String(named))) << named << " in\n" << text.toStdString();
+
+    SimProcess sim;
+    ASSERT_TRUE(sim.Start({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0")}));
+    EXPECT_TRUE(sim.Command(QStringLiteral("bogus")).contains(QLatin1String("unknown")))
+        << "an unknown word is told so";
+    words.removeAll(QStringLiteral("quit"));
+    for (const QString& w : words) {
+        const QString reply = sim.Command(w);
+        EXPECT_FALSE(reply.isEmpty()) << w.toStdString();
+        EXPECT_FALSE(reply.contains(QLatin1String("unknown"))) << w.toStdString() << ": " << reply.toStdString();
+    }
+    EXPECT_EQ(sim.Command(QStringLiteral("quit")), QStringLiteral("ok"));
+    EXPECT_TRUE(sim.proc.waitForFinished(5000));
 }
 
 } // namespace

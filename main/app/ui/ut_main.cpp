@@ -279,6 +279,14 @@ void TFrm_main::BuildStatusRow()
     // The warning that the machine is unguarded is read whole on any screen.
     Pnl_Guard->setMinimumWidth(0);
     Pnl_Guard->setSizePolicy(QSizePolicy::Minimum, Pnl_Guard->sizePolicy().verticalPolicy());
+    // The pace of a simulator the program keeps instead of the computer's time, shown
+    // only when it is not 1 and read whole on any screen: on a real machine every hold
+    // and pause would be that many times too short.
+    Pnl_Pace = StatusPanel(Pnl_status, "Pnl_Pace");
+    Pnl_Pace->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    Pnl_Pace->setSizePolicy(QSizePolicy::Minimum, Pnl_Pace->sizePolicy().verticalPolicy());
+    Pnl_Pace->hide();
+    row->addWidget(Pnl_Pace);
     row->addWidget(Lb_com);
     Lb_com->installEventFilter(this);
     row->addWidget(img_bord);

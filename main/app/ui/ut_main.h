@@ -138,6 +138,7 @@ public:
     QLabel* Pnl_username = nullptr;
     QLabel* Pnl_byte = nullptr;
     QLabel* Lb_com = nullptr;
+    QLabel* Pnl_Pace = nullptr; // the simulator's pace the program keeps, when not 1
     QLabel* img_bord = nullptr;
     QLabel* Img_cursor = nullptr;
     // Hidden service controls.

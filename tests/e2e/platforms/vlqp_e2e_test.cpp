@@ -1,7 +1,9 @@
 // The VLQP queue through Kalmora's real wiring: three steel bars pulled by xovsim with
 // the exchange set to platform 1, each specimen's end writing its row of upLoadData
 // with the results the run stored, its curve and the picture of it.
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -138,11 +140,14 @@ TEST(VlqpE2e, ThreeSteelBarsBecomeThreeReleasedQueueRows)
 // tested again afterwards (here the second, now a stronger one) changes the group's
 // value, and the group is released again: every row free, every row with the new
 // value, the second with the beam's new strength.
-// Disabled until the simulator is sure to serve the beam tested again at its new
-// strength: once on a loaded machine the group's value stayed as it was (the rows were
-// released again with it), so the case could not see a new value travel. The release
-// itself is covered by VlqpGroupTest.ABeamTestedAgainInAReleasedGroupReleasesTheGroupAgain.
-TEST(VlqpE2e, DISABLED_BeamTestedAgainInAReleasedGroupReleasesTheGroupAgain)
+// The beams are pressed at 1 kN/s. Much faster (10 kN/s, 26 times the type's rate) a
+// beam broke within a few samples and its strength was read up to 9 % low, wherever
+// the last sample before the break fell: the group's rule then took the middle
+// strength in place of the mean now and then, which could equal the value before.
+// At 1 kN/s a sample misses the peak by a few hundredths of a MPa at most, so the
+// group's value is the mean of its three strengths before and after (no strength 15 %
+// from the middle one), each strength the largest load served over the beam's section.
+TEST(VlqpE2e, BeamTestedAgainInAReleasedGroupReleasesTheGroupAgain)
 {
     SteelBench bench;
     bench.beforeProgram = SetVlqpExchange;
@@ -169,11 +174,15 @@ TEST(VlqpE2e, DISABLED_BeamTestedAgainInAReleasedGroupReleasesTheGroupAgain)
                              {CurSeries.SeriesID, name});
         return q.next() ? q.value(0).toString().trimmed() : QStringLiteral("<no row>");
     };
+    // The strength each beam's run stored, MPa: the largest load it was served (kN)
+    // over the 150 × 150 mm section on a 450 mm span, by specimen number.
+    std::map<int, double> served;
     auto runBeam = [&](const char* strength, bool again) {
         ASSERT_TRUE(bench.sim.Command(QStringLiteral("specimen ") + strength).startsWith("ok"));
+        const int number = Workbench().SelectedSpecimen();
         auto* rate = Child<QLineEdit>(w, "Et_one");
         rate->selectAll();
-        QTest::keyClicks(rate, "10");
+        QTest::keyClicks(rate, "1");
         if (again)
             bench.prompt.AnswerBox(6); // "试件序号【2】已经采集过……请确认是否要继续采集？"
         bench.prompt.AnswerBox(6);     // the beam broke within the loading lines
@@ -183,6 +192,8 @@ TEST(VlqpE2e, DISABLED_BeamTestedAgainInAReleasedGroupReleasesTheGroupAgain)
         QTest::qWait(50);
         EXPECT_TRUE(bench.prompt.ShownTexts().filter(QStringLiteral("上传异常")).isEmpty())
             << bench.prompt.ShownTexts().join("|").toStdString();
+        EXPECT_EQ(bench.prompt.PendingAnswers(), 0) << "the beam came to its loading-line question";
+        served[number] = bench.LargestServedLoad() * 1000 * 450 / (150.0 * 150 * 150);
     };
     struct Row {
         QString number, strength, groupValue;
@@ -200,6 +211,17 @@ TEST(VlqpE2e, DISABLED_BeamTestedAgainInAReleasedGroupReleasesTheGroupAgain)
         const std::vector<Row> r = rows();
         ASSERT_EQ(r.size(), 3u) << when.toStdString();
         const QString value = group(QStringLiteral("有效强度(MPa)"));
+        // Each strength as served, to its 0.01 MPa; none 15 % from the middle one, so
+        // the group's value is the strength of their mean force, to its 0.01 MPa (the
+        // forces stored to the newton: 0.0002 MPa).
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_NEAR(group(QStringLiteral("试件%1强度(MPa)").arg(n)).toDouble(), served[n], 0.005 + 1e-9)
+                << when.toStdString() << " beam " << n;
+        std::vector<double> sorted = {served[1], served[2], served[3]};
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_LT(sorted[2] - sorted[1], 0.15 * sorted[1]) << when.toStdString();
+        ASSERT_LT(sorted[1] - sorted[0], 0.15 * sorted[1]) << when.toStdString();
+        EXPECT_NEAR(value.toDouble(), (sorted[0] + sorted[1] + sorted[2]) / 3, 0.005 + 0.0002) << when.toStdString();
         for (size_t i = 0; i < r.size(); ++i) {
             EXPECT_EQ(r[i].number, QString::number(i + 1));
             EXPECT_EQ(r[i].canUL, 1) << when.toStdString() << " row " << i + 1;
@@ -222,6 +244,7 @@ TEST(VlqpE2e, DISABLED_BeamTestedAgainInAReleasedGroupReleasesTheGroupAgain)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(second).center());
     ASSERT_EQ(Workbench().SelectedSpecimen(), 2);
     runBeam("auto:5.2", true);
+    EXPECT_GT(served[2], 5.1) << "the beam tested again is the stronger one";
     EXPECT_NE(group(QStringLiteral("有效强度(MPa)")), first) << "the group's value changed";
     expectReleased("after beam 2 again");
 

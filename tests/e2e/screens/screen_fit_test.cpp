@@ -240,6 +240,8 @@ protected:
         // A laboratory platform's exchange on (VLQP, with the uploader stand-in), so
         // that its dialogs, viewers and status entries are there to open.
         bench.beforeProgram = [](const QString& home) { SetVlqpExchange(home); };
+        // Told the simulator's pace as scripts/run tells it: the status row shows it.
+        qputenv("KALMORA_TIME_SCALE", QByteArray::number(SteelBench::kScale));
         ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error)) << error.toStdString();
         w = bench.App().MainWindow();
         answers.Start();
@@ -498,6 +500,7 @@ protected:
     void TearDown() override
     {
         bench.Stop();
+        qunsetenv("KALMORA_TIME_SCALE");
         plat::EndProgramsAt(bench.Home() + QStringLiteral("/shangchuan/Upload.exe"));
     }
 
@@ -516,16 +519,21 @@ TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
     EXPECT_EQ(RectText(area), RectText(QRect(0, 0, qRound(SCREEN_WIDTH / scale), qRound((SCREEN_HEIGHT - kPanel) / scale))));
 
     // The main window takes the work area; the run buttons, the stop, the piston
-    // buttons and the link state are in sight.
+    // buttons, the link state and the simulator's pace beside it are in sight.
     Settle(w);
     EXPECT_EQ(RectText(ManagedFrame(w)), RectText(area));
     for (const char* name : {"Btn_start1", "Btn_stop", "Btn_Exp_up", "Btn_Exp_down", "Btn_Exp_pause",
-                             "Btn_Exp_return1", "Btn_Exp_exit", "Lb_com"}) {
+                             "Btn_Exp_return1", "Btn_Exp_exit", "Lb_com", "Pnl_Pace"}) {
         QWidget* c = w->findChild<QWidget*>(QLatin1String(name));
         ASSERT_NE(c, nullptr) << name;
         EXPECT_TRUE(c->isVisible()) << name;
         EXPECT_EQ(UnreachableControl(c, area).toStdString(), "") << name;
     }
+    // The pace is read whole, not cut at its edge.
+    auto* pace = w->findChild<QLabel*>(QStringLiteral("Pnl_Pace"));
+    EXPECT_EQ(pace->text(), QStringLiteral("时间倍率×10"));
+    EXPECT_GE(pace->width(), pace->sizeHint().width());
+    Snapshot("status_row");
 
     // A group on the workbench, made through the new-group dialog.
     ExpectModalFits("Frm_newgroup", [&] { Button(w, "Btn_Exp_add")->click(); },
