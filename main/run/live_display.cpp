@@ -165,6 +165,10 @@ void LiveDisplay::TM_updateTimer()
     // 7. to 9.
     Frames(v);
     CheckLimits(v);
+    // The result text said since the last tick, with what the limit checks said: the
+    // controller's protection stop that ended a specimen is told with its results.
+    if (UploadFlag == 1 && ULServer == 10)
+        FlushRemoteText();
 }
 
 QString LiveDisplay::FrameTextFor(const QString& entry, const DisplayValues& v, const QString& current,

@@ -9,8 +9,12 @@
 // load, which carries the load channel's noise and so changes at every tick.
 #pragma once
 
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <vector>
 #include <QString>
+#include <QStringList>
 
 #include "e2e/steel_bench.h"
 #include "main/run/remote_record.h"
@@ -79,3 +83,23 @@ private:
 
 // Memory SQLite holds in this process, MB.
 double SqliteMB();
+
+// The result text as the other program reads it: a thread of its own reads the mapped
+// record `base` every millisecond, as a caller polling it from its process does, and
+// keeps each text it saw, once, in the order they stood there. A text read while it
+// was being written (no JSON object) is passed over.
+class RecordTextReader {
+public:
+    explicit RecordTextReader(const void* base) : base_(static_cast<const volatile unsigned char*>(base)) {}
+    ~RecordTextReader();
+    QStringList Seen();
+
+private:
+    void Loop();
+
+    const volatile unsigned char* base_;
+    std::mutex m_;
+    QStringList seen_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_{[this] { Loop(); }};
+};
