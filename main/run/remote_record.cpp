@@ -81,11 +81,11 @@ const QString kMessage = QStringLiteral("message");
 bool specimenAwaited = false;
 
 // What was said since the record was last written, and into which record.
-struct Said {
+struct PendingText {
     const void* base = nullptr;
     QByteArray bytes;
 };
-Said pendingText;
+PendingText pendingText;
 
 // A state's message waiting for an empty result text, and whether it still holds.
 struct WaitingState {
@@ -108,8 +108,10 @@ QJsonObject TextObject(const QByteArray& bytes)
 QString Joined(const QString& was, const QString& text)
 {
     const QString w = was.trimmed(), t = text.trimmed();
-    if (w.isEmpty() || w.contains(t))
-        return w.isEmpty() ? t : w;
+    if (w.isEmpty())
+        return t;
+    if (w.contains(t))
+        return w;
     return w + QStringLiteral("；") + t;
 }
 

@@ -102,6 +102,15 @@ bool RemoteSoak::OpenRecord(QString& error)
     return true;
 }
 
+void RemoteSoak::LeaveStepsToTheType()
+{
+    RemoteRecord rec(shm_.data());
+    for (int i = 0; i < 3; ++i) {
+        rec.SetInt(remote::StepMode + 4 * i, -1);
+        rec.SetFloat(remote::StepSpeed + 4 * i, -1);
+    }
+}
+
 QString RemoteSoak::State()
 {
     RemoteRecord rec(shm_.data());

@@ -64,6 +64,9 @@ public:
     bool ReturnPiston(QString& stall);
     // The record as OpenRecord mapped it.
     RemoteRecord Rec() const { return RemoteRecord(shm_.data()); }
+    // The caller leaves the control steps to the type (modes and speeds no step has):
+    // each keeps the type's own mode and rate.
+    void LeaveStepsToTheType();
     // The record, the program and the simulator in one line, for a failure message.
     QString State();
     // The specimens of the group the program stored as ended (status 2).

@@ -27,7 +27,6 @@
 #include "main/core/grids.h"
 #include "main/core/report_program.h"
 #include "main/core/setup_files.h"
-#include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
@@ -36,7 +35,6 @@
 #include "platform/codec.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
-#include "platform/shm.h"
 
 namespace {
 
@@ -142,27 +140,31 @@ protected:
     {
         // With the installation's own report program, as an operator's xovadmin makes it.
         soak.bench.installer = QStringLiteral(XOVADMIN_EXE);
-        ASSERT_TRUE(soak.Start(1, SoakPace(), error)) << error.toStdString();
-        ASSERT_TRUE(soak.OpenRecord(error)) << error.toStdString();
-        ASSERT_TRUE(shm.open(RemoteRecordName(), kRemoteRecordSize)) << shm.errorText().toStdString();
+        ASSERT_TRUE(soak.Start(1, SoakPace(), error) && soak.OpenRecord(error)) << error.toStdString();
     }
-    void TearDown() override
-    {
-        shm.close();
-        soak.bench.Stop();
-    }
-    RemoteRecord Rec() const { return RemoteRecord(shm.data()); }
+    void TearDown() override { soak.bench.Stop(); }
 
-    // The caller's area, once the group has taken it.
-    bool GiveArea(float area)
+    // Specimen 1 of the open group through the record over the caller's `area` (once the
+    // group has taken it), up to its result text; the text as the caller reads it.
+    QJsonObject RunOver(float area)
     {
-        RemoteRecord rec = Rec();
+        RemoteRecord rec = soak.Rec();
         rec.SetFloat(remote::Area, area);
-        return QTest::qWaitFor([area] { return CurSeries.area == area; }, 5000);
+        if (!QTest::qWaitFor([area] { return CurSeries.area == area; }, 5000)) {
+            ADD_FAILURE() << "the area was not taken";
+            return {};
+        }
+        SoakSpecimen s;
+        s.n = 1;
+        QString stall;
+        if (!soak.RunBar(s, stall)) {
+            ADD_FAILURE() << stall.toStdString();
+            return {};
+        }
+        return Told(rec);
     }
 
     RemoteSoak soak;
-    plat::SharedMemory shm;
     QString error;
 };
 
@@ -176,14 +178,8 @@ protected:
 TEST_F(RemoteAreaE2e, ARebarPulledOverTheCallersAreaShowsThatAreaEverywhere)
 {
     constexpr float kGiven = 254.47f;
-    ASSERT_TRUE(GiveArea(kGiven));
-    SoakSpecimen s;
-    s.n = 1;
-    QString stall;
-    ASSERT_TRUE(soak.RunBar(s, stall)) << stall.toStdString();
-    const RemoteRecord rec = Rec();
-    const QJsonObject told = Told(rec);
-    ASSERT_EQ(told.value("results").toString().toStdString(), "成功") << plat::DecodeGbk(rec.ResultBytes()).toStdString();
+    const QJsonObject told = RunOver(kGiven);
+    ASSERT_EQ(told.value("results").toString().toStdString(), "成功") << QJsonDocument(told).toJson().toStdString();
     const QString id = FinishedSampleID(1);
     ASSERT_FALSE(id.isEmpty());
 
@@ -275,19 +271,10 @@ TEST_F(RemoteAreaE2e, AModulusPrismIsWorkedOverTheCallersArea)
     // Short holds, as a lab shortens them for a trial run; the type's own step modes.
     SetGridParam(&Workbench().seriesGrid, QStringLiteral("对中定荷时间(s)"), QStringLiteral("2"));
     SetGridParam(&Workbench().seriesGrid, QStringLiteral("预压定荷时间(s)"), QStringLiteral("1"));
-    RemoteRecord rec = Rec();
-    for (int i = 0; i < 3; ++i) {
-        rec.SetInt(remote::StepMode + 4 * i, -1);
-        rec.SetFloat(remote::StepSpeed + 4 * i, -1);
-    }
+    soak.LeaveStepsToTheType();
     constexpr float kGiven = 22500;
-    ASSERT_TRUE(GiveArea(kGiven));
-    SoakSpecimen s;
-    s.n = 1;
-    QString stall;
-    ASSERT_TRUE(soak.RunBar(s, stall)) << stall.toStdString();
-    const QJsonObject told = Told(rec);
-    ASSERT_EQ(told.value("results").toString().toStdString(), "成功") << plat::DecodeGbk(rec.ResultBytes()).toStdString();
+    const QJsonObject told = RunOver(kGiven);
+    ASSERT_EQ(told.value("results").toString().toStdString(), "成功") << QJsonDocument(told).toJson().toStdString();
     EXPECT_EQ(soak.bench.LastServed().kind.toStdString(), "prism");
     const QString id = FinishedSampleID(1);
     ASSERT_FALSE(id.isEmpty());

@@ -148,11 +148,7 @@ TEST_F(ToldAtTheEndE2e, ASlipJointStoppedAtThePositionLimitIsToldOnce)
     ASSERT_EQ(CurExpType.TypeSign1, 54);
     SetGridParam(&Workbench().seriesGrid, QStringLiteral("持荷时间(s)"), QStringLiteral("5"));
     RemoteRecord rec = Rec();
-    // The type's own step mode and rate.
-    for (int i = 0; i < 3; ++i) {
-        rec.SetInt(remote::StepMode + 4 * i, -1);
-        rec.SetFloat(remote::StepSpeed + 4 * i, -1);
-    }
+    soak.LeaveStepsToTheType();
     rec.SetFloat(remote::Area, 1000);
     ASSERT_EQ(AwaitDisplayTicks(rec), "");
     RecordTextReader reader(soak.Rec().base());

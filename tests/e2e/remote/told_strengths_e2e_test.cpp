@@ -384,10 +384,7 @@ TEST_F(ToldStrengthsE2e, EveryStarterTypeIsToldWhatItStored)
         std::printf("%d %s\n", c.code, c.name);
         if (c.code != 1) { // the bench opened a rebar group
             // Steps the caller leaves alone keep the type's own modes and rates.
-            for (int i = 0; i < 3; ++i) {
-                rec.SetInt(remote::StepMode + 4 * i, -1);
-                rec.SetFloat(remote::StepSpeed + 4 * i, -1);
-            }
+            soak.LeaveStepsToTheType();
             QTest::qWait(50);
             ASSERT_TRUE(soak.bench.NewGroup(QString::fromLatin1(c.expID), QStringLiteral("T-%1").arg(c.code),
                                             c.specimens, error, QString::fromUtf8(c.module)))
