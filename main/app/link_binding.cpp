@@ -17,6 +17,7 @@
 #include "main/link/calib.h"
 #include "main/link/commands.h"
 #include "main/link/controller_link.h"
+#include "main/link/linkruntime.h"
 #include "main/run/remote_record.h"
 #include "main/run/test_run.h"
 #include "main/testtypes/run_params.h"
@@ -67,9 +68,10 @@ MainWindowLinkBinding::MainWindowLinkBinding(TFrm_main& window, ControllerLink& 
     // Nobody at the screen in remote-control mode: the other program learns that the
     // machine is unguarded from the record, as a message: the guard's trouble is no
     // result of a specimen, which may well end as it should (a replacement guard
-    // holds within a second or two).
-    connect(&link_, &ControllerLink::GuardMissing, this,
-            [](const QString& why) { TellRemoteState(ControllerLink::UnguardedMessage(why)); });
+    // holds within a second or two, and then there is nothing left to tell).
+    connect(&link_, &ControllerLink::GuardMissing, this, [](const QString& why) {
+        TellRemoteState(ControllerLink::UnguardedMessage(why), [] { return !LinkRuntime.Unguarded.isEmpty(); });
+    });
 
     // The machine stands under the specimen by a stop the program did not send: the
     // specimen cannot go on as it was commanded, and ends unfinished as the operator's

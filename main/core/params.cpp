@@ -15,14 +15,6 @@ const QString kUser = QStringLiteral("用户参数");
 const QString kIrregular = QStringLiteral("不规则");
 const QString kArea = QStringLiteral("原始横截面积");
 
-// The area parameter of the current type: the metal compression tests name it with
-// the standard's symbol.
-QString AreaParamName()
-{
-    const int code = CurExpType.TypeSign1;
-    return code == 150 || code == 151 ? QStringLiteral("原始横截面积S0") : kArea;
-}
-
 bool FindRow(const QString& type, const QString& name, const QString& shape, const QString& runId,
              ParamSource source, FormulaRow& row)
 {
@@ -91,6 +83,12 @@ void WriteShapeArea(const QSqlDatabase& db, const QString& shape, const QString 
 }
 
 } // namespace
+
+QString AreaParamName()
+{
+    const int code = CurExpType.TypeSign1;
+    return code == 150 || code == 151 ? QStringLiteral("原始横截面积S0") : kArea;
+}
 
 QString EvalDerivedParam(const QString& paramType, const QString& paramName, const QString& shape,
                          const QString& runId, ParamSource source)

@@ -23,6 +23,10 @@ inline QString EvalDerivedParam(const QString& paramType, const QString& paramNa
     return EvalDerivedParam(paramType, paramName, shape, runId, static_cast<ParamSource>(source));
 }
 
+// The cross-sectional area parameter of the current type: "原始横截面积", which the
+// metal compression tests (codes 150 and 151) name "原始横截面积S0" after the standard.
+QString AreaParamName();
+
 // Writes the shape's dimensions into the type's dimension parameters, computes the
 // cross-sectional area "原始横截面积" ("原始横截面积S0" for the metal compression
 // tests, codes 150 and 151; three decimals) and keeps it in CurSeries.area.

@@ -10,6 +10,8 @@
 #include "main/core/app_error.h"
 #include "main/core/dm_xov.h"
 #include "main/core/neighbour_services.h"
+#include "main/core/params.h"
+#include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/text_codecs.h"
 #include "main/core/type_databases.h"
@@ -258,6 +260,17 @@ void CreateSampleParams()
         if (!ins.exec())
             throw AppError(ins.lastError().text());
     }
+    // A specimen started through the remote-control record runs over the area the other
+    // program wrote, and its strengths are divided by it: that area is the specimen's,
+    // typed rather than worked out from the group's dimensions, so that its rows, the
+    // export and the printed record show the area its strengths were worked over, and
+    // an edit of its parameters later does not work it out again.
+    if (RemoteControlMode())
+        RunSql(db,
+               QStringLiteral("update sampleParam set ParamValue = ?, ParamSubType1 = '输入参数', ParamSubvalue1 = '', "
+                              "ParamSymbol = '', ParamSubType2 = '', ParamSubvalue2 = '' "
+                              "where sampleID = ? and ParamType = '用户参数' and ParamName = ?"),
+               {plat::SingleToStr(CurSeries.area), CurSeries.SampleID, AreaParamName()});
     tx.Commit();
 }
 

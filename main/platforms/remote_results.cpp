@@ -91,9 +91,8 @@ std::optional<StoredParam> FindStored(const QString& name, bool resultRow)
 QString WriteRemoteResults(RemoteRecord& rec, const RemoteForces& forces)
 {
     // Nothing of the previous specimen may pass for this one's result.
-    rec.SetResultBytes(QByteArray());
-    for (int at : {remote::Fm, remote::FeH, remote::FeL, remote::ReH, remote::ReL})
-        rec.SetFloat(at, 0);
+    SayRemoteText(rec, QByteArray());
+    ClearRemoteResults(rec);
     if (!std::isfinite(forces.area) || forces.area <= 0)
         throw AppError(QStringLiteral("远程控制的试件截面积无效（%1），不能计算强度。").arg(double(forces.area)));
     QJsonObject o;
@@ -105,7 +104,7 @@ QString WriteRemoteResults(RemoteRecord& rec, const RemoteForces& forces)
     const QString text = forces.message.trimmed().isEmpty()
                              ? QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))
                              : JsonWithMessage(o, forces.message);
-    rec.SetResultBytes(plat::EncodeGbk(text));
+    SayRemoteText(rec, plat::EncodeGbk(text));
     auto f2 = [&](int at) { return QString::asprintf("%.2f", double(rec.Float(at))); };
     return QStringLiteral("上屈服力：") + f2(remote::FeH) + QStringLiteral("_上屈服强度：") + f2(remote::ReH) +
            QStringLiteral("_下屈服力：") + f2(remote::FeL) + QStringLiteral("_下屈服强度：") + f2(remote::ReL) +

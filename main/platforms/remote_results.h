@@ -48,7 +48,8 @@ RemoteResultNames RemoteNamesFor(const QString& kind, int testCode);
 class RemoteRecord;
 // Writes the results into the record and returns the line for the workbench label.
 // The result fields and the text are cleared first, so a failure leaves no result of
-// an earlier specimen behind; the text's length byte is written after its bytes.
+// an earlier specimen behind. The text is said (SayRemoteText): it reaches the record
+// at the end of the display tick, with what else the end of the specimen says.
 // The strength fields are force × 1000 ÷ area; the strength texts as RemoteForces
 // says. AppError (nothing more written) for a cross-section that is not a finite
 // number above 0 and for a force text that is empty or no number.

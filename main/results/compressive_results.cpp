@@ -12,6 +12,7 @@
 #include "main/core/prompt.h"
 #include "main/core/rounding/rounding.h"
 #include "main/core/series.h"
+#include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/type_rules.h"
@@ -177,6 +178,13 @@ bool GroupStressDivisor(const GridModel& grid, double& area)
     area = 0;
     GridModel copy = grid; // a size rule may write its factor: the group grid keeps its own
     const SpecimenSize s = SpecimenAreaOf(CurExpType.TypeSign1, copy, GetGridParam(&grid, kSize));
+    // A start through the remote-control record runs over the area the other program
+    // wrote: a section the strength is taken over as it is (no size factor to a
+    // standard specimen) is that area. A size factor belongs to the group's size.
+    if (s.hasRule && s.ownSection && RemoteControlMode() && CurSeries.area > 0) {
+        area = CurSeries.area;
+        return true;
+    }
     if (s.hasRule) {
         area = s.known ? s.area : 0;
         return s.known;

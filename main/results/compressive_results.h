@@ -24,8 +24,10 @@ struct CurvePeak {
 CurvePeak FindPeak(const TensileCurves& c);
 
 // The stress divisor of the current group from the size text of `grid` by the size
-// rule of the code; without a rule, CurSeries.area. False, with no divisor, when the
-// size text gives no area.
+// rule of the code; without a rule, CurSeries.area, and in remote-control mode also
+// where the rule's area is the specimen's own section (SpecimenSize::ownSection): the
+// record's area the run took. False, with no divisor, when the size text gives no
+// area.
 bool GroupStressDivisor(const GridModel& grid, double& area);
 
 // The complete group as stored, in specimen order, with the stored values of

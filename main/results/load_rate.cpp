@@ -328,6 +328,7 @@ SpecimenSize SpecimenAreaOf(int code, GridModel& grid, const QString& sizeText)
     // "×" is written as often as "*" between the dimensions.
     const QString t = QString(sizeText).replace(QStringLiteral("×"), QStringLiteral("*")).trimmed();
     const Raw r = RawArea(code, grid, t, s.hasRule);
+    s.ownSection = s.hasRule && !r.byFactor;
     if (!s.hasRule || !(r.area > 0) || !std::isfinite(r.area))
         return s;
     const double area = r.byFactor ? r.area / Factor(grid) : r.area;

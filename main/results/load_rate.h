@@ -24,6 +24,8 @@ struct SpecimenSize {
                           // beyond what a Single holds (infinite, or 0 as a Single)
     double area = 0;      // the stress divisor: the area divided by the correction factor
     double realArea = 0;  // the area itself, which the stress rate acts on
+    bool ownSection = false; // the rule takes no correction factor: the area is the
+                             // loaded section of the specimen itself (a modulus prism)
 };
 
 // The size rule of a test code applied to a size text, with what it reads from `grid`

@@ -165,6 +165,10 @@ void LiveDisplay::TM_updateTimer()
     // 7. to 9.
     Frames(v);
     CheckLimits(v);
+    // The result text said since the last tick, with what the limit checks said: the
+    // controller's protection stop that ended a specimen is told with its results.
+    if (UploadFlag == 1 && ULServer == 10)
+        FlushRemoteText();
 }
 
 QString LiveDisplay::FrameTextFor(const QString& entry, const DisplayValues& v, const QString& current,
@@ -280,7 +284,8 @@ void LiveDisplay::Frames(const DisplayValues& v)
 
 void LiveDisplay::FatalStop(const QString& message)
 {
-    if (RunState > 0 || RunVals.HoldPhase > 0)
+    const bool endsSpecimen = RunState > 0 || RunVals.HoldPhase > 0;
+    if (endsSpecimen)
         RunVals.StatusNote = QStringLiteral("停止原因：") + message.trimmed();
     if (RunState > 0) {
         CallIfBound(Hooks.ClearStepHighlight);
@@ -289,7 +294,11 @@ void LiveDisplay::FatalStop(const QString& message)
     RunState = 0;
     CallIfBound(Hooks.StopSampling);
     CallIfBound(Hooks.StopCalibrationRun);
-    if (ProtectArmed) {
+    // With nobody at the screen, a specimen the stop ends is told why also while the
+    // protection is not armed again yet (a limit raised again at once, as at the top
+    // of the stroke): the other program would wait for its result text for ever. The
+    // operator at the screen has the status row's reason meanwhile.
+    if (ProtectArmed || (endsSpecimen && !Prompt()->Attended())) {
         // Cleared before the box opens: the ticks that run under it show no second box.
         ProtectArmed = 0;
         Prompt()->SetTitleStr(QString::fromUtf8(kFatalCaption), message.trimmed(), 1);

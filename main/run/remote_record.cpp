@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -72,25 +73,93 @@ QString JsonWithMessage(QJsonObject base, const QString& text)
 namespace {
 
 const QString kSuccess = QStringLiteral("成功");
+const QString kResults = QStringLiteral("results");
+const QString kMessage = QStringLiteral("message");
 
 // A start through the record was taken, and the specimen's result text is awaited:
-// until a text stands in the record again, nothing else may write one.
+// until a text is said again, a state's message waits.
 bool specimenAwaited = false;
 
-// What the program has to say, into the result text. The results of a finished
-// specimen ("results" = "成功") stay there until the next start: what is said after
-// them (a protection stop of the controller just after the break, a refused command)
-// goes in beside them, and the other program still reads the results it was told.
-void TellInRecord(RemoteRecord& rec, const QString& text)
+// What was said since the record was last written, and into which record.
+struct PendingText {
+    const void* base = nullptr;
+    QByteArray bytes;
+};
+PendingText pendingText;
+
+// A state's message waiting for an empty result text, and whether it still holds.
+struct WaitingState {
+    QString text;
+    std::function<bool()> lasts;
+};
+WaitingState waiting;
+
+bool SaidInto(const RemoteRecord& rec)
 {
-    const QJsonObject now = QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object();
-    if (now.value(QStringLiteral("results")).toString() == kSuccess) {
-        const QString told = JsonWithMessage(now, text);
-        if (!told.isEmpty())
-            rec.SetResultBytes(plat::EncodeGbk(told));
+    return pendingText.base && pendingText.base == rec.base();
+}
+
+QJsonObject TextObject(const QByteArray& bytes)
+{
+    return QJsonDocument::fromJson(plat::DecodeGbk(bytes).toUtf8()).object();
+}
+
+// `text` after `was` in one message; nothing twice.
+QString Joined(const QString& was, const QString& text)
+{
+    const QString w = was.trimmed(), t = text.trimmed();
+    if (w.isEmpty())
+        return t;
+    if (w.contains(t))
+        return w;
+    return w + QStringLiteral("；") + t;
+}
+
+// A state's message is told once it can stand alone in an empty text; one that no
+// longer holds is dropped.
+void TellWaitingState(RemoteRecord& rec)
+{
+    if (waiting.text.isEmpty())
+        return;
+    if (waiting.lasts && !waiting.lasts()) {
+        waiting = {};
         return;
     }
-    rec.SetResultBytes(plat::EncodeGbk(RemoteRefusalJson(text)));
+    if (!RemoteTextNow(rec).isEmpty() || specimenAwaited || RunState != 0)
+        return;
+    const QString told = JsonWithMessage(QJsonObject{}, waiting.text);
+    waiting = {};
+    if (!told.isEmpty())
+        SayRemoteText(rec, plat::EncodeGbk(told));
+}
+
+// What the program has to say, into the result text. What was said earlier in this
+// tick (the results at a specimen's end, or a failure) takes it as more of its
+// message: the other program reads one text. The results of a finished specimen
+// ("results" = "成功") stay there until the next start: what is said in a later tick
+// (a protection stop of the controller just after the break, a refused command)
+// becomes their message, and the other program still reads the results it was told.
+// Any other text gives way to {"results": "失败", "message": text}, and no result
+// field holds a value then.
+void TellInRecord(RemoteRecord& rec, const QString& text)
+{
+    const bool thisTick = SaidInto(rec);
+    const QJsonObject now = TextObject(RemoteTextNow(rec));
+    QJsonObject base;
+    QString message = text;
+    if (thisTick && !now.isEmpty()) {
+        base = now;
+        message = Joined(now.value(kMessage).toString(), text);
+    } else if (now.value(kResults).toString() == kSuccess) {
+        base = now;
+    }
+    if (!base.contains(kResults))
+        base.insert(kResults, QStringLiteral("失败"));
+    if (base.value(kResults).toString() != kSuccess)
+        ClearRemoteResults(rec);
+    const QString told = JsonWithMessage(base, message);
+    if (!told.isEmpty())
+        SayRemoteText(rec, plat::EncodeGbk(told));
 }
 
 // What the program said while serving a command (a refusal), told to the other
@@ -130,7 +199,7 @@ bool ServeStop(RemoteRecord& rec, const RemoteCommandHooks& h)
     CallTelling(rec, h.Stop);
     // A specimen the stop gave up is not stored; the program that started it still
     // waits for a result text, and reads why there is none.
-    if (running && rec.ResultBytes().isEmpty())
+    if (running && RemoteTextNow(rec).isEmpty())
         TellInRecord(rec, QStringLiteral("试验已停止，该试件未完成，没有试验结果。"));
     return true;
 }
@@ -141,7 +210,18 @@ bool ServeQuit(RemoteRecord& rec, const RemoteCommandHooks& h)
         return false;
     rec.SetInt(remote::Command, 0);
     CallIfBound(h.Quit);
+    // The program ends after this tick: what the stop of a running specimen said is
+    // written now.
+    FlushRemoteText();
     return true;
+}
+
+// The reset of the word after a start or a cylinder command: what the command said
+// is in the result text by then, for the other program takes the reset as its answer.
+void Acknowledge(RemoteRecord& rec)
+{
+    FlushRemoteText();
+    rec.SetInt(remote::Command, 0);
 }
 
 // Tests the word in the fixed order, reading it again before each test; the first
@@ -152,7 +232,8 @@ void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
 {
     using namespace remote;
     if (rec.Int(Command) == Start) {
-        rec.SetResultBytes({});
+        SayRemoteText(rec, {});
+        ClearRemoteResults(rec);
         if (RunState == 0) {
             // The specimen runs, and its results are divided, over the cross-section
             // written now (also when it came with the start, before this tick's
@@ -160,7 +241,7 @@ void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
             const float area = rec.Float(Area);
             if (!ValidArea(area)) {
                 TellInRecord(rec, RefusedAreaText(area));
-                rec.SetInt(Command, 0);
+                Acknowledge(rec);
                 return;
             }
             CurSeries.area = area;
@@ -174,7 +255,7 @@ void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
                                                          : said.Texts().join(QStringLiteral("；")));
             }
         }
-        rec.SetInt(Command, 0);
+        Acknowledge(rec);
         return;
     }
     if (ServeStop(rec, h))
@@ -186,7 +267,7 @@ void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
         if (rec.Int(Command) == code) {
             if (RunState == 0)
                 CallTelling(rec, *hook);
-            rec.SetInt(Command, 0);
+            Acknowledge(rec);
             return;
         }
     }
@@ -232,6 +313,7 @@ void ServeHeldRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, con
     WriteLiveValues(rec, L, P, E1);
     if (!ServeStop(rec, hooks))
         ServeQuit(rec, hooks);
+    FlushRemoteText();
 }
 
 void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks)
@@ -277,6 +359,8 @@ void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const R
         Refused(RefusedArea, QStringLiteral("cross-section %1 mm² (beyond 0 to %2 mm²)").arg(double(area)).arg(bounds::Area));
     else if (RunState == 0 && area != CurSeries.area)
         CurSeries.area = area;
+    // A state's message that waited for the text to be emptied.
+    TellWaitingState(rec);
 }
 
 QString RemoteRefusalJson(const QString& text)
@@ -284,22 +368,62 @@ QString RemoteRefusalJson(const QString& text)
     return JsonWithMessage(QJsonObject{{QStringLiteral("results"), QStringLiteral("失败")}}, text);
 }
 
-bool TellRemoteState(const QString& text)
+QByteArray RemoteTextNow(const RemoteRecord& rec)
 {
+    return SaidInto(rec) ? pendingText.bytes : rec.ResultBytes();
+}
+
+void SayRemoteText(RemoteRecord& rec, const QByteArray& bytes)
+{
+    if (pendingText.base && !SaidInto(rec))
+        FlushRemoteText();
+    if (!pendingText.base && QCoreApplication::instance()) {
+        // An orderly end after this tick's last turn writes what was said then.
+        static const bool flushedAtQuit =
+            bool(QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+                if (pendingText.base && pendingText.base == ActiveRemoteRecord)
+                    FlushRemoteText();
+            }));
+        (void)flushedAtQuit;
+    }
+    pendingText.base = rec.base();
+    pendingText.bytes = bytes;
+    if (bytes.isEmpty())
+        return;
+    specimenAwaited = false;
+    // A state's message that the text carries has been told.
+    if (!waiting.text.isEmpty() && plat::DecodeGbk(bytes).contains(waiting.text.trimmed()))
+        waiting = {};
+}
+
+void FlushRemoteText()
+{
+    if (!pendingText.base)
+        return;
+    RemoteRecord(const_cast<void*>(pendingText.base)).SetResultBytes(pendingText.bytes);
+    pendingText = {};
+}
+
+void ForgetRemoteText()
+{
+    pendingText = {};
+    waiting = {};
+    specimenAwaited = false;
+}
+
+void ClearRemoteResults(RemoteRecord& rec)
+{
+    for (int at : {remote::Fm, remote::FeH, remote::FeL, remote::ReH, remote::ReL})
+        rec.SetFloat(at, 0);
+}
+
+bool TellRemoteState(const QString& text, std::function<bool()> lasts)
+{
+    waiting = {text.trimmed(), std::move(lasts)};
     if (!ActiveRemoteRecord)
         return false;
     RemoteRecord rec(ActiveRemoteRecord);
-    const QByteArray bytes = rec.ResultBytes();
-    if (bytes.isEmpty() && (specimenAwaited || RunState != 0))
-        return true; // the specimen's one result text says it at its end
-    QJsonObject now = QJsonDocument::fromJson(plat::DecodeGbk(bytes).toUtf8()).object();
-    const QString was = now.value(QStringLiteral("message")).toString().trimmed();
-    if (was.contains(text.trimmed()))
-        return true;
-    const QString told =
-        JsonWithMessage(now, was.isEmpty() ? text : was + QStringLiteral("；") + text.trimmed());
-    if (!told.isEmpty())
-        rec.SetResultBytes(plat::EncodeGbk(told));
+    TellWaitingState(rec);
     return true;
 }
 

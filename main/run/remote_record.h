@@ -22,6 +22,7 @@ class RemoteRecord {
 public:
     explicit RemoteRecord(void* base) : base_(static_cast<unsigned char*>(base)) {}
     bool valid() const { return base_ != nullptr; }
+    const void* base() const { return base_; }
 
     int32_t Int(int offset) const;
     float Float(int offset) const;
@@ -67,11 +68,13 @@ struct RemoteCommandHooks {
 // The start takes the record's cross-section for the run (a start over one that is
 // not taken is refused, and the result text says why); while the specimen runs the
 // group keeps that cross-section, and one written meanwhile is taken after its end.
+// A start empties the result text and the result fields. What the tick says is
+// written by FlushRemoteText; a state's message waiting for an empty text is told.
 void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks);
 // While the display tick is held up (a message box opened inside it runs its own
 // message loop, and the display timer cannot fire again until the tick returns): the
 // live values, and of the commands only stop and quit. Every other word waits for
-// the display tick.
+// the display tick. What they say is written before it returns.
 void ServeHeldRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks);
 
 // `base` with "message" = `text`, the message shortened until the whole object fits
@@ -87,15 +90,43 @@ QString RemoteRefusalJson(const QString& text);
 // otherwise. The end of a specimen publishes its results through it (the upload
 // dispatcher of the laboratory exchange).
 extern void* ActiveRemoteRecord;
+
+// The result text, one per specimen. What the program says for the other program is
+// gathered and reaches the record once, at the end of the display tick (FlushRemoteText):
+// the end of a specimen says its results, and a protection stop that the controller
+// raised with the stop that ended it, in two places, and the other program reads one
+// text with all of it. A caller that reads the record between two writes never sees
+// the results without what was said with them.
+//
+// The text as it will stand once the tick is over: what was said since the last flush,
+// or the record's own.
+QByteArray RemoteTextNow(const RemoteRecord& rec);
+// Says `bytes` (code-page bytes) as the result text, in place of what was said before
+// in this tick. A text said is the awaited specimen's (after a start through the
+// record the next text is that start's).
+void SayRemoteText(RemoteRecord& rec, const QByteArray& bytes);
+// Writes what was said into its record; the display tick calls it last, after its
+// limit checks. Nothing when nothing was said.
+void FlushRemoteText();
+// Drops what was said and not yet written, and a state's message that waits: the
+// record goes away.
+void ForgetRemoteText();
+// The result fields (Fm, FeH, FeL, ReH, ReL) to 0: nothing of an earlier specimen
+// may pass for this one's result.
+void ClearRemoteResults(RemoteRecord& rec);
+
 // What the program has to say when nobody is at the screen (a specimen it had to
-// stop), into the result text of ActiveRemoteRecord as RemoteRefusalJson; false
-// without a record. The results of a finished specimen ("results" = "成功") stay
-// until the next start: the text is then added to them as their "message".
+// stop), into the result text of ActiveRemoteRecord as RemoteRefusalJson, the result
+// fields cleared; false without a record. What is said in one tick is one text: a
+// second thing said there is added to the first's message. The results of a finished
+// specimen ("results" = "成功") stay until the next start: what is said in a later tick
+// (a protection stop just after the break) replaces their "message".
 bool TellRemote(const QString& text);
 // What the program has to say about its own state rather than a specimen's (no link
-// guard holds the link, say): told in the result text as its "message", never as a
-// result. Beside the results of a finished specimen or a refusal it is added to their
-// message. While a specimen started through the record has not ended, nothing is
-// written: a specimen's result text is written once, when it ends (and the results
-// then carry the state's message as long as it lasts). False without a record.
-bool TellRemoteState(const QString& text);
+// guard holds the link, say): told as a message alone in an empty result text, never
+// as a result and never into a text that stands. While a specimen started through the
+// record has not ended, or the text of one stands, it waits: told once the other
+// program has emptied the text (at a display tick), as long as `lasts` says it still
+// holds (unset: until told). A specimen's results carry the state's message
+// themselves while it lasts. False without a record.
+bool TellRemoteState(const QString& text, std::function<bool()> lasts = {});

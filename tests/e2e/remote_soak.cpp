@@ -1,9 +1,11 @@
 #include "e2e/remote_soak.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QSqlQuery>
 #include <QTest>
 #include <sqlite3.h>
@@ -98,6 +100,15 @@ bool RemoteSoak::OpenRecord(QString& error)
     rec.SetFloat(remote::Area, 314.16f);
     QTest::qWait(300); // presets taken on the display ticks before the first start
     return true;
+}
+
+void RemoteSoak::LeaveStepsToTheType()
+{
+    RemoteRecord rec(shm_.data());
+    for (int i = 0; i < 3; ++i) {
+        rec.SetInt(remote::StepMode + 4 * i, -1);
+        rec.SetFloat(remote::StepSpeed + 4 * i, -1);
+    }
 }
 
 QString RemoteSoak::State()
@@ -225,4 +236,36 @@ QString RemoteSoak::StoredResult(int n, const QString& name) const
     if (!id.next())
         return QStringLiteral("<no specimen %1>").arg(n);
     return StoredSampleParam(id.value(0).toString(), QStringLiteral("基本参数"), name);
+}
+
+RecordTextReader::~RecordTextReader()
+{
+    stop_ = true;
+    thread_.join();
+}
+
+QStringList RecordTextReader::Seen()
+{
+    std::lock_guard<std::mutex> lock(m_);
+    return seen_;
+}
+
+void RecordTextReader::Loop()
+{
+    while (!stop_) {
+        const int n = base_[remote::ResultText];
+        if (n > 0) {
+            QByteArray bytes(n, '\0');
+            for (int i = 0; i < n; ++i)
+                bytes[i] = char(base_[remote::ResultText + 1 + i]);
+            const QString text = plat::DecodeGbk(bytes);
+            QJsonParseError e;
+            if (QJsonDocument::fromJson(text.toUtf8(), &e).isObject() && e.error == QJsonParseError::NoError) {
+                std::lock_guard<std::mutex> lock(m_);
+                if (seen_.isEmpty() || seen_.back() != text)
+                    seen_ << text;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

@@ -9,8 +9,12 @@
 // load, which carries the load channel's noise and so changes at every tick.
 #pragma once
 
+#include <atomic>
+#include <mutex>
+#include <thread>
 #include <vector>
 #include <QString>
+#include <QStringList>
 
 #include "e2e/steel_bench.h"
 #include "main/run/remote_record.h"
@@ -60,6 +64,9 @@ public:
     bool ReturnPiston(QString& stall);
     // The record as OpenRecord mapped it.
     RemoteRecord Rec() const { return RemoteRecord(shm_.data()); }
+    // The caller leaves the control steps to the type (modes and speeds no step has):
+    // each keeps the type's own mode and rate.
+    void LeaveStepsToTheType();
     // The record, the program and the simulator in one line, for a failure message.
     QString State();
     // The specimens of the group the program stored as ended (status 2).
@@ -79,3 +86,23 @@ private:
 
 // Memory SQLite holds in this process, MB.
 double SqliteMB();
+
+// The result text as the other program reads it: a thread of its own reads the mapped
+// record `base` every millisecond, as a caller polling it from its process does, and
+// keeps each text it saw, once, in the order they stood there. A text read while it
+// was being written (no JSON object) is passed over.
+class RecordTextReader {
+public:
+    explicit RecordTextReader(const void* base) : base_(static_cast<const volatile unsigned char*>(base)) {}
+    ~RecordTextReader();
+    QStringList Seen();
+
+private:
+    void Loop();
+
+    const volatile unsigned char* base_;
+    std::mutex m_;
+    QStringList seen_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_{[this] { Loop(); }};
+};

@@ -156,11 +156,12 @@ TEST_F(ProgramTest, RemoteControlModeStartsWithoutAWindowToAnswer)
     EXPECT_EQ(f(52), 25.0f);
 
     // A message opens no box that nobody would answer: the window stays in the tray
-    // and the other program reads the text in the record.
+    // and the other program reads the text in the record, written by the display tick.
     Prompt()->SetTitleStr("提  示", "远程", 1);
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(w->InTray());
     EXPECT_TRUE(prompt.Shown().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rec[676] != 0; }, 5000));
     const QByteArray text(reinterpret_cast<const char*>(rec + 677), rec[676]);
     EXPECT_EQ(plat::DecodeGbk(text), QStringLiteral(R"({"message":"远程","results":"失败"})"));
     other.close();

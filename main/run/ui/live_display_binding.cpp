@@ -160,6 +160,7 @@ LiveDisplayBinding::LiveDisplayBinding(PageHost* w, TestRun& run, DataModuleTime
 
 LiveDisplayBinding::~LiveDisplayBinding()
 {
+    ForgetRemoteText();
     ActiveRemoteRecord = nullptr;
     w_->Services().DisplayTick = {};
     w_->Services().UIZeroClick = {};

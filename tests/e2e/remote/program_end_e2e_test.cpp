@@ -793,6 +793,84 @@ TEST_F(ProgramEndE2e, AGuardsTroubleMidBarIsNoResult)
     EXPECT_GT(fm.value(0).toDouble(), 150) << "the bar's maximum force";
 }
 
+// The guard's trouble told to the other program as a message alone (no "results"),
+// as it reads the record now.
+bool ToldGuardsTrouble(const RemoteRecord& rec)
+{
+    const QJsonObject o = QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object();
+    return !o.contains(QStringLiteral("results"))
+        && o.value(QStringLiteral("message")).toString().startsWith(QStringLiteral("链路守护程序未能启动"));
+}
+
+// A guard set aside (stopped, its replacement refused) the moment a bar at real speed
+// breaks: the program learns of it only after the bar's end. The other program reads
+// one text for the bar, its results, which stand as they were told: the guard's
+// trouble is no second text of the bar. Once the other program has emptied the text,
+// the trouble, which lasts, is told as a message alone.
+TEST_F(ProgramEndE2e, AGuardsTroubleAfterABarsEndLeavesItsTextAlone)
+{
+    StartMachine(Wire::Tcp, 1);
+    ASSERT_FALSE(HasFatalFailure());
+    StartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    RemoteRecord rec(shm.data());
+    ResultTextWatch watch(shm.data());
+    Pull(100);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.Command("status").contains(QLatin1String(" broken=1 ")); }, 120000))
+        << sim.Command("status").toStdString();
+    const qint64 guard = GuardOf(program.processId());
+    ASSERT_NE(guard, 0);
+    const GuardSetAside setAside(GuardFile(), guard);
+    const QString said = QStringLiteral("Kalmora: the link guard could not be started");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadText(errors).contains(said); }, 20000)) << ReadText(errors).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rec.ResultBytes().isEmpty(); }, 20000)) << "no text for the bar";
+    ASSERT_EQ(AwaitDisplayTicks(rec), "");
+    watch.Stop();
+    const QStringList seen = watch.Seen();
+    const std::string all = seen.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(seen.size(), 1) << all;
+    const QJsonObject bar = QJsonDocument::fromJson(seen.first().toUtf8()).object();
+    EXPECT_EQ(bar.value("results").toString().toStdString(), "成功") << all;
+    EXPECT_EQ(QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object(), bar)
+        << "the bar's text was written again";
+    if (bar.contains("message")) {
+        // A loaded computer ended the bar after it had learnt of the trouble: told with
+        // the results, in their one text.
+        EXPECT_TRUE(bar.value("message").toString().startsWith(QStringLiteral("链路守护程序未能启动"))) << all;
+        return;
+    }
+    rec.SetResultBytes({});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ToldGuardsTrouble(rec); }, 10000))
+        << "told: " << plat::DecodeGbk(rec.ResultBytes()).toStdString();
+}
+
+// A bar ended and its text read and emptied by the other program: a guard lost then,
+// while no specimen runs, is told at once as a message, not at the next bar's end.
+TEST_F(ProgramEndE2e, AGuardLostBetweenBarsIsToldAtOnce)
+{
+    StartMachine(Wire::Tcp);
+    ASSERT_FALSE(HasFatalFailure());
+    StartProgram();
+    ASSERT_FALSE(HasFatalFailure());
+    RemoteRecord rec(shm.data());
+    Pull();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rec.ResultBytes().isEmpty(); }, 120000))
+        << sim.Command("status").toStdString();
+    rec.SetResultBytes({});
+    ASSERT_EQ(AwaitDisplayTicks(rec), "");
+    ASSERT_TRUE(rec.ResultBytes().isEmpty()) << plat::DecodeGbk(rec.ResultBytes()).toStdString();
+    const qint64 guard = GuardOf(program.processId());
+    ASSERT_NE(guard, 0);
+    const GuardSetAside setAside(GuardFile(), guard);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadText(errors).contains(QStringLiteral("Kalmora: the link guard could not be started")); },
+                                20000))
+        << ReadText(errors).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ToldGuardsTrouble(rec); }, 10000))
+        << "told: " << plat::DecodeGbk(rec.ResultBytes()).toStdString();
+}
+
 // The controller takes a stop the program did not send while a bar is pulled (written
 // to it from outside, as a guard of a program that ended before, another program or
 // the controller's panel would): the machine stands under the specimen. The program

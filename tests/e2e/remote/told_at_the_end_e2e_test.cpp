@@ -11,6 +11,7 @@
 
 #include "e2e/remote_soak.h"
 #include "main/core/grids.h"
+#include "main/core/startup.h"
 #include "main/core/setup_files.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
@@ -18,6 +19,7 @@
 #include "main/link/protocol.h"
 #include "main/run/remote_record.h"
 #include "main/run/run_values.h"
+#include "main/link/linkruntime.h"
 #include "platform/codec.h"
 #include "platform/ini.h"
 
@@ -131,10 +133,72 @@ TEST_F(ToldAtTheEndE2e, AProofLoadHeldItsTimeIsToldAsStored)
     EXPECT_FALSE(told.contains("FeL")) << all;
 }
 
+// Code 54 (a slip joint, held at a tenth of its design load, then reloaded past its
+// slip): the joint slips and runs on until the controller stops the piston at its
+// position limit ("位移最大值超限！", code 101). That stop ends the specimen, and the
+// caller reads one text with all the end has to say: the stop's message, and the slip
+// load stored where the joint's end stores one. Before, the slip load was told and
+// the stop's message written over it as a second text 30 ms later.
+TEST_F(ToldAtTheEndE2e, ASlipJointStoppedAtThePositionLimitIsToldOnce)
+{
+    ASSERT_TRUE(soak.bench.sim.Command(QStringLiteral("specimen auto")).startsWith(QStringLiteral("ok")));
+    ASSERT_TRUE(soak.bench.NewGroup(QStringLiteral("53D99576-94F8-52E5-B84D-E0B9EB7302F9"), QStringLiteral("R-54"), 1,
+                                    error))
+        << error.toStdString();
+    ASSERT_EQ(CurExpType.TypeSign1, 54);
+    SetGridParam(&Workbench().seriesGrid, QStringLiteral("持荷时间(s)"), QStringLiteral("5"));
+    RemoteRecord rec = Rec();
+    soak.LeaveStepsToTheType();
+    rec.SetFloat(remote::Area, 1000);
+    ASSERT_EQ(AwaitDisplayTicks(rec), "");
+    RecordTextReader reader(soak.Rec().base());
+    rec.SetInt(remote::Command, remote::Start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 10000)) << soak.State().toStdString();
+    ASSERT_GE(RunState, 1) << Text(rec).toStdString();
+    // Reloaded after the hold, past the joint's highest load, the load dropped: it slipped.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return SimMaxLoadKN(soak.bench.sim.Command(QStringLiteral("status"))) > 119 && LoadValue < 110000; },
+        60000))
+        << soak.State().toStdString();
+    ASSERT_TRUE(rec.ResultBytes().isEmpty()) << Text(rec).toStdString();
+    ASSERT_TRUE(soak.bench.sim.Command(QStringLiteral("protect 101")).startsWith(QStringLiteral("ok")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RunState == 0 && !rec.ResultBytes().isEmpty(); }, 20000))
+        << soak.State().toStdString();
+    // Whatever else the end says comes within its display tick.
+    ASSERT_EQ(AwaitDisplayTicks(rec), "");
+    ASSERT_EQ(AwaitDisplayTicks(rec), "");
+    const QStringList seen = reader.Seen();
+    const std::string all = seen.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(seen.size(), 1) << all;
+    const QJsonObject told = QJsonDocument::fromJson(seen.first().toUtf8()).object();
+    EXPECT_EQ(told, Told(rec)) << all;
+    EXPECT_TRUE(told.value("message").toString().contains(QStringLiteral("位移最大值超限！"))) << all;
+    const QString id = SampleID();
+    if (told.value("results").toString() == QStringLiteral("成功")) {
+        ASSERT_FALSE(id.isEmpty()) << "told 成功, not stored as ended: " << all;
+        EXPECT_EQ(told.value("Fm").toString(), soak.StoredResult(1, QStringLiteral("滑移载荷"))) << all;
+        EXPECT_FLOAT_EQ(rec.Float(remote::Fm), told.value("Fm").toString().toFloat());
+    } else {
+        EXPECT_EQ(told.value("results").toString().toStdString(), "失败") << all;
+        EXPECT_EQ(id, QString()) << "told 失败, stored as ended";
+        EXPECT_EQ(rec.Float(remote::Fm), 0.0f);
+    }
+}
+
 // A stop in the middle of a bar gives the specimen up: nothing is stored, and the
-// caller reads that it has no result.
+// caller reads that it has no result, with no force in the record's force field: the
+// bar before it, which ended, left its maximum force there.
 TEST_F(ToldAtTheEndE2e, AStoppedBarIsToldToHaveNoResult)
 {
+    ASSERT_TRUE(soak.bench.NewRebarGroup(QStringLiteral("R-2"), 2, error)) << error.toStdString();
+    SoakSpecimen first;
+    first.n = 1;
+    QString stall;
+    ASSERT_TRUE(soak.RunBar(first, stall)) << stall.toStdString();
+    ASSERT_EQ(Told(Rec()).value("results").toString().toStdString(), "成功") << Text(Rec()).toStdString();
+    ASSERT_GT(Rec().Float(remote::Fm), 150) << "the first bar's maximum force";
+    ASSERT_TRUE(soak.ReturnPiston(stall)) << stall.toStdString();
+
     RemoteRecord rec = Rec();
     rec.SetInt(remote::Command, remote::Start);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 10000)) << soak.State().toStdString();
@@ -146,7 +210,13 @@ TEST_F(ToldAtTheEndE2e, AStoppedBarIsToldToHaveNoResult)
     const QJsonObject told = Told(rec);
     EXPECT_EQ(told.value("results").toString().toStdString(), "失败");
     EXPECT_TRUE(told.value("message").toString().contains(QStringLiteral("没有试验结果"))) << Text(rec).toStdString();
-    EXPECT_EQ(SampleID(), QString()) << "nothing stored";
+    for (int at : {remote::Fm, remote::FeH, remote::FeL, remote::ReH, remote::ReL})
+        EXPECT_EQ(rec.Float(at), 0.0f) << "the first bar's result beside the failure, offset " << at;
+    QSqlQuery second = RunSql(TypeDb.ExpsList,
+                              "select count(*) from SampleInfo where SeriesID = ? and SampleNo = 2 and status = 2",
+                              {CurSeries.SeriesID});
+    ASSERT_TRUE(second.next());
+    EXPECT_EQ(second.value(0).toInt(), 0) << "nothing stored";
 }
 
 } // namespace

@@ -12,13 +12,9 @@
 // names; the stored forces are the peaks of the stored curves, and the stored
 // strengths are checked by hand against the standards' formulas on those peaks.
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -139,52 +135,6 @@ void ExpectToldAsStored(const RemoteRecord& rec, const QString& id, const TypeCa
     }
 }
 
-// The result text as the other program reads it: a thread of its own reads the mapped
-// record every millisecond, as a caller polling it from its process does, and keeps
-// each text it saw, once, in the order they stood there. A text read while it was
-// being written (no JSON object) is passed over.
-class RecordReader {
-public:
-    explicit RecordReader(const void* base) : base_(static_cast<const volatile unsigned char*>(base)) {}
-    ~RecordReader()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-    QStringList Seen()
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        return seen_;
-    }
-
-private:
-    void Loop()
-    {
-        while (!stop_) {
-            const int n = base_[remote::ResultText];
-            if (n > 0) {
-                QByteArray bytes(n, '\0');
-                for (int i = 0; i < n; ++i)
-                    bytes[i] = char(base_[remote::ResultText + 1 + i]);
-                const QString text = plat::DecodeGbk(bytes);
-                QJsonParseError e;
-                if (QJsonDocument::fromJson(text.toUtf8(), &e).isObject() && e.error == QJsonParseError::NoError) {
-                    std::lock_guard<std::mutex> lock(m_);
-                    if (seen_.isEmpty() || seen_.back() != text)
-                        seen_ << text;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    const volatile unsigned char* base_;
-    std::mutex m_;
-    QStringList seen_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_{[this] { Loop(); }};
-};
-
 class ToldStrengthsE2e : public ::testing::Test {
 protected:
     void SetUp() override
@@ -259,7 +209,7 @@ protected:
 
     // The start (10) taken; then every text the record held until the specimen has
     // ended with one, in the order they stood there, as the other program read them
-    // (RecordReader). A joint that slipped is stopped by the caller; a hold is ended
+    // (RecordTextReader). A joint that slipped is stopped by the caller; a hold is ended
     // by the caller's simulated end.
     QStringList StartAndWatch(End end)
     {
@@ -269,7 +219,7 @@ protected:
             ADD_FAILURE() << "the start was not taken: " << soak.State().toStdString();
             return {};
         }
-        RecordReader reader(shm.data());
+        RecordTextReader reader(shm.data());
         if (end == End::StopSlip) {
             // Reloaded after the hold, past the joint's highest load, the load dropped.
             EXPECT_TRUE(QTest::qWaitFor([&] { return SimMaxLoad() > 119000 && LoadValue < 110000; }, 60000))
@@ -434,10 +384,7 @@ TEST_F(ToldStrengthsE2e, EveryStarterTypeIsToldWhatItStored)
         std::printf("%d %s\n", c.code, c.name);
         if (c.code != 1) { // the bench opened a rebar group
             // Steps the caller leaves alone keep the type's own modes and rates.
-            for (int i = 0; i < 3; ++i) {
-                rec.SetInt(remote::StepMode + 4 * i, -1);
-                rec.SetFloat(remote::StepSpeed + 4 * i, -1);
-            }
+            soak.LeaveStepsToTheType();
             QTest::qWait(50);
             ASSERT_TRUE(soak.bench.NewGroup(QString::fromLatin1(c.expID), QStringLiteral("T-%1").arg(c.code),
                                             c.specimens, error, QString::fromUtf8(c.module)))

@@ -24,6 +24,7 @@ protected:
     {
         PlatformHome::SetUp();
         bytes.assign(remote::RecordSize, 0);
+        ForgetRemoteText();
         ActiveRemoteRecord = bytes.data();
         UploadFlag = 1;
         ULServer = 10;
@@ -31,6 +32,7 @@ protected:
     }
     void TearDown() override
     {
+        ForgetRemoteText();
         ActiveRemoteRecord = nullptr;
         PlatformHome::TearDown();
     }
@@ -40,8 +42,10 @@ protected:
         std::memcpy(&v, bytes.data() + at, 4);
         return v;
     }
+    // The text as the other program reads it once the display tick is over.
     QJsonObject Json() const
     {
+        FlushRemoteText();
         return QJsonDocument::fromJson(plat::DecodeGbk(RemoteRecord(const_cast<unsigned char*>(bytes.data())).ResultBytes())
                                            .toUtf8())
             .object();
@@ -99,10 +103,12 @@ TEST_F(RemoteResultsTest, ABadAreaOrForceWritesNoJsonAndLeavesNoOldResult)
     CurSeries.area = 100;
     AddSpecimen(1, {"下屈服力=30", "上屈服力=32", "最大力=45"});
     UploadResults();
+    FlushRemoteText();
     ASSERT_GT(bytes[676], 0);
     for (float area : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
         CurSeries.area = area;
         EXPECT_THROW(UploadResults(), AppError) << area;
+        FlushRemoteText();
         EXPECT_EQ(bytes[676], 0) << area;
         for (int at : {64, 332, 336, 340, 344})
             EXPECT_FLOAT_EQ(F(at), 0) << at;
@@ -110,6 +116,7 @@ TEST_F(RemoteResultsTest, ABadAreaOrForceWritesNoJsonAndLeavesNoOldResult)
     CurSeries.area = 100;
     AddSpecimen(1, {"下屈服力=断", "最大力=45"});
     EXPECT_THROW(UploadResults(), AppError);
+    FlushRemoteText();
     EXPECT_EQ(bytes[676], 0);
 }
 
@@ -288,6 +295,7 @@ TEST_F(RemoteResultsTest, LongTextsAreCutAt255Bytes)
     f.FeH = "2";
     f.Fm = "3";
     WriteRemoteResults(rec, f);
+    FlushRemoteText();
     EXPECT_EQ(bytes[676], 255);
     EXPECT_EQ(bytes[676 + 256], 0);
 }
@@ -306,6 +314,7 @@ TEST_F(RemoteResultsTest, TheResultsAndTheirMessageAreWrittenAsOneText)
         f.Fm = "191.6";
         f.message = QStringLiteral("链路守护程序未能启动") + QString(length, u'x');
         WriteRemoteResults(rec, f);
+        FlushRemoteText();
         const QByteArray text = rec.ResultBytes();
         ASSERT_LE(text.size(), 255) << length;
         const QJsonObject o = QJsonDocument::fromJson(plat::DecodeGbk(text).toUtf8()).object();

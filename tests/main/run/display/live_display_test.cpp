@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "main/core/scripted_prompt.h"
+#include "main/core/unattended_prompt.h"
 #include "main/link/calib.h"
 #include "main/link/regmap.h"
 #include "main/link/reply_apply.h"
@@ -126,6 +127,32 @@ TEST_F(LiveDisplayTest, ProtectionCodeStopsTheRunWithOneMessageAndClearsRegister
     display.TM_updateTimer();
     ASSERT_EQ(prompt.Shown().size(), 2u);
     EXPECT_EQ(prompt.Shown()[1].text, QStringLiteral("位移速率超限！"));
+}
+
+// With nobody at the screen (remote control) no box opens, and a specimen a protection
+// stop ends is told why also within the re-arming window: a start again at the top of
+// the stroke, where the position limit is raised at once, would otherwise end without
+// a word, and the other program would wait for its result text for ever. Raised again
+// between specimens, it is not told again.
+TEST_F(LiveDisplayTest, UnattendedASpecimenEndedWithinTheReArmingWindowIsToldWhy)
+{
+    QStringList told;
+    UnattendedPrompt nobody([&](const QString&, const QString& text) { told << text; }, nullptr);
+    SetPromptService(&nobody);
+    RunState = 5;
+    SetRegValue(32, 101);
+    display.TM_updateTimer();
+    EXPECT_EQ(RunState, 0);
+    EXPECT_EQ(told, QStringList{QStringLiteral("位移最大值超限！")});
+    RunState = 4;
+    SetRegValue(32, 101);
+    display.TM_updateTimer();
+    EXPECT_EQ(RunState, 0);
+    EXPECT_EQ(told.size(), 2);
+    SetRegValue(32, 101);
+    display.TM_updateTimer();
+    EXPECT_EQ(told.size(), 2) << told.join('|').toStdString();
+    EXPECT_TRUE(prompt.Shown().empty());
 }
 
 TEST_F(LiveDisplayTest, IgnoredCodeLeavesTheRunGoing)

@@ -29,6 +29,7 @@ protected:
         Workbench().steps[2] = {StepDisplacement, "25", "mm/min"};
         CurSeries = FSeriesInfo();
         CurSeries.area = 1;
+        ForgetRemoteText();
         PresetRemoteRecord(bytes.data());
         hooks.Start = [this] {
             calls.push_back("start");
@@ -43,7 +44,20 @@ protected:
         hooks.ZeroAll = [this] { calls.push_back("zero"); };
         hooks.Quit = [this] { calls.push_back("quit"); };
     }
-    void Tick(Single L = 0, Single P = 0, Single E1 = 0) { ServeRemoteRecord(rec, L, P, E1, hooks); }
+    void TearDown() override
+    {
+        ForgetRemoteText();
+        ActiveRemoteRecord = nullptr;
+        RunState = 0;
+    }
+    // The display tick: the record served, and what the tick said written at its end.
+    void Tick(Single L = 0, Single P = 0, Single E1 = 0)
+    {
+        ServeRemoteRecord(rec, L, P, E1, hooks);
+        FlushRemoteText();
+    }
+    QJsonObject Told() const { return QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object(); }
+    static QByteArray Text(const QJsonObject& o) { return plat::EncodeGbk(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact))); }
 
     std::vector<unsigned char> bytes = std::vector<unsigned char>(remote::RecordSize, 0);
     RemoteRecord rec{bytes.data()};
@@ -340,29 +354,30 @@ TEST_F(RemoteRecordTest, AnAreaWrittenDuringARunIsTakenAfterIt)
 }
 
 // The results of a finished specimen stay in the result text until the next start:
-// what the program says after them (the controller's protection stop just after the
-// break, a refused command) is added as their message, within the 255 bytes.
+// what the program says in a later tick (the controller's protection stop just after
+// the break, a refused command) becomes their message, within the 255 bytes.
 TEST_F(RemoteRecordTest, WhatIsSaidAfterAResultKeepsTheResult)
 {
     const QString result = QStringLiteral(
         "{\"FeH\":\"143.3\",\"FeL\":\"136.7\",\"Fm\":\"191.6\",\"ReH\":\"455\",\"ReL\":\"435\","
         "\"Rm\":\"610\",\"results\":\"成功\"}");
-    auto told = [&] { return QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object(); };
     auto expectResult = [&](const QString& message) {
         QJsonObject o = QJsonDocument::fromJson(result.toUtf8()).object();
         o.insert("message", message);
-        EXPECT_EQ(told(), o);
+        EXPECT_EQ(Told(), o);
         EXPECT_LE(bytes[remote::ResultText], remote::ResultTextMax);
     };
     ActiveRemoteRecord = bytes.data();
     rec.SetResultBytes(plat::EncodeGbk(result));
     ASSERT_TRUE(TellRemote(QStringLiteral("位移AD值超限！")));
+    FlushRemoteText();
     expectResult(QStringLiteral("位移AD值超限！"));
     // A later one in its place; a long one shortened, the result whole.
     ASSERT_TRUE(TellRemote(QString(200, QChar(0x6D4B))));
-    EXPECT_EQ(told().value("results").toString(), QStringLiteral("成功"));
-    EXPECT_TRUE(told().value("message").toString().startsWith(QString(20, QChar(0x6D4B))));
-    expectResult(told().value("message").toString());
+    FlushRemoteText();
+    EXPECT_EQ(Told().value("results").toString(), QStringLiteral("成功"));
+    EXPECT_TRUE(Told().value("message").toString().startsWith(QString(20, QChar(0x6D4B))));
+    expectResult(Told().value("message").toString());
     ActiveRemoteRecord = nullptr;
 
     // A command refused after the result.
@@ -381,7 +396,44 @@ TEST_F(RemoteRecordTest, WhatIsSaidAfterAResultKeepsTheResult)
     hooks.Start = [] { return false; };
     rec.SetInt(remote::Command, remote::Start);
     Tick();
-    EXPECT_EQ(told().value("results").toString(), QStringLiteral("失败"));
+    EXPECT_EQ(Told().value("results").toString(), QStringLiteral("失败"));
+}
+
+// One text per specimen: what the end of a specimen says in one tick (its results,
+// then the protection stop that the controller raised with the stop that ended it; a
+// failure, then more about it) reaches the record once, at the end of the tick, as one
+// text. A caller that reads the record meanwhile finds it as it was, never half of it.
+// A failure leaves no force of an earlier specimen in the result fields.
+TEST_F(RemoteRecordTest, WhatTheEndOfASpecimenSaysIsOneText)
+{
+    ActiveRemoteRecord = bytes.data();
+    const QJsonObject results{{"Fm", "191.6"}, {"results", "成功"}};
+    SayRemoteText(rec, Text(results));
+    ASSERT_TRUE(TellRemote(QStringLiteral("位移最大值超限！")));
+    ASSERT_TRUE(TellRemote(QStringLiteral("位移最大值超限！"))); // said twice: once is enough
+    EXPECT_TRUE(rec.ResultBytes().isEmpty()) << "written before the tick was over";
+    FlushRemoteText();
+    QJsonObject expected = results;
+    expected.insert("message", QStringLiteral("位移最大值超限！"));
+    EXPECT_EQ(Told(), expected);
+
+    // The previous specimen's force stands in the record; the next start clears it, and
+    // a specimen that ends without a result leaves none there.
+    for (int at : {remote::Fm, remote::FeH, remote::FeL, remote::ReH, remote::ReL})
+        rec.SetFloat(at, 350.36f);
+    rec.SetInt(remote::Command, remote::Start);
+    Tick();
+    ASSERT_EQ(calls, std::vector<std::string>{"start"});
+    for (int at : {remote::Fm, remote::FeH, remote::FeL, remote::ReH, remote::ReL})
+        EXPECT_EQ(rec.Float(at), 0.0f) << "cleared at the start, offset " << at;
+    rec.SetFloat(remote::Fm, 350.36f);
+    RunState = 0;
+    ASSERT_TRUE(TellRemote(QStringLiteral("控制器数据中断，试验已停止")));
+    ASSERT_TRUE(TellRemote(QStringLiteral("该试件未完成，没有试验结果。")));
+    FlushRemoteText();
+    EXPECT_EQ(Told(), QJsonObject({{"results", "失败"},
+                                   {"message", QStringLiteral("控制器数据中断，试验已停止；该试件未完成，没有试验结果。")}}));
+    EXPECT_EQ(rec.Float(remote::Fm), 0.0f) << "the force of an earlier specimen beside a failure";
 }
 
 TEST_F(RemoteRecordTest, LongTextIsCutAt255Bytes)
@@ -394,41 +446,76 @@ TEST_F(RemoteRecordTest, LongTextIsCutAt255Bytes)
 
 
 // What the program says about its own state (no link guard holds the link) is a
-// message, never a result: it stands alone in an empty record, beside the results of a
-// finished specimen or a refusal, and while a specimen started through the record has
-// not ended, nothing is written: its one result text comes at its end.
+// message, never a result, and never written into a text that stands: alone in an
+// empty record when no specimen is awaited, at once. A text that stands (a specimen's
+// results, a refusal) stays as it was told; the message waits until the other program
+// has emptied the text, and is told then if the state still holds. While a specimen
+// started through the record has not ended nothing is written: its one result text
+// comes at its end.
 TEST_F(RemoteRecordTest, TheProgramsStateIsToldAsAMessageNeverAsAResult)
 {
     const QString guard = QStringLiteral("链路守护程序未能启动（guard: it has ended），程序意外结束时试验机不会自动停止");
-    auto told = [&] { return QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object(); };
     ActiveRemoteRecord = bytes.data();
+    bool lasts = true;
+    auto still = [&] { return lasts; };
 
-    ASSERT_TRUE(TellRemoteState(guard));
-    EXPECT_EQ(told(), QJsonObject({{"message", guard}}));
+    ASSERT_TRUE(TellRemoteState(guard, still));
+    Tick();
+    EXPECT_EQ(Told(), QJsonObject({{"message", guard}}));
+    ASSERT_TRUE(TellRemoteState(guard, still)); // said again: told once
+    Tick();
+    EXPECT_EQ(Told(), QJsonObject({{"message", guard}}));
 
     const QJsonObject result{{"Fm", "191.6"}, {"results", "成功"}};
-    rec.SetResultBytes(plat::EncodeGbk(QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact))));
-    ASSERT_TRUE(TellRemoteState(guard));
-    EXPECT_EQ(told(), QJsonObject({{"Fm", "191.6"}, {"results", "成功"}, {"message", guard}}));
-    ASSERT_TRUE(TellRemoteState(guard)); // said again: once is enough
-    EXPECT_EQ(told().value("message").toString(), guard);
-
     const QJsonObject refused{{"results", "失败"}, {"message", "试验未能开始"}};
-    rec.SetResultBytes(plat::EncodeGbk(QString::fromUtf8(QJsonDocument(refused).toJson(QJsonDocument::Compact))));
-    ASSERT_TRUE(TellRemoteState(guard));
-    EXPECT_EQ(told().value("results").toString(), QStringLiteral("失败"));
-    EXPECT_EQ(told().value("message").toString(), QStringLiteral("试验未能开始；") + guard);
+    for (const QJsonObject& standing : {result, refused}) {
+        SCOPED_TRACE(QJsonDocument(standing).toJson().toStdString());
+        for (const bool holds : {true, false}) {
+            rec.SetResultBytes(Text(standing));
+            lasts = true;
+            ASSERT_TRUE(TellRemoteState(guard, still));
+            Tick();
+            Tick();
+            EXPECT_EQ(Told(), standing) << "a text that stands was written again";
+            // The other program has read it and empties it.
+            lasts = holds;
+            rec.SetResultBytes({});
+            Tick();
+            if (holds) {
+                EXPECT_EQ(Told(), QJsonObject({{"message", guard}}));
+            } else {
+                EXPECT_TRUE(rec.ResultBytes().isEmpty()) << "told after it had ended";
+            }
+            Tick();
+        }
+    }
 
     // A start taken: the record stays empty until the specimen's end, whatever its phase.
+    lasts = true;
     rec.SetInt(remote::Command, remote::Start);
     Tick();
     ASSERT_EQ(calls, std::vector<std::string>{"start"});
     for (int phase : {1, 3, 0}) {
         SCOPED_TRACE(phase);
         RunState = phase;
-        ASSERT_TRUE(TellRemoteState(guard));
+        ASSERT_TRUE(TellRemoteState(guard, still));
+        Tick();
         EXPECT_TRUE(rec.ResultBytes().isEmpty()) << plat::DecodeGbk(rec.ResultBytes()).toStdString();
     }
-    ActiveRemoteRecord = nullptr;
-    RunState = 0;
+    // A guard holds again before the specimen's end; its one text follows, and no
+    // state's message after it.
+    lasts = false;
+    SayRemoteText(rec, Text(result));
+    Tick();
+    Tick();
+    EXPECT_EQ(Told(), result);
+    rec.SetResultBytes({});
+    Tick();
+    ASSERT_TRUE(rec.ResultBytes().isEmpty()) << "a state that had ended was told";
+    // Between specimens, the text emptied by the other program, the guard is lost
+    // again: told at once, not at the next specimen's end.
+    lasts = true;
+    ASSERT_TRUE(TellRemoteState(guard, still));
+    Tick();
+    EXPECT_EQ(Told(), QJsonObject({{"message", guard}}));
 }

@@ -1,0 +1,290 @@
+// The area a start through the remote-control record is given is the area of the
+// specimen on every surface: the strengths are worked over it, and it is what the
+// specimen's stored rows, the Excel export and the printed record show beside them. A
+// rebar group made for Φ20 bars (314.16 mm²) pulled over the caller's 254.47 mm² (a
+// Φ18 bar's), and a modulus prism group of 100 × 100 mm prisms loaded over the
+// caller's 22,500 mm². Against xovsim holding the group's specimen; the strengths
+// checked by hand from the peak of the stored curve over the caller's area.
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "e2e/query_page_driver.h"
+#include "e2e/remote_soak.h"
+#include "e2e/window_driver.h"
+#include "main/app/ui/ut_main.h"
+#include "main/core/datapoints.h"
+#include "main/core/grid_model.h"
+#include "main/core/grids.h"
+#include "main/core/report_program.h"
+#include "main/core/setup_files.h"
+#include "main/core/state.h"
+#include "main/core/type_databases.h"
+#include "main/core/workbench_model.h"
+#include "main/records/query_page.h"
+#include "main/run/remote_record.h"
+#include "platform/codec.h"
+#include "platform/ini.h"
+#include "platform/numtext.h"
+
+namespace {
+
+QJsonObject Told(const RemoteRecord& rec)
+{
+    return QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object();
+}
+
+// The highest load of a specimen's stored curve, N.
+double CurvePeak(const QString& id)
+{
+    double top = 0;
+    for (const DataPoint& p : LoadDataPoints(TypeDb.Series, id))
+        top = std::max(top, double(p.LoadValue));
+    return top;
+}
+
+QString FinishedSampleID(int n)
+{
+    QSqlQuery q = RunSql(TypeDb.ExpsList,
+                         "select SampleID from SampleInfo where SeriesID = ? and SampleNo = ? and status = 2 "
+                         "order by SaveTotal desc",
+                         {CurSeries.SeriesID, n});
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+// The cells of the first worksheet of the workbook at `path`, read with the standard
+// library's zip and XML readers (shared strings resolved): "row,col<TAB>text" lines.
+std::map<std::pair<int, int>, QString> SheetCells(const QString& path)
+{
+    static const char* script = R"(
+import re, sys, zipfile
+import xml.etree.ElementTree as ET
+ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
+z = zipfile.ZipFile(sys.argv[1])
+shared = []
+if 'xl/sharedStrings.xml' in z.namelist():
+    for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns):
+        shared.append(''.join(t.text or '' for t in si.iter('{%s}t' % ns['m'])))
+for c in ET.fromstring(z.read('xl/worksheets/sheet1.xml')).iter('{%s}c' % ns['m']):
+    ref = re.match(r'([A-Z]+)(\d+)', c.get('r'))
+    col = 0
+    for ch in ref.group(1):
+        col = col * 26 + ord(ch) - 64
+    v = c.find('m:v', ns)
+    if c.get('t') == 's':
+        text = shared[int(v.text)]
+    elif c.get('t') == 'inlineStr':
+        text = ''.join(t.text or '' for t in c.iter('{%s}t' % ns['m']))
+    else:
+        text = v.text if v is not None else ''
+    sys.stdout.write('%s,%d\t%s\n' % (ref.group(2), col, text))
+)";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+    p.waitForFinished(60000);
+    std::map<std::pair<int, int>, QString> cells;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QString at = line.section(u'\t', 0, 0);
+        cells[{at.section(u',', 0, 0).toInt(), at.section(u',', 1, 1).toInt()}] = line.section(u'\t', 1);
+    }
+    return cells;
+}
+
+// Under each name the workbook holds (a name in one row, its value below it), the value.
+std::map<QString, QString> ValuesByName(const std::map<std::pair<int, int>, QString>& cells)
+{
+    std::map<QString, QString> out;
+    for (const auto& [at, text] : cells) {
+        const auto below = cells.find({at.first + 1, at.second});
+        if (below != cells.end())
+            out.try_emplace(text, below->second);
+    }
+    return out;
+}
+
+// Head name (its unit dropped) → value of specimen `n`'s row in the tables of a printed
+// page whose heads start with 试件序号.
+std::map<QString, QString> PrintedRow(const QString& pdf, int n)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    std::map<QString, QString> out;
+    QStringList heads;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+        const QStringList cells = line.split(u' ', Qt::SkipEmptyParts);
+        if (cells.value(0) == QStringLiteral("试件序号")) {
+            heads = cells;
+            continue;
+        }
+        if (heads.isEmpty() || cells.size() != heads.size() || cells[0].toInt() != n)
+            continue;
+        for (int c = 1; c < cells.size(); ++c)
+            out.try_emplace(heads[c].section(u'(', 0, 0), cells[c]);
+    }
+    return out;
+}
+
+class RemoteAreaE2e : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // With the installation's own report program, as an operator's xovadmin makes it.
+        soak.bench.installer = QStringLiteral(XOVADMIN_EXE);
+        ASSERT_TRUE(soak.Start(1, SoakPace(), error) && soak.OpenRecord(error)) << error.toStdString();
+    }
+    void TearDown() override { soak.bench.Stop(); }
+
+    // Specimen 1 of the open group through the record over the caller's `area` (once the
+    // group has taken it), up to its result text; the text as the caller reads it.
+    QJsonObject RunOver(float area)
+    {
+        RemoteRecord rec = soak.Rec();
+        rec.SetFloat(remote::Area, area);
+        if (!QTest::qWaitFor([area] { return CurSeries.area == area; }, 5000)) {
+            ADD_FAILURE() << "the area was not taken";
+            return {};
+        }
+        SoakSpecimen s;
+        s.n = 1;
+        QString stall;
+        if (!soak.RunBar(s, stall)) {
+            ADD_FAILURE() << stall.toStdString();
+            return {};
+        }
+        return Told(rec);
+    }
+
+    RemoteSoak soak;
+    QString error;
+};
+
+// The bar pulled over 254.47 mm² (Φ18) in a group made for Φ20: its stored area, the
+// area in the export and on the printed record are 254.47, and its strengths are its
+// forces over that area by GB/T 228.1 (steps of 5 MPa): the tensile strength the curve's
+// peak over 254.47 mm², each strength the stored force over it (within the force's
+// rounding to 0.01 kN). Before, the rows said 314.159 beside strengths worked over
+// 254.47, and a reader of the page got 440 and 610 MPa from the page's own numbers
+// where it said 540 and 750.
+TEST_F(RemoteAreaE2e, ARebarPulledOverTheCallersAreaShowsThatAreaEverywhere)
+{
+    constexpr float kGiven = 254.47f;
+    const QJsonObject told = RunOver(kGiven);
+    ASSERT_EQ(told.value("results").toString().toStdString(), "成功") << QJsonDocument(told).toJson().toStdString();
+    const QString id = FinishedSampleID(1);
+    ASSERT_FALSE(id.isEmpty());
+
+    // The stored rows.
+    const QString area = StoredSampleParam(id, QStringLiteral("用户参数"), QStringLiteral("原始横截面积"));
+    EXPECT_EQ(area.toStdString(), "254.47");
+    EXPECT_EQ(StoredSampleParam(id, QStringLiteral("用户参数"), QStringLiteral("直径")).toDouble(), 20)
+        << "the group's dimension stays as the group has it";
+    const double peak = CurvePeak(id);
+    ASSERT_GT(peak, 150000);
+    const QString rm = StoredSampleParam(id, QStringLiteral("结果参数"), QStringLiteral("抗拉强度"));
+    EXPECT_TRUE(RoundsTo(rm, peak / kGiven, 5)) << rm.toStdString() << " MPa, by hand " << peak / kGiven;
+    const struct {
+        const char *force, *strength, *key;
+    } pairs[] = {{"最大力", "抗拉强度", "Rm"}, {"下屈服力", "下屈服强度", "ReL"}, {"上屈服力", "上屈服强度", "ReH"}};
+    std::map<QString, QString> stored;
+    for (const auto& p : pairs) {
+        const QString force = StoredSampleParam(id, QStringLiteral("基本参数"), QString::fromUtf8(p.force));
+        const QString strength = StoredSampleParam(id, QStringLiteral("结果参数"), QString::fromUtf8(p.strength));
+        if (force.toDouble() <= 0)
+            continue; // a yield the run did not determine
+        stored[QString::fromUtf8(p.force)] = force;
+        stored[QString::fromUtf8(p.strength)] = strength;
+        EXPECT_TRUE(RoundsTo(strength, force.toDouble() * 1000 / kGiven, 5, 5.0 / kGiven))
+            << p.strength << " " << strength.toStdString() << " MPa stored beside " << p.force << " "
+            << force.toStdString() << " kN over " << kGiven << " mm²";
+        EXPECT_EQ(told.value(p.key).toString(), strength) << p.key;
+    }
+    ASSERT_TRUE(stored.count(QStringLiteral("下屈服强度"))) << "the bar's lower yield";
+
+    TFrm_main* main = soak.bench.App().MainWindow();
+    ASSERT_NE(main, nullptr);
+    main->show(); // the tray's window, as the lab opens it to look at the day's bars
+    ScriptedPrompt& prompt = soak.bench.prompt;
+    PromptScope asked(&prompt); // the operator at the screen answers the boxes of the export and print
+
+    // The workbench's "打印", into a PDF by the installation's own report program.
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        ADD_FAILURE() << "poppler-utils are not installed";
+    } else {
+        const QString pdf = soak.bench.Home() + QStringLiteral("/printed.pdf");
+        qputenv("KALMORA_REPORT_PDF", pdf.toUtf8());
+        prompt.ClearShown();
+        Child<QPushButton>(main, "Btn_Exp_print")->click();
+        qunsetenv("KALMORA_REPORT_PDF");
+        EXPECT_TRUE(prompt.Shown().empty()) << prompt.ShownTexts().join('|').toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(pdf) && RunningReportPrograms() == 0; }, 90000))
+            << "no report";
+        const std::map<QString, QString> row = PrintedRow(pdf, 1);
+        ASSERT_TRUE(row.count(QStringLiteral("原始横截面积"))) << "no area printed";
+        EXPECT_EQ(row.at(QStringLiteral("原始横截面积")).toDouble(), 254.47);
+        for (const auto& [name, value] : stored)
+            if (row.count(name))
+                EXPECT_EQ(row.at(name).toDouble(), value.toDouble()) << name.toStdString();
+        EXPECT_TRUE(row.count(QStringLiteral("抗拉强度"))) << "no tensile strength printed";
+    }
+
+    // The query page's "导出EXCEL" on the group.
+    plat::IniFile(soak.bench.Home() + QStringLiteral("/SystemSet/setup.ini")).writeString("LinkSet", "IsExcel", "1");
+    ExcelSwitch = 1;
+    const QString seriesID = CurSeries.SeriesID;
+    Child<QPushButton>(main, "Btn_Exp_report")->click();
+    ASSERT_TRUE(ClickQueryGroup(main, seriesID));
+    const QString out = soak.bench.Home() + QStringLiteral("/remote.xlsx");
+    prompt.ClearShown();
+    prompt.AnswerFile(out);
+    Child<QPushButton>(main, "Btn_Rep_Excel")->click();
+    ASSERT_TRUE(QFile::exists(out)) << prompt.ShownTexts().join('|').toStdString();
+    const std::map<QString, QString> sheet = ValuesByName(SheetCells(out));
+    ASSERT_TRUE(sheet.count(QStringLiteral("原始横截面积"))) << "no area exported";
+    EXPECT_EQ(sheet.at(QStringLiteral("原始横截面积")).toDouble(), 254.47);
+    for (const auto& [name, value] : stored)
+        if (sheet.count(name))
+            EXPECT_EQ(sheet.at(name).toDouble(), value.toDouble()) << name.toStdString();
+}
+
+// A prism of the elastic-modulus test (100 × 100 × 300 in the group) loaded through the
+// record over the caller's 22,500 mm², as the other types and the record's own
+// description take it: its compressive strength is the peak over 22,500 mm² (GB/T
+// 50081, to 0.1 MPa), told as stored. Before, 120 divided by the group's 10,000 mm²
+// whatever the record said (19.8 MPa where 8.8 was due).
+TEST_F(RemoteAreaE2e, AModulusPrismIsWorkedOverTheCallersArea)
+{
+    ASSERT_TRUE(soak.bench.sim.Command(QStringLiteral("specimen auto")).startsWith(QStringLiteral("ok")));
+    ASSERT_TRUE(soak.bench.NewGroup(QStringLiteral("466415C4-F1F9-5A38-803D-7ED89C730DCE"), QStringLiteral("T-120"), 1,
+                                    error))
+        << error.toStdString();
+    ASSERT_EQ(CurExpType.TypeSign1, 120);
+    // Short holds, as a lab shortens them for a trial run; the type's own step modes.
+    SetGridParam(&Workbench().seriesGrid, QStringLiteral("对中定荷时间(s)"), QStringLiteral("2"));
+    SetGridParam(&Workbench().seriesGrid, QStringLiteral("预压定荷时间(s)"), QStringLiteral("1"));
+    soak.LeaveStepsToTheType();
+    constexpr float kGiven = 22500;
+    const QJsonObject told = RunOver(kGiven);
+    ASSERT_EQ(told.value("results").toString().toStdString(), "成功") << QJsonDocument(told).toJson().toStdString();
+    EXPECT_EQ(soak.bench.LastServed().kind.toStdString(), "prism");
+    const QString id = FinishedSampleID(1);
+    ASSERT_FALSE(id.isEmpty());
+    const double peak = CurvePeak(id);
+    ASSERT_GT(peak, 0);
+    const QString strength = StoredSampleParam(id, QStringLiteral("结果参数"), QStringLiteral("抗压强度"));
+    EXPECT_TRUE(RoundsTo(strength, peak / kGiven, 0.1)) << strength.toStdString() << " MPa, by hand " << peak / kGiven
+                                                        << " over the caller's area, " << peak / 10000
+                                                        << " over the group's";
+    EXPECT_EQ(told.value("Rm").toString(), strength);
+}
+
+} // namespace
