@@ -30,6 +30,8 @@ QString FaultPlan::Describe(double now) const
         parts << QStringLiteral("split %1x%2").arg(splitChunks).arg(splitLeft);
     if (wildPosiLeft > 0)
         parts << QStringLiteral("wildposi %1x%2").arg(wildPosiMm).arg(wildPosiLeft);
+    if (stopAfterReg >= 0)
+        parts << QStringLiteral("stopafter %1:%2").arg(stopAfterReg).arg(stopAfterCode);
     if (dropOnNext)
         parts << QStringLiteral("drop");
     return parts.isEmpty() ? QStringLiteral("none") : parts.join(QLatin1Char(','));
@@ -78,6 +80,13 @@ QString ApplyFaultCommand(const QStringList& w, double now, FaultPlan* plan, boo
             return QStringLiteral("usage: wildposi MM [COUNT]");
         plan->wildPosiMm = mm;
         plan->wildPosiLeft = a;
+        return QString();
+    }
+    if (what == QLatin1String("stopafter")) {
+        if (w.size() != 3 || !ToInt(w, 1, 0, &a) || !ToInt(w, 2, 0, &b, 1))
+            return QStringLiteral("usage: stopafter REGISTER CODE");
+        plan->stopAfterReg = a;
+        plan->stopAfterCode = b;
         return QString();
     }
     if (what == QLatin1String("drop")) {
