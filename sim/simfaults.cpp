@@ -30,6 +30,8 @@ QString FaultPlan::Describe(double now) const
         parts << QStringLiteral("split %1x%2").arg(splitChunks).arg(splitLeft);
     if (wildPosiLeft > 0)
         parts << QStringLiteral("wildposi %1x%2").arg(wildPosiMm).arg(wildPosiLeft);
+    if (stopAfterReg >= 0)
+        parts << QStringLiteral("stopafter %1:%2").arg(stopAfterReg).arg(stopAfterCode);
     if (dropOnNext)
         parts << QStringLiteral("drop");
     return parts.isEmpty() ? QStringLiteral("none") : parts.join(QLatin1Char(','));
@@ -80,6 +82,13 @@ QString ApplyFaultCommand(const QStringList& w, double now, FaultPlan* plan, boo
         plan->wildPosiLeft = a;
         return QString();
     }
+    if (what == QLatin1String("stopafter")) {
+        if (w.size() != 3 || !ToInt(w, 1, 0, &a) || !ToInt(w, 2, 0, &b, 1))
+            return QStringLiteral("usage: stopafter REGISTER CODE");
+        plan->stopAfterReg = a;
+        plan->stopAfterCode = b;
+        return QString();
+    }
     if (what == QLatin1String("drop")) {
         if (w.size() == 2 && w[1].toLower() == QLatin1String("now")) {
             if (dropNow)
@@ -107,6 +116,8 @@ std::vector<std::pair<QString, QString>> FaultCommandHelp()
         {QStringLiteral("split CHUNKS [COUNT] [GAPMS]"),
          QStringLiteral("the next COUNT replies in CHUNKS pieces, GAPMS real ms apart")},
         {QStringLiteral("wildposi MM [COUNT]"), QStringLiteral("the next COUNT replies read the position MM mm off")},
+        {QStringLiteral("stopafter REGISTER CODE"),
+         QStringLiteral("another client's stop CODE in register 28 right after the next write of REGISTER")},
         {QStringLiteral("drop [now]"), QStringLiteral("the connection dropped at the next request (now: at once)")},
         {QStringLiteral("clear"), QStringLiteral("no fault any more")},
     };

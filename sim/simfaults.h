@@ -1,6 +1,7 @@
 // Faults the simulated controller can be told to commit, each one on the replies to
 // come: silence for a while, garbage before a reply, a bad CRC, a reply split in
-// chunks, a dropped connection, and a wild reading of the position sensor.
+// chunks, a dropped connection, a wild reading of the position sensor, and a stop
+// from another client the moment the program has written a register.
 #pragma once
 
 #include <utility>
@@ -22,14 +23,16 @@ struct FaultPlan {
     bool dropOnNext = false;  // the next request drops the connection instead
     double wildPosiMm = 0;    // added to the position the next replies read
     int wildPosiLeft = 0;     // replies carrying the position still to read it wild
+    int stopAfterReg = -1;    // once the program's next write of this register is answered,
+    int stopAfterCode = 0;    // the controller takes this stop word from another client
 
     void Clear() { *this = FaultPlan(); }
     QString Describe(double now) const;
 };
 
 // Parses one fault command ("silence MS", "garbage N [COUNT]", "badcrc [COUNT]",
-// "split CHUNKS [COUNT] [GAPMS]", "wildposi MM [COUNT]", "drop", "clear") into the
-// plan; `now` is the model
+// "split CHUNKS [COUNT] [GAPMS]", "wildposi MM [COUNT]", "stopafter REGISTER CODE",
+// "drop", "clear") into the plan; `now` is the model
 // time in seconds. "drop now" is not a plan but an action: *dropNow is set. Returns
 // an error text, or "" when the command was taken.
 QString ApplyFaultCommand(const QStringList& words, double now, FaultPlan* plan, bool* dropNow);

@@ -315,8 +315,28 @@ void SimServer::OnBytes(Connection& conn, const QByteArray& bytes)
         if (!reply.isEmpty()) {
             SendReply(conn, reply);
             LogServedSample(*request, reply);
+            StopAfterWrite(*request, reply);
         }
     }
+}
+
+void SimServer::StopAfterWrite(const QByteArray& request, const QByteArray& reply)
+{
+    // Another client's stop (a panel, another program) reaches the controller between
+    // the program's write and whatever the program sends next.
+    const bool writes = request.size() >= 6 && (uint8_t(request[1]) == 0x10 || uint8_t(request[1]) == 0x06)
+                        && reply.size() >= 2 && uint8_t(reply[1]) == uint8_t(request[1]);
+    if (faults_.stopAfterReg < 0 || !writes)
+        return;
+    const int start = (uint8_t(request[2]) << 8) | uint8_t(request[3]);
+    const int count = uint8_t(request[1]) == 0x06 ? 1 : (uint8_t(request[4]) << 8) | uint8_t(request[5]);
+    if (faults_.stopAfterReg < start || faults_.stopAfterReg >= start + count)
+        return;
+    const int code = faults_.stopAfterCode;
+    faults_.stopAfterReg = -1;
+    controller_.Registers().SetFloat(regs::Command, float(code));
+    GetMachine().OnWritten(regs::Command, 2);
+    Log(QStringLiteral("EVENT another client's stop %1").arg(code));
 }
 
 QByteArray SimServer::WildPositionAnswer(const QByteArray& request)

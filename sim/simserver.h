@@ -101,6 +101,8 @@ private:
     // The controller's answer, the position read wild when the plan has one to serve.
     QByteArray WildPositionAnswer(const QByteArray& request);
     void LogServedSample(const QByteArray& request, const QByteArray& reply);
+    // The fault "stopafter": the stop once the awaited write has been answered.
+    void StopAfterWrite(const QByteArray& request, const QByteArray& reply);
     void DropAll();
     void Log(const QString& line);
     void AcceptTcp();

@@ -74,17 +74,8 @@ MainWindowLinkBinding::MainWindowLinkBinding(TFrm_main& window, ControllerLink& 
     });
 
     // The machine stands under the specimen by a stop the program did not send: the
-    // specimen cannot go on as it was commanded, and ends unfinished as the operator's
-    // stop ends it; the operator (or the other program, in its result text) is told why.
-    // Told once the reply that showed it has been handled: a box opened inside the
-    // link's reply would run the link's ticks in its own loop.
-    connect(&link_, &ControllerLink::StoppedByOther, this, [this](int word) {
-        if (!run_.SpecimenDrives())
-            return;
-        run_.btn_stopClick();
-        const QString text = QStringLiteral("试验机被不是本程序发送的停止命令（%1）停止，该试件未完成，没有试验结果。").arg(word);
-        QTimer::singleShot(0, this, [text] { Prompt()->SetTitleStr(kTipCaption, text, 1); });
-    });
+    // specimen ends there unfinished, never by its type's own end.
+    connect(&link_, &ControllerLink::StoppedByOther, &run_, &TestRun::StoppedByOther);
 
     // Service: the link scheduler stops (and starts again), the display with it.
     connect(w_.BitBtn1, &QPushButton::clicked, this, [this] {

@@ -1,5 +1,6 @@
 #include "main/link/commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -228,6 +229,12 @@ bool IsStopCommand(int code)
     }
 }
 
+bool WritesStop(const QString& frame)
+{
+    const std::optional<Single> word = FloatWrittenTo(frame, Reg::Command);
+    return word && IsStopCommand(int(*word));
+}
+
 void SendStopFirst()
 {
     const int code = StopCommandCode();
@@ -240,6 +247,36 @@ void SendStopFirst()
     // while the wire is still down, the stop is the frame repeated once it is back.)
     LinkRuntime.ReplyDone = true;
     LinkRuntime.HidQueueHeadOut = false;
+}
+
+bool MovesMachine(const QString& frame)
+{
+    if (const std::optional<Single> word = FloatWrittenTo(frame, Reg::Command))
+        return !IsStopCommand(int(*word));
+    for (int reg : {Reg::LoadRateSet, Reg::PosiRateSet, Reg::ExtnRateSet, Reg::Extn2RateSet, Reg::HoldLoad,
+                    Reg::HoldPosi})
+        if (FloatWrittenTo(frame, reg))
+            return true;
+    return false;
+}
+
+void StopAheadOfRun(int code)
+{
+    HoldRepeatArmed = false;
+    FLinkRuntime& rt = LinkRuntime;
+    const bool headOut = rt.HidQueueHeadOut && !CommandQueue.isEmpty() && !MovesMachine(CommandQueue.first());
+    CommandQueue.removeIf(MovesMachine);
+    // A motion whose first report went out is dropped with the rest: the controller
+    // takes a command only from both reports, and its second is never sent.
+    rt.HidQueueHeadOut = headOut;
+    if (code != 0)
+        CommandQueue.insert(headOut ? 1 : 0, BuildWriteFloatFrame(quint16(Reg::Command), Single(code)));
+}
+
+bool StopOnItsWay()
+{
+    return std::any_of(CommandQueue.cbegin(), CommandQueue.cend(), WritesStop)
+           || (!LinkRuntime.ReplyDone && WritesStop(LinkRuntime.LastFrame));
 }
 
 void ReleaseCylinderButtons()

@@ -56,12 +56,27 @@ void SendStopCommand();
 // Whether a command word (register 28) brings the machine to rest: the three stops,
 // the position pause and the cylinder pause.
 bool IsStopCommand(int code);
+// Whether a frame writes such a command word.
+bool WritesStop(const QString& frame);
 // The link was lost while the machine may still be driving (only the wire went): the
 // stop that fits RunState and the running step becomes the first frame the controller
 // gets once a wire carries again, ahead of any frame sent but not answered before.
 // The commands queued before it were meant for the run that is being given up and
 // are dropped, and a hold repetition ends, so nothing moves the machine after it.
 void SendStopFirst();
+// Whether a queued frame would set the machine moving or change how it moves: a
+// command word (register 28) that brings nothing to rest, a control rate or a hold's
+// target.
+bool MovesMachine(const QString& frame);
+// The running specimen ends where the machine stands, or must stand now: none of the
+// frames queued for it that would move the machine (MovesMachine: the next step's word
+// and rate, a hold's or a cycle's next motion) goes out, the hold repetition ends, and
+// the stop `code` (none for 0) heads the queue. A USB command already half sent (its
+// first report out) stays ahead of the stop, so the controller reads no torn pair.
+void StopAheadOfRun(int code);
+// A stop is still on its way to the controller: queued, or the last frame handed to
+// the wire and not answered yet.
+bool StopOnItsWay();
 void ReleaseCylinderButtons();
 // One step of the hold repetition, called after every good read reply: queues the
 // hold command again, or disarms once the count has run out.

@@ -371,11 +371,9 @@ bool ControllerLink::SendStopsAndWait(const QList<int>& stops, int ms)
     // would take the wire from the guard, to which an unconfirmed stop is left.
     ending_ = true;
     QStringList kept;
-    for (const QString& f : std::as_const(CommandQueue)) {
-        const std::optional<Single> word = FloatWrittenTo(f, Reg::Command);
-        if (word && IsStopCommand(int(*word)))
+    for (const QString& f : std::as_const(CommandQueue))
+        if (WritesStop(f))
             kept << f;
-    }
     for (int code : stops)
         kept << BuildWriteFloatFrame(Reg::Command, Single(code));
     CommandQueue = kept;
@@ -655,6 +653,10 @@ void ControllerLink::pollAtLinkUp()
 {
     drivingCheckPending_ = true;
     scheduler_.PollFirst();
+    // Nothing the program wrote before is known to have reached this connection.
+    echoedWord_ = 0;
+    foreignStops_ = 0;
+    scheduler_.HoldCommands(false);
 }
 
 void ControllerLink::stopIfFoundDriving()
@@ -749,32 +751,32 @@ void ControllerLink::noteWord(const QString& frame)
     const std::optional<Single> word = FloatWrittenTo(frame, Reg::Command);
     if (!word)
         return;
+    sentWord_ = int(*word);
     lastWord_ = int(*word);
     if (StopForMotion(lastWord_) != 0 && !IsCylinderMotion(lastWord_))
         lastMotion_ = lastWord_;
-    statusSinceWord_ = -1;
-    foreignStops_ = 0;
-    foreignStopTold_ = false;
 }
 
 void ControllerLink::watchForeignStop()
 {
-    // The status block carries the controller's last command. Once the controller has
-    // echoed the program's own last word, a motion, a stop word there came from
+    // The status block carries the controller's last command. While the program's own
+    // last word as the controller echoed it is a motion, a stop word there came from
     // elsewhere: the machine stands under the program's specimen by a stop it did not
-    // send. Two status replies in a row must show it, so that no reply read before the
-    // program's word arrived passes for it; a protection code is the protection's
-    // own stop, handled as such.
-    if (statusSinceWord_ < 0 || foreignStopTold_ || StopForMotion(lastWord_) == 0 || IsCylinderMotion(lastWord_)
-        || !programDrives_ || !programDrives_())
-        return;
-    ++statusSinceWord_;
+    // send. The program's later words cannot hide it: one that moves the machine goes
+    // out only right after a status reply (LinkScheduler), and from the first reply
+    // that shows such a stop the program sends nothing but its status read and a
+    // stop until the next reply has confirmed it, so no word of the program sets the
+    // machine moving again meanwhile. Two replies in a row must show it, so that no
+    // reply read before the program's word arrived passes for it; a protection code
+    // is the protection's own stop, handled as such.
     const int word = int(std::lround(double(RegValue(Reg::Command))));
-    const bool foreign = IsStopCommand(word) && std::lround(double(RegValue(Reg::Protection))) == 0;
+    const bool foreign = StopForMotion(echoedWord_) != 0 && !IsCylinderMotion(echoedWord_) && IsStopCommand(word)
+                         && std::lround(double(RegValue(Reg::Protection))) == 0 && programDrives_
+                         && programDrives_();
     foreignStops_ = foreign ? foreignStops_ + 1 : 0;
-    if (foreignStops_ < 2)
+    scheduler_.HoldCommands(foreignStops_ == 1);
+    if (foreignStops_ != 2)
         return;
-    foreignStopTold_ = true;
     LinkLog(QStringLiteral("控制器收到了不是本程序发送的停止命令 %1，试验机已停止").arg(word));
     std::fprintf(stderr, "Kalmora: the controller took a stop (%d) this program did not send: the machine stands\n",
                  word);
@@ -930,8 +932,13 @@ void ControllerLink::ReceiveChunk(const QByteArray& chunk)
     // of the machine for a tick per frame just where it changes its course (the
     // yield, the break). The polls keep the tick's pace; USB keeps its own rhythm (a
     // command goes out twice there).
+    //
+    // Nor does a stop that heads the queue wait for the tick, nor a command word that
+    // moves the machine once the status reply it waited for has come
+    // (LinkScheduler::HeadDue): the step changes as soon as the controller was read.
     const bool usb = t->kind() == ControllerTransport::Kind::UsbHid;
-    if (!usb && answered_ && writeAnswered_ && rt.ReplyDone && tmCom1_.isActive() && !lineGap_.isActive())
+    const bool goOn = writeAnswered_ || scheduler_.HeadDue();
+    if (!usb && answered_ && goOn && rt.ReplyDone && tmCom1_.isActive() && !lineGap_.isActive())
         lineGap_.start(serial ? int((LinkScheduler::FrameGapUs(serial_->baudRate()) + 999) / 1000) : 0);
     else if (serial && answered_ && rt.ReplyDone && rt.TicksSinceSend >= 2 && tmCom1_.isActive()
              && !lineGap_.isActive())
@@ -960,9 +967,8 @@ void ControllerLink::parseBuffered(const QByteArray& chunk)
             if (usb)
                 removeUsbHeadIfDone();
             onGoodReply();
-            if (ev.frame.size() >= 4 && ((quint8(ev.frame[2]) << 8) | quint8(ev.frame[3])) == Reg::Command
-                && statusSinceWord_ < 0)
-                statusSinceWord_ = 0;
+            if (ev.frame.size() >= 4 && ((quint8(ev.frame[2]) << 8) | quint8(ev.frame[3])) == Reg::Command)
+                echoedWord_ = sentWord_;
             writeAnswered_ = answered_;
             if (ev.frame.size() >= 4)
                 emit WriteEchoed((quint8(ev.frame[2]) << 8) | quint8(ev.frame[3]));

@@ -175,7 +175,8 @@ signals:
     // While the program drives the machine, the controller's last command became the
     // stop `word`, which the program did not send (the guard of a program that ended
     // before, another program on the same controller, the controller's own panel): the
-    // machine stands. Said once for each motion the program commands.
+    // machine stands. Said on the second status reply in a row that shows it (the
+    // program's commands, a stop aside, wait meanwhile), once for each such stop.
     void StoppedByOther(int word);
 
 private:
@@ -250,12 +251,11 @@ private:
     // that set the machine moving under control (a cylinder button's word aside).
     int lastWord_ = 0;
     int lastMotion_ = 0;
-    // Status replies since the controller echoed the last command word (-1: not yet),
-    // of them in a row showing a stop the program did not send, and whether that was
-    // said for the word.
-    int statusSinceWord_ = -1;
+    // The command word last handed to the wire, the last the controller echoed, and the
+    // status replies in a row since that showed a stop the program did not send.
+    int sentWord_ = 0;
+    int echoedWord_ = 0;
     int foreignStops_ = 0;
-    bool foreignStopTold_ = false;
     std::unique_ptr<plat::LinkGuard> guard_;
     QString unguarded_;
     bool leavingToGuard_ = false; // the wire closes with the guard's copy kept

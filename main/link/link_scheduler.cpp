@@ -16,8 +16,13 @@ void CountTick(int& ticks)
 
 bool HeadIsStop(const QStringList& queue)
 {
-    const std::optional<Single> word = queue.isEmpty() ? std::nullopt : FloatWrittenTo(queue.first(), Reg::Command);
-    return word && IsStopCommand(int(*word));
+    return !queue.isEmpty() && WritesStop(queue.first());
+}
+
+// A command word at the head that sets the machine moving or changes its course.
+bool HeadIsMotion(const QStringList& queue)
+{
+    return !queue.isEmpty() && FloatWrittenTo(queue.first(), Reg::Command) && MovesMachine(queue.first());
 }
 
 } // namespace
@@ -43,6 +48,19 @@ int LinkScheduler::RepeatTicks(const ControllerTransport::Policy& p, const QStri
         return p.repeatEveryTicks;
     const qint64 ticks = (AnswerWindowMs(p.baudRate, frame) + tickMs - 1) / tickMs;
     return int(std::max<qint64>(p.repeatEveryTicks, ticks));
+}
+
+bool LinkScheduler::motionWaits() const
+{
+    // A USB command whose first report went out gets its second at once.
+    return HeadIsMotion(queue_) && !statusFresh_ && !rt_.HidQueueHeadOut;
+}
+
+bool LinkScheduler::HeadDue() const
+{
+    if (rt_.ManualMode == 1)
+        return false;
+    return HeadIsStop(queue_) || (motionPolled_ && HeadIsMotion(queue_) && statusFresh_ && !held_ && !pollFirst_);
 }
 
 bool LinkScheduler::AnswerArrived()
@@ -73,9 +91,12 @@ void LinkScheduler::tick(Wire& wire)
     }
     const QString& last = rt_.LastFrame.isEmpty() && p.pollWhenNothingSent ? p.statusPoll : rt_.LastFrame;
     const int every = RepeatTicks(p, last, wire.tickMs());
-    if (rt_.ReplyDone && rt_.AwaitedReplies > 0 && rt_.TicksSinceSend < every) {
+    if (rt_.ReplyDone && rt_.AwaitedReplies > 0 && rt_.TicksSinceSend < every && !HeadIsStop(queue_)) {
         // A late reply came after its frame was sent again: the answer to the repeat
-        // is still due, and a frame now would cross it.
+        // is still due, and a frame now would cross it. A stop does not wait for it:
+        // after a silence the repeats sent into it are mostly never answered, and the
+        // machine would drive on for their whole window (a crossed stop is repeated as
+        // any frame is).
         ++rt_.NoReplyTicks;
         CountTick(rt_.TicksSinceSend);
         return;
@@ -85,13 +106,16 @@ void LinkScheduler::tick(Wire& wire)
         if (rt_.ManualMode == 2 && queue_.isEmpty())
             rt_.ManualMode = 1;
         rt_.AwaitedReplies = 1;
-        const bool pollFirst = pollFirst_ && !HeadIsStop(queue_);
-        if (!pollFirst && !queue_.isEmpty() && rt_.ManualMode != 1) {
+        const bool pollOnly = (pollFirst_ || held_) && !HeadIsStop(queue_);
+        const bool polledFor = motionWaits();
+        motionPolled_ = polledFor;
+        if (!pollOnly && !queue_.isEmpty() && rt_.ManualMode != 1 && !polledFor) {
             const QString head = queue_.first().trimmed();
             if (p.headLeavesOnReply)
                 rt_.HidQueueHeadOut = true; // removed when its reply arrives
             else
                 queue_.removeFirst();
+            statusFresh_ = false;
             send(wire, head);
         } else {
             if (p.headLeavesOnReply)

@@ -51,7 +51,22 @@ public:
     // the queue (the run's after a lost link) as it is; no other command, nor a read,
     // goes before the controller's state is known.
     void PollFirst() { pollFirst_ = true; }
-    void StatusRead() { pollFirst_ = false; }
+    void StatusRead()
+    {
+        pollFirst_ = false;
+        statusFresh_ = true;
+    }
+    // A command word that moves the machine goes out only right after a status reply,
+    // with nothing sent between: what the controller reports is then judged against
+    // the program's own last word before the next one could overwrite it (a stop the
+    // program did not send, which that word would undo).
+    // True when the head of the queue may go at once after the reply just taken: a
+    // stop, or such a word whose status poll went out for it and has just been
+    // answered.
+    bool HeadDue() const;
+    // While held, only the status poll and a stop heading the queue go out (the link
+    // holds the program's commands while it confirms a stop it did not send).
+    void HoldCommands(bool hold) { held_ = hold; }
 
     // Ticks between two sends of an unanswered frame, and the ticks a repeat's answer
     // is waited for: the policy's count, and on a wire of `baud` never less than the
@@ -66,8 +81,14 @@ public:
 
 private:
     void send(Wire& wire, const QString& frame);
+    // A motion word heads the queue and no status reply has come since the last frame
+    // other than the poll: the poll goes first.
+    bool motionWaits() const;
 
     FLinkRuntime& rt_;
     QStringList& queue_;
     bool pollFirst_ = false;
+    bool held_ = false;
+    bool statusFresh_ = false; // a status reply came after the last frame other than the poll
+    bool motionPolled_ = false; // the last poll went out ahead of a motion word (motionWaits)
 };

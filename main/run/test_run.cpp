@@ -858,7 +858,7 @@ QString TestRun::UnfinishedKeptText() const
         .arg(kept);
 }
 
-void TestRun::TellUnfinished(const QString& text, const QString& note)
+void TestRun::TellUnfinished(const QString& text, const QString& note, bool later)
 {
     RunVals.StatusNote = note;
     if (Hooks.FunctionLog)
@@ -866,7 +866,11 @@ void TestRun::TellUnfinished(const QString& text, const QString& note)
     emit statusNoteChanged();
     // (In remote-control mode the prompt service tells the other program.)
     pendingTell_ = text;
-    ShowPendingTell();
+    tellWait_.start();
+    if (later)
+        QTimer::singleShot(0, this, &TestRun::ShowPendingTell);
+    else
+        ShowPendingTell();
 }
 
 void TestRun::ShowPendingTell()
@@ -877,6 +881,17 @@ void TestRun::ShowPendingTell()
     // swallow this one: it comes once that box is closed.
     if (Prompt()->BoxOpen()) {
         QTimer::singleShot(100, this, &TestRun::ShowPendingTell);
+        return;
+    }
+    // The stop goes out first: whoever reads that the specimen has ended (the other
+    // program at once) finds the machine told to stop. A link that serves sends it
+    // within a tick or two; one that does not (lost, reconnecting) is not waited for,
+    // and gets the stop first once it is back.
+    constexpr qint64 kStopFirstMs = 1000;
+    const bool serving = Hooks.LinkLabelText && Hooks.LinkLabelText().trimmed() == kOnline
+                         && plat::TickMs() - LinkRuntime.LastSendTick < uint64_t(kStopFirstMs);
+    if (serving && StopOnItsWay() && tellWait_.elapsed() < kStopFirstMs) {
+        QTimer::singleShot(2, this, &TestRun::ShowPendingTell);
         return;
     }
     Prompt()->SetTitleStr(kTipCaption, std::exchange(pendingTell_, QString()), 1);
@@ -988,6 +1003,31 @@ void TestRun::LinkLost()
     }
 }
 
+void TestRun::EndWithoutResult(bool running)
+{
+    if (running) {
+        EndUnfinished();
+        return;
+    }
+    // A constant-load hold runs at RunState 0 and has no specimen of this run.
+    tm_savedata1.stop();
+    TM_QMZ.stop();
+    StopProgrammeSteps();
+    ReleaseButtons();
+}
+
+void TestRun::StoppedByOther(int word)
+{
+    if (!SpecimenDrives())
+        return;
+    // The stop of the running step before the run state is cleared: the machine
+    // stands already, and the controller then holds the program's own stop.
+    StopAheadOfRun(StopCommandCode());
+    EndWithoutResult(RunState > 0);
+    TellUnfinished(QStringLiteral("试验机被不是本程序发送的停止命令（%1）停止，该试件未完成，没有试验结果。").arg(word),
+                   QStringLiteral("试验机被不是本程序发送的停止命令（%1）停止").arg(word), true);
+}
+
 std::vector<SampleHole> TestRun::SampleHoles() const
 {
     return watch_.Holes(RunVals.PointNo);
@@ -1006,22 +1046,11 @@ void TestRun::MissedCourse(const SampleGap& gap)
 {
     qWarning("sampling: the program missed the course of the test (%s)", qPrintable(gap.Text()));
     // A hole under a result is found once the specimen reached its end: it is stopped
-    // as at that end.
+    // as at that end. The stop goes ahead of whatever the run had queued.
     const bool atEnd = gap.kind == SampleGap::Kind::Hole;
     const bool running = RunState > 0 || atEnd;
-    if (atEnd)
-        QueueWrite(Reg::Command, Single(EndOfSpecimenStopWord()));
-    else
-        SendStopCommand();
-    if (running) {
-        EndUnfinished();
-    } else {
-        // A constant-load hold runs at RunState 0 and has no specimen of this run.
-        tm_savedata1.stop();
-        TM_QMZ.stop();
-        StopProgrammeSteps();
-        ReleaseButtons();
-    }
+    StopAheadOfRun(atEnd ? EndOfSpecimenStopWord() : StopCommandCode());
+    EndWithoutResult(running);
     const QString note = QStringLiteral("程序未能跟踪试验过程，试验已停止");
     const QString text = QStringLiteral("程序未能跟踪试验过程（%1），这段时间内试件的情况无从得知，试验已停止。\n")
                              .arg(gap.Text());

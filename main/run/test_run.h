@@ -148,6 +148,17 @@ public:
     // result, the machine stopped, and the operator (in remote-control mode the other
     // program, whose result text says 失败) is told what was missed.
     void MissedCourse(const SampleGap& gap);
+    // The controller took a stop `word` that the program did not send (another
+    // program, the guard of a program that ended before, the controller's panel)
+    // while a specimen of this run drove the machine: the machine stands, and no one
+    // but the operator sets it moving again. The specimen ends there unfinished and
+    // without a result, whatever its type's own end would be (a proof-load or slip
+    // test's stop included): nothing it had queued that would move the machine goes
+    // out (its step's stop goes first), no step or programme follows, and the operator
+    // (in remote-control mode the other program, 失败) is told once the reply that
+    // showed it has been handled. Nothing for a machine no specimen drives (a cylinder
+    // button's jog).
+    void StoppedByOther(int word);
     // The holes in the samples of the running specimen (SampleWatch::Holes).
     std::vector<SampleHole> SampleHoles() const;
     // The specimen that reached its end would read a result (`what`) at the edge of
@@ -179,8 +190,14 @@ private:
     void EndUnfinished();
     // "已保存：试验组 … 试件 … 的 N 个曲线点；该试件未完成，没有试验结果。"
     QString UnfinishedKeptText() const;
-    // The status note, and the message to the operator or the other program.
-    void TellUnfinished(const QString& text, const QString& note);
+    // The specimen ends unfinished (EndUnfinished), or a constant-load hold, which runs
+    // at RunState 0 with no specimen of this run, ends its sampling and steps.
+    void EndWithoutResult(bool running);
+    // The status note, and the message to the operator or the other program, told
+    // once the stop of the specimen has gone out. `later`: not before control returns
+    // to the event loop (a box opened inside a reply of the link would run the link's
+    // ticks in its own loop).
+    void TellUnfinished(const QString& text, const QString& note, bool later = false);
     void ShowPendingTell();
     void CylinderClick(int code);
     void StopProgrammeSteps();
@@ -212,7 +229,8 @@ private:
     double scale_ = 1.0;
     bool began_ = false; // the last start reached its run state 1
     int unfinishedEnds_ = 0; // EndUnfinished so far: a wait in a box learns of one
-    QString pendingTell_;    // TellUnfinished's message, while another box is open
+    QString pendingTell_;    // TellUnfinished's message, while another box is open or the stop on its way
+    QElapsedTimer tellWait_; // since TellUnfinished
     QElapsedTimer clock_;
     uint64_t clockBase_ = 0;
     std::optional<uint64_t> sampleAtMs_; // TickMs while a reply between two ticks is taken

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "tools/admin/installation.h"
+#include "main/core/startup.h"
 #include "main/core/type_databases.h"
 #include "main/run/remote_record.h"
 #include "platform/ini.h"
@@ -286,6 +287,24 @@ std::string AwaitLinkAndDisplayTicks(RemoteRecord& rec)
     if (!QTest::qWaitFor([&] { return rec.Float(remote::Load) != still; }, 30000))
         return "no link";
     return AwaitDisplayTicks(rec);
+}
+
+std::string StartThroughRecord(plat::SharedMemory& shm, const std::vector<RemoteStep>& steps, float area)
+{
+    if (!QTest::qWaitFor([&] { return shm.open(RemoteRecordName(), kRemoteRecordSize); }, 30000))
+        return "no record";
+    RemoteRecord rec(shm.data());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        rec.SetInt(remote::StepMode + 4 * int(i), steps[i].mode);
+        rec.SetFloat(remote::StepSpeed + 4 * int(i), steps[i].rate);
+    }
+    rec.SetFloat(remote::Area, area);
+    if (const std::string missing = AwaitLinkAndDisplayTicks(rec); !missing.empty())
+        return missing;
+    rec.SetInt(remote::Command, remote::Start);
+    if (!QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 10000))
+        return "the start was not taken";
+    return {};
 }
 
 double SimMaxLoadKN(const QString& status)

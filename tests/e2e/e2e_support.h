@@ -23,6 +23,7 @@
 #include "platform/ini.h"
 
 class TFrm_main;
+namespace plat { class SharedMemory; }
 
 // The tick of the link (ms) of a test installation: [LinkSet] ms.
 inline constexpr int kTestLinkTickMs = 20;
@@ -68,6 +69,18 @@ class RemoteRecord;
 std::string AwaitLinkAndDisplayTicks(RemoteRecord& rec);
 // Only the two display ticks.
 std::string AwaitDisplayTicks(RemoteRecord& rec);
+
+// A control step as the other program writes it into the record: its mode (1 force,
+// 2 displacement, ...) and speed.
+struct RemoteStep {
+    int mode;
+    float rate;
+};
+// The record of the program started in its own process, mapped into `shm` once the
+// program has made it; the steps `steps` and the cross-section `area` written, and the
+// start (10) given once the program's display ticks have taken them. "" when the start
+// was taken, else what did not come.
+std::string StartThroughRecord(plat::SharedMemory& shm, const std::vector<RemoteStep>& steps, float area);
 
 // Resident memory of this process, MB (-1 when unknown).
 double ResidentMB();

@@ -255,6 +255,29 @@ TEST_F(ServerTest, RequestsInOneChunkAreAnsweredInOrder)
     EXPECT_EQ(server.Execute(QStringLiteral("get 52")), QStringLiteral("ok 0.5"));
 }
 
+// Another client's stop reaches the controller right after the program's next write of
+// the register named, once: the write is answered first, and the machine stands.
+TEST_F(ServerTest, AnotherClientsStopFollowsTheWriteOfTheRegisterNamed)
+{
+    const auto write = [&](int reg) {
+        const QByteArray f = WithCrc(QByteArray::fromHex("0110") + char(reg >> 8) + char(reg & 0xFF)
+                                     + QByteArray::fromHex("0002043F000000"));
+        return Ask(f, 8).left(6) == f.left(6);
+    };
+    ASSERT_EQ(server.Execute(QStringLiteral("set 28 201")), QStringLiteral("ok"));
+    ASSERT_EQ(server.Execute(QStringLiteral("stopafter 54 221")), QStringLiteral("ok"));
+    EXPECT_TRUE(server.Execute(QStringLiteral("status")).contains(QStringLiteral(" faults=stopafter 54:221")));
+    ASSERT_TRUE(write(52));
+    EXPECT_EQ(server.Execute(QStringLiteral("get 28")), QStringLiteral("ok 201"));
+    ASSERT_TRUE(write(54));
+    EXPECT_EQ(server.Execute(QStringLiteral("get 28")), QStringLiteral("ok 221"));
+    EXPECT_TRUE(server.Execute(QStringLiteral("status")).contains(QStringLiteral(" drive=idle ")));
+    EXPECT_TRUE(Logged(QStringLiteral("EVENT another client's stop 221")));
+    ASSERT_EQ(server.Execute(QStringLiteral("set 28 201")), QStringLiteral("ok"));
+    ASSERT_TRUE(write(54));
+    EXPECT_EQ(server.Execute(QStringLiteral("get 28")), QStringLiteral("ok 201")) << "a second stop";
+}
+
 TEST(SimFaults, CommandsAndTheirMistakes)
 {
     struct Case {
@@ -266,7 +289,8 @@ TEST(SimFaults, CommandsAndTheirMistakes)
         {"split 2", true},     {"split 1", false},      {"split 4 2 50", true}, {"drop", true},
         {"drop now", true},    {"drop later", false},   {"clear", true},       {"explode", false},
         {"wildposi 50", true}, {"wildposi -40 2", true}, {"wildposi", false},   {"wildposi 0", false},
-        {"wildposi x", false}, {"wildposi 5 0", false},
+        {"wildposi x", false}, {"wildposi 5 0", false}, {"stopafter 54 221", true}, {"stopafter 54", false},
+        {"stopafter x 221", false}, {"stopafter 54 0", false},
     };
     for (const Case& c : cases) {
         FaultPlan plan;

@@ -81,6 +81,8 @@ TEST(HeldProgramE2e, TheOperatorIsToldAndNoResultIsStored)
     ASSERT_NO_FATAL_FAILURE(ExpectBrokeInTheHold(heldAt, broken));
 
     ASSERT_TRUE(bench.WaitIdle(30000)) << "phase " << RunState;
+    // Told once the stop has gone out.
+    QTest::qWaitFor([&] { return !bench.prompt.ShownTexts().filter(kMissed).isEmpty(); }, 10000);
     const QStringList shown = bench.prompt.ShownTexts();
     ASSERT_FALSE(shown.filter(kMissed).isEmpty()) << shown.join('|').toStdString();
     EXPECT_TRUE(shown.filter(kMissed).first().contains(QStringLiteral("该试件未完成，没有试验结果")))

@@ -79,17 +79,10 @@ protected:
         PointLinkAt(home, sim.TcpPort());
         ASSERT_TRUE(StartProgramCopy(program, home, QStringLiteral("KalmoraHolesE2e")));
 
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shm.open(RemoteRecordName(), kRemoteRecordSize); }, 30000))
-            << "no record";
-        RemoteRecord rec(shm.data());
-        for (size_t i = 0; i < steps.size(); ++i) {
-            rec.SetInt(remote::StepMode + 4 * int(i), steps[i].mode);
-            rec.SetFloat(remote::StepSpeed + 4 * int(i), steps[i].rate);
-        }
-        rec.SetFloat(remote::Area, area);
-        ASSERT_EQ(AwaitLinkAndDisplayTicks(rec), "");
-        rec.SetInt(remote::Command, remote::Start);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 10000));
+        std::vector<RemoteStep> presets;
+        for (const Step& s : steps)
+            presets.push_back({s.mode, s.rate});
+        ASSERT_EQ(StartThroughRecord(shm, presets, area), "");
     }
 
     QString Status() { return sim.Command(QStringLiteral("status")); }

@@ -131,11 +131,17 @@ TEST(FullDiskE2e, FirstFailedStoreStopsTheSpecimenAndSaysWhatWasKept)
 
     // Told once: the disk is full (a write past the size limit is only an I/O error
     // to the database library), what was kept, no result.
+    // It is told once the stop has gone out.
     const QString why = tmpfs ? QStringLiteral("磁盘空间已满") : QStringLiteral("试验数据无法保存");
     QStringList told;
-    for (const QString& t : bench.prompt.ShownTexts())
-        if (t.contains(why) && t.contains(QStringLiteral("试验已停止")))
-            told << t;
+    const auto tellings = [&] {
+        told.clear();
+        for (const QString& t : bench.prompt.ShownTexts())
+            if (t.contains(why) && t.contains(QStringLiteral("试验已停止")))
+                told << t;
+        return !told.isEmpty();
+    };
+    QTest::qWaitFor(tellings, 10000);
     ASSERT_EQ(told.size(), 1) << bench.prompt.ShownTexts().join('|').toStdString();
     const std::vector<DataPoint> kept = LoadDataPoints(TypeDb.Series, sampleID);
     ASSERT_GT(kept.size(), 2u);

@@ -16,6 +16,7 @@
 #include "main/core/neighbour_services.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
+#include "main/link/commands.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/link/calib.h"
@@ -605,6 +606,60 @@ TEST_F(TestRunTest, AReplyFromBeforeTheStartsZeroingIsNoPistonJump)
     EXPECT_TRUE(run->tm_savedata1.isActive());
     EXPECT_EQ(prompt_.Shown().size(), 0u) << prompt_.ShownTexts().join('|').toStdString();
     run->btn_stopClick();
+}
+
+// A stop the controller took from elsewhere ends the specimen unfinished whatever the
+// type: a proof-load bolt (53) and a slip joint (54), whose own end is the stop, are
+// not evaluated; the next step the run had queued does not go out, the running step's
+// stop heads the queue, and the operator is told once, after the link's reply.
+TEST_F(TestRunTest, AStopTheProgramDidNotSendEndsAnyTypeUnfinished)
+{
+    const struct {
+        const char* expID;
+        int code;
+    } cases[] = {{kRebarID, 1}, {"A74878FD-9C03-5BCD-AFEF-5E5D62477062", 53}, {"53D99576-94F8-52E5-B84D-E0B9EB7302F9", 54}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        if (c.code != 1) // the rebar group is open
+            ASSERT_NO_FATAL_FAILURE(OpenGroup(c.expID));
+        ASSERT_EQ(CurExpType.TypeSign1, c.code);
+        int ownEnds = 0;
+        const auto ownEnd = [&] {
+            ++ownEnds;
+            return true;
+        };
+        run->Hooks.ProofLoadStop = ownEnd;
+        run->Hooks.SlipStop = ownEnd;
+        ASSERT_TRUE(run->Btn_start1Click()) << (prompt_.Last() ? prompt_.Last()->text.toStdString() : "");
+        const int stop = StopCommandCode();
+        ASSERT_NE(stop, 0);
+        // The next step, queued as the foreign stop arrived; and a zeroing that moves nothing.
+        CommandQueue = QStringList{W(54, 1), W(28, 204), W(686, 0)};
+        prompt_.ClearShown();
+        run->StoppedByOther(121);
+        EXPECT_EQ(ownEnds, 0) << "the type's own end ran";
+        EXPECT_EQ(RunState, 0);
+        EXPECT_FALSE(run->SpecimenDrives());
+        EXPECT_TRUE(run->Buttons.start1);
+        EXPECT_EQ(CommandQueue, QStringList({W(28, stop), W(686, 0)}));
+        EXPECT_TRUE(prompt_.Shown().empty()) << "told inside the link's reply";
+        QCoreApplication::processEvents();
+        ASSERT_EQ(prompt_.Shown().size(), 1u);
+        EXPECT_EQ(prompt_.Last()->text,
+                  QStringLiteral("试验机被不是本程序发送的停止命令（121）停止，该试件未完成，没有试验结果。"));
+        for (const QString& db : {TypeDb.ExpsList, TypeDb.Series})
+            EXPECT_EQ(Count(db, "select count(*) from sampleInfo where SampleID = ? and status = 1", {CurSeries.SampleID}),
+                      1)
+                << "kept unfinished in " << db.toStdString();
+        // Said again once nothing drives: nothing more happens.
+        CommandQueue.clear();
+        run->StoppedByOther(121);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(CommandQueue.isEmpty());
+        EXPECT_EQ(prompt_.Shown().size(), 1u);
+        run->Hooks.ProofLoadStop = nullptr;
+        run->Hooks.SlipStop = nullptr;
+    }
 }
 
 class StoreFailure : public TestRunTest, public ::testing::WithParamInterface<bool> {};

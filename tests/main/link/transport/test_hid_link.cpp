@@ -109,7 +109,9 @@ TEST_F(HidLink, SequenceBytesAlternate)
 
 TEST_F(HidLink, HeadFirstSentWithSequenceOneGoesTwiceAndLeavesAfterTheSecondReply)
 {
-    const QString write = BuildWriteFloatFrame(28, 107);
+    // A control rate: a command word that moves the machine would wait for a status
+    // read of its own (the poll taking the first report).
+    const QString write = BuildWriteFloatFrame(52, 1.5f);
     Open({write});
     // A new link reads the status before anything queued (the controller is at rest).
     link->Tm_com1Timer();
@@ -120,21 +122,21 @@ TEST_F(HidLink, HeadFirstSentWithSequenceOneGoesTwiceAndLeavesAfterTheSecondRepl
     // The head then goes with 2 and leaves with its one reply.
     link->Tm_com1Timer();
     EXPECT_EQ(LastSeq(), 2);
-    device->DeliverModbus(WriteEcho(28));
+    device->DeliverModbus(WriteEcho(52));
     EXPECT_TRUE(CommandQueue.isEmpty());
 
     CommandQueue = QStringList{write};
     link->Tm_com1Timer();
     EXPECT_EQ(LastSeq(), 1);
-    EXPECT_EQ(LastFrame(), WriteRequest(28, 107));
+    EXPECT_EQ(LastFrame(), WriteRequest(52, 1.5f));
     EXPECT_TRUE(LinkRuntime.HidQueueHeadOut);
-    device->DeliverModbus(WriteEcho(28));
+    device->DeliverModbus(WriteEcho(52));
     EXPECT_EQ(CommandQueue, QStringList{write}); // still queued: it went out with 1
 
     link->Tm_com1Timer();
     EXPECT_EQ(LastSeq(), 2);
-    EXPECT_EQ(LastFrame(), WriteRequest(28, 107));
-    device->DeliverModbus(WriteEcho(28));
+    EXPECT_EQ(LastFrame(), WriteRequest(52, 1.5f));
+    device->DeliverModbus(WriteEcho(52));
     EXPECT_TRUE(CommandQueue.isEmpty());
     EXPECT_FALSE(LinkRuntime.HidQueueHeadOut);
 

@@ -39,7 +39,8 @@ QByteArray WithRawSingle(int k, const QByteArray& raw)
 std::vector<StreamCase> Cases()
 {
     const QByteArray poll = Hex("01 03 00 0A 00 1E E5 C0");
-    const QByteArray write = WriteRequest(28, 107);
+    // A stop: a command word that moves the machine would go only after a status read.
+    const QByteArray write = WriteRequest(28, 121);
     const QByteArray r = StatusReply(1);
     QByteArray bad = r;
     bad[bad.size() - 1] = char(bad[bad.size() - 1] ^ 0x5A);

@@ -3,6 +3,7 @@
 #include "link_test_support.h"
 
 #include "main/link/calib.h"
+#include "main/link/commands.h"
 #include "main/link/protocol.h"
 
 using namespace linktest;
@@ -330,10 +331,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LateCase>& i) { return i.param.name; });
 
 // Commands queued together (a step's rate and its command word, at the yield) go out
-// one after the other as their echoes come, and the status poll follows the last echo
-// at once: the run reads the machine as it changes course, not a tick per command
-// later. A poll's reply waits for the next tick, whose pace the polls keep. Serial
-// (its port closed: frames are only prepared) and TCP (not connected).
+// as their echoes and replies come, and the status poll follows the last echo at
+// once: the run reads the machine as it changes course, not a tick per command later.
+// The word that sets the machine on its new course goes right after a status reply of
+// its own, so that a stop another client gave meanwhile is read before the word could
+// overwrite it. A poll's reply waits for the next tick, whose pace the polls keep.
+// Serial (its port closed: frames are only prepared) and TCP (not connected).
 class WriteBurst : public LinkHome, public ::testing::WithParamInterface<int> {};
 
 TEST_P(WriteBurst, ThePollFollowsTheLastEchoAtOnce)
@@ -352,18 +355,121 @@ TEST_P(WriteBurst, ThePollFollowsTheLastEchoAtOnce)
 
     link.ReceiveChunk(WriteEcho(54));
     ASSERT_TRUE(WaitFor([&] { return sent.size() == 2; }, 2000)) << sent.join('|').toStdString();
-    EXPECT_EQ(FrameStartRegister(sent[1]), 28);
-    link.ReceiveChunk(WriteEcho(28));
+    EXPECT_EQ(sent[1], Poll) << "the word waits for a status read";
+    link.ReceiveChunk(StatusReply());
     ASSERT_TRUE(WaitFor([&] { return sent.size() == 3; }, 2000)) << sent.join('|').toStdString();
-    EXPECT_EQ(sent[2], Poll);
+    EXPECT_EQ(FrameStartRegister(sent[2]), 28);
+    link.ReceiveChunk(WriteEcho(28));
+    ASSERT_TRUE(WaitFor([&] { return sent.size() == 4; }, 2000)) << sent.join('|').toStdString();
+    EXPECT_EQ(sent[3], Poll);
     EXPECT_TRUE(CommandQueue.isEmpty());
 
     link.ReceiveChunk(StatusReply());
-    EXPECT_FALSE(WaitFor([&] { return sent.size() > 3; }, 200)) << sent.join('|').toStdString();
+    EXPECT_FALSE(WaitFor([&] { return sent.size() > 4; }, 200)) << sent.join('|').toStdString();
     EXPECT_TRUE(LinkRuntime.ReplyDone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wires, WriteBurst, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& i) { return i.param == 1 ? "serial" : "tcp"; });
+
+// The status reply of a controller whose last command (register 28) is `word`, no
+// protection code raised.
+QByteArray StatusWithCommand(float word)
+{
+    std::vector<float> v(15, 0.0f);
+    v[9] = word;
+    return ReadReply(v);
+}
+
+// After a silence the controller answers the last repeat of the poll and never the
+// ones sent into the silence: the next frame waits out their window (a late answer
+// would cross it), but the stop of a specimen ended there goes at once, ahead of
+// what the run had queued (TCP, not connected: frames are only prepared).
+TEST_F(LinkHome, AStopAfterASilenceDoesNotWaitForTheRepeatsItLeftUnanswered)
+{
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop);
+        ResetLinkState();
+        CommandQueue.clear();
+        ControllerLink link(std::make_unique<FakeHidBackend>());
+        LinkStatus.LinkType = 2;
+        QStringList sent;
+        QObject::connect(&link, &ControllerLink::FrameSent, [&](const QString& f) { sent << f; });
+        for (int i = 0; i < 7; ++i) // the poll, and its repeat at the sixth tick after
+            link.Tm_com1Timer();
+        ASSERT_EQ(sent, QStringList({Poll, Poll}));
+        link.ReceiveChunk(StatusReply()); // the repeat's answer; the first poll's never comes
+        const QString head = stop ? BuildWriteFloatFrame(28, 121) : BuildWriteFloatFrame(54, 1);
+        CommandQueue << BuildWriteFloatFrame(52, 1) << BuildWriteFloatFrame(28, 104);
+        if (stop)
+            StopAheadOfRun(121);
+        else
+            CommandQueue.prepend(head);
+        link.Tm_com1Timer();
+        if (stop) {
+            ASSERT_EQ(sent.size(), 3);
+            EXPECT_EQ(CompactFrameText(sent[2]), CompactFrameText(head));
+            EXPECT_TRUE(CommandQueue.isEmpty()) << "the run's next course is dropped";
+        } else {
+            EXPECT_EQ(sent.size(), 2) << "a frame crossed the answer still due";
+        }
+    }
+}
+
+// While a specimen drives the machine (its word 201 echoed), the controller's status
+// shows a stop the program did not send. From that reply on the program's commands
+// wait, its next step's rate and word included, and the next reply that shows it too
+// says so once; the run then drops that step and stops the machine itself. A single
+// reply that showed a stop (read before the program's word reached the controller)
+// holds the commands for one poll only.
+TEST_F(LinkHome, AStopTheProgramDidNotSendHoldsItsCommandsUntilConfirmed)
+{
+    for (const bool confirmed : {true, false}) {
+        SCOPED_TRACE(confirmed);
+        ResetLinkState();
+        CommandQueue.clear();
+        ControllerLink link(std::make_unique<FakeHidBackend>());
+        LinkStatus.LinkType = 2;
+        bool drives = true;
+        link.SetProgramDrivesCheck([&] { return drives; });
+        QStringList sent;
+        QObject::connect(&link, &ControllerLink::FrameSent, [&](const QString& f) { sent << CompactFrameText(f); });
+        QList<int> told;
+        QObject::connect(&link, &ControllerLink::StoppedByOther, [&](int word) {
+            told << word;
+            StopAheadOfRun(221); // as the run does
+            drives = false;
+        });
+        const auto exchange = [&](const QByteArray& reply) {
+            link.Tm_com1Timer();
+            link.ReceiveChunk(reply);
+        };
+        const QString rise = CompactFrameText(BuildWriteFloatFrame(28, 201));
+        CommandQueue << BuildWriteFloatFrame(28, 201);
+        exchange(StatusWithCommand(603)); // the word waits for a status read of its own
+        exchange(WriteEcho(28));
+        ASSERT_EQ(sent.value(1), rise);
+        exchange(StatusWithCommand(201));
+        exchange(StatusWithCommand(221));
+        const QStringList step = {BuildWriteFloatFrame(54, 1), BuildWriteFloatFrame(28, 204)};
+        CommandQueue << step;
+        exchange(StatusWithCommand(confirmed ? 221 : 201));
+        const QString poll = CompactFrameText(Poll);
+        EXPECT_EQ(sent.mid(3), QStringList({poll, poll})) << "a command went out meanwhile";
+        if (confirmed) {
+            EXPECT_EQ(told, QList<int>{221});
+            link.Tm_com1Timer();
+            EXPECT_EQ(sent.last(), CompactFrameText(BuildWriteFloatFrame(28, 221)));
+            EXPECT_TRUE(CommandQueue.isEmpty());
+            link.ReceiveChunk(WriteEcho(28));
+            exchange(StatusWithCommand(221));
+            EXPECT_EQ(told.size(), 1);
+        } else {
+            EXPECT_TRUE(told.isEmpty());
+            link.Tm_com1Timer();
+            EXPECT_EQ(sent.last(), CompactFrameText(step[0])) << "the step goes on";
+        }
+    }
+}
 
 } // namespace
