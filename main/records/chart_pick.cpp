@@ -110,9 +110,9 @@ StressAuxLines StressChartLines(const Tarr2& stress, double k, double e0, double
     const OffsetCrossing rp = FindOffsetLineCrossing(stress, fmIdx, -1, e0 + sxys, k);
     if (rp.index > 0 && rp.index < n)
         l.plastic = {{e0 + sxys, rp.extension}, {0.0, rp.stress}};
-    const int i = FindIndexByExtension(stress, e0 + zys);
-    if (i > 0 && i < n)
-        l.total = {{e0 + zys, e0 + zys}, {0.0, str(i)}};
+    const OffsetCrossing rt = FindExtensionCrossing(stress, e0 + zys);
+    if (rt.index > 0 && rt.index < n)
+        l.total = {{e0 + zys, e0 + zys}, {0.0, rt.stress}};
     if (fmIdx > 0 && fmIdx < n) {
         l.plasticAtFm = {{ext(fmIdx) - str(fmIdx) / k, ext(fmIdx)}, {0.0, str(fmIdx)}};
         l.totalAtFm = {{ext(fmIdx), ext(fmIdx)}, {0.0, str(fmIdx)}};

@@ -68,9 +68,11 @@ void ModulusAndProof(const TensileCurves& c, const CompressionInputs& in, Compre
         for (const QString& name : rpcNames)
             out.NotDetermined(name);
     }
-    const int j = FindIndexByExtension(c.stress, e0 + in.amplification * in.totalRate);
+    // Rtc where the curve reaches the total compression, between the same kind of pair.
+    const OffsetCrossing rtc = FindExtensionCrossing(c.stress, e0 + in.amplification * in.totalRate);
+    const int j = rtc.index;
     if (j > 0 && j < c.Size()) {
-        const Single s = c.stress[size_t(j)].x;
+        const Single s = Single(rtc.stress);
         out.Set(rtcNames[0], plat::FormatFixed(s, in.loadDigit), j);
         out.Set(rtcNames[1], plat::FormatFixed(s * in.area / 1000, in.loadDigit), j);
     } else {

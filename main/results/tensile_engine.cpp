@@ -121,6 +121,30 @@ int FindOffsetLineIntersection(const Tarr2& curve, int end, int start, double of
     return FindOffsetLineCrossing(curve, end, start, offset, slope).index;
 }
 
+OffsetCrossing FindExtensionCrossing(const Tarr2& curve, double extension)
+{
+    OffsetCrossing found;
+    const int i = FindIndexByExtension(curve, extension);
+    if (i < 0)
+        return found;
+    found.index = i;
+    found.stress = curve[size_t(i)].x;
+    found.extension = curve[size_t(i)].y;
+    // The point found is the nearer of the two bracketing the extension: the
+    // crossing lies between it and its neighbour on the side of the extension.
+    const int a = double(curve[size_t(i)].y) < extension ? i : i - 1;
+    const int b = a + 1;
+    if (a < 0 || b >= int(curve.size()))
+        return found;
+    const double e0 = curve[size_t(a)].y, e1 = curve[size_t(b)].y;
+    if (!(e0 <= extension && extension <= e1) || e1 == e0)
+        return found;
+    const double t = (extension - e0) / (e1 - e0);
+    found.stress = curve[size_t(a)].x + t * (double(curve[size_t(b)].x) - curve[size_t(a)].x);
+    found.extension = extension;
+    return found;
+}
+
 std::pair<int, int> FindModulusSegment(const Tarr2& curve, int index, int direction, double inter, double range)
 {
     const int n = int(curve.size());
@@ -156,9 +180,9 @@ double CalcRpRt(const Tarr2& stress, CurvePoint start, double k, int fmIdx, int 
         out.Set(QStringLiteral("规定塑性延伸强度"), RpText, rp.index);
         stressChart.Aux({e0 + sxys, rp.extension}, {0.0, rp.stress});
     }
-    const int i = FindIndexByExtension(stress, e0 + zys);
-    if (i > 0 && i < n)
-        out.Set(QStringLiteral("规定总延伸强度"), plat::FormatFixed(stress[i].x, s.loadDigit), i);
+    const OffsetCrossing rt = FindExtensionCrossing(stress, e0 + zys);
+    if (rt.index > 0 && rt.index < n)
+        out.Set(QStringLiteral("规定总延伸强度"), plat::FormatFixed(rt.stress, s.loadDigit), rt.index);
     if (fmIdx > 0 && fmIdx < n)
         out.Set(QStringLiteral("最大力塑性延伸率"),
                 plat::FormatFixed(double(stress[fmIdx].y) - double(stress[fmIdx].x) / k, s.loadDigit), QString());
@@ -329,9 +353,9 @@ bool RecalcFromInput(const QString& percent, const TensileCurves& curves, bool p
         i = rp.index;
         value = rp.stress;
     } else {
-        i = FindIndexByExtension(s, *p + SltSeries.kX);
-        if (i > 0 && i < n)
-            value = s[i].x;
+        const OffsetCrossing rt = FindExtensionCrossing(s, *p + SltSeries.kX);
+        i = rt.index;
+        value = rt.stress;
     }
     if (i <= 0 || i >= n)
         return false;

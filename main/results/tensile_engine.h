@@ -74,6 +74,11 @@ struct OffsetCrossing {
 OffsetCrossing FindOffsetLineCrossing(const Tarr2& curve, int end, int start, double offset, double slope);
 // Its index alone, or -1.
 int FindOffsetLineIntersection(const Tarr2& curve, int end, int start, double offset, double slope);
+// Where the curve first reaches the extension `extension` (the total extension
+// strength's line): the stress there on the straight segment between the two points
+// that bracket it, and `index` the nearer of the two; `index` -1 where the curve
+// never reaches it or `extension` is 0.
+OffsetCrossing FindExtensionCrossing(const Tarr2& curve, double extension);
 // The first point pair from `index` (forward when `direction` is 1, else backward,
 // forward only below 1 % extension) whose secant modulus in GPa lies strictly inside
 // inter ± range; (0, 0) when there is none.
@@ -94,7 +99,8 @@ struct RpRtSettings {
 // Rp, Rt and the plastic extension at maximum force from the modulus line of slope
 // k (MPa per percent) through `start`; returns e0, where that line meets zero stress
 // (0 and nothing computed when k is 0). Rp is the stress where the offset line crosses
-// the curve (FindOffsetLineCrossing), not that of a sampled point beside it. Sets
+// the curve (FindOffsetLineCrossing), Rt where the curve reaches e0 + ZYS
+// (FindExtensionCrossing), neither that of a sampled point beside it. Sets
 // RpText. With a stress chart, a found Rp gets its offset line from (e0 + SXYS, 0) to
 // the crossing as the auxiliary line.
 double CalcRpRt(const Tarr2& stress, CurvePoint start, double k, int fmIdx, int startIndex, const RpRtSettings& s,

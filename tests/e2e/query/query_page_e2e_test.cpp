@@ -644,8 +644,8 @@ TEST_F(QueryPageE2E, TheStressChartDrawsTheSpecimensLinesAndRedrawsThemAfterAPic
 
     // A modulus picked through (0.1 %, 100 MPa) and (0.2 %, 300 MPa): the same slope,
     // crossing zero stress at 0.05 %. Rp0.3 now crosses the curve between (0.6, 510)
-    // and (0.8, 520), 10 / 390 of the way: (0.6051, 510.26); Rt1 at 1.05 % lies nearest
-    // the point (1.0, 530).
+    // and (0.8, 520), 10 / 390 of the way: (0.6051, 510.26); Rt1 at 1.05 % lies between
+    // (1.0, 530) and (2.0, 560), 5 / 100 of the way: 531.5.
     st->replot();
     Find<QPushButton>(w, "Btn_Rep_TXML")->click();
     for (const QPointF v : {QPointF(0.1, 100), QPointF(0.2, 300)}) {
@@ -657,7 +657,7 @@ TEST_F(QueryPageE2E, TheStressChartDrawsTheSpecimensLinesAndRedrawsThemAfterAPic
     EXPECT_DOUBLE_EQ(stored("弹性模量"), 200000);
     expectLines({{2, true, {"(0.0500, 0.0000)", "(0.3500, 600.0000)"}},
                  {3, true, {"(0.3500, 0.0000)", "(0.6051, 510.2564)"}},
-                 {4, true, {"(1.0500, 0.0000)", "(1.0500, 530.0000)"}},
+                 {4, true, {"(1.0500, 0.0000)", "(1.0500, 531.5000)"}},
                  {6, true, {"(4.0000, 0.0000)", "(4.0000, 600.0000)"}}},
                 "picked");
     EXPECT_DOUBLE_EQ(stored("规定塑性延伸强度"), 510);

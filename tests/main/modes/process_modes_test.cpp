@@ -500,13 +500,12 @@ TEST_F(ModesTest, MetalCompressionModulusAndProofStrengthAtEachPlatenRate)
             return row > 0 ? shown.cell(2, row) : QStringLiteral("(no row)");
         };
         if (c.determined) {
-            // One sample apart, and the strength stored to 1 MPa.
-            const double spacing = c.mmPerMin / 6 + 0.5;
             EXPECT_NEAR(Result(id, "压缩弹性模量").toDouble(), 200000, 200) << Result(id, "压缩弹性模量").toStdString();
             EXPECT_EQ(Result(id, "规定非比例压缩强度"), "304");
             EXPECT_NEAR(Result(id, "规定非比例压缩力").toDouble(), 304.04 * 78.54 / 1000, 0.006)
                 << Result(id, "规定非比例压缩力").toStdString();
-            EXPECT_NEAR(Result(id, "规定总压缩强度").toDouble(), 307, spacing);
+            // 0.5 % on the hardening line: 300 + 2000 × 0.0035 = 307, wherever the samples fall.
+            EXPECT_EQ(Result(id, "规定总压缩强度"), "307.00");
             EXPECT_EQ(shownValue("压缩弹性模量"), "200000");
             EXPECT_EQ(shownValue("规定非比例压缩强度"), Result(id, "规定非比例压缩强度"));
         } else {

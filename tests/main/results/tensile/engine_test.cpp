@@ -59,6 +59,33 @@ TEST(TensileEngine, OffsetLineMeetsTheCurveWhereItCrossesIt)
     EXPECT_NEAR(x.extension, 0.503797, 1e-5);
 }
 
+TEST(TensileEngine, TotalExtensionIsReadWhereTheCurveCrossesIt)
+{
+    // The sparse curve above: 0.5 % lies halfway between (0.4 %, 305) and (0.6 %, 310),
+    // 307.5 MPa, not either sample; the mark is the nearer point, a tie going to the
+    // earlier (index 5). 0.45 %: a quarter of the way, 306.25 MPa, point 5.
+    const Tarr2 sparse = {{0, 0}, {100, 0.05f}, {200, 0.1f}, {300, 0.15f}, {301, 0.19f}, {305, 0.4f}, {310, 0.6f}, {312, 0.8f}};
+    const struct {
+        double extension;
+        int index;
+        double stress;
+    } cases[] = {{0.5, 5, 307.5}, {0.45, 5, 306.25}, {0.55, 6, 308.75}, {0.6, 6, 310}, {0.7, 6, 311}};
+    for (const auto& k : cases) {
+        const OffsetCrossing x = FindExtensionCrossing(sparse, k.extension);
+        EXPECT_EQ(x.index, k.index) << k.extension;
+        EXPECT_NEAR(x.stress, k.stress, 1e-3) << k.extension;
+    }
+    // Never reached, or no extension asked: nothing.
+    EXPECT_FALSE(FindExtensionCrossing(sparse, 0.9).Found());
+    EXPECT_FALSE(FindExtensionCrossing(sparse, 0).Found());
+    // Rt0.5 of a run whose curve is that sparse: the crossing, with LoadDigit decimals.
+    ResultList out;
+    CalcRpRt(sparse, {0.1, 200}, 2000, 7, 3, RpRtSettings{}, out);
+    ASSERT_NE(out.Find("规定总延伸强度"), nullptr);
+    EXPECT_EQ(out.Find("规定总延伸强度")->value, "307.50");
+    EXPECT_EQ(out.Find("规定总延伸强度")->index, "5");
+}
+
 TEST(TensileEngine, ModulusSegmentLiesStrictlyInsideTheBand)
 {
     const TensileCurves c = ContinuousYieldCurve();
