@@ -112,11 +112,11 @@ TEST_F(ChartPickTest, TheStressChartLinesEndOnTheirResults)
         }
     };
     // A modulus line crossing zero stress at 0.05 %: Rp0.2 is the point (0.5, 500),
-    // the tie of Rt0.5 at 0.55 % goes to the earlier point.
+    // Rt0.5 at 0.55 % halfway between (0.5, 500) and (0.6, 510).
     StressAuxLines l = StressChartLines(stress, 2000, 0.05, 0.2, 0.5, 10);
     near(l.modulus, {0.05, 0.35}, {0, 600}, "modulus");
     near(l.plastic, {0.25, 0.5}, {0, 500}, "Rp");
-    near(l.total, {0.55, 0.55}, {0, 500}, "Rt");
+    near(l.total, {0.55, 0.55}, {0, 505}, "Rt");
     near(l.plasticAtFm, {3.7, 4.0}, {0, 600}, "Ag");
     near(l.totalAtFm, {4.0, 4.0}, {0, 600}, "Agt");
 
