@@ -6,9 +6,9 @@
 // then. A run whose sampling ticks come faster than the link's (a faster simulator
 // with the link's usual tick) finds several ticks in a row without a reply on a sound
 // link: the silence is a gap only once it lasts both ten sampling ticks and ten link
-// ticks. Time the program itself was held up (a late tick) is not the controller's
-// silence and counts only for two such ticks; the silence told is the time from the
-// last reply to the next, as the ticks measured it.
+// ticks. Time the program itself was held up is not the controller's silence: a tick
+// that came late adds at most two of the longer ticks to it. The length told is the
+// time from the last tick that found a reply to the next.
 #pragma once
 
 #include <QtGlobal>
