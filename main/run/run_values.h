@@ -86,9 +86,8 @@ struct FRunValues {
     bool TargetPauseOver = false;
     // What the status panel says about the run since its start: the cause of a stop
     // by a limit, a protection code or a lost link, or a gap in the controller's
-    // samples. Sampling ticks without a new sample, counted to notice such a gap.
+    // samples.
     QString StatusNote;
-    int StaleTicks = 0;
     // When the position channel was last zeroed, on ReplyClockNs (0: never): replies
     // still on their way then carry the old position (SampleWatch).
     qint64 PosiZeroedNs = 0;

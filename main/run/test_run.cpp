@@ -19,6 +19,7 @@
 #include "main/core/workbench_model.h"
 #include "main/link/calib.h"
 #include "main/link/commands.h"
+#include "main/link/link_settings.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
@@ -299,7 +300,8 @@ bool TestRun::StartChecks(int& specimenNo)
     RunVals.TargetPauseSecs = RunVals.TargetPauseEquiv = 0;
     RunVals.TargetPauseOver = false;
     RunVals.StatusNote.clear();
-    RunVals.StaleTicks = 0;
+    gapNote_.clear();
+    silence_.Forget();
     RunVals.CalcLocation.clear();
     // 4. A break watch at or below the start-control force would end every curve at once.
     if (!(ZeroLockLoad / 1000 > RegValue(Reg::StartCtrlLoad)))
@@ -676,7 +678,31 @@ void TestRun::StartSampling()
     TakeLongestReplyGap(ReplyReader::Sampling);
     stretchTop_ = std::numeric_limits<Single>::lowest();
     watch_.Restart();
+    silence_.Restart(SilenceNowNs());
     tm_savedata1.start();
+}
+
+qint64 TestRun::SilenceNowNs() const
+{
+    return SilenceClockNs ? SilenceClockNs() : ReplyClockNs();
+}
+
+void TestRun::ShowGapNote(const QString& note)
+{
+    RunVals.StatusNote = gapNote_ = note;
+    if (Hooks.FunctionLog)
+        Hooks.FunctionLog(note);
+    emit statusNoteChanged();
+}
+
+void TestRun::ClearGapNote()
+{
+    // A note of another cause written since stays.
+    if (!gapNote_.isEmpty() && RunVals.StatusNote == gapNote_) {
+        RunVals.StatusNote.clear();
+        emit statusNoteChanged();
+    }
+    gapNote_.clear();
 }
 
 void TestRun::tm_savedata1Timer()
@@ -696,26 +722,25 @@ void TestRun::tm_savedata1Timer()
             watch_.TickEnded(ReplyClockNs());
     });
     const std::optional<ChannelReading> between = TakeHighestReply(ReplyReader::Sampling);
-    // Ten sampling ticks without a sample from the controller: the run says so, as
-    // nothing is stored for the time the link is silent.
-    constexpr int kStaleTicks = 10;
-    if (!NewDataFlag) {
-        if (++RunVals.StaleTicks == kStaleTicks) {
-            RunVals.StatusNote = QStringLiteral("控制器无数据，试验点中断");
-            if (Hooks.FunctionLog)
-                Hooks.FunctionLog(RunVals.StatusNote);
-            emit statusNoteChanged();
-        }
+    // The controller's silence: nothing is stored while it lasts, and the status row
+    // says so (real time against the link's tick, whatever the pace of the run).
+    switch (const DataSilence::Change c = silence_.Tick(SilenceNowNs(), NewDataFlag, tm_savedata1.interval(),
+                                                           LinkTickMs());
+            c.kind) {
+    case DataSilence::Change::Kind::Began:
+        ShowGapNote(QStringLiteral("控制器无数据，试验点中断"));
+        break;
+    case DataSilence::Change::Kind::Ended:
+        ShowGapNote(QStringLiteral("控制器数据中断约%1秒，其间无试验点").arg(plat::FormatFixed(c.seconds, 1)));
+        break;
+    case DataSilence::Change::Kind::Over:
+        ClearGapNote();
+        break;
+    case DataSilence::Change::Kind::None:
+        break;
+    }
+    if (!NewDataFlag)
         return;
-    }
-    if (RunVals.StaleTicks >= kStaleTicks) {
-        RunVals.StatusNote = QStringLiteral("控制器数据中断约%1秒，其间无试验点")
-                                 .arg(plat::FormatFixed(RunVals.StaleTicks * 0.1, 1));
-        if (Hooks.FunctionLog)
-            Hooks.FunctionLog(RunVals.StatusNote);
-        emit statusNoteChanged();
-    }
-    RunVals.StaleTicks = 0;
     // The replies since the tick before: a hole in them makes the points next to it
     // edges, which no result may be read from.
     watch_.TickSamples(TakeLongestReplyGap(ReplyReader::Sampling), RunVals.PointNo);
@@ -1081,8 +1106,13 @@ void TestRun::SetExpBtn(bool running)
     Buttons.workbench = !running;
     Buttons.calib = !running;
     Buttons.holdCountdownVisible = false;
-    if (!running)
+    if (!running) {
         tm_savedata1.stop();
+        // The controller's silence spoke of the sampling, which is over: the function
+        // log keeps it.
+        ClearGapNote();
+        silence_.Forget();
+    }
     emit buttonsChanged();
 }
 

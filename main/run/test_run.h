@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "main/core/records.h"
+#include "main/run/data_silence.h"
 #include "main/run/run_sink.h"
 #include "main/run/sample_watch.h"
 #include "main/run/tensile_stages.h"
@@ -106,6 +107,9 @@ public:
     // The run's clock, ms; while a sample that came between two ticks is taken, the
     // time of its reply.
     uint64_t TickMs() const;
+    // The computer's clock (ns) the controller's silence is measured on: ReplyClockNs
+    // when empty (a test steps its own).
+    std::function<qint64()> SilenceClockNs;
 
     // The four workbench charts cleared, their axes from ChartAxisList, the origin plotted.
     static void ResetCharts();
@@ -200,6 +204,11 @@ private:
     void TellUnfinished(const QString& text, const QString& note, bool later = false);
     void ShowPendingTell();
     void CylinderClick(int code);
+    qint64 SilenceNowNs() const;
+    // The status note of the controller's silence, written to the function log too;
+    // and taken away again unless a note of another cause has replaced it.
+    void ShowGapNote(const QString& note);
+    void ClearGapNote();
     void StopProgrammeSteps();
     // One sample to the stage routine of the process mode; false (nothing taken, the
     // specimen ended) when it shows that the sampling missed the course of the test.
@@ -235,5 +244,7 @@ private:
     uint64_t clockBase_ = 0;
     std::optional<uint64_t> sampleAtMs_; // TickMs while a reply between two ticks is taken
     SampleWatch watch_;
+    DataSilence silence_;
+    QString gapNote_; // the status note of the controller's silence while it stands
     Single stretchTop_ = 0;             // the highest load taken since the sampling started
 };

@@ -2,8 +2,13 @@
 // in, a new group from the button above the tree, start, the live values moving, the
 // other pages and closing refused or asked while the bar is pulled, the break, and
 // the results in the post-test grid. Kalmora runs offscreen against xovsim.
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -18,6 +23,7 @@
 #include "main/core/workbench_model.h"
 #include "main/core/ui/pnl_uiframe.h"
 #include "main/run/test_run.h"
+#include "platform/ini.h"
 
 namespace {
 
@@ -98,6 +104,87 @@ TEST(OperatorRoadE2e, ARebarSpecimenFromLoginToItsResults)
     EXPECT_TRUE(QTest::qWaitFor([&] { return GridValue(results, QStringLiteral("抗拉强度")).toDouble() > 300; }, 5000))
         << "Rm " << GridValue(results, QStringLiteral("抗拉强度")).toStdString();
     EXPECT_GT(GridValue(results, QStringLiteral("下屈服强度")).toDouble(), 300);
+    EXPECT_TRUE(start->isEnabled());
+    bench.Stop();
+}
+
+// The README's walk-through at the pace it offers: the program told KALMORA_TIME_SCALE=10
+// reads it itself, the simulator runs at --time-scale 10, and the link polls every
+// 100 ms of the computer's time as a new installation's does (a reply per ten of the
+// run's sampling ticks). A sound run is no gap of the controller's data: the status
+// row never says so, neither while the bar is pulled to its break nor on the idle
+// workbench after it, and the function log has nothing of it.
+TEST(OperatorRoadE2e, ARebarAtTheReadmesPaceShowsNoGapOnTheStatusRow)
+{
+    const QByteArray saved = qgetenv("KALMORA_TIME_SCALE");
+    auto restore = qScopeGuard([&] {
+        if (saved.isNull())
+            qunsetenv("KALMORA_TIME_SCALE");
+        else
+            qputenv("KALMORA_TIME_SCALE", saved);
+    });
+    qputenv("KALMORA_TIME_SCALE", "10");
+    SteelBench bench;
+    bench.beforeProgram = [](const QString& home) {
+        plat::IniFile(home + QStringLiteral("/SystemSet/setup.ini"))
+            .writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QStringLiteral("100"));
+    };
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error, QStringLiteral("steel"), 10)) << error.toStdString();
+    ASSERT_EQ(bench.Run()->TimeScale(), 10) << "the program keeps the pace it was told";
+    TFrm_main* w = bench.App().MainWindow();
+    ASSERT_EQ(CurExpType.TypeSign1, 1);
+
+    ModalAnswers answers;
+    answers.Start();
+    answers.On(QStringLiteral("Frm_newgroup"), [](QWidget* dlg) {
+        Child<QLineEdit>(dlg, "Et_series")->setText(QStringLiteral("PACE-1"));
+        Child<QSpinBox>(dlg, "UpDown1")->setValue(1);
+        Child<QPushButton>(dlg, "Btn_ok")->click();
+    });
+    Child<QPushButton>(w, "Btn_Exp_add1")->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return CurSeries.SeriesName == QStringLiteral("PACE-1"); }, 5000));
+    bench.SetSpecimen();
+
+    auto* row = Child<QLabel>(w, "Pnl_TestState");
+    ASSERT_NE(row, nullptr);
+    QStringList gaps; // each note once, as the row showed it first
+    QSet<QString> rows;
+    auto read = [&] {
+        const QString text = row->text();
+        rows.insert(text);
+        const qsizetype at = text.indexOf(QStringLiteral("控制器"));
+        if (at >= 0 && (text.contains(QStringLiteral("控制器数据中断")) || text.contains(QStringLiteral("控制器无数据")))
+            && !gaps.contains(text.mid(at)))
+            gaps << text.mid(at);
+    };
+    auto* start = Child<QPushButton>(w, "Btn_start1");
+    start->click();
+    ASSERT_GE(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            read();
+            return RunState == 0;
+        },
+        180000))
+        << "phase " << RunState;
+    EXPECT_GT(rows.size(), 10) << "the row followed the load";
+    auto* results = Child<QTableWidget>(w, "SG_Exp_Last");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return GridValue(results, QStringLiteral("抗拉强度")).toDouble() > 300; }, 5000))
+        << "the bar was not pulled to its break: Rm " << GridValue(results, QStringLiteral("抗拉强度")).toStdString();
+    // The idle workbench: the display's ticks go on writing the row.
+    QElapsedTimer idle;
+    idle.start();
+    QTest::qWaitFor(
+        [&] {
+            read();
+            return idle.elapsed() > 2000;
+        },
+        5000);
+    EXPECT_TRUE(gaps.isEmpty()) << gaps.join(QStringLiteral(" | ")).toStdString();
+    const QString log = w->MM_func->toPlainText();
+    EXPECT_FALSE(log.contains(QStringLiteral("控制器数据中断")) || log.contains(QStringLiteral("控制器无数据")))
+        << log.toStdString();
     EXPECT_TRUE(start->isEnabled());
     bench.Stop();
 }

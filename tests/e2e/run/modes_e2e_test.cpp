@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -173,7 +174,9 @@ TEST_F(ModesE2e, ProofLoadHoldsTheStandardsLoadItsTimeThenTheCountdownStops)
 }
 
 // The link goes silent in the proof-load hold: nothing is stored while no sample
-// arrives, the status panel says so, and the hold still ends by its countdown.
+// arrives, the status panel says so while it lasts and the function log keeps it, and
+// the hold still ends by its countdown, after which the status row no longer speaks
+// of the silence.
 TEST_F(ModesE2e, ASilentLinkDuringAHoldStoresNoPointsAndIsReported)
 {
     OpenGroup("保证载荷试验", 53, "P-L");
@@ -186,7 +189,14 @@ TEST_F(ModesE2e, ASilentLinkDuringAHoldStoresNoPointsAndIsReported)
     EXPECT_TRUE(Child<QLabel>(main, "Pnl_TestState")->text().contains("控制器无数据")
                 || Child<QLabel>(main, "Pnl_TestState")->text().contains("控制器数据中断"));
     ASSERT_TRUE(bench.WaitIdle(30000));
-    EXPECT_TRUE(RunVals.StatusNote.startsWith("控制器数据中断")) << RunVals.StatusNote.toStdString();
+    EXPECT_TRUE(main->MM_func->toPlainText().contains("控制器数据中断约")) << main->MM_func->toPlainText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString row = Child<QLabel>(main, "Pnl_TestState")->text();
+            return !row.contains("控制器数据中断") && !row.contains("控制器无数据");
+        },
+        5000))
+        << Child<QLabel>(main, "Pnl_TestState")->text().toStdString();
     const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
     ExpectOrderedCurve(pts);
     double gap = 0;

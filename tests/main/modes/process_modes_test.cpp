@@ -79,6 +79,8 @@ public:
         run->SetSink(&log);
         run->SetEnd(&end);
         run->Stages().Hooks.TickMs = [this] { return tick; };
+        run->SilenceClockNs = [this] { return realNs; };
+        run->Hooks.FunctionLog = [this](const QString& line) { functionLog << line; };
         modes = std::make_unique<ProcessModes>(*run, &end);
         modes->Clock = [this] { return tick; };
     }
@@ -127,9 +129,16 @@ public:
             ADD_FAILURE() << prompt_.Last()->text.toStdString();
         return began;
     }
+    // The run and its clock `pace` times faster than the computer's.
+    void SetPace(double p)
+    {
+        pace = p;
+        run->SetTimeScale(p);
+    }
     // One new sample from the controller, `ms` after the last.
     void Sample(double kN, uint64_t ms = 100)
     {
+        Pass(ms);
         tick += ms;
         LoadValue = Single(kN * 1000);
         NewDataFlag = true;
@@ -141,6 +150,16 @@ public:
         const int n = int(std::ceil(std::fabs(to - from) / step));
         for (int i = 0; i <= n; ++i)
             Sample(from + (to - from) * i / std::max(n, 1));
+    }
+    // `ms` of the run's clock pass on the computer's.
+    void Pass(double ms) { realNs += qint64(ms / pace * 1e6); }
+    // A sampling tick (100 ms of the run's clock) that finds no new reply.
+    void SilentTick()
+    {
+        Pass(100);
+        tick += 100;
+        NewDataFlag = false;
+        run->tm_savedata1Timer();
     }
     int Frames(const QString& f) const { return int(CommandQueue.count(f)); }
     std::vector<DataPoint> Stored() const { return LoadDataPoints(TypeDb.Series, CurSeries.SampleID); }
@@ -157,6 +176,9 @@ public:
     }
 
     uint64_t tick = 1000000;
+    double pace = 1;
+    qint64 realNs = 5'000'000'000'000;
+    QStringList functionLog;
     int groups = 0;
     int pausesStarted = 0;
     PointLog log;
@@ -192,15 +214,12 @@ TEST_F(ModesTest, ProofLoadHoldsThenTheCountdownStopsWithTheMaximumStored)
     EXPECT_EQ(Frames(W(28, 134)), 1);
     EXPECT_TRUE(modes->CountdownVisible());
     EXPECT_EQ(RunVals.HoldPhase, 3);
-    // A tick without a new reply stores nothing.
-    // Ticks without a new reply store nothing, and a second of them is reported.
+    // Ticks without a new reply store nothing.
     const size_t before = log.points.size();
     for (int i = 0; i < 10; ++i)
         run->tm_savedata1Timer();
     EXPECT_EQ(log.points.size(), before);
-    EXPECT_EQ(RunVals.StatusNote, "控制器无数据，试验点中断");
     Sample(101.5);
-    EXPECT_EQ(RunVals.StatusNote, "控制器数据中断约1.0秒，其间无试验点");
     Sample(100.8);
     const QString id = CurSeries.SampleID;
     // The hold of 3 s (from the sample at 100 kN, 0.3 s ago) is timed by the clock: a
@@ -236,6 +255,58 @@ TEST_F(ModesTest, ProofLoadHoldsThenTheCountdownStopsWithTheMaximumStored)
               "101.50");
     ExpectIncreasingNumbers(Stored());
     EXPECT_EQ(CurSeries.SampleIndex, 2) << "the next specimen is selected";
+}
+
+// The link polls the controller every 100 ms of the computer's time whatever the pace
+// of the run: at ten times the pace nine sampling ticks in ten find no new reply, and
+// a step's commands take a few polls' places. That is no gap. A second and a half of
+// the controller's silence is one: told once it has lasted a second (ten link ticks),
+// and with its length in the computer's seconds once the replies are back; the note
+// goes when the link has been sound for five seconds, or when the specimen ends. The
+// function log keeps what was told.
+TEST_F(ModesTest, AtTenTimesThePaceOnlyTheControllersRealSilenceIsAGap)
+{
+    OpenGroup(53, {{"保证载荷(N)", "100000"}, {"持荷时间(s)", "3"}, {"试验速率", "5"}});
+    LinkStatus.ms = QStringLiteral("100");
+    SetPace(10);
+    ASSERT_TRUE(Start());
+    double kN = 10;
+    // A reply every link tick; every tenth reply comes after four polls of commands.
+    auto sound = [&](int polls) {
+        for (int poll = 1; poll <= polls; ++poll) {
+            for (int i = 0; i < (poll % 10 == 0 ? 39 : 9); ++i)
+                SilentTick();
+            Sample(kN += 0.25);
+        }
+    };
+    sound(60);
+    EXPECT_TRUE(RunVals.StatusNote.isEmpty()) << RunVals.StatusNote.toStdString();
+    EXPECT_TRUE(functionLog.filter("控制器").isEmpty()) << functionLog.join('|').toStdString();
+
+    for (int i = 0; i < 90; ++i)
+        SilentTick();
+    EXPECT_TRUE(RunVals.StatusNote.isEmpty()) << "0.9 s is no gap yet";
+    for (int i = 0; i < 60; ++i)
+        SilentTick();
+    EXPECT_EQ(RunVals.StatusNote, "控制器无数据，试验点中断");
+    Sample(kN += 0.25);
+    const QString told = QStringLiteral("控制器数据中断约1.5秒，其间无试验点");
+    EXPECT_EQ(RunVals.StatusNote, told);
+    sound(30); // 3.9 s
+    EXPECT_EQ(RunVals.StatusNote, told) << "read for a while";
+    sound(15); // 5.7 s
+    EXPECT_TRUE(RunVals.StatusNote.isEmpty()) << RunVals.StatusNote.toStdString();
+    EXPECT_EQ(functionLog.filter("控制器"), QStringList({"控制器无数据，试验点中断", told}));
+
+    // Another gap, and the operator's stop ends the specimen at once.
+    for (int i = 0; i < 120; ++i)
+        SilentTick();
+    Sample(kN += 0.25);
+    EXPECT_EQ(RunVals.StatusNote, "控制器数据中断约1.2秒，其间无试验点");
+    run->btn_stopClick();
+    EXPECT_EQ(RunState, 0);
+    EXPECT_TRUE(RunVals.StatusNote.isEmpty()) << RunVals.StatusNote.toStdString();
+    EXPECT_EQ(functionLog.filter("控制器").size(), 4);
 }
 
 TEST_F(ModesTest, SlipLoadIsTheFirstMaximumAfterTheHoldAndReloading)
