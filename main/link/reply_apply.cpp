@@ -20,7 +20,8 @@ namespace {
 
 std::array<std::optional<ChannelReading>, 2> g_highest;
 std::array<qint64, 2> g_longestGap{};
-qint64 g_lastLoadReplyNs = 0;
+std::array<qint64, 2> g_lastLoadReplyNs{}; // for each reader; 0: none since it started
+
 qint64 g_suspendNs = 0;
 
 bool CarriesLoad(int startReg, int singles)
@@ -35,10 +36,11 @@ void NoteHighest()
     for (std::optional<ChannelReading>& h : g_highest)
         if (!h || load > ReadingLoad(*h))
             h = now;
-    if (g_lastLoadReplyNs != 0)
-        for (qint64& g : g_longestGap)
-            g = std::max(g, now.atNs - g_lastLoadReplyNs);
-    g_lastLoadReplyNs = now.atNs;
+    for (size_t r = 0; r < g_longestGap.size(); ++r) {
+        if (g_lastLoadReplyNs[r] != 0)
+            g_longestGap[r] = std::max(g_longestGap[r], now.atNs - g_lastLoadReplyNs[r]);
+        g_lastLoadReplyNs[r] = now.atNs;
+    }
 }
 
 } // namespace
@@ -88,6 +90,12 @@ qint64 TakeLongestReplyGap(ReplyReader reader)
     return std::exchange(g_longestGap[size_t(reader)], 0);
 }
 
+void RestartReplyGaps(ReplyReader reader)
+{
+    g_longestGap[size_t(reader)] = 0;
+    g_lastLoadReplyNs[size_t(reader)] = 0;
+}
+
 ReplyStoreResult ApplyReadReply(int startReg, const QByteArray& reply)
 {
     if (reply.size() < 5)
@@ -118,5 +126,5 @@ void ResetReceiveState()
     LoadFilterWindow.reset();
     g_highest = {};
     g_longestGap = {};
-    g_lastLoadReplyNs = 0;
+    g_lastLoadReplyNs = {};
 }

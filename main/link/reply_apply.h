@@ -55,6 +55,9 @@ std::optional<ChannelReading> TakeHighestReply(ReplyReader reader);
 // `reader` last called this, the first counted from the last reply before that call;
 // 0 when fewer than two replies tell.
 qint64 TakeLongestReplyGap(ReplyReader reader);
+// `reader` starts anew: no reply before now counts for TakeLongestReplyGap (the first
+// gap is the one between the next two replies).
+void RestartReplyGaps(ReplyReader reader);
 
 // Start values of the state above (the data module's creation calls it with
 // ResetLinkState; tests to start clean).

@@ -180,6 +180,9 @@ void ProcessModes::ProcessMode3(Single L, Single P)
         // load itself, from the two samples nearest to it at or above it: a sample
         // below it may already be off a piece the machine unloaded in one step.
         if (L >= low) {
+            // A hole before either sample leaves the load's course to the low load unknown.
+            if (ModeVals.ResidualTaken < 2 && !run_.ReadAtCrossing(QStringLiteral("残留变形")))
+                return;
             if (ModeVals.ResidualTaken == 0) {
                 ModeVals.ResidualPos1 = P; // until a second sample gives the slope
                 ModeVals.ResidualNear = QPointF(L, P);
@@ -213,6 +216,8 @@ void ProcessModes::ProcessMode3(Single L, Single P)
             ModeVals.UnloadFar = ModeVals.UnloadNear;
             ModeVals.UnloadNear = QPointF(L, P);
         } else {
+            if (!run_.ReadAtCrossing(QStringLiteral("残留变形")))
+                return;
             RunVals.Cycle130Step = 11;
             QueueWrite(Reg::HoldLoad, ModeVals.Cycle130Load);
             up();

@@ -217,6 +217,7 @@ void ProcessModes::ConstLoadStart()
     CurSeries.SampleID = (DM_xov ? DM_xov->gen_guid() : plat::NewGuid()).trimmed();
     ClearSampleState();
     CreateSampleParams();
+    run_.ForgetSampleHoles();
     CurSeries.MaxLoad = 0;
     // The zero row is point 0 and the measured points count from 1.
     RunVals.PointNo = 1;
@@ -280,6 +281,10 @@ void ProcessModes::ConstLoadSaveData(Single E, Single P, Single L)
             RunVals.RateCutDone = true;
         }
         if (kN >= ModeVals.HoldTarget && RunVals.HoldPhase == 2) {
+            // A load that passed the set load in a hole was held wherever it was when
+            // the samples came back: no hold of the set load.
+            if (!run_.ReadAtCrossing(QStringLiteral("定荷总载荷")))
+                return;
             RunVals.HoldPhase = 3;
             SendRateCommand(kForce, 34, 0);
             ShowCountdown(kCountdown + QString::number(ModeVals.HoldTime));
@@ -293,6 +298,8 @@ void ProcessModes::ConstLoadSaveData(Single E, Single P, Single L)
             RunVals.RateCutDone = true;
         }
         if (P >= ModeVals.HoldTargetPosi && RunVals.HoldPhase == 2) {
+            if (!run_.ReadAtCrossing(QStringLiteral("定荷总位移")))
+                return;
             RunVals.HoldPhase = 3;
             QueueWrite(Reg::Command, 603);
             ShowCountdown(kCountdown + QString::number(ModeVals.HoldTime));
@@ -543,7 +550,11 @@ void ProcessModes::FastenerSlip_DoSample(Single E, Single P, Single L)
         const QString value = RoundByRule(raw, GetRoundRule(QString::fromUtf8(result), QStringLiteral("无关")));
         WriteSpecimenValue(QString::fromUtf8(row), QString::fromUtf8(result), value, raw, QStringLiteral("0"));
     };
+    // Each displacement is the position at the first sample at or past its load; one
+    // read after a hole is the position of some load past it.
     if (ModeVals.MeasureStage == 1 && L >= ModeVals.MeasLoad1 * 1000) {
+        if (!run_.ReadAtCrossing(QStringLiteral("位移值1")))
+            return;
         measure("位移值1(mm)", "位移值1");
         if (ModeVals.MeasLoad2 != 0) {
             ModeVals.MeasureStage = 2;
@@ -552,6 +563,8 @@ void ProcessModes::FastenerSlip_DoSample(Single E, Single P, Single L)
             return CloseSpecimen(false, false);
         }
     } else if (ModeVals.MeasureStage == 2 && L >= ModeVals.MeasLoad2 * 1000) {
+        if (!run_.ReadAtCrossing(QStringLiteral("位移值2")))
+            return;
         measure("位移值2(mm)", "位移值2");
         StorePoint(t, posi, L, 0, 0, CurSeries.area != 0 ? L / CurSeries.area : 0);
         return CloseSpecimen(false, false);

@@ -24,11 +24,23 @@
 
 namespace {
 
-// The curve points (DataNo lo..hi) a result of the ending specimen is read from.
+// The curve points (DataNo lo..hi) a result of the ending specimen is read from, `at`
+// the point it stands for.
 struct ReadAt {
     QString what;
     int lo = 0, hi = 0;
+    int at = 0;
 };
+
+// Read at the maximum itself: the maximum and the values of it.
+const QStringList& AtMaximum()
+{
+    static const QStringList names = {QStringLiteral("最大力"),    QStringLiteral("抗拉强度"),
+                                      QStringLiteral("最大压缩力"), QStringLiteral("最大抗压强度"),
+                                      QStringLiteral("破坏载荷"),  QStringLiteral("轴向抗拉强度"),
+                                      QStringLiteral("极限拉伸值")};
+    return names;
+}
 
 // The maximum force is the highest point measured. A tensile specimen's values from
 // the curve's shape (the yield, Rp and Rt, the modulus line, the extension at the
@@ -40,7 +52,7 @@ struct ReadAt {
 // same way from their own calculations.
 std::vector<ReadAt> ResultReadPoints()
 {
-    std::vector<ReadAt> reads{{QStringLiteral("最大力"), CurSeries.maxIndex, CurSeries.maxIndex}};
+    std::vector<ReadAt> reads{{QStringLiteral("最大力"), CurSeries.maxIndex, CurSeries.maxIndex, CurSeries.maxIndex}};
     const int code = CurExpType.TypeSign1;
     const bool compression = code == 150 || code == 151, axial = code == 51;
     const bool tensile = CurExpType.ExpType.trimmed() == QStringLiteral("拉伸试验") && !axial && code != 54;
@@ -77,22 +89,24 @@ std::vector<ReadAt> ResultReadPoints()
         const AxialSettings s = ReadAxialInputs(extension);
         AxialTensileValues(curves, extension, true, s, out);
     }
-    // Read at the maximum itself: the maximum and the values of it.
-    static const QStringList atMaximum = {QStringLiteral("最大力"),    QStringLiteral("抗拉强度"),
-                                          QStringLiteral("最大压缩力"), QStringLiteral("最大抗压强度"),
-                                          QStringLiteral("破坏载荷"),  QStringLiteral("轴向抗拉强度"),
-                                          QStringLiteral("极限拉伸值")};
     for (const ResultValue& v : out.Items()) {
         bool ok = false;
         const int i = v.index.toInt(&ok);
         if (!ok || i <= 0 || !v.determined)
             continue;
-        const bool measured = atMaximum.contains(v.name);
-        reads.push_back({v.name, measured ? i : i - reach, measured ? i : i + reach});
+        const bool measured = AtMaximum().contains(v.name);
+        reads.push_back({v.name, measured ? i : i - reach, measured ? i : i + reach, i});
     }
     for (int i : line)
-        reads.push_back({QStringLiteral("弹性模量"), i - reach, i + reach});
+        reads.push_back({QStringLiteral("弹性模量"), i - reach, i + reach, i});
     return reads;
+}
+
+// A value that is a point of the curve itself: the maximum and what is read at it, and
+// the upper yield (its force, strength and extension).
+bool ShownOnTheCurve(const QString& name)
+{
+    return AtMaximum().contains(name) || (name.startsWith(QStringLiteral("上")) && name.contains(QStringLiteral("屈服")));
 }
 
 } // namespace
@@ -118,12 +132,32 @@ bool ResultsEndOfSpecimen::EndedAtHole()
         qWarning("holes in the samples: %s", e.what());
         return false;
     }
+    if (Hooks.CrossingReads)
+        for (const CrossingRead& c : Hooks.CrossingReads())
+            reads.push_back({c.what, c.point - 1, c.point, c.point});
+    // The hole is told by the result read nearest to it: points away from an edge of it
+    // (0 at one), and where two are as near, a value the curve shows (the maximum, the
+    // upper yield) before one read from a line laid on it (Rp, the modulus).
+    const ReadAt* named = nullptr;
+    const SampleHole* at = nullptr;
+    int nearest = 0, rank = 0;
     for (const ReadAt& r : reads)
-        for (const SampleHole& h : holes)
-            if (h.Touches(r.lo, r.hi)) {
-                Hooks.ResultAtHole(h, r.what);
-                return true;
+        for (const SampleHole& h : holes) {
+            if (!h.Touches(r.lo, r.hi))
+                continue;
+            const int d = r.at < h.first ? h.first - r.at : r.at > h.last ? r.at - h.last : 0;
+            const int k = ShownOnTheCurve(r.what) ? 0 : 1;
+            if (!named || d < nearest || (d == nearest && k < rank)) {
+                named = &r;
+                at = &h;
+                nearest = d;
+                rank = k;
             }
+        }
+    if (named) {
+        Hooks.ResultAtHole(*at, named->what);
+        return true;
+    }
     // A hole away from every point a result is read from leaves the results standing:
     // each stands on points that were measured, next to measured points.
     return false;
@@ -275,6 +309,7 @@ void WireResults(TestRun& run, ResultsEndOfSpecimen& end)
     end.Hooks.TickMs = [&run] { return run.TickMs(); };
     end.Hooks.SampleHoles = [&run] { return run.SampleHoles(); };
     end.Hooks.ResultAtHole = [&run](const SampleHole& h, const QString& what) { run.ResultAtHole(h, what); };
+    end.Hooks.CrossingReads = [&run] { return run.CrossingReads(); };
     end.Hooks.IdleRun = [&run] {
         run.TM_QMZ.stop();
         run.Buttons.simEnd = false;

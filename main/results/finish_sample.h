@@ -43,6 +43,9 @@ struct ResultHooks {
     // when one of its results would be read at the edge of one (`what`: that result).
     Hook<std::vector<SampleHole>()> SampleHoles{"ResultHooks.SampleHoles"};
     Hook<void(const SampleHole& hole, const QString& what)> ResultAtHole{"ResultHooks.ResultAtHole"};
+    // The values the specimen read at the crossing of a set load, extension or
+    // displacement while it ran (unbound: none).
+    Hook<std::vector<CrossingRead>()> CrossingReads{"ResultHooks.CrossingReads"};
 };
 
 class ResultsEndOfSpecimen : public EndOfSpecimen {

@@ -85,7 +85,7 @@ SampleWatch::Verdict SampleWatch::Sample(qint64 atNs, double posiMm, qint64 zero
 void SampleWatch::TickSamples(qint64 replyGapNs, int nextPoint)
 {
     holeOpen_ = false;
-    if (replyGapNs <= kHoleNs)
+    if (replyGapNs <= HoleNs())
         return;
     SampleHole h;
     h.seconds = double(replyGapNs) / 1e9;
@@ -111,8 +111,18 @@ std::vector<SampleHole> SampleWatch::Holes(int nextPoint) const
     return holes;
 }
 
+std::optional<SampleHole> SampleWatch::ReadAtCrossing(const QString& what, int point)
+{
+    crossings_.push_back({what, point});
+    for (const SampleHole& h : Holes(point))
+        if (h.Touches(point - 1, point))
+            return h;
+    return std::nullopt;
+}
+
 void SampleWatch::ForgetHoles()
 {
     holes_.clear();
+    crossings_.clear();
     holeOpen_ = false;
 }

@@ -19,6 +19,7 @@
 // (the result calculation asks, see Holes()).
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 #include <QString>
@@ -49,6 +50,14 @@ struct SampleHole {
     bool Touches(int lo, int hi) const { return first <= hi && lo <= last; }
 };
 
+// A value read where the load, an extension or a displacement crossed a set value: at
+// the first sample at or past it, DataNo `point`, the crossing lying between that
+// sample and the one before.
+struct CrossingRead {
+    QString what;
+    int point = 0;
+};
+
 class SampleWatch {
 public:
     // A tick may come this much later than its interval, real time whatever the time
@@ -56,12 +65,19 @@ public:
     // holds a program up for a few hundred ms (and the simulator waits for it that
     // long); a program held for seconds has missed the test.
     static constexpr qint64 kMaxLateNs = 2'000'000'000;
-    // The controller is polled every 10 ms and the samples taken every 100 ms; a
-    // loaded computer holds the program up for a few hundred ms now and then (the
-    // sampling itself waits about 0.3 s at a yield or a break). Replies further
-    // apart than this, ten sampling intervals, are a hole: real time, whatever the
-    // time scale, as the lateness above.
-    static constexpr qint64 kHoleNs = 1'000'000'000;
+    // The controller is polled once per link tick ([LinkSet] ms, 100 ms in a new
+    // installation) and the samples are taken every 100 ms. A loaded computer answers
+    // a poll or two late now and then: its replies then come two or three ticks apart,
+    // and the course between them is as good as sampled. Replies more than kHoleTicks
+    // ticks apart are a hole: a load that peaked or crossed a result's line in it was
+    // not seen (at 100 ms, a program held half a second at a bar's upper yield reads it
+    // a few kN low). A tick shorter than the sampling's counts as kShortestTickMs: the
+    // program's own work between two samples (a point stored, a step's commands, the
+    // display) holds the replies up some tens of ms whatever the link's pace, and a
+    // loaded computer a few hundred. Real time, whatever the time scale, as the
+    // lateness above.
+    static constexpr int kHoleTicks = 4;
+    static constexpr int kShortestTickMs = 100;
     // Faster than the piston of a machine this program drives can move (mm/s), and
     // the time added to the time between two samples for the reply clock's jitter.
     static constexpr double kMaxTravelMmPerS = bounds::PosiRateRegister;
@@ -75,6 +91,10 @@ public:
     // The machine's time runs `scale` times faster than the computer's (the
     // simulator's time scale; 1 at a real machine).
     void SetScale(double scale) { scale_ = scale > 0 ? scale : 1; }
+    // The link polls the controller every `tickMs` ms (real time).
+    void SetLinkTick(int tickMs) { tickNs_ = qint64(std::max(tickMs, kShortestTickMs)) * 1'000'000; }
+    // Replies further apart than this (real ns) leave a hole.
+    qint64 HoleNs() const { return kHoleTicks * tickNs_; }
     // The sampling starts (or resumes after a pause of its own): nothing before is
     // compared with what comes. The holes recorded stay (ForgetHoles).
     void Restart();
@@ -102,7 +122,7 @@ public:
 
     // The samples of a tick are about to be taken: the controller's replies since the
     // samples of the tick before came at most `replyGapNs` apart (0: none to tell),
-    // and the next curve point stored is DataNo `nextPoint`. A hole beyond kHoleNs is
+    // and the next curve point stored is DataNo `nextPoint`. A hole beyond HoleNs() is
     // recorded, its edges from the point before to the points of this tick.
     void TickSamples(qint64 replyGapNs, int nextPoint);
     // The tick took its samples (`nextPoint` as above).
@@ -110,12 +130,18 @@ public:
     // The holes of the specimen, with the next point `nextPoint`: one whose tick is
     // still running (the specimen ends in it) is atEnd and reaches the points it took.
     std::vector<SampleHole> Holes(int nextPoint) const;
-    // A new specimen.
+    // A value `what` is read at a crossing, at the sample that becomes DataNo `point`:
+    // noted for the end of the specimen (Crossings), and the hole with an edge at it or
+    // at the sample before, if any (the crossing may lie anywhere in that hole).
+    std::optional<SampleHole> ReadAtCrossing(const QString& what, int point);
+    const std::vector<CrossingRead>& Crossings() const { return crossings_; }
+    // A new specimen: its holes and crossings are forgotten.
     void ForgetHoles();
 
 private:
     double Reach(qint64 fromNs, qint64 toNs) const;
     double scale_ = 1;
+    qint64 tickNs_ = 100'000'000;
     std::optional<qint64> tickEndNs_;
     std::optional<qint64> sampleNs_;
     double samplePosi_ = 0;
@@ -126,4 +152,5 @@ private:
     std::optional<Held> held_;
     std::vector<SampleHole> holes_;
     bool holeOpen_ = false; // the last hole's tick is running
+    std::vector<CrossingRead> crossings_;
 };

@@ -675,8 +675,11 @@ void TestRun::TM_IniMotorUpTimer()
 void TestRun::StartSampling()
 {
     TakeHighestReply(ReplyReader::Sampling);
-    TakeLongestReplyGap(ReplyReader::Sampling);
+    // A wait before the sampling started (the start's writes, a pause of the run's
+    // own) is no hole in its samples.
+    RestartReplyGaps(ReplyReader::Sampling);
     stretchTop_ = std::numeric_limits<Single>::lowest();
+    watch_.SetLinkTick(LinkTickMs());
     watch_.Restart();
     silence_.Restart(SilenceNowNs());
     tm_savedata1.start();
@@ -1065,6 +1068,25 @@ void TestRun::ResultAtHole(const SampleHole& hole, const QString& what)
     gap.seconds = hole.seconds;
     gap.what = what;
     MissedCourse(gap);
+}
+
+bool TestRun::ReadAtCrossing(const QString& what)
+{
+    const std::optional<SampleHole> hole = watch_.ReadAtCrossing(what, RunVals.PointNo);
+    if (!hole)
+        return true;
+    ResultAtHole(*hole, what);
+    return false;
+}
+
+std::vector<CrossingRead> TestRun::CrossingReads() const
+{
+    return watch_.Crossings();
+}
+
+void TestRun::ForgetSampleHoles()
+{
+    watch_.ForgetHoles();
 }
 
 void TestRun::MissedCourse(const SampleGap& gap)

@@ -168,6 +168,16 @@ public:
     // The specimen that reached its end would read a result (`what`) at the edge of
     // `hole`: it ends as after MissedCourse instead, the machine stopped as at its end.
     void ResultAtHole(const SampleHole& hole, const QString& what);
+    // The sample being taken (the next curve point) is the first at or past a set
+    // load, extension or displacement, and the type reads `what` there. False when a
+    // hole in the samples lies at that crossing: the specimen has then ended as at
+    // ResultAtHole, and nothing is to be read or stored of it. The crossing is kept
+    // for the end of the specimen (CrossingReads), whose holes are judged again then.
+    bool ReadAtCrossing(const QString& what);
+    std::vector<CrossingRead> CrossingReads() const;
+    // A specimen that does not pass StartSpecimen (a constant-load hold) begins: the
+    // holes and crossings of the one before are forgotten.
+    void ForgetSampleHoles();
     // A specimen or a programme of this run drives the machine now (running, armed,
     // in its tare wait or hold).
     bool SpecimenDrives() const;

@@ -31,6 +31,7 @@
 #include "main/run/test_run.h"
 #include "main/run/remote_record.h"
 #include "platform/codec.h"
+#include "platform/ini.h"
 #include "platform/shm.h"
 
 namespace {
@@ -57,8 +58,10 @@ protected:
 
     // A group of one specimen of the rebar type (or of the concrete cube type), the
     // simulator on it at `scale` holding `specimen`, and the program started in
-    // remote-control mode with the steps and the cross-section the caller presets.
-    void Launch(bool cube, const QString& specimen, double scale, const std::vector<Step>& steps, float area)
+    // remote-control mode with the steps and the cross-section the caller presets,
+    // its link polling every `tickMs` ms.
+    void Launch(bool cube, const QString& specimen, double scale, const std::vector<Step>& steps, float area,
+                int tickMs = kTestLinkTickMs)
     {
         QString error;
         ASSERT_TRUE(bench.Start(SteelBench::Mode::RemoteControl, error)) << error.toStdString();
@@ -77,6 +80,8 @@ protected:
                                QString::number(scale), "--log", home + QStringLiteral("/holes-sim.log")}))
             << sim.errorText().toStdString();
         PointLinkAt(home, sim.TcpPort());
+        ASSERT_TRUE(plat::IniFile(home + QStringLiteral("/SystemSet/setup.ini"))
+                        .writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QString::number(tickMs)));
         ASSERT_TRUE(StartProgramCopy(program, home, QStringLiteral("KalmoraHolesE2e")));
 
         std::vector<RemoteStep> presets;
@@ -134,6 +139,13 @@ protected:
             << Status().toStdString();
     }
 
+    // What the simulator served the bar, from its frame log.
+    ServedSpecimen Served() const
+    {
+        const std::vector<ServedSpecimen> all = ReadServedSpecimens(home + QStringLiteral("/holes-sim.log"));
+        return all.empty() ? ServedSpecimen{} : all.back();
+    }
+
     SteelBench bench;
     QString home, index, group, seriesID;
     SimProcess sim;
@@ -176,6 +188,59 @@ TEST_F(SampleHolesE2e, ABarHeldAwayFromItsResultsKeepsThem)
     EXPECT_EQ(told.value("ReH").toString().toStdString(), "455");
     EXPECT_EQ(told.value("ReL").toString().toStdString(), "435");
     EXPECT_EQ(told.value("Rm").toString().toStdString(), "610");
+    for (const QString& db : {index, group})
+        EXPECT_EQ(StoredRunMarks(db, seriesID), "1:2") << db.toStdString();
+}
+
+// At real speed and the link's tick of a new installation (100 ms), the controller
+// silent for half a second as the bar nears its upper yield: the link waits out its
+// repeat for the polls that went unanswered, and the samples on either side of the
+// silence lie below the peak the machine passed in it. Neither the upper yield nor
+// anything read beside it is a result, and the hole is told by the upper yield, the
+// result nearest to it.
+TEST_F(SampleHolesE2e, ABarWhoseControllerIsSilentHalfASecondAtItsUpperYieldIsToldSo)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch(false, QStringLiteral("steel"), 1, {{1, 10}, {2, 60}, {2, 120}}, 314.16f, 100));
+    ASSERT_TRUE(LoadReaches(140)) << Status().toStdString();
+    ASSERT_TRUE(sim.Command(QStringLiteral("silence 500")).startsWith(QLatin1String("ok")));
+    const QString silent = Status();
+    ASSERT_LT(SimMaxLoadKN(silent), 142.5) << "silent before the upper yield: " << silent.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Told().contains(QStringLiteral("results")); }, 120000))
+        << Status().toStdString();
+    const QString message = Told().value("message").toString();
+    EXPECT_EQ(Told().value("results").toString().toStdString(), "失败") << message.toStdString();
+    EXPECT_TRUE(message.contains(QRegularExpression(QStringLiteral("（上屈服[^处（]*处采样中断约0\\.[5-9]秒"))))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("该试件未完成，没有试验结果"))) << message.toStdString();
+    ExpectNoResultStored(index, group, seriesID);
+    // The bar passed its upper yield in the silence.
+    const ServedYield y = ServedTensileMarks(Served(), 0, 1);
+    EXPECT_LT(y.upper, 142.5) << "the peak of the upper yield was served";
+}
+
+// The same place, the program held up a fifth of a second (as a loaded computer holds
+// it): its replies come two or three ticks apart, no hole. The bar keeps its results,
+// each what the simulator served rounded by the standard (strengths to 5 MPa, the
+// maximum force to 0.01 kN).
+TEST_F(SampleHolesE2e, ABarWhoseRepliesComeLateAtItsUpperYieldKeepsWhatWasServed)
+{
+    constexpr double kArea = 314.16;
+    ASSERT_NO_FATAL_FAILURE(Launch(false, QStringLiteral("steel"), 1, {{1, 10}, {2, 60}, {2, 120}}, float(kArea), 100));
+    ASSERT_TRUE(LoadReaches(140)) << Status().toStdString();
+    const QString let = HoldProgram(200);
+    EXPECT_LT(SimMaxLoadKN(let), 143.5) << let.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Told().contains(QStringLiteral("results")); }, 120000))
+        << Status().toStdString();
+    const QJsonObject told = Told();
+    SCOPED_TRACE(QJsonDocument(told).toJson(QJsonDocument::Compact).toStdString());
+    EXPECT_EQ(told.value("results").toString().toStdString(), "成功");
+    const ServedYield y = ServedTensileMarks(Served(), 0, 1);
+    ASSERT_TRUE(y.found) << "no yield in what the bar was served";
+    const double band = kServedLoadNoise * 1000 / kArea;
+    EXPECT_TRUE(RoundsTo(told.value("ReH").toString(), y.upper * 1000 / kArea, 5, band)) << "served " << y.upper;
+    EXPECT_TRUE(RoundsTo(told.value("ReL").toString(), y.lower * 1000 / kArea, 5, band)) << "served " << y.lower;
+    EXPECT_TRUE(RoundsTo(told.value("Rm").toString(), y.top * 1000 / kArea, 5, band)) << "served " << y.top;
+    EXPECT_TRUE(RoundsTo(told.value("Fm").toString(), y.top, 0.01, kServedLoadNoise)) << "served " << y.top;
     for (const QString& db : {index, group})
         EXPECT_EQ(StoredRunMarks(db, seriesID), "1:2") << db.toStdString();
 }

@@ -826,6 +826,75 @@ TEST_F(ModesE2e, Code156RecordsTheDisplacementAtItsMeasurementLoads)
     }
 }
 
+// A hold programme run at real speed (the program's clocks and the simulator's; the
+// simulator closes the gap to the piece ten times faster until the load reaches
+// `fastUntilKN`), the controller silent for `silentMs` from where the load reaches
+// `silentAtKN`, the link polling every 100 ms. The run ends unfinished at the first sample after the silence, which
+// lies past the load the type reads a value (or starts its hold) at, the hole told
+// by that value, and nothing is stored as a result: the piece's status stays
+// "started", the grid's `row` is as before, and the machine is stopped.
+class CrossingHoleE2e : public ModesE2e {
+protected:
+    // The link's tick of a new installation: a silence of seconds is no lost link yet
+    // (that takes 50 ticks).
+    void SetUp() override
+    {
+        bench.beforeProgram = [](const QString& home) {
+            plat::IniFile(home + "/SystemSet/setup.ini").writeString("LinkSet", "ms", "100");
+        };
+        ModesE2e::SetUp();
+    }
+    void RunSilentAcross(double fastUntilKN, double silentAtKN, int silentMs, const char* told, const char* row)
+    {
+        bench.Run()->SetTimeScale(1);
+        bench.App().Timers()->SetTimeScale(1);
+        const QString rowBefore = GridValue(SeriesGrid(), QString::fromUtf8(row));
+        bench.prompt.ClearShown();
+        PressStart();
+        ASSERT_FALSE(sampleID.isEmpty()) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+        auto simKN = [&] { return SimLoadKN(bench.sim.Command("status")) - bench.LoadZero(); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return simKN() >= fastUntilKN; }, 60000)) << bench.sim.Command("status").toStdString();
+        ASSERT_TRUE(bench.sim.Command("timescale 1").startsWith("ok"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return simKN() >= silentAtKN; }, 60000)) << bench.sim.Command("status").toStdString();
+        ASSERT_TRUE(bench.sim.Command(QStringLiteral("silence %1").arg(silentMs)).startsWith("ok"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !bench.prompt.ShownTexts().filter("采样中断").isEmpty(); }, 30000))
+            << bench.prompt.ShownTexts().join('|').toStdString() << " " << bench.sim.Command("status").toStdString();
+        const QString text = bench.prompt.ShownTexts().filter("采样中断").first();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("程序未能跟踪试验过程（%1处采样中断约").arg(QString::fromUtf8(told))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("该试件未完成，没有试验结果。"))) << text.toStdString();
+        EXPECT_EQ(Status(), "1");
+        EXPECT_EQ(GridValue(SeriesGrid(), QString::fromUtf8(row)), rowBefore);
+        QSqlQuery q = RunSql(TypeDb.Series, "select ParamName, ParamValue from sampleParam where sampleID = ?", {sampleID});
+        while (q.next())
+            if (q.value(0).toString() == QString::fromUtf8(told) || q.value(0).toString() == QStringLiteral("最大力"))
+                EXPECT_FALSE(q.value(1).toDouble() > 0) << "stored " << q.value(0).toString().toStdString() << " "
+                                                        << q.value(1).toString().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bench.sim.Command("status").contains(" drive=idle "); }, 10000))
+            << bench.sim.Command("status").toStdString();
+    }
+};
+
+// Code 156 reads the bolt's position at the first sample at or past 50 kN: silent for
+// 1.5 s from 45 kN at 10 kN/s, the first sample after lies near 60 kN.
+TEST_F(CrossingHoleE2e, Code156SilentAcrossItsFirstMeasurementLoadHasNoResult)
+{
+    OpenGroup("测定位移试验", 156, "F-156h");
+    Workbench().steps[0].rate = "10";
+    ASSERT_NO_FATAL_FAILURE(RunSilentAcross(30, 45, 1500, "位移值1", "试件1位移值1(mm)"));
+}
+
+// A constant-load hold of 100 kN at 5 kN/s (the starter group): silent for 2 s from
+// 94 kN, the load passes the set load unseen, and what the program would hold is
+// some load past it. No hold, no result.
+TEST_F(CrossingHoleE2e, Code152SilentAcrossItsSetLoadHasNoResult)
+{
+    OpenGroup("定荷试验", 152, "D-152h");
+    ASSERT_EQ(GridValue(SeriesGrid(), "定荷总载荷(kN)"), "100");
+    ASSERT_TRUE(bench.sim.Command("specimen creep").startsWith("ok"));
+    ASSERT_NO_FATAL_FAILURE(RunSilentAcross(80, 94, 2000, "定荷总载荷", "试件1力值(kN)"));
+}
+
 namespace {
 
 // A curve by hand: stress (MPa) over strain (%), the zero row of the stored curve

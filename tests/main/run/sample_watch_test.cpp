@@ -123,25 +123,41 @@ TEST(SampleWatch, AWildReadingIsDroppedWhenTheNextComesBack)
 
 TEST(SampleWatch, HolesInTheRepliesTable)
 {
-    // Ticks of 100 ms taking one point each from DataNo 10 on; the tick of the hole
-    // and what it took. Gaps between replies up to a second are a loaded computer's.
+    // Ticks taking one point each from DataNo 10 on; the tick of the gap and what it
+    // took. At the link's tick of a new installation (100 ms), one or two late replies
+    // of a loaded computer leave gaps of two or three ticks; more than four ticks is a
+    // hole, half a second held at a result among them. A tick shorter than the
+    // sampling's 100 ms counts as 100 ms; a longer one (a slow serial line) lets
+    // replies come as far apart as four of its own.
     struct Case {
         const char* what;
+        int tickMs;
         qint64 gapMs;
         int pointsOfTheTick; // points the tick after the gap stored
         bool hole;
         int first, last;
     } cases[] = {
-        {"the link's own pace", 10, 1, false, 0, 0},
-        {"a loaded computer's few hundred ms", 400, 1, false, 0, 0},
-        {"the sampling's pause at a yield", 700, 2, false, 0, 0},
-        {"held 1.5 s", 1500, 1, true, 10, 11},
-        {"held 1.5 s, the peak between the ticks taken first", 1500, 2, true, 10, 12},
-        {"a silent controller, then a tick that stored nothing", 1800, 0, true, 10, 10},
+        {"the link's own pace", 100, 100, 1, false, 0, 0},
+        {"one late reply", 100, 200, 1, false, 0, 0},
+        {"two late replies", 100, 300, 1, false, 0, 0},
+        {"four ticks", 100, 400, 1, false, 0, 0},
+        {"a little over four ticks", 100, 401, 1, true, 10, 11},
+        {"held 0.5 s", 100, 560, 1, true, 10, 11},
+        {"held 1.5 s, the peak between the ticks taken first", 100, 1500, 2, true, 10, 12},
+        {"a silent controller, then a tick that stored nothing", 100, 1800, 0, true, 10, 10},
+        {"a 20 ms link, the program's own pause", 20, 250, 1, false, 0, 0},
+        {"a 20 ms link, held 0.5 s", 20, 520, 1, true, 10, 11},
+        {"a 3 ms link, held 0.5 s", 3, 503, 1, true, 10, 11},
+        {"a 250 ms link, one late reply", 250, 600, 1, false, 0, 0},
+        {"a 250 ms link, four ticks", 250, 1000, 1, false, 0, 0},
+        {"a 250 ms link, five ticks", 250, 1250, 1, true, 10, 11},
+        {"no tick set: 100 ms", 0, 450, 1, true, 10, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SampleWatch w;
+        if (c.tickMs != 0)
+            w.SetLinkTick(c.tickMs);
         w.TickSamples(10 * kMs, 10);
         w.TickSampled(11);
         w.TickSamples(c.gapMs * kMs, 11);
@@ -160,6 +176,34 @@ TEST(SampleWatch, HolesInTheRepliesTable)
         EXPECT_FALSE(holes[0].Touches(c.last + 1, c.last + 5));
         EXPECT_FALSE(holes[0].Touches(0, c.first - 1));
     }
+}
+
+// A value read at the first sample at or past a set load: the crossing lies between
+// that sample and the one before, and a hole there (the one of the tick that takes
+// the sample, or one whose edge is the sample before) is at it. The crossings are
+// kept for the end of the specimen and forgotten with its holes.
+TEST(SampleWatch, AValueReadAtACrossingIsJudgedByTheHolesBesideIt)
+{
+    SampleWatch w;
+    w.TickSamples(100 * kMs, 10);
+    w.TickSampled(11);
+    EXPECT_FALSE(w.ReadAtCrossing(QStringLiteral("位移值1"), 11)) << "replies a tick apart";
+    w.TickSamples(1500 * kMs, 11);
+    const std::optional<SampleHole> at = w.ReadAtCrossing(QStringLiteral("位移值2"), 11);
+    ASSERT_TRUE(at) << "read at the first sample after a silence";
+    EXPECT_DOUBLE_EQ(at->seconds, 1.5);
+    w.TickSampled(12);
+    w.TickSamples(100 * kMs, 12);
+    EXPECT_TRUE(w.ReadAtCrossing(QStringLiteral("残留变形"), 12)) << "the sample before is the hole's edge";
+    w.TickSampled(13);
+    w.TickSamples(100 * kMs, 13);
+    EXPECT_FALSE(w.ReadAtCrossing(QStringLiteral("残留变形"), 13)) << "two measured samples beside it";
+    ASSERT_EQ(w.Crossings().size(), 4u);
+    EXPECT_EQ(w.Crossings()[1].what, QStringLiteral("位移值2"));
+    EXPECT_EQ(w.Crossings()[1].point, 11);
+    w.ForgetHoles();
+    EXPECT_TRUE(w.Crossings().empty());
+    EXPECT_TRUE(w.Holes(14).empty());
 }
 
 TEST(SampleWatch, AHoleTheSpecimenEndsInIsAtItsEnd)

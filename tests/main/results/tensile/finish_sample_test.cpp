@@ -180,6 +180,50 @@ TEST_F(EndOfSpecimenTest, AResultReadAtTheEdgeOfAHoleIsNone)
     end.Hooks.ResultAtHole = nullptr;
 }
 
+// A bar with a yield point whose upper yield fell in a hole: the elastic rise at
+// 200 GPa sampled every 0.02 % to 440 MPa at 0.22 % (index 11), then, after the hole,
+// the plateau at 425 MPa from 0.45 % (index 12), hardening to 600 MPa at 10 %, the
+// break. The peak before the fall is the last point before the hole, and the 0.2 %
+// offset line (0.4125 % at 425 MPa) crosses the segment over the hole too: both
+// results touch it as near, and the hole is told by the upper yield.
+TEST_F(EndOfSpecimenTest, AHoleAtTheUpperYieldIsToldByTheUpperYield)
+{
+    TensileCurves c;
+    auto add = [&](double e, double s) {
+        const int i = c.Size();
+        c.load.push_back({Single(s * 100), Single(i * 0.1)});
+        c.stress.push_back({Single(s), Single(e)});
+        c.posi.push_back(Single(e * 2));
+    };
+    for (int i = 0; i <= 11; ++i)
+        add(i * 0.02, 2000 * i * 0.02);
+    for (double e = 0.45; e < 2.0; e += 0.02)
+        add(e, 425);
+    for (double e = 2.0; e <= 10.0 + 1e-9; e += 0.1)
+        add(e, 425 + (600 - 425) * (e - 2.0) / 8.0);
+    add(10.05, 300);
+    add(10.1, 50);
+    RunSpecimen(1, c);
+    CurSeries.maxIndex = c.Size() - 3;
+    QString endedAt;
+    end.Hooks.SampleHoles = [] { return std::vector<SampleHole>{{0.7, 11, 12, false}}; };
+    end.Hooks.ResultAtHole = [&](const SampleHole&, const QString& what) { endedAt = what; };
+    end.FinishSample();
+    EXPECT_TRUE(endedAt.startsWith(QStringLiteral("上屈服"))) << endedAt.toStdString();
+    EXPECT_EQ(Value(TypeDb.Series, "select status from sampleInfo where SampleID = ?", {CurSeries.SampleID}), "1");
+    // Away from the hole the same bar keeps its upper yield and its Rp0.2.
+    RunSpecimen(2, c);
+    CurSeries.maxIndex = c.Size() - 3;
+    endedAt.clear();
+    end.Hooks.SampleHoles = [] { return std::vector<SampleHole>{{0.7, 60, 61, false}}; };
+    end.FinishSample();
+    EXPECT_EQ(endedAt, "");
+    EXPECT_EQ(Param("上屈服强度"), "440");
+    EXPECT_EQ(Param("规定塑性延伸强度"), "425");
+    end.Hooks.SampleHoles = nullptr;
+    end.Hooks.ResultAtHole = nullptr;
+}
+
 TEST_F(EndOfSpecimenTest, ResultsAreMarkedOnTheWorkbenchCharts)
 {
     // The rebar type plots stress over extension on chart 2 and force in kN over time
