@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabBar>
@@ -24,6 +23,7 @@
 #include "main/core/ui/pnl_uiframe.h"
 #include "main/run/test_run.h"
 #include "platform/ini.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -116,14 +116,7 @@ TEST(OperatorRoadE2e, ARebarSpecimenFromLoginToItsResults)
 // workbench after it, and the function log has nothing of it.
 TEST(OperatorRoadE2e, ARebarAtTheReadmesPaceShowsNoGapOnTheStatusRow)
 {
-    const QByteArray saved = qgetenv("KALMORA_TIME_SCALE");
-    auto restore = qScopeGuard([&] {
-        if (saved.isNull())
-            qunsetenv("KALMORA_TIME_SCALE");
-        else
-            qputenv("KALMORA_TIME_SCALE", saved);
-    });
-    qputenv("KALMORA_TIME_SCALE", "10");
+    const ScopedEnv pace("KALMORA_TIME_SCALE", "10");
     SteelBench bench;
     bench.beforeProgram = [](const QString& home) {
         plat::IniFile(home + QStringLiteral("/SystemSet/setup.ini"))

@@ -14,7 +14,6 @@
 #include <QToolButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -38,6 +37,7 @@
 #include "main/link/ui/setlink_dialog.h"
 #include "main/run/test_run.h"
 #include "platform/ini.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -367,13 +367,7 @@ TEST_F(LinkProgramTest, ThePaceOfTheSimulatorIsShownOrRefused)
         double scale; // the pace the program keeps
     };
     const Case cases[] = {{"10", 10}, {"1e-9", 1}, {"1e9", 1}, {"0.05", 1}, {"101", 1}};
-    const QByteArray saved = qgetenv("KALMORA_TIME_SCALE");
-    auto restore = qScopeGuard([&] {
-        if (saved.isNull())
-            qunsetenv("KALMORA_TIME_SCALE");
-        else
-            qputenv("KALMORA_TIME_SCALE", saved);
-    });
+    const ScopedEnv pace("KALMORA_TIME_SCALE");
     plat::IniFile(Setup()).writeBool("System", "OutputComm", true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
