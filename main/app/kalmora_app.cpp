@@ -585,6 +585,7 @@ void KalmoraApp::WireTestRun()
     h.HideWait = [this] { wait_->HideWait(); };
     MainWindowServices& s = w->Services();
     s.StopTest = [this] { run_->btn_stopClick(); };
+    s.StopTestForEnd = [this] { run_->StopForProgramEnd(); };
     timers_->Hooks.StopTest = s.StopTest;
     QObject::connect(link_.get(), &ControllerLink::PostConnectStarted, run_.get(),
                      [] { TestRun::TakeControllerThresholds(); });
@@ -830,10 +831,9 @@ void KalmoraApp::StopMachineForEnd()
         main_->TM_update.stop();
     QList<int> stops;
     if (run_) {
-        // The stop button's handler queues the stop of the running step (and gives up
-        // the unfinished specimen, as the operator's stop does).
+        // The stop of the running step, and the unfinished specimen given up.
         if (run_->SpecimenDrives())
-            run_->btn_stopClick();
+            run_->StopForProgramEnd();
         if (run_->Buttons.pressedCylinder != 0)
             stops << Cmd::CylinderPause;
     }

@@ -73,7 +73,7 @@ void PresetRemoteRecord(void* record);
 // Closing the main window (FormCloseQuery). What belongs to other parts comes in
 // as hooks; false keeps the program running.
 struct CloseHooks {
-    Hook<void()> StopTest{"CloseHooks.StopTest"};        // btn_stopClick
+    Hook<void()> StopTest{"CloseHooks.StopTest"};        // the program's end for the running specimen
     Hook<void()> SavePendingEdits{"CloseHooks.SavePendingEdits"};
     Hook<void()> StopLinkAndTimers{"CloseHooks.StopLinkAndTimers"};
 };

@@ -215,8 +215,10 @@ int StopCommandCode()
 
 void SendStopCommand()
 {
+    // A stop is the first word after it: a step's word or rate still queued would set
+    // the machine moving again.
     if (const int code = StopCommandCode())
-        QueueWrite(Reg::Command, Single(code));
+        StopAheadOfRun(code);
 }
 
 bool IsStopCommand(int code)

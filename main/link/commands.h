@@ -51,7 +51,8 @@ bool RateWithinMachine(const QString& kind, Single rate);
 void SendHoldCommand(Single divisor);
 // The stop command that fits RunState and the running step's control kind (0: none).
 int StopCommandCode();
-// Queues it.
+// Queues it ahead of whatever would move the machine, which is dropped
+// (StopAheadOfRun).
 void SendStopCommand();
 // Whether a command word (register 28) brings the machine to rest: the three stops,
 // the position pause and the cylinder pause.

@@ -979,6 +979,8 @@ void ControllerLink::parseBuffered(const QByteArray& chunk)
             onRefused(chunk);
             break;
         case ReplyAssembler::Outcome::BadEcho:
+            if (!usb)
+                scheduler_.AnswerRefused();
             break;
         case ReplyAssembler::Outcome::Skipped:
             if (usb)
@@ -1030,6 +1032,10 @@ void ControllerLink::onGoodReply()
 
 void ControllerLink::onRefused(const QByteArray& chunk)
 {
+    // (Over USB the reports carry their own sequence, and a refused one is repeated
+    // with its command as the device expects.)
+    if (transport()->kind() != ControllerTransport::Kind::UsbHid)
+        scheduler_.AnswerRefused();
     const QString hex = FrameBytesToText(chunk);
     LinkLog(QStringLiteral("---CRC Error > ") + hex);
     LogCrcError(hex);

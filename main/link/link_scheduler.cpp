@@ -70,10 +70,20 @@ bool LinkScheduler::AnswerArrived()
     return rt_.AwaitedReplies > 0 && --rt_.AwaitedReplies == 0;
 }
 
+void LinkScheduler::AnswerRefused()
+{
+    if (rt_.ReplyDone || refused_ || rt_.AwaitedReplies <= 0)
+        return;
+    refused_ = true;
+    // The answer to a repeat that crossed a late reply is still to come.
+    repeatNow_ = --rt_.AwaitedReplies == 0;
+}
+
 void LinkScheduler::send(Wire& wire, const QString& frame)
 {
     wire.sendFrame(frame);
     rt_.TicksSinceSend = 0;
+    refused_ = repeatNow_ = false;
 }
 
 void LinkScheduler::tick(Wire& wire)
@@ -122,7 +132,7 @@ void LinkScheduler::tick(Wire& wire)
                 rt_.HidQueueHeadOut = false;
             send(wire, p.statusPoll);
         }
-    } else if (every > 0 && !last.isEmpty() && rt_.TicksSinceSend >= every) {
+    } else if (every > 0 && !last.isEmpty() && (rt_.TicksSinceSend >= every || repeatNow_)) {
         ++rt_.AwaitedReplies;
         send(wire, last);
     }

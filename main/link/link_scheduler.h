@@ -46,6 +46,12 @@ public:
     // The receive path took a good reply (read answer or write echo). True when it was
     // the last answer awaited: the line is free for the next frame.
     bool AnswerArrived();
+    // A reply came in whole but was refused (its CRC, its size): the controller has
+    // answered, and the line is free. The frame it answered goes again at the next
+    // tick, not after the repeat interval: a bad reply on a serial line is common,
+    // and six ticks without a sample would leave a hole in a running specimen's curve.
+    // Once per frame sent; nothing while the answer to a repeat is still due.
+    void AnswerRefused();
     // A new connection first learns what the controller is doing: until a status
     // reply has come (StatusRead), only the status poll goes out, and a stop heading
     // the queue (the run's after a lost link) as it is; no other command, nor a read,
@@ -91,4 +97,6 @@ private:
     bool held_ = false;
     bool statusFresh_ = false; // a status reply came after the last frame other than the poll
     bool motionPolled_ = false; // the last poll went out ahead of a motion word (motionWaits)
+    bool refused_ = false;      // the answer to the last frame sent came and was refused
+    bool repeatNow_ = false;    // so the frame goes again at the next tick
 };

@@ -583,6 +583,11 @@ void ProcessModes::LoadHold_DoSample(Single E, Single P, Single L)
     const Single posi = CurSeries.WYQXZ_PosiV >= 0 ? rawP - CurSeries.WYQXZ_PosiV : 0;
     // The specimen ends with the highest load it carried, not the load at the end.
     auto finish = [&] {
+        if (PeakAtHole(QStringLiteral("最大力"), CurSeries.maxIndex)) {
+            ModeVals.LoadHoldStage = 0;
+            ProcessMode = 0;
+            return;
+        }
         const QString raw = plat::SingleToStr(CurSeries.MaxLoad / 1000);
         const QString value = RoundByRule(raw, GetRoundRule(QStringLiteral("最大力"), QStringLiteral("无关")));
         WriteSpecimenValue(QStringLiteral("力值(kN)"), QStringLiteral("最大力"), value, raw, QStringLiteral("0"));

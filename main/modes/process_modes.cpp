@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "main/core/app_error.h"
+#include "main/core/datapoints.h"
 #include "main/core/exptype.h"
 #include "main/core/grid_model.h"
 #include "main/core/grids.h"
@@ -162,6 +163,7 @@ ProcessModes::ProcessModes(TestRun& run, ResultsEndOfSpecimen* end, QObject* par
     run.Hooks.ConstLoadStart = [this] { ConstLoadStart(); };
     run.Hooks.ProofLoadStop = [this] { return ProofLoadStop(); };
     run.Hooks.SlipStop = [this] { return SlipStop(); };
+    run.Hooks.OwnEndCame = [this] { return OwnEndCame(); };
     run.Hooks.StopHoldTimers = [this] { StopHoldTimers(); };
     run.Hooks.PrepareSpecialStart = [this] { return PrepareStart(); };
     run.Hooks.FirstStep = [this](bool afterTare) { return FirstStep(afterTare); };
@@ -608,6 +610,10 @@ void ProcessModes::ProofLoadSaveData(Single P, Single L)
         RunVals.RateCutDone = true;
     }
     if (L >= ModeVals.HoldTarget * 1000 && RunVals.HoldPhase == 2) {
+        // A load that passed the proof load in a hole in the samples was held wherever
+        // it was when they came back, above the proof load: no proof of it.
+        if (!run_.ReadAtCrossing(QStringLiteral("保证载荷")))
+            return;
         RunVals.HoldPhase = 3;
         SendRateCommand(kForce, 34, 0);
         ShowCountdown(QStringLiteral("定荷倒计时(s)：") + QString::number(ModeVals.HoldTime));
@@ -639,6 +645,9 @@ void ProcessModes::SlipSaveData(Single P, Single L)
         RunVals.RateCutDone = true;
     }
     if (L >= ModeVals.HoldTarget * 1000 && RunVals.HoldPhase == 2) {
+        // The hold at a tenth of the design load, as the proof load's.
+        if (!run_.ReadAtCrossing(QStringLiteral("持荷载荷")))
+            return;
         RunVals.HoldPhase = 3;
         SendRateCommand(kForce, 34, 0);
         ShowCountdown(QStringLiteral("定荷倒计时(s)：") + QString::number(ModeVals.HoldTime));
@@ -664,12 +673,60 @@ bool ProcessModes::SlipStop()
     return true;
 }
 
+bool ProcessModes::OwnEndCame() const
+{
+    switch (Code()) {
+    case 53:
+        return RunVals.HoldPhase == 3
+               && Now() - ModeVals.CountdownStartTick >= uint64_t(std::max(0, ModeVals.HoldTime)) * 1000;
+    case 54:
+        return RunVals.HoldPhase >= 4;
+    default:
+        return false;
+    }
+}
+
+int ProcessModes::StoredPeak() const
+{
+    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, CurSeries.SampleID);
+    const int peak = PeakPoint(pts);
+    return peak < 0 ? -1 : pts[size_t(peak)].DataNo;
+}
+
+bool ProcessModes::PeakAtHole(const QString& what, int at)
+{
+    if (at < 0)
+        return false;
+    for (const SampleHole& h : run_.SampleHoles())
+        // (A hole whose tick is still running reaches the sample being taken.)
+        if (h.Touches(at, at) || (h.atEnd && at > h.last)) {
+            run_.ResultAtHole(h, what);
+            return true;
+        }
+    return false;
+}
+
 // The close of a specimen that the stop ends without the end-of-specimen dispatcher
 // (codes 53 and 54) or that its routine ends itself (codes 156 and 157).
 void ProcessModes::CloseSpecimen(bool guarded, bool slip)
 {
+    if (guarded) {
+        // The proof-load and slip tests keep the highest load of their curve.
+        bool atHole = false;
+        try {
+            atHole = !run_.SampleHoles().empty()
+                     && PeakAtHole(slip ? QStringLiteral("滑移载荷") : QStringLiteral("最大力"), StoredPeak());
+        } catch (const AppError& e) {
+            // The evaluation below meets the same fault and says so.
+            qWarning("close of specimen: %s", qPrintable(e.text()));
+        }
+        if (atHole) {
+            ProcessMode = 0;
+            return;
+        }
+    }
     if (guarded)
-        QueueWrite(Reg::Command, 121);
+        StopAheadOfRun(121);
     else
         SendStopCommand();
     RunVals.CycleStep = RunVals.Cycle130Step = RunVals.Cycle158Step = RunVals.HoldPhase = 0;
@@ -817,6 +874,7 @@ ProcessModes::HoldStart ProcessModes::StartHold(bool force, const QString& value
     RunVals.RateCutDone = false;
     RunVals.HoldPhase = 1;
     RunVals.HoldElapsed = 1;
+    run_.ForgetSampleHoles();
     ModeVals.TestRate = Real(rate);
     ::TestRate = ModeVals.TestRate;
     ModeVals.HoldTime = int(plat::StrToIntDef(seconds.trimmed(), 0));
@@ -872,6 +930,10 @@ void ProcessModes::ProcessMode1(Single L)
         RunVals.RateCutDone = true;
     }
     if (kN >= ModeVals.HoldTarget && RunVals.HoldPhase == 2) {
+        // Passed in a hole in the samples, the load was held wherever it was when they
+        // came back: no hold of the set load.
+        if (!run_.ReadAtCrossing(QStringLiteral("定荷力值")))
+            return;
         RunVals.HoldPhase = 3;
         SendRateCommand(kForce, 34, 0);
         ShowCountdown(QStringLiteral("定荷倒计时(s)：") + QString::number(ModeVals.HoldTime));
@@ -899,6 +961,8 @@ void ProcessModes::ProcessMode10(Single L, Single P, Single E)
         RunVals.RateCutDone = true;
     }
     if (P >= ModeVals.HoldTargetPosi && RunVals.HoldPhase == 2) {
+        if (!run_.ReadAtCrossing(QStringLiteral("定荷位移")))
+            return;
         RunVals.HoldPhase = 3;
         QueueWrite(Reg::Command, 603);
         ShowCountdown(QStringLiteral("定荷倒计时(s)：") + QString::number(ModeVals.HoldTime));

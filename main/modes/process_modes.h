@@ -176,6 +176,15 @@ private:
     void StartTxml(int ms);
     void Finish();
     void CloseSpecimen(bool guarded, bool slip);
+    // The proof-load or slip test's own end has come: the proof load held its full
+    // time (53), the joint's hold over (54).
+    bool OwnEndCame() const;
+    // The value these types keep is the highest load they carried (DataNo `at` of the
+    // curve): read next to a hole in the samples, the load may have peaked in it. The
+    // specimen has then ended unfinished, the hole named by `what`: true.
+    bool PeakAtHole(const QString& what, int at);
+    // The curve's highest point (DataNo), -1 without points.
+    int StoredPeak() const;
     void ReachLevel120(int nextStep, Single level, int holdMs);
     void ReachLevel158(Single level);
     void Track(Single L, Single P);

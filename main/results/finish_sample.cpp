@@ -30,6 +30,10 @@ struct ReadAt {
     QString what;
     int lo = 0, hi = 0;
     int at = 0;
+    // Read where the load or a displacement crossed a set value, between the point
+    // `at` and the one before: judged only by a hole it may lie in (SampleHole::Spans).
+    bool crossing = false;
+    bool ReadBy(const SampleHole& h) const { return crossing ? h.Spans(at) : h.Touches(lo, hi); }
 };
 
 // Read at the maximum itself: the maximum and the values of it.
@@ -134,7 +138,7 @@ bool ResultsEndOfSpecimen::EndedAtHole()
     }
     if (Hooks.CrossingReads)
         for (const CrossingRead& c : Hooks.CrossingReads())
-            reads.push_back({c.what, c.point - 1, c.point, c.point});
+            reads.push_back({c.what, c.point - 1, c.point, c.point, true});
     // The hole is told by the result read nearest to it: points away from an edge of it
     // (0 at one), and where two are as near, a value the curve shows (the maximum, the
     // upper yield) before one read from a line laid on it (Rp, the modulus).
@@ -143,7 +147,7 @@ bool ResultsEndOfSpecimen::EndedAtHole()
     int nearest = 0, rank = 0;
     for (const ReadAt& r : reads)
         for (const SampleHole& h : holes) {
-            if (!h.Touches(r.lo, r.hi))
+            if (!r.ReadBy(h))
                 continue;
             const int d = r.at < h.first ? h.first - r.at : r.at > h.last ? r.at - h.last : 0;
             const int k = ShownOnTheCurve(r.what) ? 0 : 1;

@@ -289,7 +289,7 @@ void LiveDisplay::FatalStop(const QString& message)
         RunVals.StatusNote = QStringLiteral("停止原因：") + message.trimmed();
     if (RunState > 0) {
         CallIfBound(Hooks.ClearStepHighlight);
-        CallIfBound(Hooks.CloseByOwnStop);
+        CallIfBound(Hooks.EndAtMachineStop);
     }
     RunState = 0;
     CallIfBound(Hooks.StopSampling);

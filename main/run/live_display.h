@@ -48,9 +48,9 @@ struct DisplayHooks {
     Hook<void*()> RemoteRecord{"DisplayHooks.RemoteRecord"};       // the mapped record, null when absent
     // A stop also ends a calibration run under way, so its window lets the operator unload.
     Hook<void()> StopCalibrationRun{"DisplayHooks.StopCalibrationRun"};
-    // A specimen that ends by the stop (proof load, slip) ends by it here too, so its
-    // result comes from the curve stored up to the stop (TestRun::CloseByOwnStop).
-    Hook<void()> CloseByOwnStop{"DisplayHooks.CloseByOwnStop"};
+    // The running specimen ends at the stop: unfinished, without a result, unless a
+    // proof-load or slip test's own end has already come (TestRun::EndAtMachineStop).
+    Hook<void()> EndAtMachineStop{"DisplayHooks.EndAtMachineStop"};
 };
 
 // The values of one tick, kept for tests and for the frames.

@@ -7,6 +7,7 @@
 #include "main/core/type_databases.h"
 #include "main/core/type_rules.h"
 #include "main/core/workbench_model.h"
+#include "main/link/commands.h"
 #include "main/link/protocol.h"
 #include "main/link/regmap.h"
 #include "main/run/run_values.h"
@@ -89,6 +90,8 @@ int EndOfSpecimenStopWord()
 
 void StoreEndState::FinishSample()
 {
-    CommandQueue.append(BuildWriteFloatFrame(Reg::Command, Single(EndOfSpecimenStopWord())));
+    // The stop goes first: a step's word queued in the sample that read the break
+    // would set the machine moving again after the specimen's end.
+    StopAheadOfRun(EndOfSpecimenStopWord());
     SaveSampleEnd();
 }

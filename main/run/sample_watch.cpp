@@ -114,8 +114,9 @@ std::vector<SampleHole> SampleWatch::Holes(int nextPoint) const
 std::optional<SampleHole> SampleWatch::ReadAtCrossing(const QString& what, int point)
 {
     crossings_.push_back({what, point});
-    for (const SampleHole& h : Holes(point))
-        if (h.Touches(point - 1, point))
+    // The sample being taken is one of the points of its tick.
+    for (const SampleHole& h : Holes(point + 1))
+        if (h.Spans(point))
             return h;
     return std::nullopt;
 }

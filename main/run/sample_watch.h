@@ -48,6 +48,10 @@ struct SampleHole {
     bool atEnd = false;
     // An edge of the hole lies in DataNo lo..hi.
     bool Touches(int lo, int hi) const { return first <= hi && lo <= last; }
+    // The stretch between the samples DataNo `point` - 1 and `point` may lie in the
+    // hole: both are its edges (a crossing read at `point` may have been anywhere in it).
+    // A crossing between two samples taken after the hole was measured.
+    bool Spans(int point) const { return first < point && point <= last; }
 };
 
 // A value read where the load, an extension or a displacement crossed a set value: at
@@ -131,8 +135,9 @@ public:
     // still running (the specimen ends in it) is atEnd and reaches the points it took.
     std::vector<SampleHole> Holes(int nextPoint) const;
     // A value `what` is read at a crossing, at the sample that becomes DataNo `point`:
-    // noted for the end of the specimen (Crossings), and the hole with an edge at it or
-    // at the sample before, if any (the crossing may lie anywhere in that hole).
+    // noted for the end of the specimen (Crossings), and the hole the crossing may lie
+    // in, if any: one between that sample and the one before (SampleHole::Spans; the
+    // hole of the tick that takes the sample reaches it).
     std::optional<SampleHole> ReadAtCrossing(const QString& what, int point);
     const std::vector<CrossingRead>& Crossings() const { return crossings_; }
     // A new specimen: its holes and crossings are forgotten.

@@ -929,6 +929,28 @@ void TestRun::ShowPendingTell()
 
 void TestRun::btn_stopClick()
 {
+    StopSpecimen(true);
+}
+
+void TestRun::StopForProgramEnd()
+{
+    StopSpecimen(OwnEndCame());
+}
+
+void TestRun::EndAtMachineStop()
+{
+    if (RunState <= 0)
+        return;
+    // The stop is no end of a proof-load or slip test: its own end is the operator's
+    // stop, or the hold held its time. Stored finished before that, a bolt stopped short
+    // of its proof load would read as proven at the load of the stop.
+    if (OwnEndCame() && CloseByOwnStop())
+        return;
+    EndUnfinished();
+}
+
+void TestRun::StopSpecimen(bool ownEnd)
+{
     const int code = CurExpType.TypeSign1;
     SendStopCommand();
     RunVals.OperatorEnded = true;
@@ -938,7 +960,7 @@ void TestRun::btn_stopClick()
     StopProgrammeSteps();
     ReleaseButtons();
     if (RunState > 0) {
-        if (CloseByOwnStop())
+        if (ownEnd && CloseByOwnStop())
             return;
         if (code == 88 || code == 155) {
             if (Hooks.StopPosiProt)
@@ -1037,11 +1059,18 @@ void TestRun::EndWithoutResult(bool running)
         EndUnfinished();
         return;
     }
-    // A constant-load hold runs at RunState 0 and has no specimen of this run.
+    // A hold that runs at RunState 0 (the hold dialog's, a constant-load specimen's)
+    // ends its sampling and steps; the hold dialog's has no specimen of this run.
     tm_savedata1.stop();
     TM_QMZ.stop();
     StopProgrammeSteps();
     ReleaseButtons();
+    SetExpBtn(false);
+}
+
+bool TestRun::HoldWithoutSpecimen()
+{
+    return ProcessMode == 1 || ProcessMode == 10;
 }
 
 void TestRun::StoppedByOther(int word)
@@ -1095,7 +1124,8 @@ void TestRun::MissedCourse(const SampleGap& gap)
     // A hole under a result is found once the specimen reached its end: it is stopped
     // as at that end. The stop goes ahead of whatever the run had queued.
     const bool atEnd = gap.kind == SampleGap::Kind::Hole;
-    const bool running = RunState > 0 || atEnd;
+    // (A constant-load specimen holds at RunState 0; the hold dialog's hold has none.)
+    const bool running = RunState > 0 || (atEnd && !HoldWithoutSpecimen());
     StopAheadOfRun(atEnd ? EndOfSpecimenStopWord() : StopCommandCode());
     EndWithoutResult(running);
     const QString note = QStringLiteral("程序未能跟踪试验过程，试验已停止");

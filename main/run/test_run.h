@@ -68,6 +68,10 @@ struct RunHooks {
     Hook<void()> StopHoldTimers{"RunHooks.StopHoldTimers"};              // TM_DHCXSJ and TM_TXML off
     Hook<bool()> ProofLoadStop{"RunHooks.ProofLoadStop"};     // the stop hooks of codes 53 and 54
     Hook<bool()> SlipStop{"RunHooks.SlipStop"};
+    // Codes 53 and 54: the specimen's own end has come (the proof load held its full
+    // time; the slip joint's hold over, reloading to its slip), so any stop from here
+    // on finishes it.
+    Hook<bool()> OwnEndCame{"RunHooks.OwnEndCame"};
     // The special process modes: their run values at the start (false refuses, the
     // message shown) and their own first control step at once or after the tare wait
     // (false: the ordinary step 1).
@@ -118,10 +122,23 @@ public:
 
     // Handlers. The start says whether a specimen began (false: refused).
     bool Btn_start1Click();
+    // The operator's stop (the window's button, the other program's stop, a hold's
+    // countdown on the operator's behalf): the normal end of codes 53 and 54, which
+    // are evaluated; any other specimen is given up.
     void btn_stopClick();
-    // Codes 53 and 54 end by the stop, whoever gives it: their stop routine evaluates
-    // the stored curve and stores the end state. False (nothing done) for other codes
-    // or when no specimen runs.
+    // The program ends, however (its window closed, a signal, the quit word, the
+    // display gone): no one's stop of the specimen. The machine is stopped and the
+    // specimen given up as after the operator's stop of any type, a proof-load or slip
+    // test too unless its own end has already come (OwnEndCame).
+    void StopForProgramEnd();
+    // A limit or protection stop (the controller's protection word, the machine's
+    // capacity) while a specimen runs: it ends unfinished, without a result, its run
+    // kept with its curve points; a proof-load or slip test is finished only once its
+    // own end has come.
+    void EndAtMachineStop();
+    // Codes 53 and 54 end by their stop routine, which evaluates the stored curve and
+    // stores the end state. False (nothing done) for other codes or when no specimen
+    // runs.
     bool CloseByOwnStop();
     // Starts (or resumes) the sampling: replies that came while it was off are none of
     // its samples.
@@ -207,6 +224,9 @@ private:
     // The specimen ends unfinished (EndUnfinished), or a constant-load hold, which runs
     // at RunState 0 with no specimen of this run, ends its sampling and steps.
     void EndWithoutResult(bool running);
+    // The hold dialog's hold runs (process modes 1 and 10): the machine is driven with
+    // no specimen of this run.
+    static bool HoldWithoutSpecimen();
     // The status note, and the message to the operator or the other program, told
     // once the stop of the specimen has gone out. `later`: not before control returns
     // to the event loop (a box opened inside a reply of the link would run the link's
@@ -214,6 +234,10 @@ private:
     void TellUnfinished(const QString& text, const QString& note, bool later = false);
     void ShowPendingTell();
     void CylinderClick(int code);
+    // The stop of the running specimen; `ownEnd`: it is the end codes 53 and 54 take
+    // as their own.
+    void StopSpecimen(bool ownEnd);
+    bool OwnEndCame() const { return Hooks.OwnEndCame && Hooks.OwnEndCame(); }
     qint64 SilenceNowNs() const;
     // The status note of the controller's silence, written to the function log too;
     // and taken away again unless a note of another cause has replaced it.

@@ -807,7 +807,7 @@ void TFrm_main::FormActivate()
 bool TFrm_main::FormCloseQuery()
 {
     CloseHooks hooks;
-    hooks.StopTest = svc_.StopTest;
+    hooks.StopTest = svc_.StopTestForEnd;
     hooks.SavePendingEdits = [this] {
         if (svc_.SaveSG_Param)
             svc_.SaveSG_Param();

@@ -50,6 +50,8 @@ struct MainWindowServices {
     Hook<bool()> SaveSG_Param{"MainWindowServices.SaveSG_Param"};    // pending grid edits; false stops the caller
     Hook<void()> ReleaseCylinderButtons{"MainWindowServices.ReleaseCylinderButtons"};
     Hook<void()> StopTest{"MainWindowServices.StopTest"};        // btn_stopClick
+    // The window is closed while a specimen runs: the program's end, no one's stop of it.
+    Hook<void()> StopTestForEnd{"MainWindowServices.StopTestForEnd"};
     Hook<void()> SetTestPageControls{"MainWindowServices.SetTestPageControls"};
     // The rebuild of the value frames with what goes with it outside the window (the
     // run's decimals read again from the same table); the window alone rebuilds only

@@ -75,7 +75,7 @@ LiveDisplayBinding::LiveDisplayBinding(PageHost* w, TestRun& run, DataModuleTime
     };
     d.ClearStepHighlight = [&run] { run.Sink().HighlightStep(0); };
     d.SetIdleButtons = [&run] { run.SetExpBtn(false); };
-    d.CloseByOwnStop = [&run] { run.CloseByOwnStop(); };
+    d.EndAtMachineStop = [&run] { run.EndAtMachineStop(); };
     d.QueueRegisterWrite = queue;
     d.RemoteRecord = [w]() -> void* { return w->RemoteRecord() ? w->RemoteRecord()->data() : nullptr; };
 
@@ -93,7 +93,7 @@ LiveDisplayBinding::LiveDisplayBinding(PageHost* w, TestRun& run, DataModuleTime
         // go on pulling a specimen the program has left.
         Prompt()->SetEnding(true);
         if (RunState > 0)
-            run.btn_stopClick();
+            run.StopForProgramEnd();
         if (RequestProgramEnd)
             RequestProgramEnd();
     };

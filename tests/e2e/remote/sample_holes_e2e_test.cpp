@@ -38,6 +38,7 @@ namespace {
 
 const QString kMissed = QStringLiteral("程序未能跟踪试验过程");
 const QString kCubeType = QStringLiteral("D6CE2BF7-1530-4852-B265-66D4A09C7BA4"); // 普通混凝土抗压
+constexpr double kBarArea = 314.16; // a 20 mm bar, mm²
 
 struct Step {
     int mode;    // 1 force (kN/s), 2 displacement (mm/min)
@@ -139,6 +140,27 @@ protected:
             << Status().toStdString();
     }
 
+    // The bar was told 成功 and stored finished with its results, each what the
+    // simulator served rounded by the standard (strengths to 5 MPa, the maximum force
+    // to 0.01 kN).
+    void ExpectToldWhatWasServed()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Told().contains(QStringLiteral("results")); }, 120000))
+            << Status().toStdString();
+        const QJsonObject told = Told();
+        SCOPED_TRACE(QJsonDocument(told).toJson(QJsonDocument::Compact).toStdString());
+        EXPECT_EQ(told.value("results").toString().toStdString(), "成功");
+        const ServedYield y = ServedTensileMarks(Served(), 0, 1);
+        ASSERT_TRUE(y.found) << "no yield in what the bar was served";
+        const double band = kServedLoadNoise * 1000 / kBarArea;
+        EXPECT_TRUE(RoundsTo(told.value("ReH").toString(), y.upper * 1000 / kBarArea, 5, band)) << "served " << y.upper;
+        EXPECT_TRUE(RoundsTo(told.value("ReL").toString(), y.lower * 1000 / kBarArea, 5, band)) << "served " << y.lower;
+        EXPECT_TRUE(RoundsTo(told.value("Rm").toString(), y.top * 1000 / kBarArea, 5, band)) << "served " << y.top;
+        EXPECT_TRUE(RoundsTo(told.value("Fm").toString(), y.top, 0.01, kServedLoadNoise)) << "served " << y.top;
+        for (const QString& db : {index, group})
+            EXPECT_EQ(StoredRunMarks(db, seriesID), "1:2") << db.toStdString();
+    }
+
     // What the simulator served the bar, from its frame log.
     ServedSpecimen Served() const
     {
@@ -219,30 +241,25 @@ TEST_F(SampleHolesE2e, ABarWhoseControllerIsSilentHalfASecondAtItsUpperYieldIsTo
 }
 
 // The same place, the program held up a fifth of a second (as a loaded computer holds
-// it): its replies come two or three ticks apart, no hole. The bar keeps its results,
-// each what the simulator served rounded by the standard (strengths to 5 MPa, the
-// maximum force to 0.01 kN).
+// it): its replies come two or three ticks apart, no hole. The bar keeps its results.
 TEST_F(SampleHolesE2e, ABarWhoseRepliesComeLateAtItsUpperYieldKeepsWhatWasServed)
 {
-    constexpr double kArea = 314.16;
-    ASSERT_NO_FATAL_FAILURE(Launch(false, QStringLiteral("steel"), 1, {{1, 10}, {2, 60}, {2, 120}}, float(kArea), 100));
+    ASSERT_NO_FATAL_FAILURE(Launch(false, QStringLiteral("steel"), 1, {{1, 10}, {2, 60}, {2, 120}}, float(kBarArea), 100));
     ASSERT_TRUE(LoadReaches(140)) << Status().toStdString();
     const QString let = HoldProgram(200);
     EXPECT_LT(SimMaxLoadKN(let), 143.5) << let.toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Told().contains(QStringLiteral("results")); }, 120000))
-        << Status().toStdString();
-    const QJsonObject told = Told();
-    SCOPED_TRACE(QJsonDocument(told).toJson(QJsonDocument::Compact).toStdString());
-    EXPECT_EQ(told.value("results").toString().toStdString(), "成功");
-    const ServedYield y = ServedTensileMarks(Served(), 0, 1);
-    ASSERT_TRUE(y.found) << "no yield in what the bar was served";
-    const double band = kServedLoadNoise * 1000 / kArea;
-    EXPECT_TRUE(RoundsTo(told.value("ReH").toString(), y.upper * 1000 / kArea, 5, band)) << "served " << y.upper;
-    EXPECT_TRUE(RoundsTo(told.value("ReL").toString(), y.lower * 1000 / kArea, 5, band)) << "served " << y.lower;
-    EXPECT_TRUE(RoundsTo(told.value("Rm").toString(), y.top * 1000 / kArea, 5, band)) << "served " << y.top;
-    EXPECT_TRUE(RoundsTo(told.value("Fm").toString(), y.top, 0.01, kServedLoadNoise)) << "served " << y.top;
-    for (const QString& db : {index, group})
-        EXPECT_EQ(StoredRunMarks(db, seriesID), "1:2") << db.toStdString();
+    ExpectToldWhatWasServed();
+}
+
+// The same place, one reply with a wrong CRC, as a serial line gives now and then: the
+// controller answered, and the poll goes again at the next tick, not after the link's
+// repeat interval of six ticks. No hole; the bar keeps its results.
+TEST_F(SampleHolesE2e, ABarWithOneGarbledReplyAtItsUpperYieldKeepsWhatWasServed)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch(false, QStringLiteral("steel"), 1, {{1, 10}, {2, 60}, {2, 120}}, float(kBarArea), 100));
+    ASSERT_TRUE(LoadReaches(140.6)) << Status().toStdString();
+    ASSERT_TRUE(sim.Command(QStringLiteral("badcrc 1")).startsWith(QLatin1String("ok")));
+    ExpectToldWhatWasServed();
 }
 
 // Held 1.8 s as the cube breaks: the highest sample is the last before the hole, and

@@ -135,10 +135,10 @@ TEST_F(ToldAtTheEndE2e, AProofLoadHeldItsTimeIsToldAsStored)
 
 // Code 54 (a slip joint, held at a tenth of its design load, then reloaded past its
 // slip): the joint slips and runs on until the controller stops the piston at its
-// position limit ("位移最大值超限！", code 101). That stop ends the specimen, and the
-// caller reads one text with all the end has to say: the stop's message, and the slip
-// load stored where the joint's end stores one. Before, the slip load was told and
-// the stop's message written over it as a second text 30 ms later.
+// position limit ("位移最大值超限！", code 101). That stop, after the joint's own end has
+// come, finishes the specimen, and the caller reads one text with all the end has to
+// say: the stop's message, and the slip load stored. Before, the slip load was told
+// and the stop's message written over it as a second text 30 ms later.
 TEST_F(ToldAtTheEndE2e, ASlipJointStoppedAtThePositionLimitIsToldOnce)
 {
     ASSERT_TRUE(soak.bench.sim.Command(QStringLiteral("specimen auto")).startsWith(QStringLiteral("ok")));
@@ -173,16 +173,14 @@ TEST_F(ToldAtTheEndE2e, ASlipJointStoppedAtThePositionLimitIsToldOnce)
     const QJsonObject told = QJsonDocument::fromJson(seen.first().toUtf8()).object();
     EXPECT_EQ(told, Told(rec)) << all;
     EXPECT_TRUE(told.value("message").toString().contains(QStringLiteral("位移最大值超限！"))) << all;
+    // The stop came after the joint's own end (its hold over, reloading to the slip):
+    // the slip load stands.
     const QString id = SampleID();
-    if (told.value("results").toString() == QStringLiteral("成功")) {
-        ASSERT_FALSE(id.isEmpty()) << "told 成功, not stored as ended: " << all;
-        EXPECT_EQ(told.value("Fm").toString(), soak.StoredResult(1, QStringLiteral("滑移载荷"))) << all;
-        EXPECT_FLOAT_EQ(rec.Float(remote::Fm), told.value("Fm").toString().toFloat());
-    } else {
-        EXPECT_EQ(told.value("results").toString().toStdString(), "失败") << all;
-        EXPECT_EQ(id, QString()) << "told 失败, stored as ended";
-        EXPECT_EQ(rec.Float(remote::Fm), 0.0f);
-    }
+    EXPECT_EQ(told.value("results").toString().toStdString(), "成功") << all;
+    ASSERT_FALSE(id.isEmpty()) << "told 成功, not stored as ended: " << all;
+    EXPECT_EQ(told.value("Fm").toString(), soak.StoredResult(1, QStringLiteral("滑移载荷"))) << all;
+    EXPECT_GT(told.value("Fm").toString().toDouble(), 110) << "the slip near 120 kN: " << all;
+    EXPECT_FLOAT_EQ(rec.Float(remote::Fm), told.value("Fm").toString().toFloat());
 }
 
 // A stop in the middle of a bar gives the specimen up: nothing is stored, and the

@@ -179,10 +179,12 @@ TEST(SampleWatch, HolesInTheRepliesTable)
 }
 
 // A value read at the first sample at or past a set load: the crossing lies between
-// that sample and the one before, and a hole there (the one of the tick that takes
-// the sample, or one whose edge is the sample before) is at it. The crossings are
-// kept for the end of the specimen and forgotten with its holes.
-TEST(SampleWatch, AValueReadAtACrossingIsJudgedByTheHolesBesideIt)
+// that sample and the one before, and it was not measured only where a hole may lie
+// between those two (the hole of the tick that takes the sample). A crossing between
+// two samples taken after a hole was measured: the constant-load test held 0.5 s at
+// 99.2 kN of its 100 kN, which read 99.97 kN after the silence and 100.07 kN a tick
+// later. The crossings are kept for the end of the specimen and forgotten with its holes.
+TEST(SampleWatch, AValueReadAtACrossingIsJudgedByTheHoleItMayLieIn)
 {
     SampleWatch w;
     w.TickSamples(100 * kMs, 10);
@@ -194,16 +196,22 @@ TEST(SampleWatch, AValueReadAtACrossingIsJudgedByTheHolesBesideIt)
     EXPECT_DOUBLE_EQ(at->seconds, 1.5);
     w.TickSampled(12);
     w.TickSamples(100 * kMs, 12);
-    EXPECT_TRUE(w.ReadAtCrossing(QStringLiteral("残留变形"), 12)) << "the sample before is the hole's edge";
+    EXPECT_FALSE(w.ReadAtCrossing(QStringLiteral("定荷总载荷"), 12))
+        << "between the first sample after the hole and the next one";
     w.TickSampled(13);
-    w.TickSamples(100 * kMs, 13);
-    EXPECT_FALSE(w.ReadAtCrossing(QStringLiteral("残留变形"), 13)) << "two measured samples beside it";
-    ASSERT_EQ(w.Crossings().size(), 4u);
+    // A tick that takes two samples after a hole (a reply with a higher load before the
+    // newest): the silence may lie between those two as well.
+    w.TickSamples(600 * kMs, 13);
+    w.TickSampled(15);
+    w.TickSamples(100 * kMs, 15);
+    EXPECT_FALSE(w.ReadAtCrossing(QStringLiteral("残留变形"), 15)) << "two measured samples beside it";
+    EXPECT_TRUE(w.ReadAtCrossing(QStringLiteral("残留变形"), 14)) << "the two samples of the hole's tick";
+    ASSERT_EQ(w.Crossings().size(), 5u);
     EXPECT_EQ(w.Crossings()[1].what, QStringLiteral("位移值2"));
     EXPECT_EQ(w.Crossings()[1].point, 11);
     w.ForgetHoles();
     EXPECT_TRUE(w.Crossings().empty());
-    EXPECT_TRUE(w.Holes(14).empty());
+    EXPECT_TRUE(w.Holes(16).empty());
 }
 
 TEST(SampleWatch, AHoleTheSpecimenEndsInIsAtItsEnd)

@@ -370,7 +370,9 @@ TEST_F(TestRunTest, PistonRiseAnswerDecidesTheStart)
         EXPECT_EQ(run->Btn_start1Click(), c.starts);
         EXPECT_NE(CurSeries.SampleID, before);
         EXPECT_TRUE(watched);
-        EXPECT_TRUE(CommandQueue.contains(W(28, 601)));
+        // (No link sends here: a rise still queued when the test stops is dropped by
+        // the stop, which goes first.)
+        EXPECT_EQ(CommandQueue.contains(W(28, 601)), c.starts);
         EXPECT_EQ(zeroings, c.starts || c.zeroRefused ? 1 : 0);
         EXPECT_EQ(CommandQueue.contains(W(28, 101)), c.starts);
         EXPECT_EQ(RunState, c.starts ? 1 : 0);
@@ -378,8 +380,7 @@ TEST_F(TestRunTest, PistonRiseAnswerDecidesTheStart)
         EXPECT_FALSE(run->TM_IniMotorUp.isActive());
         EXPECT_NE(RunVals.MotorUpWatch, 1);
         if (!c.starts) {
-            EXPECT_EQ(CommandQueue.mid(CommandQueue.indexOf(W(28, 601))).count(W(28, 121)), 1)
-                << "the rise is stopped once";
+            EXPECT_EQ(CommandQueue.count(W(28, 121)), 1) << "the rise is stopped once";
             EXPECT_EQ(SampleRows(TypeDb.ExpsList) + SampleRows(TypeDb.Series), 0);
             EXPECT_TRUE(run->Buttons.start1);
         }
@@ -660,6 +661,80 @@ TEST_F(TestRunTest, AStopTheProgramDidNotSendEndsAnyTypeUnfinished)
         run->Hooks.ProofLoadStop = nullptr;
         run->Hooks.SlipStop = nullptr;
     }
+}
+
+// A proof-load bolt (53) or a slip joint (54) is finished by the operator's stop, its
+// normal end, or by any stop once its own end has come (the proof load held its time,
+// the joint reloading after its hold). Before that, a protection stop ends it
+// unfinished as it ends a rebar (its run kept with its curve, status 1), and the
+// program's end gives it up as it gives up any specimen (its rows gone). Every such
+// stop heads the queue, the step's word queued before it dropped.
+TEST_F(TestRunTest, OnlyTheOwnEndOfAProofLoadOrSlipTestFinishesIt)
+{
+    enum class By { Operator, Protection, ProgramEnd };
+    const struct {
+        int code;
+        const char* expID;
+    } types[] = {{1, kRebarID}, {53, "A74878FD-9C03-5BCD-AFEF-5E5D62477062"}, {54, "53D99576-94F8-52E5-B84D-E0B9EB7302F9"}};
+    for (const auto& t : types) {
+        if (t.code != 1) // the rebar group is open
+            ASSERT_NO_FATAL_FAILURE(OpenGroup(t.expID));
+        for (const By by : {By::Operator, By::Protection, By::ProgramEnd})
+            for (const bool came : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "code " << t.code << " by " << int(by) << " own end came " << came);
+                int ownEnds = 0;
+                run->Hooks.ProofLoadStop = run->Hooks.SlipStop = [&] {
+                    ++ownEnds;
+                    return true;
+                };
+                run->Hooks.OwnEndCame = [&] { return came; };
+                ASSERT_TRUE(run->Btn_start1Click()) << (prompt_.Last() ? prompt_.Last()->text.toStdString() : "");
+                const QString id = CurSeries.SampleID;
+                const int stop = StopCommandCode();
+                CommandQueue = QStringList{W(54, 1), W(28, 204)};
+                switch (by) {
+                case By::Operator:
+                    run->btn_stopClick();
+                    break;
+                case By::Protection: // as the display's limit check does
+                    SendStopCommand();
+                    run->EndAtMachineStop();
+                    break;
+                case By::ProgramEnd:
+                    run->StopForProgramEnd();
+                    break;
+                }
+                const bool own = t.code != 1 && (by == By::Operator || came);
+                EXPECT_EQ(ownEnds, own ? 1 : 0);
+                EXPECT_EQ(CommandQueue.value(0), W(28, stop));
+                EXPECT_FALSE(CommandQueue.contains(W(28, 204))) << "the step's word after the stop";
+                EXPECT_EQ(RunState, 0);
+                if (!own) {
+                    EXPECT_FALSE(run->SpecimenDrives());
+                    // Given up by the stop or the program's end; a protection keeps the run unfinished.
+                    const int kept = by == By::Protection ? 1 : 0;
+                    for (const QString& db : {TypeDb.ExpsList, TypeDb.Series})
+                        EXPECT_EQ(Count(db, "select count(*) from sampleInfo where SampleID = ? and status = 1", {id}),
+                                  kept)
+                            << db.toStdString();
+                }
+                CommandQueue.clear();
+            }
+        run->Hooks.ProofLoadStop = nullptr;
+        run->Hooks.SlipStop = nullptr;
+        run->Hooks.OwnEndCame = nullptr;
+    }
+}
+
+// A bar that breaks in the sample that changed its step: the step's rate and word are
+// queued, and the end's stop goes out before them, which are dropped (at a faster
+// pace the word reached the controller after the break and set the machine moving).
+TEST_F(TestRunTest, TheStopOfASpecimensEndIsTheFirstWordAfterIt)
+{
+    ASSERT_TRUE(run->Btn_start1Click());
+    CommandQueue = QStringList{W(54, 1), W(28, 204), W(686, 0)};
+    run->End().FinishSample();
+    EXPECT_EQ(CommandQueue, QStringList({W(28, 603), W(686, 0)}));
 }
 
 class StoreFailure : public TestRunTest, public ::testing::WithParamInterface<bool> {};

@@ -2,6 +2,8 @@
 // unanswered frame, the time-out after 51 silent ticks and the recovery of each wire.
 #include "link_test_support.h"
 
+#include <QThread>
+
 #include "main/link/calib.h"
 #include "main/link/commands.h"
 #include "main/link/protocol.h"
@@ -413,6 +415,64 @@ TEST_F(LinkHome, AStopAfterASilenceDoesNotWaitForTheRepeatsItLeftUnanswered)
         } else {
             EXPECT_EQ(sent.size(), 2) << "a frame crossed the answer still due";
         }
+    }
+}
+
+// A reply with a wrong CRC (common on a serial line) or a write echo that is garbled:
+// the controller has answered and the line is free, so the frame goes again at the
+// next tick, not six ticks later, which would leave a hole in a running specimen's
+// samples. A refused late answer to a frame already repeated frees nothing: the
+// repeat's answer is still due. Serial (port closed: frames only prepared) and TCP.
+TEST_F(LinkHome, ARefusedAnswerIsAskedForAgainAtTheNextTick)
+{
+    auto garbled = [](QByteArray frame) {
+        frame[frame.size() - 1] = char(frame[frame.size() - 1] ^ 0x5A);
+        return frame;
+    };
+    for (const int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        ResetLinkState();
+        CommandQueue.clear();
+        ControllerLink link(std::make_unique<FakeHidBackend>());
+        LinkStatus.LinkType = type;
+        QStringList sent;
+        QObject::connect(&link, &ControllerLink::FrameSent, [&](const QString& f) { sent << CompactFrameText(f); });
+        // On a serial line no frame starts within the silence that ends the one heard.
+        const auto tickAfterReply = [&] {
+            if (type == 1)
+                QThread::usleep(unsigned(4 * LinkScheduler::FrameGapUs(std::max(1200, LinkStatus.BaudRate))));
+            link.Tm_com1Timer();
+        };
+        link.Tm_com1Timer();
+        link.ReceiveChunk(garbled(StatusReply()));
+        tickAfterReply();
+        ASSERT_EQ(sent.size(), 2) << "the poll asked for again at once";
+        EXPECT_EQ(sent[1], CompactFrameText(Poll));
+        link.ReceiveChunk(StatusReply());
+        EXPECT_TRUE(LinkRuntime.ReplyDone) << "its answer was the one awaited";
+
+        // A write whose echo comes garbled is written again at the next tick.
+        const QString rate = BuildWriteFloatFrame(54, 2);
+        CommandQueue << rate;
+        tickAfterReply();
+        ASSERT_EQ(sent.size(), 3);
+        link.ReceiveChunk(garbled(WriteEcho(54)));
+        tickAfterReply();
+        ASSERT_EQ(sent.size(), 4);
+        EXPECT_EQ(sent[3], CompactFrameText(rate));
+        link.ReceiveChunk(WriteEcho(54));
+        EXPECT_TRUE(LinkRuntime.ReplyDone);
+
+        // A poll left unanswered is repeated at its sixth tick; the first answer then
+        // comes, refused: the repeat's answer is still on its way and is waited for.
+        const int before = int(sent.size());
+        for (int i = 0; i < 7; ++i)
+            tickAfterReply();
+        ASSERT_EQ(int(sent.size()), before + 2);
+        link.ReceiveChunk(garbled(StatusReply()));
+        tickAfterReply();
+        EXPECT_EQ(int(sent.size()), before + 2) << "a frame crossed the answer still due";
+        EXPECT_EQ(link.LinkLabel(), ControllerLink::OnlineText);
     }
 }
 
