@@ -91,14 +91,15 @@ std::vector<std::pair<int, float>> RateWrites(const QStringList& frames)
 }
 
 // The frames the simulator received from the start command until the stop command
-// `stopCode` that follows it, once that has arrived: whatever the start queued came
-// before it.
+// `stopCode` that follows it, once that has arrived. The stop is given once the link
+// has sent whatever the start queued (a stop drops the motion still queued).
 QStringList StartUntilStop(SteelBench& bench, RemoteRecord& rec, int stopCode)
 {
     const int before = int(bench.ReceivedFrames().size());
     rec.SetInt(remote::Command, remote::Start);
     EXPECT_TRUE(QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 5000));
     EXPECT_GE(RunState, 1) << "the start was refused: " << rec.ResultBytes().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return CommandQueue.isEmpty(); }, 5000)) << CommandQueue.join('|').toStdString();
     rec.SetInt(remote::Command, remote::Stop);
     const QString stop = CompactFrameText(BuildWriteFloatFrame(28, Single(stopCode)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return bench.ReceivedFrames().mid(before).contains(stop); }, 20000))

@@ -389,18 +389,18 @@ TEST_F(MotorUpE2e, RemoteStartAboveTheStartControlForceIsStoppedAndTold)
     EXPECT_FALSE(bench.Run()->tm_savedata1.isActive());
     EXPECT_FALSE(bench.Run()->TM_IniMotorUp.isActive());
     EXPECT_EQ(SpecimenRows(sampleID), 0);
-    // The rise and then the stop reach the controller, and the piston stands.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return InOrder(bench.ReceivedFrames().mid(framesAtStart), {W(28, 601), W(28, 121)}) == 2;
-    }, 10000));
+    // The stop reaches the controller, and the piston stands: the rise the start had
+    // queued goes no more after the stop than anything else that moves the machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bench.ReceivedFrames().mid(framesAtStart).contains(W(28, 121)); }, 10000));
     ASSERT_TRUE(bench.WaitMachineAtRest(10000));
     const QString rest1 = bench.sim.Command(QStringLiteral("status"));
     QTest::qWait(1000);
     EXPECT_EQ(StatusNumber(rest1, "position"), StatusNumber(bench.sim.Command(QStringLiteral("status")), "position"));
-    // Neither zeroed nor started after the rise.
+    // Neither risen nor started, nor zeroed as after the rise (the start's own zeroing
+    // before the rise, queued ahead of it, goes out after the stop, which comes first).
     const QStringList frames = bench.ReceivedFrames().mid(framesAtStart);
-    const QStringList afterRise = frames.mid(frames.indexOf(W(28, 601)));
-    EXPECT_FALSE(afterRise.contains(W(224, 0))) << "zeroed";
+    EXPECT_FALSE(frames.contains(W(28, 601))) << "risen";
+    EXPECT_LE(frames.count(W(224, 0)), 1) << "zeroed";
     EXPECT_FALSE(frames.contains(W(28, 101))) << "step 1 was started";
 }
 
