@@ -11,7 +11,6 @@
 #include "main/core/grids.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
-#include "main/core/run_status.h"
 #include "main/core/series.h"
 #include "main/core/state.h"
 #include "main/core/text_codecs.h"
@@ -371,35 +370,19 @@ void QueryModel::ToggleFold(int index)
     }
     std::vector<QueryRow> specimens;
     try {
-        QStringList latest;
-        ListSeriesSamples(g.seriesID, latest);
-        std::map<QString, int> wanted; // specimen number -> its latest save
-        for (const QString& e : latest) {
-            const int eq = e.indexOf(QLatin1Char('='));
-            wanted[e.left(eq).trimmed()] = e.mid(eq + 1).trimmed().toInt();
-        }
-        QSqlQuery q = RunSql(TypeDb.ExpsList,
-                             QStringLiteral("select SampleNo, ExpDate, Shape, MaxLoad, SaveTotal, status from SampleInfo "
-                                            "where SeriesID = ? and (DelTotal < 9 or DelTotal is null) order by SampleNo"),
-                             {g.seriesID});
-        while (q.next()) {
-            const QString no = q.value(0).toString().trimmed();
-            auto it = wanted.find(no);
-            // Each specimen once, at its latest save.
-            if (it == wanted.end() || q.value(4).toInt() != it->second)
-                continue;
-            wanted.erase(it);
+        // Each specimen once, at its latest save.
+        for (const LatestRun& run : LatestRuns(g.seriesID)) {
             QueryRow r;
             r.group = false;
             r.seriesID = g.seriesID;
-            r.text = no;
-            r.date = DateCell(q.value(1).toString());
-            r.shape = q.value(2).toString().trimmed();
+            r.text = run.sampleNo;
+            r.date = DateCell(run.expDate);
+            r.shape = run.shape;
             r.count = QStringLiteral("1");
             // A run that never came to its end has no maximum force: its row holds the
             // 0 the start wrote.
-            r.finished = q.value(5).toInt() == kFinishedRun;
-            r.maxLoad = r.finished ? StoredForceCell(q.value(3).toDouble()) : kUnfinishedMark;
+            r.finished = run.finished;
+            r.maxLoad = r.finished ? StoredForceCell(run.maxLoad) : kUnfinishedMark;
             specimens.push_back(std::move(r));
         }
     } catch (const std::exception& e) {
