@@ -444,6 +444,7 @@ bool QueryModel::LoadSpecimen(int index)
 {
     const QueryRow& row = rows[size_t(index)];
     specimenShown = true;
+    shownFinished = row.finished;
     const QString shape = row.shape;
     if (Neighbours.ShowWait)
         Neighbours.ShowWait(QStringLiteral("正在读取试验数据，请稍候。。。。。。"));
@@ -483,7 +484,7 @@ bool QueryModel::LoadSpecimen(int index)
         prevRow = lastRow = 1;
         if (Neighbours.SetWaitProgress)
             Neighbours.SetWaitProgress(15);
-        LoadCurves(id);
+        LoadCurves(id, row.finished);
     } catch (const std::exception& e) {
         ShowError(e);
         return false;
@@ -491,7 +492,7 @@ bool QueryModel::LoadSpecimen(int index)
     return true;
 }
 
-void QueryModel::LoadCurves(const QString& sampleID)
+void QueryModel::LoadCurves(const QString& sampleID, bool finished)
 {
     g_points = LoadDataPoints(TypeDb.Series, sampleID);
     const size_t n = g_points.size();
@@ -510,9 +511,12 @@ void QueryModel::LoadCurves(const QString& sampleID)
         const QString t = GetSampleBaseParam(sampleID, QString::fromUtf8(name), QStringLiteral("ParamSubValue1"));
         return t.isEmpty() ? 0 : plat::StrToIntDef(t, 0);
     };
-    SltSeries.maxIdx = index("最大力");
-    SltSeries.FeHIdx = index("上屈服力");
-    SltSeries.FeLIdx = index("下屈服力");
+    // A run that never came to its end has no results, so its curve has no point of
+    // one: the highest load it reached is no maximum force of a specimen that did not
+    // break, and its stored indexes are the template's.
+    SltSeries.maxIdx = finished ? index("最大力") : 0;
+    SltSeries.FeHIdx = finished ? index("上屈服力") : 0;
+    SltSeries.FeLIdx = finished ? index("下屈服力") : 0;
     SltSeries.k = 0;
     SltSeries.kX = 0;
 
@@ -539,7 +543,7 @@ void QueryModel::LoadCurves(const QString& sampleID)
                 maxRow = int(i);
             }
         }
-        if (load && maxRow > 0)
+        if (finished && load && maxRow > 0)
             SltSeries.maxIdx = maxRow;
         if (mx > 0)
             ch.xMax = 1.2 * mx;
@@ -552,7 +556,7 @@ void QueryModel::LoadCurves(const QString& sampleID)
 
     // The modulus line and the offset line of Rp on the stress chart.
     const RpRtSettings rp = ReadRpRtInputs(sampleID);
-    if (StressStrainChartIdx > 0 && StressCurve.size() > 1) {
+    if (finished && StressStrainChartIdx > 0 && StressCurve.size() > 1) {
         const QString e = GetSampleBaseParam(sampleID, QStringLiteral("弹性模量"), QStringLiteral("ParamValue"));
         if (!e.isEmpty())
             SltSeries.k = Single(plat::StrToFloatDef(e, 0) / 100);
@@ -681,9 +685,22 @@ bool QueryModel::LastEnter(int row)
     return true;
 }
 
+bool QueryModel::RefusedUnfinished()
+{
+    if (!specimenShown || shownFinished)
+        return false;
+    Prompt()->SetTitleStr(kTip, QStringLiteral("该试件未完成，没有试验结果。"), 1);
+    return true;
+}
+
 bool QueryModel::ModulusPickClick(QPointF value)
 {
     ChartPickState& s = ChartPick;
+    if (RefusedUnfinished()) {
+        s.ModulusPickMode = s.FirstPointPicked = false;
+        s.CursorLine.setX(-1);
+        return true;
+    }
     if (!s.FirstPointPicked) {
         s.PickStart = value;
         s.FirstPointPicked = true;
@@ -722,6 +739,11 @@ bool QueryModel::ModulusPickClick(QPointF value)
 bool QueryModel::YieldPickClick(QPointF value, QString& startText, QString& endText)
 {
     ChartPickState& s = ChartPick;
+    if (RefusedUnfinished()) {
+        s.YieldPickMode = s.FirstPointPicked = false;
+        s.CursorLine.setX(-1);
+        return true;
+    }
     if (!s.FirstPointPicked) {
         s.PickStart = value;
         s.FirstPointPicked = true;
@@ -766,6 +788,8 @@ bool QueryModel::YieldPickClick(QPointF value, QString& startText, QString& endT
 
 bool QueryModel::RecalcRp(const QString& percent)
 {
+    if (RefusedUnfinished())
+        return false;
     try {
         const bool done = RecalcRpFromInput(percent, CurvesOfPoints());
         ShowResultParams(lastGrid, SltSeries.sampleID, SltSeries.shape, 2);
@@ -780,6 +804,8 @@ bool QueryModel::RecalcRp(const QString& percent)
 
 bool QueryModel::RecalcRt(const QString& percent)
 {
+    if (RefusedUnfinished())
+        return false;
     try {
         const bool done = RecalcRtFromInput(percent, CurvesOfPoints());
         ShowResultParams(lastGrid, SltSeries.sampleID, SltSeries.shape, 2);
