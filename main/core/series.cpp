@@ -11,6 +11,7 @@
 #include "main/core/dm_xov.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/params.h"
+#include "main/core/run_status.h"
 #include "main/core/startup.h"
 #include "main/core/state.h"
 #include "main/core/text_codecs.h"
@@ -288,25 +289,47 @@ void DiscardRun(const QString& sampleID)
            {CurSeries.SeriesID, sampleID});
 }
 
+std::vector<LatestRun> LatestRuns(const QString& seriesID)
+{
+    std::vector<LatestRun> out;
+    if (seriesID.trimmed().isEmpty())
+        return out;
+    // Of two runs at one save count (two starts left unfinished) the later start counts.
+    QSqlQuery q = RunSql(TypeDb.ExpsList,
+                         QStringLiteral("select SampleNo, SampleID, ExpDate, Shape, MaxLoad, SaveTotal, status from "
+                                        "SampleInfo where SeriesID = ? and %1 order by SampleNo, SaveTotal desc, rowid desc")
+                             .arg(QString::fromLatin1(kLiveRun)),
+                         {seriesID.trimmed()});
+    while (q.next()) {
+        const QString no = q.value(0).toString().trimmed();
+        if (!out.empty() && out.back().sampleNo == no)
+            continue;
+        LatestRun r;
+        r.sampleNo = no;
+        r.sampleID = q.value(1).toString().trimmed();
+        r.expDate = q.value(2).toString();
+        r.shape = q.value(3).toString().trimmed();
+        r.maxLoad = q.value(4).toDouble();
+        r.saveTotal = q.value(5).toInt();
+        r.finished = q.value(6).toInt() == kFinishedRun;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
 bool SpecimenFinished(const QString& seriesID, int n)
 {
-    QSqlQuery q = RunSql(TypeDb.ExpsList,
-                         QStringLiteral("select SampleID from SampleInfo where SeriesID = ? and SampleNo = ? and status = 2 "
-                                        "and %1")
-                             .arg(QString::fromLatin1(kLiveRun)),
-                         {seriesID.trimmed(), n});
-    return q.next();
+    for (const LatestRun& r : LatestRuns(seriesID))
+        if (r.finished && plat::ParseInt(r.sampleNo) == n)
+            return true;
+    return false;
 }
 
 int FirstUnfinishedSpecimen(const QString& seriesID, int count)
 {
     std::set<int> finished;
-    QSqlQuery q = RunSql(TypeDb.ExpsList,
-                         QStringLiteral("select distinct SampleNo from SampleInfo where SeriesID = ? and status = 2 and %1")
-                             .arg(QString::fromLatin1(kLiveRun)),
-                         {seriesID.trimmed()});
-    while (q.next())
-        if (const auto n = plat::ParseInt(q.value(0).toString().trimmed()))
+    for (const LatestRun& r : LatestRuns(seriesID))
+        if (const auto n = plat::ParseInt(r.sampleNo); n && r.finished)
             finished.insert(int(*n));
     for (int n = 1; n <= count; ++n)
         if (!finished.count(n))
@@ -384,12 +407,8 @@ void ListSeriesSamples(const QString& seriesID, QStringList& list)
     if (seriesID.isEmpty())
         return;
     list.clear();
-    QSqlQuery q = RunSql(TypeDb.ExpsList,
-                         QStringLiteral("select SampleNo, max(SaveTotal) as saveT from SampleInfo where SeriesID = ? "
-                                        "and (DelTotal < 9 or DelTotal is null) group by SampleNo order by SampleNo"),
-                         {seriesID.trimmed()});
-    while (q.next())
-        list << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+    for (const LatestRun& r : LatestRuns(seriesID))
+        list << r.sampleNo + QLatin1Char('=') + QString::number(r.saveTotal);
 }
 
 bool DeleteSeries(const QString& seriesName)

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 // Writes the group's SeriesInfo row and its SeriesParam rows (from the type's default
 // template, then the per-specimen result rows the test code asks for) into the
@@ -28,11 +29,25 @@ void CreateSampleParams();
 // and its SampleInfo row in the index. No row would lead to the points any more:
 // nothing could chart, export or upload them, and they would only fill the file.
 void DiscardRun(const QString& sampleID);
-// Whether specimen `n` of the group has a finished run in the index: a SampleInfo row
-// with status 2 that is not deleted (DelTotal below 9 or empty).
+// A specimen of a group as every list of the program shows it: its latest save, the
+// run of its number with the highest save count among those not deleted (DelTotal
+// below 9 or empty), of the index's SampleInfo rows.
+struct LatestRun {
+    QString sampleNo, sampleID, expDate, shape;
+    double maxLoad = 0; // kN as the index stores it; 0 for a run that did not finish
+    int saveTotal = 0;
+    // The run came to its end and stored its results (status 2). A start writes status
+    // 1 and save count 0, and only a finished save raises the count: a specimen is
+    // finished by a finished run, never by one that was started and left.
+    bool finished = false;
+};
+// The group's specimens that have a run, each at its latest save, in the order of
+// their numbers.
+std::vector<LatestRun> LatestRuns(const QString& seriesID);
+// Whether specimen `n` of the group shows finished (its latest save finished).
 bool SpecimenFinished(const QString& seriesID, int n);
-// The lowest specimen number of 1 to `count` without a finished run; 0 when every
-// specimen of the group is finished.
+// The lowest specimen number of 1 to `count` that does not show finished; 0 when
+// every specimen of the group does.
 int FirstUnfinishedSpecimen(const QString& seriesID, int count);
 // Copies the run's shown base and user parameters into the type's parameter table;
 // false when the run has none or a write failed.

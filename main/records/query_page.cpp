@@ -11,7 +11,6 @@
 #include "main/core/grids.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
-#include "main/core/run_status.h"
 #include "main/core/series.h"
 #include "main/core/state.h"
 #include "main/core/text_codecs.h"
@@ -371,35 +370,19 @@ void QueryModel::ToggleFold(int index)
     }
     std::vector<QueryRow> specimens;
     try {
-        QStringList latest;
-        ListSeriesSamples(g.seriesID, latest);
-        std::map<QString, int> wanted; // specimen number -> its latest save
-        for (const QString& e : latest) {
-            const int eq = e.indexOf(QLatin1Char('='));
-            wanted[e.left(eq).trimmed()] = e.mid(eq + 1).trimmed().toInt();
-        }
-        QSqlQuery q = RunSql(TypeDb.ExpsList,
-                             QStringLiteral("select SampleNo, ExpDate, Shape, MaxLoad, SaveTotal, status from SampleInfo "
-                                            "where SeriesID = ? and (DelTotal < 9 or DelTotal is null) order by SampleNo"),
-                             {g.seriesID});
-        while (q.next()) {
-            const QString no = q.value(0).toString().trimmed();
-            auto it = wanted.find(no);
-            // Each specimen once, at its latest save.
-            if (it == wanted.end() || q.value(4).toInt() != it->second)
-                continue;
-            wanted.erase(it);
+        // Each specimen once, at its latest save.
+        for (const LatestRun& run : LatestRuns(g.seriesID)) {
             QueryRow r;
             r.group = false;
             r.seriesID = g.seriesID;
-            r.text = no;
-            r.date = DateCell(q.value(1).toString());
-            r.shape = q.value(2).toString().trimmed();
+            r.text = run.sampleNo;
+            r.date = DateCell(run.expDate);
+            r.shape = run.shape;
             r.count = QStringLiteral("1");
             // A run that never came to its end has no maximum force: its row holds the
             // 0 the start wrote.
-            r.finished = q.value(5).toInt() == kFinishedRun;
-            r.maxLoad = r.finished ? StoredForceCell(q.value(3).toDouble()) : kUnfinishedMark;
+            r.finished = run.finished;
+            r.maxLoad = r.finished ? StoredForceCell(run.maxLoad) : kUnfinishedMark;
             specimens.push_back(std::move(r));
         }
     } catch (const std::exception& e) {
@@ -461,6 +444,7 @@ bool QueryModel::LoadSpecimen(int index)
 {
     const QueryRow& row = rows[size_t(index)];
     specimenShown = true;
+    shownFinished = row.finished;
     const QString shape = row.shape;
     if (Neighbours.ShowWait)
         Neighbours.ShowWait(QStringLiteral("正在读取试验数据，请稍候。。。。。。"));
@@ -500,7 +484,7 @@ bool QueryModel::LoadSpecimen(int index)
         prevRow = lastRow = 1;
         if (Neighbours.SetWaitProgress)
             Neighbours.SetWaitProgress(15);
-        LoadCurves(id);
+        LoadCurves(id, row.finished);
     } catch (const std::exception& e) {
         ShowError(e);
         return false;
@@ -508,7 +492,7 @@ bool QueryModel::LoadSpecimen(int index)
     return true;
 }
 
-void QueryModel::LoadCurves(const QString& sampleID)
+void QueryModel::LoadCurves(const QString& sampleID, bool finished)
 {
     g_points = LoadDataPoints(TypeDb.Series, sampleID);
     const size_t n = g_points.size();
@@ -527,9 +511,12 @@ void QueryModel::LoadCurves(const QString& sampleID)
         const QString t = GetSampleBaseParam(sampleID, QString::fromUtf8(name), QStringLiteral("ParamSubValue1"));
         return t.isEmpty() ? 0 : plat::StrToIntDef(t, 0);
     };
-    SltSeries.maxIdx = index("最大力");
-    SltSeries.FeHIdx = index("上屈服力");
-    SltSeries.FeLIdx = index("下屈服力");
+    // A run that never came to its end has no results, so its curve has no point of
+    // one: the highest load it reached is no maximum force of a specimen that did not
+    // break, and its stored indexes are the template's.
+    SltSeries.maxIdx = finished ? index("最大力") : 0;
+    SltSeries.FeHIdx = finished ? index("上屈服力") : 0;
+    SltSeries.FeLIdx = finished ? index("下屈服力") : 0;
     SltSeries.k = 0;
     SltSeries.kX = 0;
 
@@ -556,7 +543,7 @@ void QueryModel::LoadCurves(const QString& sampleID)
                 maxRow = int(i);
             }
         }
-        if (load && maxRow > 0)
+        if (finished && load && maxRow > 0)
             SltSeries.maxIdx = maxRow;
         if (mx > 0)
             ch.xMax = 1.2 * mx;
@@ -569,7 +556,7 @@ void QueryModel::LoadCurves(const QString& sampleID)
 
     // The modulus line and the offset line of Rp on the stress chart.
     const RpRtSettings rp = ReadRpRtInputs(sampleID);
-    if (StressStrainChartIdx > 0 && StressCurve.size() > 1) {
+    if (finished && StressStrainChartIdx > 0 && StressCurve.size() > 1) {
         const QString e = GetSampleBaseParam(sampleID, QStringLiteral("弹性模量"), QStringLiteral("ParamValue"));
         if (!e.isEmpty())
             SltSeries.k = Single(plat::StrToFloatDef(e, 0) / 100);
@@ -698,9 +685,22 @@ bool QueryModel::LastEnter(int row)
     return true;
 }
 
+bool QueryModel::RefusedUnfinished()
+{
+    if (!specimenShown || shownFinished)
+        return false;
+    Prompt()->SetTitleStr(kTip, QStringLiteral("该试件未完成，没有试验结果。"), 1);
+    return true;
+}
+
 bool QueryModel::ModulusPickClick(QPointF value)
 {
     ChartPickState& s = ChartPick;
+    if (RefusedUnfinished()) {
+        s.ModulusPickMode = s.FirstPointPicked = false;
+        s.CursorLine.setX(-1);
+        return true;
+    }
     if (!s.FirstPointPicked) {
         s.PickStart = value;
         s.FirstPointPicked = true;
@@ -739,6 +739,11 @@ bool QueryModel::ModulusPickClick(QPointF value)
 bool QueryModel::YieldPickClick(QPointF value, QString& startText, QString& endText)
 {
     ChartPickState& s = ChartPick;
+    if (RefusedUnfinished()) {
+        s.YieldPickMode = s.FirstPointPicked = false;
+        s.CursorLine.setX(-1);
+        return true;
+    }
     if (!s.FirstPointPicked) {
         s.PickStart = value;
         s.FirstPointPicked = true;
@@ -783,6 +788,8 @@ bool QueryModel::YieldPickClick(QPointF value, QString& startText, QString& endT
 
 bool QueryModel::RecalcRp(const QString& percent)
 {
+    if (RefusedUnfinished())
+        return false;
     try {
         const bool done = RecalcRpFromInput(percent, CurvesOfPoints());
         ShowResultParams(lastGrid, SltSeries.sampleID, SltSeries.shape, 2);
@@ -797,6 +804,8 @@ bool QueryModel::RecalcRp(const QString& percent)
 
 bool QueryModel::RecalcRt(const QString& percent)
 {
+    if (RefusedUnfinished())
+        return false;
     try {
         const bool done = RecalcRtFromInput(percent, CurvesOfPoints());
         ShowResultParams(lastGrid, SltSeries.sampleID, SltSeries.shape, 2);

@@ -57,6 +57,7 @@ public:
     bool SeriesParamEdited = false, PrevParamEdited = false, LastParamEdited = false;
     int seriesRow = 1, prevRow = 1, lastRow = 1;
     bool specimenShown = false; // the last selection was a specimen row
+    bool shownFinished = true;  // and that specimen's run came to its end
 
     std::array<LiveChart, 4> charts; // CT_Rp1 .. CT_Rp4
     bool modulusLine = false;        // the shown specimen has a modulus line (k, kX)
@@ -94,7 +95,9 @@ public:
 
     // Charts: the stress chart's modulus pick and the force-time chart's yield pick.
     // A click gives the chart values under the pointer; true when the click ended the
-    // pick (the results are then recomputed and the post-test grid shown again).
+    // pick (the results are then recomputed and the post-test grid shown again). On a
+    // specimen that did not finish, the picks and the recalculations below are refused
+    // with a message: it has no results to work out again.
     bool ModulusPickClick(QPointF value);
     bool YieldPickClick(QPointF value, QString& startText, QString& endText);
     // Btn_SXYS / Btn_ZYS: Rp or Rt again for a typed percentage.
@@ -119,10 +122,14 @@ private:
     int FillList(const QString& where, const QVariantList& values);
     bool LoadGroup(const QueryRow& row);
     bool LoadSpecimen(int index);
-    void LoadCurves(const QString& sampleID);
+    // The curves of the run; the marks and lines of its results only when it
+    // `finished`.
+    void LoadCurves(const QString& sampleID, bool finished);
     // The stored marks ("Fm", "FeH", "FeL" at the curve points their results keep) on
     // every chart of force (its Y is LoadValue) but `except`, at that chart's point.
     void ShowStoredMarks(int except = 0);
+    // Tells that the shown specimen did not finish, and true, when it did not.
+    bool RefusedUnfinished();
 };
 
 // The program-wide page model.

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 
-#include <map>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -11,7 +10,6 @@
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
 #include "main/core/report_program.h"
-#include "main/core/run_status.h"
 #include "main/core/series.h"
 #include "main/core/setup_files.h"
 #include "main/core/state.h"
@@ -34,42 +32,24 @@ struct PrintedSave {
     qlonglong sampleNo = 0;
 };
 
-// The saves to print: every listed specimen of the group at its latest save, or the
-// one specimen number asked for. With no specimen listed, every save of the group's
-// specimens not deleted. A specimen whose latest save did not finish (a stopped run, a
-// run the program missed, a lost link) has no result: its save keeps the template's
-// "0" in every result row, which the record would print as a specimen of 0 kN and 0
-// MPa beside its curve. It is not handed over, as the workbench shows no row for it.
+// The saves to print: every specimen of the group at its latest save, or the one
+// specimen number asked for. A specimen whose latest save did not finish (a stopped
+// run, a run the program missed, a lost link) has no result: its save keeps the
+// template's "0" in every result row, which the record would print as a specimen of 0
+// kN and 0 MPa beside its curve. It is not handed over, as the workbench shows no row
+// for it and the query page lists it 未完成.
 std::vector<PrintedSave> SavesToPrint(const ReportHandOver& h)
 {
-    QStringList latest;
-    ListSeriesSamples(h.seriesID, latest);
-    std::map<QString, int> wanted;
-    for (const QString& e : latest) {
-        const int eq = e.indexOf(QLatin1Char('='));
-        const QString no = e.left(eq).trimmed();
-        if (h.sampleNo.isEmpty() || no == h.sampleNo.trimmed())
-            wanted[no] = e.mid(eq + 1).trimmed().toInt();
-    }
     std::vector<PrintedSave> out;
-    QSqlQuery q = RunSql(TypeDb.ExpsList,
-                         QStringLiteral("select SampleID, SampleNo, SaveTotal, status from SampleInfo where SeriesID = ? "
-                                        "and (DelTotal < 9 or DelTotal is null) order by SampleNo"),
-                         {h.seriesID.trimmed()});
-    while (q.next()) {
-        const QString no = q.value(1).toString().trimmed();
-        if (!latest.isEmpty()) {
-            auto it = wanted.find(no);
-            if (it == wanted.end() || q.value(2).toInt() != it->second)
-                continue;
-            wanted.erase(it);
-        }
-        if (q.value(3).toInt() != kFinishedRun)
+    for (const LatestRun& run : LatestRuns(h.seriesID)) {
+        if (!h.sampleNo.isEmpty() && run.sampleNo != h.sampleNo.trimmed())
             continue;
-        const auto n = plat::ParseInt(no);
+        if (!run.finished)
+            continue;
+        const auto n = plat::ParseInt(run.sampleNo);
         if (!n)
-            throw AppError(QStringLiteral("试件编号不是整数：") + no);
-        out.push_back({q.value(0).toString().trimmed(), qlonglong(*n)});
+            throw AppError(QStringLiteral("试件编号不是整数：") + run.sampleNo);
+        out.push_back({run.sampleID, qlonglong(*n)});
     }
     return out;
 }

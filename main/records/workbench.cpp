@@ -193,16 +193,14 @@ bool BuildSpecimenTree()
         emit m.changed();
         return true;
     }
+    // A specimen is marked tested by a finished run, as the query page lists it: one
+    // that was started and ended unfinished (a stop, a lost link) has no result.
     QList<int> tested;
     int next = 0;
     try {
-        QSqlQuery q = RunSql(TypeDb.ExpsList,
-                             QStringLiteral("select distinct SampleNo, deltotal from sampleInfo where seriesID = ? order by sampleNo"),
-                             {CurSeries.SeriesID});
-        while (q.next())
-            if (q.value(1).toString().trimmed() != QLatin1String("9"))
-                tested << q.value(0).toString().trimmed().toInt();
-        q.finish();
+        for (const LatestRun& run : LatestRuns(CurSeries.SeriesID))
+            if (run.finished)
+                tested << run.sampleNo.toInt();
         next = FirstUnfinishedSpecimen(CurSeries.SeriesID, CurSeries.SampleCount);
     } catch (const AppError&) {
         Prompt()->SetTitleStr(kTip, kSampleReadError, 1);

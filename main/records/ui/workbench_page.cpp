@@ -130,8 +130,8 @@ void PaintCell(QTableWidgetItem* item, CellLook look)
     }
 }
 
-// The tree's node images: a filled disc for a specimen that has a stored run, an empty
-// ring for one that has none.
+// The tree's node images: a filled disc for a specimen that has a finished run, an
+// empty ring for one that has none (never run, or its run ended unfinished).
 QIcon SpecimenIcon(bool tested)
 {
     QPixmap px(12, 12);

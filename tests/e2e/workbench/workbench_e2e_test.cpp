@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSpinBox>
+#include <QTableView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabBar>
@@ -23,6 +24,8 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
+#include "main/records/query_page.h"
+#include "main/records/ui/curve_chart.h"
 #include "main/records/workbench.h"
 #include "main/run/test_run.h"
 #include "main/testtypes/ui/ut_newgroup.h"
@@ -368,6 +371,143 @@ TEST_F(RunningWorkbenchE2e, AParameterHiddenAfterARunIsStoredOnceForTheNextRun)
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(StoredSampleParam(runs[1].id, QStringLiteral("用户参数"), name).toStdString(), "0.5");
     EXPECT_EQ(TwiceStoredParams(TypeDb.Series), "");
+}
+
+// ---------------------------------------------------------------- a specimen ended unfinished
+
+// The tree's specimen images as the operator sees them: "●" for a filled disc, "○"
+// for an empty ring.
+std::string Dots(QTreeWidget* tree)
+{
+    QString out;
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        const QImage image = root->child(i)->icon(0).pixmap(12, 12).toImage();
+        out += qAlpha(image.pixel(6, 6)) > 200 ? QStringLiteral("●") : QStringLiteral("○");
+    }
+    return out.toStdString();
+}
+
+// The labels of the marks the query page's charts draw, each chart brought forward.
+QStringList QueryChartMarks(TFrm_main* w)
+{
+    QStringList out;
+    auto* tabs = Find<QTabWidget>(w, "PC_Rep");
+    for (int c = 1; tabs && c <= 4; ++c) {
+        tabs->setCurrentIndex(c - 1);
+        auto* chart = Find<CurveChart>(w, QStringLiteral("CT_Rp%1").arg(c).toLatin1().constData());
+        for (int i = 0; chart && i < chart->itemCount(); ++i)
+            if (auto* label = qobject_cast<QCPItemText*>(chart->item(i)))
+                out << label->text();
+    }
+    return out;
+}
+
+// Two cubes of a C30 group on the main window: cube 1 runs to its break, cube 2 is
+// stopped under load by a stop another client writes to the controller. Cube 2 keeps an
+// empty ring in the tree right after, after a switch to the query page and back, and
+// after the group is opened again through the new-group dialog, beside cube 1's filled
+// disc (before, a page switch or a reopened group drew it filled, as any run row
+// counted). The query page shows cube 1's curve marked with its maximum force and cube
+// 2's curve, listed 未完成, with no mark (before, the highest load it reached was marked
+// "Fm"). The simulator closes the gap to each cube five times faster than the program
+// runs, as no result is judged here.
+TEST(WorkbenchUnfinishedE2e, AStoppedCubeLooksUnfinishedInTheTreeAndOnTheQueryPage)
+{
+    SteelBench bench;
+    QString error;
+    ASSERT_TRUE(bench.Start(SteelBench::Mode::Ordinary, error, QStringLiteral("auto"))) << error.toStdString();
+    bench.Run()->SetTimeScale(SteelBench::kScale);
+    TFrm_main* w = bench.App().MainWindow();
+    auto* tree = Find<QTreeWidget>(w, "TV_test");
+    auto* start = Find<QPushButton>(w, "Btn_start1");
+    ASSERT_TRUE(tree && start);
+    ModalAnswers answers;
+    answers.Start();
+    QString group = QStringLiteral("U-1");
+    AnswerNewGroups(answers, [&] { return std::pair{group, 2}; });
+    ASSERT_TRUE(ChooseTestType(w, QStringLiteral("普通混凝土抗压")));
+    Find<QPushButton>(w, "Btn_Exp_add")->click();
+    ASSERT_EQ(CurSeries.SeriesName, group);
+    const QString seriesID = CurSeries.SeriesID;
+
+    auto load = [&] { return SimLoadKN(bench.sim.Command(QStringLiteral("status"))); };
+    auto simScale = [&](double f) {
+        return bench.sim.Command(QStringLiteral("timescale %1").arg(f)).startsWith(QLatin1String("ok"));
+    };
+    // The cube's start with `rate` kN/s on every step; back at the bench's scale once
+    // the piston touches it.
+    auto startCube = [&](const char* rate) {
+        for (const char* step : {"Et_one", "Et_two", "Et_three"}) {
+            auto* edit = Find<QLineEdit>(w, step);
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(rate));
+        }
+        ASSERT_TRUE(simScale(5 * SteelBench::kScale));
+        start->click();
+        ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return load() >= 2; }, 60000)) << "the piston did not reach the cube";
+        ASSERT_TRUE(simScale(SteelBench::kScale));
+    };
+    ASSERT_NO_FATAL_FAILURE(startCube("50"));
+    ASSERT_TRUE(bench.WaitIdle(60000)) << "phase " << RunState;
+    // Cube 2 slowly, so that the stop comes long before its break (near 675 kN).
+    ASSERT_NO_FATAL_FAILURE(startCube("5"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return load() >= 100; }, 60000));
+    bench.prompt.ClearShown();
+    ASSERT_TRUE(bench.sim.Command(QStringLiteral("set 28 121")).startsWith(QLatin1String("ok")));
+    ASSERT_TRUE(QTest::qWaitFor([] { return RunState == 0; }, 20000)) << "the run goes on";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !bench.prompt.ShownTexts().filter(QStringLiteral("该试件未完成，没有试验结果")).isEmpty(); }, 20000))
+        << bench.prompt.ShownTexts().join('|').toStdString();
+    ASSERT_EQ(StoredRunMarks(TypeDb.ExpsList, seriesID), "1:2 2:1");
+
+    EXPECT_EQ(Dots(tree), "●○") << "right after the stop";
+    QTabBar* bar = w->PC_main->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->PC_main->indexOf(w->TS_query)).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->PC_main->indexOf(w->TS_test)).center());
+    ASSERT_EQ(w->PC_main->currentWidget(), w->TS_test);
+    EXPECT_EQ(Dots(tree), "●○") << "after a page switch";
+    EXPECT_EQ(Workbench().SelectedSpecimen(), 2) << "the next specimen is the one without a result";
+    group = QStringLiteral("U-2");
+    Find<QPushButton>(w, "Btn_Exp_add")->click();
+    ASSERT_EQ(CurSeries.SeriesName, group);
+    EXPECT_EQ(Dots(tree), "○○");
+    group = QStringLiteral("U-1");
+    bench.prompt.AnswerBox(6); // "试验编号【U-1】已经存在，是否要读取？"
+    Find<QPushButton>(w, "Btn_Exp_add")->click();
+    ASSERT_EQ(CurSeries.SeriesID, seriesID);
+    EXPECT_EQ(Dots(tree), "●○") << "after the group was opened again";
+    EXPECT_EQ(Workbench().SelectedSpecimen(), 2);
+
+    // The query page: the group unfolded, each cube's curve with its marks.
+    Find<QPushButton>(w, "Btn_Exp_report")->click();
+    ASSERT_EQ(w->PC_main->currentWidget(), w->TS_query);
+    auto* list = Find<QTableView>(w, "SG_Rep_Info");
+    int row = -1;
+    for (size_t i = 0; i < Query().rows.size(); ++i)
+        if (Query().rows[i].group && Query().rows[i].seriesID == seriesID)
+            row = int(i);
+    ASSERT_GE(row, 0);
+    auto click = [&](int r, int col) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(r, col)).center());
+    };
+    if (!Query().rows[size_t(row)].unfolded)
+        click(row, 0);
+    ASSERT_TRUE(Query().rows[size_t(row)].unfolded);
+    EXPECT_NE(list->model()->index(row + 1, 5).data().toString(), QStringLiteral("未完成"));
+    EXPECT_EQ(list->model()->index(row + 2, 5).data().toString(), QStringLiteral("未完成"));
+    Find<QTabWidget>(w, "PG_Rep")->setCurrentWidget(Find<QWidget>(w, "TS_Rep_Chart"));
+    for (int n = 1; n <= 2; ++n) {
+        click(row + n, 1);
+        ASSERT_EQ(SltSeries.sampleNo, QString::number(n));
+        EXPECT_GT(Query().charts[0].x.size(), 10u) << "cube " << n << "'s curve";
+        const QStringList marks = QueryChartMarks(w);
+        if (n == 1)
+            EXPECT_TRUE(marks.contains(QStringLiteral("Fm"))) << marks.join(' ').toStdString();
+        else
+            EXPECT_EQ(marks.join(' ').toStdString(), "") << "marks on the curve of a cube that did not break";
+    }
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 
 #include "records_home.h"
 
+#include "main/core/datapoints.h"
 #include "main/core/setup_files.h"
 #include "main/core/state.h"
 #include "main/core/text_codecs.h"
+#include "main/records/chart_pick.h"
 #include "main/records/query_page.h"
 #include "main/core/series.h"
 #include "main/records/report_handover.h"
@@ -208,6 +210,59 @@ TEST_F(UnfinishedRunLogic, TheListShowsTheStoredForceAndMarksTheUnfinishedRun)
             EXPECT_EQ(m.lastGrid.cell(2, r), "") << "a result of a run that did not finish";
         }
     EXPECT_TRUE(listed);
+}
+
+// The curves of a cube loaded to 400 kN: specimen 1 broke there and its maximum force
+// keeps the point; specimen 2 stopped there unbroken, its rows as the start wrote them
+// with the index of the start's template. Only specimen 1's curve is marked; specimen
+// 2 shows its curve without a mark, and a pick or a recalculation on it is refused.
+TEST_F(UnfinishedRunLogic, AnUnfinishedSpecimensCurveCarriesNoResultMarks)
+{
+    const int peak = 40;
+    for (const char* run : {"RUN-1", "RUN-2"}) {
+        CurSeries.SampleID = run;
+        RunSql(TypeDb.Series,
+               "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, ParamSubvalue1, Shape, ShowSign) "
+               "values(?, '基本参数', '最大力', '0', ?, '无关', 0)",
+               {QString::fromLatin1(run), QString(run) == "RUN-1" ? QString::number(peak) : QStringLiteral("12")});
+        DataPointBatch batch;
+        for (int i = 0; i <= peak; ++i)
+            InsertDataPoint(run, i, Single(0.1 * i), Single(0.01 * i), Single(10000.0 * i), 0, 0, 0, 0,
+                            Single(0.444 * i), 0, 0);
+    }
+    QueryModel& m = Query();
+    ASSERT_EQ(m.ListAll(), 1);
+    m.ToggleFold(0);
+    auto marks = [&] {
+        QStringList all;
+        size_t points = 0;
+        for (const LiveChart& c : m.charts) {
+            all << c.markLabels;
+            points = std::max(points, c.x.size());
+        }
+        EXPECT_EQ(points, size_t(peak + 1)) << "the curve is shown";
+        return all;
+    };
+    ASSERT_TRUE(m.Select(1));
+    EXPECT_TRUE(marks().contains("Fm")) << marks().join(' ').toStdString();
+    ASSERT_TRUE(m.Select(2));
+    EXPECT_EQ(marks().join(' ').toStdString(), "");
+
+    prompt_.ClearShown();
+    QString from, to;
+    ChartPick.YieldPickMode = true;
+    ChartPick.FirstPointPicked = false;
+    EXPECT_TRUE(m.YieldPickClick({1, 100}, from, to));
+    EXPECT_FALSE(ChartPick.YieldPickMode);
+    ChartPick.ModulusPickMode = true;
+    EXPECT_TRUE(m.ModulusPickClick({1, 100}));
+    EXPECT_FALSE(ChartPick.ModulusPickMode);
+    EXPECT_FALSE(m.RecalcRp("0.2"));
+    EXPECT_FALSE(m.RecalcRt("0.5"));
+    EXPECT_EQ(prompt_.ShownTexts().join('|').toStdString(),
+              QStringList(4, "该试件未完成，没有试验结果。").join('|').toStdString());
+    EXPECT_EQ(marks().join(' ').toStdString(), "");
+    EXPECT_EQ(Count(TypeDb.Series, "select count(*) from sampleParam where sampleID = 'RUN-2'"), 1);
 }
 
 } // namespace

@@ -43,8 +43,8 @@ void RecordsHome::MakeGroup(const QString& number, int count)
 void RecordsHome::AddIndexRun(const QString& seriesID, int no, int saveTotal, int delTotal)
 {
     RunSql(TypeDb.ExpsList,
-           "insert into SampleInfo(SeriesID, SampleID, SampleNo, SaveTotal, DelTotal) values(?, ?, ?, ?, ?)",
-           {seriesID, QString("RUN-%1-%2").arg(no).arg(saveTotal), no, saveTotal, delTotal});
+           "insert into SampleInfo(SeriesID, SampleID, SampleNo, SaveTotal, DelTotal, status) values(?, ?, ?, ?, ?, ?)",
+           {seriesID, QString("RUN-%1-%2").arg(no).arg(saveTotal), no, saveTotal, delTotal, saveTotal > 0 ? 2 : 1});
 }
 
 int main(int argc, char** argv)

@@ -2,6 +2,7 @@
 // refusals, control steps in ExpParam.ini, pick lists.
 #include "records_home.h"
 
+#include <vector>
 #include <QFile>
 
 #include "main/core/grid_model.h"
@@ -20,21 +21,27 @@ int RowOf(const GridModel& g, const char* name) { return FindGridRow(&g, QString
 TEST_F(WorkbenchTest, TreeListsSpecimensWithTheirStoredState)
 {
     OpenType(kConcreteID);
-    MakeGroup("G-001", 3);
+    MakeGroup("G-001", 5);
     const QString id = CurSeries.SeriesID;
     AddIndexRun(id, 1, 1, 0);
     AddIndexRun(id, 2, 1, 9); // deleted runs only
+    AddIndexRun(id, 4, 0, 0); // started and left unfinished
+    AddIndexRun(id, 5, 2, 0); // finished, then started again and left unfinished
+    AddIndexRun(id, 5, 0, 0);
     ASSERT_TRUE(ShowWorkbench());
 
+    // Tested by a finished run only, as the query page lists the specimens.
     WorkbenchModel& m = Workbench();
     EXPECT_EQ(m.rootText, "试验编号：G-001");
-    ASSERT_EQ(m.specimens.size(), 3u);
-    EXPECT_TRUE(m.specimens[0].tested);
-    EXPECT_FALSE(m.specimens[1].tested);
-    EXPECT_FALSE(m.specimens[2].tested);
-    EXPECT_EQ(m.selectedNode, 1);
-    EXPECT_EQ(m.SelectedSpecimen(), 1);
-    EXPECT_EQ(CurSeries.NextIndex1, 2);
+    ASSERT_EQ(m.specimens.size(), 5u);
+    std::vector<bool> tested;
+    for (const SpecimenNode& n : m.specimens)
+        tested.push_back(n.tested);
+    EXPECT_EQ(tested, (std::vector<bool>{true, false, false, false, true}));
+    // The first specimen without a result is the next.
+    EXPECT_EQ(m.selectedNode, 2);
+    EXPECT_EQ(m.SelectedSpecimen(), 2);
+    EXPECT_EQ(CurSeries.NextIndex1, 3);
     EXPECT_GT(m.seriesGrid.rowCount(), 2);
     EXPECT_EQ(m.seriesGrid.cell(1, 0), "组参数名");
     EXPECT_GE(RowOf(m.seriesGrid, "试件规格(mm)"), 1);
