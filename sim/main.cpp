@@ -4,6 +4,7 @@
 //          [--specimen KIND|auto] [--home DIR | --setup FILE --ctrlparam FILE]
 //          [--log FILE] [--control 127.0.0.1:PORT] [--fault "badcrc 3"]...
 //          [--calib "load 0.5 50,100,150"]
+//   xovsim --check-pace      the pace $KALMORA_TIME_SCALE gives, or why it is none
 //
 // A port of 0 picks a free one; the chosen addresses are printed on standard output
 // ("xovsim: tcp 127.0.0.1:40123") before "xovsim: ready". Control commands are read
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "platform/numtext.h"
 #include "platform/paths.h"
 #include "sim/simserver.h"
 
@@ -70,6 +72,10 @@ int main(int argc, char** argv)
                                                      "the machine's pace.")
                                           .arg(plat::TimeScaleBoundsText()),
                                       QStringLiteral("F"), QStringLiteral("1"));
+    const QCommandLineOption checkPaceOpt(
+        QStringLiteral("check-pace"),
+        QStringLiteral("Checks the pace KALMORA_TIME_SCALE gives Kalmora by the rule of --time-scale, and exits: "
+                       "the pace on standard output (1 when unset), or why it is none. Starts nothing."));
     const QCommandLineOption leadOpt(QStringLiteral("max-lead"),
                                      QStringLiteral("Model seconds the machine runs at most past the last request "
                                                     "(it waits for a program held up); 0, the default: never waits."),
@@ -105,12 +111,24 @@ int main(int argc, char** argv)
     const QCommandLineOption seedOpt(QStringLiteral("noise-seed"), QStringLiteral("Seed of the measurement noise."),
                                      QStringLiteral("n"), QStringLiteral("1"));
     parser.addOptions(
-        {tcpOpt, ptyOpt, scaleOpt, leadOpt, specimenOpt, homeOpt, setupOpt, ctrlOpt, logOpt, controlOpt, faultOpt, noiseOpt, seedOpt,
+        {tcpOpt, ptyOpt, scaleOpt, checkPaceOpt, leadOpt, specimenOpt, homeOpt, setupOpt, ctrlOpt, logOpt, controlOpt, faultOpt, noiseOpt, seedOpt,
          calibOpt});
     parser.process(app);
     if (parser.isSet(helpOpt)) {
         std::printf("%s\n%s", parser.helpText().toUtf8().constData(),
                     xovsim::SimServer::CommandHelp().toUtf8().constData());
+        return 0;
+    }
+
+    if (parser.isSet(checkPaceOpt)) {
+        // Asked before the simulator and Kalmora start: the refusal names the variable
+        // its user set, not the option it would become.
+        const QString value = qEnvironmentVariable(plat::names::TimeScaleEnv);
+        const plat::TimeScale pace = plat::ParseTimeScale(value);
+        if (!pace.error.isEmpty())
+            return Fail(QStringLiteral("%1=%2 is no pace: the simulator and Kalmora take %3 (e.g. 10)")
+                            .arg(QLatin1String(plat::names::TimeScaleEnv), value, plat::TimeScaleBoundsText()));
+        std::printf("%s\n", plat::FloatToStr(pace.scale).toUtf8().constData());
         return 0;
     }
 

@@ -298,7 +298,11 @@ void KalmoraApp::ShowTimeScale(double scale)
     main_->Pnl_Pace->setText(text);
     main_->Pnl_Pace->setToolTip(why);
     main_->Pnl_Pace->show();
-    LinkLog(text + QStringLiteral("（") + why + QStringLiteral("）"));
+    // The communication log is off in a new installation: the function log keeps the
+    // line too, and each run's function log begins with it (see ClearFunctionLog).
+    paceLine_ = text + QStringLiteral("（") + why + QStringLiteral("）");
+    LinkLog(paceLine_);
+    main_->MM_func->appendPlainText(paceLine_);
 }
 
 void KalmoraApp::WireMainWindow()
@@ -566,7 +570,12 @@ void KalmoraApp::WireTestRun()
     RunHooks& h = run_->Hooks;
     h.LinkLabelText = [w] { return w->LinkLabelText(); };
     h.FunctionLog = [w](const QString& line) { w->MM_func->appendPlainText(line); };
-    h.ClearFunctionLog = [w] { w->MM_func->clear(); };
+    h.ClearFunctionLog = [this, w] {
+        w->MM_func->clear();
+        // A run's log says at what pace it ran.
+        if (!paceLine_.isEmpty())
+            w->MM_func->appendPlainText(paceLine_);
+    };
     h.StartPosiProt = [this] { timers_->StartPosiProt(); };
     h.StopPosiProt = [this] { timers_->TM_PosiProt.stop(); };
     h.MotorUpPrompt = [this](const QString& text, int result) {

@@ -93,7 +93,8 @@ private:
     // The test's clocks run `scale` times faster than the computer's
     // ($KALMORA_TIME_SCALE: the simulator's pace).
     void ApplyTimeScale(double scale);
-    // A pace other than 1 on the status row and in the communication log.
+    // A pace other than 1 on the status row, in the communication log and in the
+    // function log.
     void ShowTimeScale(double scale);
     void WireMainWindow();
     void OpenLinkByType();
@@ -127,6 +128,8 @@ private:
     bool started_ = false;
     bool loginFailed_ = false;
     bool machineStopped_ = false;
+    // The pace's line of the logs; empty at the computer's time.
+    QString paceLine_;
     std::unique_ptr<plat::EndSignals> endSignals_;
     std::unique_ptr<PasswordKeyring> ownKeyring_;
     std::unique_ptr<WidgetPrompt> prompt_;

@@ -113,7 +113,8 @@ TEST(OperatorRoadE2e, ARebarSpecimenFromLoginToItsResults)
 // 100 ms of the computer's time as a new installation's does (a reply per ten of the
 // run's sampling ticks). A sound run is no gap of the controller's data: the status
 // row never says so, neither while the bar is pulled to its break nor on the idle
-// workbench after it, and the function log has nothing of it.
+// workbench after it, and the function log has nothing of it. The run's function log
+// begins with the pace it ran at.
 TEST(OperatorRoadE2e, ARebarAtTheReadmesPaceShowsNoGapOnTheStatusRow)
 {
     const ScopedEnv pace("KALMORA_TIME_SCALE", "10");
@@ -178,6 +179,7 @@ TEST(OperatorRoadE2e, ARebarAtTheReadmesPaceShowsNoGapOnTheStatusRow)
     const QString log = w->MM_func->toPlainText();
     EXPECT_FALSE(log.contains(QStringLiteral("控制器数据中断")) || log.contains(QStringLiteral("控制器无数据")))
         << log.toStdString();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("时间倍率×10（环境变量 KALMORA_TIME_SCALE=10："))) << log.toStdString();
     EXPECT_TRUE(start->isEnabled());
     bench.Stop();
 }

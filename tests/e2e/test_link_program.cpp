@@ -357,9 +357,9 @@ std::string StandardErrorOf(const std::function<void()>& f)
 
 // The simulator's pace that KALMORA_TIME_SCALE tells the program: a pace the program
 // can follow runs its clocks, stands in red on the status row beside the link state,
-// read whole on a screen of 1024 pixels, and is a line of the communication log at the
-// start; a pace out of bounds is said on standard error, and the program keeps the
-// computer's time without a word on the row or in the log.
+// read whole on a screen of 1024 pixels, and is a line of the communication log and of
+// the function log at the start; a pace out of bounds is said on standard error, and
+// the program keeps the computer's time without a word on the row or in the logs.
 TEST_F(LinkProgramTest, ThePaceOfTheSimulatorIsShownOrRefused)
 {
     struct Case {
@@ -406,6 +406,11 @@ TEST_F(LinkProgramTest, ThePaceOfTheSimulatorIsShownOrRefused)
                       QStringLiteral("时间倍率×10（") + pace->toolTip() + QStringLiteral("）"))
                 << "the first line of the log";
             EXPECT_EQ(logged, 1);
+            // The communication log is off in a new installation: the function log has
+            // the same line.
+            EXPECT_TRUE(w->MM_func->toPlainText().split(QLatin1Char('\n')).contains(
+                QStringLiteral("时间倍率×10（") + pace->toolTip() + QStringLiteral("）")))
+                << w->MM_func->toPlainText().toStdString();
             // Read whole beside the link state on a small screen.
             w->showNormal();
             w->resize(1024, 768);
@@ -415,6 +420,7 @@ TEST_F(LinkProgramTest, ThePaceOfTheSimulatorIsShownOrRefused)
             EXPECT_FALSE(w->Lb_com->visibleRegion().isEmpty());
         } else {
             EXPECT_EQ(logged, 0);
+            EXPECT_FALSE(w->MM_func->toPlainText().contains(QStringLiteral("时间倍率"))) << w->MM_func->toPlainText().toStdString();
         }
         app.reset();
         sim.Stop();

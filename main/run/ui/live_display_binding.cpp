@@ -51,6 +51,9 @@ LiveDisplayBinding::LiveDisplayBinding(PageHost* w, TestRun& run, DataModuleTime
                                                                   : ControllerLink::UnguardedMessage(LinkRuntime.Unguarded));
         w->Pnl_Guard->setVisible(!p.guard.isEmpty());
         w->Pnl_TestState->setText(p.testState);
+        // The run's notes (a silent controller, a stop the program did not send) are
+        // cut at the panel's edge on a narrow row: its tooltip reads them whole.
+        w->Pnl_TestState->setToolTip(p.testState);
     };
     d.FrameText = [w](int i) {
         TUIFrame* f = FrameAt(w, i);

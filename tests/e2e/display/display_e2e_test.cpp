@@ -7,12 +7,14 @@
 #include <vector>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRadioButton>
 #include <QRawFont>
 #include <QTabWidget>
@@ -31,6 +33,7 @@
 #include "main/core/ui/ut_unipwd.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
+#include "main/run/run_values.h"
 #include "main/run/test_run.h"
 #include "main/testtypes/run_params.h"
 #include "platform/ini.h"
@@ -154,6 +157,79 @@ TEST_F(DisplayE2e, ValueFramesStandAboveTheWorkbenchAndFollowTheLoad)
         << "load " << loads.join(' ').toStdString() << " position " << positions.join(' ').toStdString();
     bench.Run()->btn_stopClick();
     EXPECT_TRUE(bench.WaitIdle(20000));
+}
+
+// On a 1024 × 768 screen the status row's test-state panel cuts the run's notes at its
+// edge: a silent controller (控制器无数据, then 控制器数据中断约N秒) and a stop the
+// program did not send, given from the simulator as another client would. Its tooltip
+// holds the row's text whole, and the help page explains each note as the row words it.
+TEST_F(DisplayE2e, TheRunsNotesOnANarrowStatusRowAreReadWholeInItsTooltip)
+{
+    TFrm_main* w = Main(bench);
+    w->showNormal();
+    w->resize(1024, 768);
+    QLabel* row = w->Pnl_TestState;
+    QString error;
+    ASSERT_TRUE(bench.StartSpecimen(error)) << error.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Shown(Frame(w, "Uiyali")) > 1.0; }, 30000)) << "no load";
+
+    // Each note once, as the row showed it first, with the panel's tooltip then.
+    struct Seen {
+        QString note, text, tip;
+        bool cut = false;
+    };
+    std::vector<Seen> seen;
+    auto look = [&] {
+        const QString note = RunVals.StatusNote;
+        if (note.isEmpty() || !row->text().endsWith(note))
+            return;
+        if (std::none_of(seen.begin(), seen.end(), [&](const Seen& s) { return s.note == note; }))
+            seen.push_back({note, row->text(), row->toolTip(), row->width() < row->fontMetrics().horizontalAdvance(row->text())});
+    };
+    auto saw = [&](const QString& part) {
+        return std::any_of(seen.begin(), seen.end(), [&](const Seen& s) { return s.note.contains(part); });
+    };
+    // 400 ms of the computer's time: past ten ticks of the link, short of its time-out.
+    ASSERT_TRUE(bench.sim.Command(QStringLiteral("silence 4000")).startsWith("ok"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            look();
+            return saw(QStringLiteral("控制器数据中断约"));
+        },
+        10000))
+        << "no note of the silence";
+    ASSERT_GE(RunState, 1) << "the silence ended the run";
+    ASSERT_TRUE(bench.sim.Command(QStringLiteral("set 28 121")).startsWith("ok"));
+    const QString stopped = QStringLiteral("试验机被不是本程序发送的停止命令（121）停止");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            look();
+            return saw(stopped);
+        },
+        10000))
+        << "no note of the stop: " << row->text().toStdString();
+    EXPECT_TRUE(bench.WaitIdle(10000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return bench.prompt.ShownTexts().contains(stopped + QStringLiteral("，该试件未完成，没有试验结果。"));
+        },
+        5000))
+        << bench.prompt.ShownTexts().join('|').toStdString();
+
+    QFile help(bench.Home() + QStringLiteral("/SystemSet/帮助文档.md"));
+    ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(help.readAll());
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.text.toStdString());
+        EXPECT_EQ(s.tip.toStdString(), s.text.toStdString()) << "the tooltip reads the row whole";
+        // The page writes the program's numbers as N.
+        const QString worded = QString(s.note).replace(QRegularExpression(QStringLiteral("[0-9]+(\\.[0-9]+)?")),
+                                                      QStringLiteral("N"));
+        EXPECT_TRUE(page.contains(QStringLiteral("“") + worded + QStringLiteral("”"))) << worded.toStdString();
+    }
+    ASSERT_TRUE(saw(stopped));
+    EXPECT_TRUE(std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.note == stopped; })->cut)
+        << "the stop's note fits the row: the tooltip is not needed to read it";
 }
 
 TEST_F(DisplayE2e, FramesAndGridsCoverChineseText)

@@ -265,6 +265,15 @@ TEST_F(WindowsE2e, TheHelpButtonShowsTheInstallationsHelpPage)
     for (const char* topic : {"登录", "选择试验类型", "新建试验组", "做试验", "查看结果", "查询页", "打印报告",
                               "导出 Excel", "油缸和清零", "状态栏"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(topic))) << topic;
+    // The messages of a specimen ended without a result and of a silent controller,
+    // as the program words them (N and X stand for its numbers), are explained.
+    for (const char* message :
+         {"“试验机被不是本程序发送的停止命令（N）停止，该试件未完成，没有试验结果。”",
+          "状态栏显示“试验机被不是本程序发送的停止命令（N）停止”",
+          "“程序未能跟踪试验过程（……），这段时间内试件的情况无从得知，试验已停止。”", "“采样中断约X秒”",
+          "“最大力处采样中断约X秒”", "“两个采样之间位移由a mm跳到b mm”", "状态栏显示“程序未能跟踪试验过程，试验已停止”",
+          "“控制器无数据，试验点中断”", "“控制器数据中断约N秒，其间无试验点”", "鼠标停在上面可看到全文"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(message))) << message;
 }
 
 } // namespace
