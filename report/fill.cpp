@@ -14,6 +14,7 @@
 #include "platform/numtext.h"
 #include "platform/paths.h"
 #include "report/database.h"
+#include "report/record_note.h"
 #include "report/report_error.h"
 #include "report/table_ops.h"
 #include "report/template_file.h"
@@ -274,6 +275,32 @@ void ReportFiller::PreviewReport()
     }
     for (int k = 0; k < m_.groupids.size(); ++k)
         adj_LBdatas(m_.groupids.name(k), toInt(m_.groupids.value(k)), k);
+    PutNoteBelow(m_, NoteTable(), s_.AreaNote);
+}
+
+int ReportFiller::NoteTable() const
+{
+    // The lowest table that lists the specimens; without one, the lowest of the first page.
+    int gid = -1, bottom = -1;
+    const auto lower = [&](int g) {
+        const int at = m_.prt_gridslist.indexOfName(gridKey(g));
+        const FGrid t = at < 0 ? FGrid{} : strToGrid(m_.prt_gridslist.value(at));
+        if (t.gid >= 0 && t.ey > bottom) {
+            gid = t.gid;
+            bottom = t.ey;
+        }
+    };
+    for (const BaseLabel& l : labels_)
+        if (l.type == 3 || l.type == 4)
+            if (const QString g = getIdxFromNameStr(l.base, 1, u'_'); plat::IsInt(g))
+                lower(toInt(g));
+    if (gid < 0)
+        for (int i = 0; i < m_.prt_gridslist.size(); ++i) {
+            const FGrid t = strToGrid(m_.prt_gridslist.value(i));
+            if (PageNumber(t.pagename.trimmed()) == 1)
+                lower(t.gid);
+        }
+    return gid;
 }
 
 void ReportFiller::insertlbdatas()

@@ -120,6 +120,8 @@ private:
     void collectBaseLabels();
     // The group's values the labels ask for, read at the first specimen of a fill.
     const GroupValues& group();
+    // The table of the print copies the hand-over's note goes below.
+    int NoteTable() const;
 
     ReportModel& m_;
     ReportSettings s_;

@@ -324,10 +324,26 @@ void TakeBackOtherPagesPush(Flow& f, const std::vector<int>& pageOf, int page, c
     struct Growth {
         int gid, bottom, added;
     };
+    // A table filling put right below one of them (a note of the record) grew it too.
+    const auto addedBelow = [&f](const FGrid& printed) {
+        int added = 0;
+        for (int i = 0; i < f.m.prt_gridslist.size(); ++i) {
+            try {
+                const FGrid n = strToGrid(f.m.prt_gridslist.value(i));
+                if (n.sy == printed.ey && n.gid != printed.gid && f.m.getGrid(n.gid).gid < 0 &&
+                    n.pagename.trimmed().compare(printed.pagename.trimmed(), Qt::CaseInsensitive) == 0)
+                    added += n.ey - n.sy;
+            } catch (const ReportError&) {
+                // a damaged entry is the renderer's to tell
+            }
+        }
+        return added;
+    };
     std::vector<Growth> growth;
     for (int gid : rowTables)
         if (const auto t = table(gid))
-            growth.push_back({gid, t->templ.ey, (t->printed.ey - t->printed.sy) - (t->templ.ey - t->templ.sy)});
+            growth.push_back({gid, t->templ.ey,
+                              (t->printed.ey - t->printed.sy) - (t->templ.ey - t->templ.sy) + addedBelow(t->printed)});
     QHash<int, int> back; // table → how far it goes back up
     for (size_t i = 0; i < f.cells.size(); ++i) {
         if (pageOf[i] != page)

@@ -74,6 +74,7 @@ StartupState DataModuleCreate(const QString& programFolder)
     s.XSign = ini.readString(kSection, QStringLiteral("XSign"), s.XSign);
     s.YSign = ini.readString(kSection, QStringLiteral("YSign"), s.YSign);
     s.PrintType = ini.readInteger(kSection, QStringLiteral("PrintType"), 0);
+    s.AreaNote = ini.readString(kSection, QStringLiteral("AreaNote"));
 
     const QString templet = QString::fromLatin1(plat::names::Bin) + u'/' + QString::fromLatin1(plat::names::Templet);
     QString name = module.trimmed();

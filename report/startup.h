@@ -26,6 +26,9 @@ struct ReportSettings {
     int PrintType = 0;
     bool CtColor = false;
     QString templateName;
+    // A note of a test record printed below its specimens (the hand-over's: the areas
+    // specimens were worked over where the group's size does not give them).
+    QString AreaNote;
 };
 
 struct StartupState {

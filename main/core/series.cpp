@@ -211,6 +211,18 @@ std::vector<bool> OneRowPerParameter(const std::vector<std::pair<QString, bool>>
     return taken;
 }
 
+// The specimen's area row takes `area`, typed; the rows it changed (0 where the
+// specimen has none).
+int TypeSampleArea(const QSqlDatabase& db, const QString& sampleID, Single area)
+{
+    return RunSql(db,
+                  QStringLiteral("update sampleParam set ParamValue = ?, ParamSubType1 = '输入参数', ParamSubvalue1 = '', "
+                                 "ParamSymbol = '', ParamSubType2 = '', ParamSubvalue2 = '' "
+                                 "where sampleID = ? and ParamType = '用户参数' and ParamName = ?"),
+                  {plat::SingleToStr(area), sampleID, AreaParamName()})
+        .numRowsAffected();
+}
+
 } // namespace
 
 void CreateSampleParams()
@@ -267,11 +279,25 @@ void CreateSampleParams()
     // export and the printed record show the area its strengths were worked over, and
     // an edit of its parameters later does not work it out again.
     if (RemoteControlMode())
+        TypeSampleArea(db, CurSeries.SampleID, CurSeries.area);
+    tx.Commit();
+}
+
+void KeepSampleArea(const QString& sampleID, Single area)
+{
+    QSqlDatabase db = OpenDb(TypeDb.Series);
+    DbTransaction tx(db);
+    // A type without an area row of its own (the modulus prisms and cylinders, whose
+    // section the group's size gives) gets one for this specimen, hidden: shown in the
+    // pre-test grid, it would be copied back into the type with the specimen's other
+    // parameters and typed into every later specimen of the type.
+    if (TypeSampleArea(db, sampleID, area) == 0)
         RunSql(db,
-               QStringLiteral("update sampleParam set ParamValue = ?, ParamSubType1 = '输入参数', ParamSubvalue1 = '', "
-                              "ParamSymbol = '', ParamSubType2 = '', ParamSubvalue2 = '' "
-                              "where sampleID = ? and ParamType = '用户参数' and ParamName = ?"),
-               {plat::SingleToStr(CurSeries.area), CurSeries.SampleID, AreaParamName()});
+               QStringLiteral("insert into sampleParam(sampleID, TestStdName, ParamType, ParamName, ParamValue, "
+                              "ParamUnit, ParamSubType1, ParamSubvalue1, ParamSymbol, ParamSubType2, ParamSubvalue2, "
+                              "Shape, Flag, Showsign, equal, ParamPosition) "
+                              "values(?, ?, '用户参数', ?, ?, 'mm²', '输入参数', '', '', '', '', ?, 0, 1, '', 0)"),
+               {sampleID, CurExpType.ExpID.trimmed(), AreaParamName(), plat::SingleToStr(area), kAnyShape});
     tx.Commit();
 }
 

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "main/core/records.h"
+
 // Writes the group's SeriesInfo row and its SeriesParam rows (from the type's default
 // template, then the per-specimen result rows the test code asks for) into the
 // current group's database, which becomes TypeDb.Series.
@@ -24,6 +26,11 @@ void CreateSample(const QString& dbPath);
 // ended (a program killed or a link lost mid-run) is discarded first, as the stop
 // discards one: its SampleInfo and sampleParam rows and its curve points go.
 void CreateSampleParams();
+// Keeps `area` as the typed cross-section ("原始横截面积", AreaParamName) of the run
+// `sampleID` of the current group: the area its strength was worked over where that is
+// not the one its group's size gives. A run without that row gets one, not shown in
+// the pre-test grid.
+void KeepSampleArea(const QString& sampleID, Single area);
 // Removes the run `sampleID` of the current group, which did not finish: its curve
 // points, sampleParam and SampleInfo rows in the group database (in one transaction)
 // and its SampleInfo row in the index. No row would lead to the points any more:

@@ -1,6 +1,7 @@
 #include "main/records/excel_export.h"
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include <QDir>
@@ -8,10 +9,12 @@
 #include <QSqlError>
 
 #include "main/core/app_error.h"
+#include "main/core/params.h"
 #include "main/core/prompt.h"
 #include "main/core/run_status.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/records/own_areas.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
@@ -119,6 +122,18 @@ QString BuildGroupSheet(const QString& groupDb, const QString& indexDb, const QS
             ++col;
         }
 
+        // The tensile blocks below hold each specimen's area; the other kinds show the
+        // group's size alone, and a specimen worked over another area says it in a
+        // block of its own.
+        std::map<qlonglong, QString> ownAreas;
+        if (!tensile) {
+            std::vector<std::pair<qlonglong, QString>> ids;
+            for (const Specimen& s : specimens)
+                ids.emplace_back(s.no, s.id);
+            for (const OwnArea& a : SpecimensOwnAreas(groupDb, ids).specimens)
+                ownAreas[a.no] = a.area;
+        }
+
         int row = 6;
         QSqlQuery params(db);
         params.prepare(QStringLiteral("select ParamName, ParamValue from sampleParam where paramType = ? and sampleID = ? "
@@ -149,6 +164,12 @@ QString BuildGroupSheet(const QString& groupDb, const QString& indexDb, const QS
                     }
                     row = PutParamBlock(cells, row, heading, params, "ParamName", "ParamValue");
                 }
+            }
+            if (const auto own = ownAreas.find(s.no); own != ownAreas.end()) {
+                Put(cells, row, 1, QStringLiteral("试件") + n + QStringLiteral("试验前参数："));
+                Put(cells, row + 1, 1, AreaParamName());
+                PutStored(cells, row + 2, 1, own->second);
+                row += 4;
             }
             Put(cells, row, 1, QStringLiteral("试件") + n + QStringLiteral("点数据："));
             ++row;

@@ -9,7 +9,9 @@
 
 // The worksheet of a group: the group number and group parameters, then per
 // specimen (by specimen number, deleted specimens left out) its pre-test and
-// post-test parameters (tensile export only) and its curve points. `groupDb` is the
+// post-test parameters (tensile export only; of the others, the area its strength was
+// worked over where the group's size does not give it, SpecimensOwnAreas) and its
+// curve points. `groupDb` is the
 // group's own database, `indexDb` the type's group index (which holds the deletion
 // marks). "" on success, otherwise the reason.
 QString BuildGroupSheet(const QString& groupDb, const QString& indexDb, const QString& seriesID, bool tensile,

@@ -14,6 +14,7 @@
 #include "main/core/setup_files.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/records/own_areas.h"
 #include "main/testtypes/curve_axes.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -69,10 +70,12 @@ QStringList MarksOf(const QString& groupDb, const QString& sampleID)
     return out;
 }
 
-// What a preview or print hands over: the saves to print, each with its marks.
+// What a preview or print hands over: the saves to print, each with its marks, and
+// the note of the areas they were worked over where the group's size does not give them.
 struct Exchange {
     std::vector<PrintedSave> saves;
     std::vector<QStringList> marks; // of saves[i]
+    QString areaNote;
 };
 
 Exchange ReadExchange(const ReportHandOver& h)
@@ -80,8 +83,13 @@ Exchange ReadExchange(const ReportHandOver& h)
     Exchange ex;
     ex.saves = SavesToPrint(h);
     const QString groupDb = GroupDbPath(CurExpType.DirName, h.seriesID.trimmed());
-    for (const PrintedSave& s : ex.saves)
+    std::vector<std::pair<qlonglong, QString>> printed;
+    for (const PrintedSave& s : ex.saves) {
         ex.marks.push_back(MarksOf(groupDb, s.sampleID));
+        printed.emplace_back(s.sampleNo, s.sampleID);
+    }
+    if (!printed.empty())
+        ex.areaNote = OwnAreaNote(SpecimensOwnAreas(groupDb, printed));
     return ex;
 }
 
@@ -177,15 +185,20 @@ bool HandOverToReport(const ReportHandOver& h)
     const bool design = h.kind == ReportHandOverKind::Design;
     // Decided before anything is written: a preview or print refused (nothing of the
     // group to print) or failed leaves the last hand-over as it was, so that the report
-    // program started on its own still prints the group handed over before.
+    // program started on its own still prints the group handed over before. The
+    // designer previews the group's finished specimens too: the note of their areas
+    // goes with it where the group can be read.
     Exchange ex;
-    if (!design) {
-        try {
-            ex = ReadExchange(h);
-        } catch (const std::exception& e) {
+    try {
+        ex = ReadExchange(h);
+    } catch (const std::exception& e) {
+        if (!design) {
             ShowFailure(e);
             return false;
         }
+        ex = {};
+    }
+    if (!design) {
         // A group none of whose specimens finished (a start refused, a run lost) would
         // print as a record of empty rows the operator might take for a result.
         if (ex.saves.empty()) {
@@ -230,6 +243,9 @@ bool HandOverToReport(const ReportHandOver& h)
     put("SampleCount", QString::number(h.sampleCount));
     put("ExpPathName", CurExpType.DirName);
     put("PrintType", QStringLiteral("0"));
+    // One line the report program prints below the specimens; empty for a record whose
+    // specimens were all worked over the section of the group's size.
+    put("AreaNote", ex.areaNote);
     if (!design) {
         plat::IniFile type(CurExpParamIniPath());
         const bool printCurve = type.readBool(QStringLiteral("BaseParam"), QStringLiteral("PrintCurve"), false);

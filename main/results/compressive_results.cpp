@@ -105,7 +105,12 @@ double StoreSpecimenValues(bool flexural, const QString& strengthName)
     RunVals.CalcLocation = QStringLiteral("计算试验后数据异常");
     GridModel& grid = Workbench().seriesGrid;
     double area = 0;
-    const bool sized = GroupStressDivisor(grid, area);
+    bool ownArea = false;
+    const bool sized = GroupStressDivisor(grid, area, &ownArea);
+    // The area the strength is worked over stays with the specimen where the group's
+    // size does not give it: its rows, the export and the printed record say it.
+    if (ownArea)
+        KeepSampleArea(sampleID, Single(area));
     ResultList out;
     // Forces of compressive results in kN, of flexural results in N.
     const double force = flexural ? double(peak.maxLoad) : double(peak.maxLoad) / 1000;
@@ -173,9 +178,11 @@ CurvePeak FindPeak(const TensileCurves& c)
     return p;
 }
 
-bool GroupStressDivisor(const GridModel& grid, double& area)
+bool GroupStressDivisor(const GridModel& grid, double& area, bool* specimensOwn)
 {
     area = 0;
+    if (specimensOwn)
+        *specimensOwn = false;
     GridModel copy = grid; // a size rule may write its factor: the group grid keeps its own
     const SpecimenSize s = SpecimenAreaOf(CurExpType.TypeSign1, copy, GetGridParam(&grid, kSize));
     // A start through the remote-control record runs over the area the other program
@@ -183,6 +190,8 @@ bool GroupStressDivisor(const GridModel& grid, double& area)
     // standard specimen) is that area. A size factor belongs to the group's size.
     if (s.hasRule && s.ownSection && RemoteControlMode() && CurSeries.area > 0) {
         area = CurSeries.area;
+        if (specimensOwn)
+            *specimensOwn = true;
         return true;
     }
     if (s.hasRule) {

@@ -27,8 +27,9 @@ CurvePeak FindPeak(const TensileCurves& c);
 // rule of the code; without a rule, CurSeries.area, and in remote-control mode also
 // where the rule's area is the specimen's own section (SpecimenSize::ownSection): the
 // record's area the run took. False, with no divisor, when the size text gives no
-// area.
-bool GroupStressDivisor(const GridModel& grid, double& area);
+// area. `specimensOwn`, when given, tells whether the divisor is the specimen's own
+// area (the record's) rather than one of the group's size.
+bool GroupStressDivisor(const GridModel& grid, double& area, bool* specimensOwn = nullptr);
 
 // The complete group as stored, in specimen order, with the stored values of
 // `forceName` and `strengthName`; false when the group is not complete (fewer

@@ -344,6 +344,23 @@ SpecimenSize SpecimenAreaOf(int code, GridModel& grid, const QString& sizeText)
     return s;
 }
 
+std::optional<double> SizeSection(int code, const QString& sizeText)
+{
+    if (sizeText.trimmed().isEmpty())
+        return std::nullopt;
+    GridModel none; // the rules that take a section as it is read nothing of the group
+    SpecimenSize s;
+    try {
+        s = SpecimenAreaOf(code, none, sizeText);
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+    if (s.hasRule)
+        return s.known && s.ownSection ? std::optional<double>(s.realArea) : std::nullopt;
+    const double area = SizeTextArea(sizeText, QString());
+    return area > 0 && std::isfinite(area) ? std::optional<double>(area) : std::nullopt;
+}
+
 bool SpecimenAreaRule(int code, const GridModel& grid, const QString& sizeText, double& area)
 {
     GridModel copy = grid; // code 64 writes its factor: the caller's grid stays as it is

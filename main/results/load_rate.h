@@ -33,6 +33,13 @@ struct SpecimenSize {
 // factor into the grid. AppError for a size item, span or section modulus that a rule
 // must read as a number and cannot.
 SpecimenSize SpecimenAreaOf(int testCode, GridModel& grid, const QString& sizeText);
+// The cross-section a group's size text gives a specimen whose strength is its force
+// over its own section: the section of the code's rule where that takes the section as
+// it is (a modulus prism or cylinder), else, for a code without a rule, the size read
+// as a × b or as the circle of "Φd". Nothing where the size gives no section, or where
+// the rule divides by a correction factor or a span: such a strength belongs to the
+// group's size, not to a section of the specimen.
+std::optional<double> SizeSection(int testCode, const QString& sizeText);
 // The stress divisor only (the old form); false when the code has no rule here.
 bool SpecimenAreaRule(int testCode, const GridModel& grid, const QString& sizeText, double& area);
 

@@ -10,6 +10,8 @@
 #include "platform/ini.h"
 #include "report/database.h"
 #include "report/fill.h"
+#include "report/page_flow.h"
+#include "report/page_heads.h"
 #include "report/report_error.h"
 #include "report/template_file.h"
 #include "support/starter_home.h"
@@ -101,9 +103,9 @@ protected:
     {
         plat::IniFile(Path("Bin/setup.ini")).writeString("report", key, value);
     }
-    // A recorded group G1 of three specimens of `type`: specimen i holds 100·k + i for
-    // the k-th column's parameter, and its group parameter.
-    void RecordGroup(const TestTemplate& t)
+    // A recorded group G1 of `specimens` specimens of `type`: specimen i holds 100·k + i
+    // for the k-th column's parameter, and its group parameter.
+    void RecordGroup(const TestTemplate& t, int specimens = 3)
     {
         const QString type = QString::fromUtf8(t.type);
         const QString group = NewGroup(type);
@@ -113,7 +115,7 @@ protected:
         for (size_t k = 0; k < t.results.size(); ++k)
             RunSql(group, "insert into SeriesParam(SeriesID, pName, pValue) values('G1', ?, ?)",
                    {QString::fromUtf8(t.results[k].param), QString::number(900 + k)});
-        for (int i = 1; i <= 3; ++i) {
+        for (int i = 1; i <= specimens; ++i) {
             const QString id = QStringLiteral("S%1").arg(i);
             for (size_t k = 0; k < t.columns.size(); ++k)
                 RunSql(group,
@@ -231,6 +233,89 @@ TEST_F(ShippedTemplatesTest, TestRecordTemplatesFillTheGroupAndEverySpecimenRow)
         plat::CloseAllDatabases();
         RunSql(Path("Bin/database/PrintList.mdb"), "delete from PrintList");
         QFile::remove(Path(QStringLiteral("Experiments/%1/ExpData/G1.mdb").arg(QString::fromUtf8(t.type))));
+    }
+}
+
+// The hand-over's note (the areas specimens were worked over where the group's size does
+// not give them) prints below the table of the specimens, in lines across its width,
+// and what stood below that table (the chart) moves down by it: nothing stands over the
+// note, on the template's page as on the further pages of a group too long for one,
+// where the note follows the last specimen's row. Without a note the page is laid out
+// as the template lays it out.
+TEST_F(ShippedTemplatesTest, AHandedOverNotePrintsBelowTheSpecimens)
+{
+    const QString note = QStringLiteral("注：试件2的强度按截面积9025 mm²计算，试件3、4按9216 mm²计算，"
+                                        "试件5按8836 mm²计算，试件7按9409 mm²计算（试件规格100*100*550的截面积为10000 mm²）。");
+    const TestTemplate& axial = kTestTemplates[2];
+    ASSERT_STREQ(axial.file, "轴向抗拉试验记录.tsr");
+    for (const int specimens : {3, 40}) {
+        for (const bool noted : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 specimens, %2").arg(specimens).arg(noted ? "note" : "none").toStdString());
+            CloseAllReadOnly();
+            plat::CloseAllDatabases();
+            RunSql(Path("Bin/database/PrintList.mdb"), "delete from PrintList");
+            RecordGroup(axial, specimens);
+            Set("AreaNote", noted ? note : QString());
+            m = ReportModel();
+            ASSERT_EQ(Fill().statusCode, 0);
+            FlowReportPages(m);
+            ASSERT_TRUE(CheckPrintedHeads(m).isEmpty()) << CheckPrintedHeads(m).toStdString();
+            struct Placed {
+                Fcell cell;
+                QString text;
+            };
+            std::vector<Placed> lines;
+            std::vector<Fcell> others;
+            int lastRowEnd = 0;
+            QString lastRowPage;
+            for (int i = 0; i < m.prt_cellslist.size(); ++i) {
+                const Fcell c = strToCell(m.prt_cellslist.value(i));
+                const QString caption = strToCharProp(m.prt_lbs_list.valueOf(c.lb_name)).caption;
+                if (c.lb_name != kNil && m.getGrid(c.gid % 10000).gid < 0 && !caption.isEmpty()) {
+                    lines.push_back({c, caption});
+                    continue;
+                }
+                others.push_back(c);
+                // The row of the last specimen: its number in the table's first column.
+                const QString value = splitStr(m.prt_lb_datas.valueOf(dataLabelKey(c.gid, c.cid))).value(11);
+                if (c.gid == 2 && value == QString::number(specimens)) {
+                    lastRowEnd = c.ey;
+                    lastRowPage = c.pagename;
+                }
+            }
+            ASSERT_FALSE(lastRowPage.isEmpty());
+            if (!noted) {
+                EXPECT_TRUE(lines.empty());
+                EXPECT_EQ(m.prt_gridslist.size(), m.gridslist.size());
+                continue;
+            }
+            ASSERT_GE(lines.size(), 2u) << "a note longer than the table is wide";
+            QString read;
+            int top = lastRowEnd;
+            const FGrid table = m.getGrid(2);
+            for (const Placed& l : lines) {
+                read += l.text;
+                EXPECT_EQ(l.cell.pagename, lastRowPage) << "the note beside the last specimen";
+                EXPECT_EQ(l.cell.sy, top) << l.text.toStdString();
+                top = l.cell.ey;
+                EXPECT_EQ(l.cell.sx, table.sx);
+                EXPECT_EQ(l.cell.ex, table.ex);
+                EXPECT_LE(HeadTextSize(l.text, 9).width(), table.ex - table.sx - 6) << l.text.toStdString();
+                EXPECT_EQ(l.cell.NSLeft + l.cell.NSRight + l.cell.NSTop + l.cell.NSBottom, 4) << "no borders";
+                for (const Fcell& o : others)
+                    if (o.pagename == l.cell.pagename)
+                        EXPECT_TRUE(o.ey <= l.cell.sy || o.sy >= l.cell.ey || o.ex <= l.cell.sx || o.sx >= l.cell.ex)
+                            << "cell " << o.gid << " " << o.cid.toStdString() << " over the note";
+            }
+            EXPECT_EQ(read.remove(u' '), QString(note).remove(u' ')) << "the whole note, in order";
+            // The chart follows the note, below it or on a further page.
+            bool chartBelow = false;
+            for (const Fcell& o : others)
+                if (o.gid % 10000 == 3)
+                    chartBelow = PageNumber(o.pagename) > PageNumber(lastRowPage) ||
+                                 (o.pagename == lastRowPage && o.sy >= top);
+            EXPECT_TRUE(chartBelow);
+        }
     }
 }
 

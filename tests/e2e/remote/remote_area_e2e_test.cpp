@@ -3,16 +3,22 @@
 // specimen's stored rows, the Excel export and the printed record show beside them. A
 // rebar group made for Φ20 bars (314.16 mm²) pulled over the caller's 254.47 mm² (a
 // Φ18 bar's), and a modulus prism group of 100 × 100 mm prisms loaded over the
-// caller's 22,500 mm². Against xovsim holding the group's specimen; the strengths
-// checked by hand from the peak of the stored curve over the caller's area.
+// caller's 22,500 mm². Groups of axial-tension prisms, modulus prisms and cylinders
+// printed and exported after specimens ran over areas their size does not give. Against
+// xovsim holding the group's specimen; the strengths checked by hand from the peak of
+// the stored curve, or from the printed force, over the caller's area.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -111,16 +117,22 @@ std::map<QString, QString> ValuesByName(const std::map<std::pair<int, int>, QStr
     return out;
 }
 
-// Head name (its unit dropped) → value of specimen `n`'s row in the tables of a printed
-// page whose heads start with 试件序号.
-std::map<QString, QString> PrintedRow(const QString& pdf, int n)
+// The text of a PDF as pdftotext reads it, its lines as laid out.
+QString PdfText(const QString& pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Head name (its unit dropped) → value of specimen `n`'s row in the tables of a printed
+// page whose heads start with 试件序号.
+std::map<QString, QString> PrintedRow(const QString& pdf, int n)
+{
     std::map<QString, QString> out;
     QStringList heads;
-    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+    for (const QString& line : PdfText(pdf).split(u'\n')) {
         const QStringList cells = line.split(u' ', Qt::SkipEmptyParts);
         if (cells.value(0) == QStringLiteral("试件序号")) {
             heads = cells;
@@ -134,6 +146,50 @@ std::map<QString, QString> PrintedRow(const QString& pdf, int n)
     return out;
 }
 
+// What a printed page says of the areas its specimens were worked over: specimen
+// number → area (mm²) by its note ("试件1、2的强度按截面积…mm²计算，试件3按…mm²计算"),
+// and the section it gives the group's size (试件规格 → area) as a reader finds it there.
+struct PrintedAreas {
+    std::map<int, double> own;
+    QString size;
+    double sizeArea = 0;
+};
+PrintedAreas ReadPrintedAreas(const QString& pageText)
+{
+    QString t = pageText;
+    t.remove(QRegularExpression(QStringLiteral("\\s")));
+    PrintedAreas out;
+    const QRegularExpression part(QStringLiteral("试件([0-9、]+)(?:的强度)?按(?:截面积)?([0-9.]+)mm²计算"));
+    for (auto it = part.globalMatch(t); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        for (const QString& n : m.captured(1).split(u'、'))
+            out.own[n.toInt()] = m.captured(2).toDouble();
+    }
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("试件规格([^的]+)的截面积为([0-9.]+)mm²")).match(t);
+    if (size.hasMatch()) {
+        out.size = size.captured(1);
+        out.sizeArea = size.captured(2).toDouble();
+    }
+    return out;
+}
+
+// Under the heading `heading` of a workbook (a name in the row below it, its value
+// below that), the value of `name`; empty where there is none.
+QString BlockValue(const std::map<std::pair<int, int>, QString>& cells, const QString& heading, const QString& name)
+{
+    for (const auto& [at, text] : cells) {
+        if (text != heading)
+            continue;
+        for (const auto& [at2, text2] : cells)
+            if (at2.first == at.first + 1 && text2 == name) {
+                const auto v = cells.find({at.first + 2, at2.second});
+                return v == cells.end() ? QString() : v->second;
+            }
+    }
+    return {};
+}
+
 class RemoteAreaE2e : public ::testing::Test {
 protected:
     void SetUp() override
@@ -144,9 +200,9 @@ protected:
     }
     void TearDown() override { soak.bench.Stop(); }
 
-    // Specimen 1 of the open group through the record over the caller's `area` (once the
-    // group has taken it), up to its result text; the text as the caller reads it.
-    QJsonObject RunOver(float area)
+    // Specimen `n` of the open group through the record over the caller's `area` (once
+    // the group has taken it), up to its result text; the text as the caller reads it.
+    QJsonObject RunOver(float area, int n = 1)
     {
         RemoteRecord rec = soak.Rec();
         rec.SetFloat(remote::Area, area);
@@ -155,13 +211,29 @@ protected:
             return {};
         }
         SoakSpecimen s;
-        s.n = 1;
+        s.n = n;
         QString stall;
         if (!soak.RunBar(s, stall)) {
             ADD_FAILURE() << stall.toStdString();
             return {};
         }
         return Told(rec);
+    }
+
+    // The workbench's "打印" of the open group into `pdf`, by the installation's own
+    // report program, with no box shown.
+    ::testing::AssertionResult PrintFromTheWorkbench(TFrm_main* main, const QString& pdf)
+    {
+        ScriptedPrompt& prompt = soak.bench.prompt;
+        qputenv("KALMORA_REPORT_PDF", pdf.toUtf8());
+        prompt.ClearShown();
+        Child<QPushButton>(main, "Btn_Exp_print")->click();
+        qunsetenv("KALMORA_REPORT_PDF");
+        if (!prompt.Shown().empty())
+            return ::testing::AssertionFailure() << prompt.ShownTexts().join('|').toStdString();
+        if (!QTest::qWaitFor([&] { return QFile::exists(pdf) && RunningReportPrograms() == 0; }, 90000))
+            return ::testing::AssertionFailure() << "no report";
+        return ::testing::AssertionSuccess();
     }
 
     RemoteSoak soak;
@@ -221,13 +293,7 @@ TEST_F(RemoteAreaE2e, ARebarPulledOverTheCallersAreaShowsThatAreaEverywhere)
         ADD_FAILURE() << "poppler-utils are not installed";
     } else {
         const QString pdf = soak.bench.Home() + QStringLiteral("/printed.pdf");
-        qputenv("KALMORA_REPORT_PDF", pdf.toUtf8());
-        prompt.ClearShown();
-        Child<QPushButton>(main, "Btn_Exp_print")->click();
-        qunsetenv("KALMORA_REPORT_PDF");
-        EXPECT_TRUE(prompt.Shown().empty()) << prompt.ShownTexts().join('|').toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(pdf) && RunningReportPrograms() == 0; }, 90000))
-            << "no report";
+        ASSERT_TRUE(PrintFromTheWorkbench(main, pdf));
         const std::map<QString, QString> row = PrintedRow(pdf, 1);
         ASSERT_TRUE(row.count(QStringLiteral("原始横截面积"))) << "no area printed";
         EXPECT_EQ(row.at(QStringLiteral("原始横截面积")).toDouble(), 254.47);
@@ -285,6 +351,137 @@ TEST_F(RemoteAreaE2e, AModulusPrismIsWorkedOverTheCallersArea)
                                                         << " over the caller's area, " << peak / 10000
                                                         << " over the group's";
     EXPECT_EQ(told.value("Rm").toString(), strength);
+}
+
+// A group whose strengths are the force over the specimen's own section, started
+// through the record over areas other than the one its size gives. The record printed
+// from the workbench's hand-over shows the group's 试件规格; below the specimens it says
+// the area each other specimen was worked over, so that every strength on the page is
+// the page's force over an area on the page (GB/T 50081 and DL/T 5150, the force
+// rounded to 0.01 kN). A specimen over the size's own section is not named. The same
+// page comes from `xovreport --pdf` started on its own after the hand-over. The export
+// says each such area beside the specimen. Before, 51 printed 100*100*550 beside a
+// strength worked over 9,025 mm², and 120 and 158 kept no area at all.
+struct AreaCase {
+    const char* expID;
+    int code;
+    const char* size;      // the group's 试件规格, as its template gives it
+    double sizeArea;       // its section, by hand
+    std::vector<float> areas; // the caller's area for specimen 1, 2, ...
+    const char* force;     // the stored and printed force, kN
+    const char* strength;  // the stored and printed strength
+    double step;           // its rounding
+    std::vector<std::pair<const char*, const char*>> group; // short holds, as a lab shortens them for a trial
+};
+
+TEST_F(RemoteAreaE2e, ThePrintedRecordAndTheExportSayTheAreaEachStrengthWasWorkedOver)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    const AreaCase cases[] = {
+        // Axial tension of 100 × 100 mm prisms: the first over the group's 10,000 mm², the
+        // second over a measured 95 × 95 mm.
+        {"A9713124-971F-4C45-9802-996F1C79C5EF", 51, "100*100*550", 100.0 * 100, {10000, 9025}, "破坏载荷",
+         "轴向抗拉强度", 0.01, {}},
+        // A modulus prism of a 100 × 100 mm group over 15,000 mm².
+        {"466415C4-F1F9-5A38-803D-7ED89C730DCE", 120, "100*100*300", 100.0 * 100, {15000}, "最大力", "抗压强度", 0.1,
+         {{"对中定荷时间(s)", "2"}, {"预压定荷时间(s)", "1"}}},
+        // A Φ150 cylinder group loaded over a Φ100 section.
+        {"5E8C993C-1AB7-50E2-9BF1-3BB1B417CE3C", 158, "Φ150*300", M_PI * 75 * 75, {7853.98f}, "最大力", "抗压强度",
+         0.1, {{"定荷时间(s)", "2"}, {"载荷速度(kN/s)", "10"}}},
+    };
+    ASSERT_TRUE(soak.bench.sim.Command(QStringLiteral("specimen auto")).startsWith(QStringLiteral("ok")));
+    TFrm_main* main = soak.bench.App().MainWindow();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    ScriptedPrompt& prompt = soak.bench.prompt;
+    plat::IniFile(soak.bench.Home() + QStringLiteral("/SystemSet/setup.ini")).writeString("LinkSet", "IsExcel", "1");
+    ExcelSwitch = 1;
+    for (const AreaCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        const int count = int(c.areas.size());
+        ASSERT_TRUE(soak.bench.NewGroup(QString::fromLatin1(c.expID), QStringLiteral("A-%1").arg(c.code), count, error))
+            << error.toStdString();
+        ASSERT_EQ(CurExpType.TypeSign1, c.code);
+        ASSERT_EQ(GetGridParam(&Workbench().seriesGrid, QStringLiteral("试件规格(mm)")).toStdString(), c.size);
+        for (const auto& [row, value] : c.group)
+            SetGridParam(&Workbench().seriesGrid, QString::fromUtf8(row), QString::fromUtf8(value));
+        soak.LeaveStepsToTheType();
+        std::map<int, QString> force, strength;
+        for (int n = 1; n <= count; ++n) {
+            const QJsonObject told = RunOver(c.areas[size_t(n - 1)], n);
+            ASSERT_EQ(told.value("results").toString().toStdString(), "成功")
+                << QJsonDocument(told).toJson().toStdString();
+            const QString id = FinishedSampleID(n);
+            ASSERT_FALSE(id.isEmpty());
+            force[n] = StoredSampleParam(id, QStringLiteral("结果参数"), QString::fromUtf8(c.force));
+            strength[n] = StoredSampleParam(id, QStringLiteral("结果参数"), QString::fromUtf8(c.strength));
+            EXPECT_EQ(StoredSampleParam(id, QStringLiteral("用户参数"), QStringLiteral("原始横截面积")),
+                      plat::SingleToStr(c.areas[size_t(n - 1)]))
+                << "the area specimen " << n << " was worked over stays with it";
+        }
+
+        // The workbench's "打印", and the report program started on its own after it;
+        // the operator at the screen answers the boxes of the print and the export.
+        PromptScope asked(&prompt);
+        const QString printed = soak.bench.Home() + QStringLiteral("/printed-%1.pdf").arg(c.code);
+        const QString alone = soak.bench.Home() + QStringLiteral("/alone-%1.pdf").arg(c.code);
+        ASSERT_TRUE(PrintFromTheWorkbench(main, printed));
+        QProcess report;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KALMORA_HOME"), soak.bench.Home());
+        report.setProcessEnvironment(env);
+        report.start(soak.bench.Home() + QStringLiteral("/Bin/xovreport"), {QStringLiteral("--pdf"), alone});
+        ASSERT_TRUE(report.waitForFinished(90000));
+        ASSERT_EQ(report.exitCode(), 0) << report.readAllStandardError().toStdString();
+        for (const QString& pdf : {printed, alone}) {
+            SCOPED_TRACE(pdf.toStdString());
+            const QString text = PdfText(pdf);
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.size))) << "the group's size";
+            const PrintedAreas areas = ReadPrintedAreas(text);
+            EXPECT_EQ(areas.size.toStdString(), c.size);
+            EXPECT_NEAR(areas.sizeArea, c.sizeArea, 0.005) << "the section of the group's size";
+            for (int n = 1; n <= count; ++n) {
+                SCOPED_TRACE(n);
+                const double given = c.areas[size_t(n - 1)];
+                const bool ownArea = std::fabs(given - c.sizeArea) > 0.01;
+                EXPECT_EQ(areas.own.count(n), ownArea ? 1u : 0u) << "a specimen named beside the size";
+                const double area = ownArea && areas.own.count(n) ? areas.own.at(n) : areas.sizeArea;
+                EXPECT_NEAR(area, given, 0.005);
+                // The page's strength from the page's force over the page's area.
+                const std::map<QString, QString> row = PrintedRow(pdf, n);
+                const QString f = row.count(c.force) ? row.at(c.force) : QString();
+                const QString r = row.count(c.strength) ? row.at(c.strength) : QString();
+                EXPECT_EQ(f, force[n]) << c.force;
+                EXPECT_EQ(r, strength[n]) << c.strength;
+                EXPECT_TRUE(area > 0 && RoundsTo(r, f.toDouble() * 1000 / area, c.step, 5.0 / area))
+                    << r.toStdString() << " MPa printed beside " << f.toStdString() << " kN over " << area << " mm²";
+            }
+        }
+
+        // The query page's "导出EXCEL": each specimen's area under its own heading.
+        Child<QPushButton>(main, "Btn_Exp_report")->click();
+        ASSERT_TRUE(ClickQueryGroup(main, CurSeries.SeriesID));
+        const QString out = soak.bench.Home() + QStringLiteral("/area-%1.xlsx").arg(c.code);
+        prompt.ClearShown();
+        prompt.AnswerFile(out);
+        Child<QPushButton>(main, "Btn_Rep_Excel")->click();
+        ASSERT_TRUE(QFile::exists(out)) << prompt.ShownTexts().join('|').toStdString();
+        const auto sheet = SheetCells(out);
+        EXPECT_EQ(ValuesByName(sheet)[QStringLiteral("试件规格(mm)")].toStdString(), c.size);
+        for (int n = 1; n <= count; ++n) {
+            const QString heading = QStringLiteral("试件%1试验前参数：").arg(n);
+            const QString area = BlockValue(sheet, heading, QStringLiteral("原始横截面积"));
+            // The tensile export lists every specimen's parameters; the others name an
+            // area the group's size does not give.
+            if (c.code <= 60 || std::fabs(c.areas[size_t(n - 1)] - c.sizeArea) > 0.01)
+                EXPECT_EQ(area, plat::SingleToStr(c.areas[size_t(n - 1)])) << heading.toStdString();
+            else
+                EXPECT_TRUE(area.isEmpty()) << heading.toStdString();
+        }
+        Child<QPushButton>(main, "Btn_Rep_Return")->click();
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/records/excel_export.h"
+#include "main/records/own_areas.h"
 #include "main/records/ui/record_tools.h"
 #include "platform/ini.h"
 #include "records_home.h"
@@ -182,6 +183,61 @@ TEST_F(ExcelExportTest, CompressiveGroupGetsOnlyItsPointsAfterTheGroupParameters
     EXPECT_EQ(c["A14"].toString(), "试件2点数据：");
     EXPECT_EQ(c["C17"].toInt(), 2010);
     EXPECT_FALSE(c.contains("A18"));
+}
+
+// A modulus prism group of 100 × 100 mm prisms whose specimens 2 to 4 were worked over
+// areas of their own (started through the remote-control record): the export shows the
+// group's size, and each of those specimens its area under a heading of its own before
+// its points. Specimen 1, over the size's own section, is laid out as any. The printed
+// record's note names the same specimens, those of one area together.
+TEST_F(ExcelExportTest, ASpecimenWorkedOverAnAreaOfItsOwnSaysItBesideTheGroupsSize)
+{
+    OpenType("466415C4-F1F9-5A38-803D-7ED89C730DCE");
+    ASSERT_EQ(CurExpType.TypeSign1, 120);
+    const QString id = StoreGroup(PathInfo.sExpPath, CurExpType.DirName,
+                                  {"E-1", "", 0, 0, true, {{1, 1, 0, 2, ""}, {2, 1, 0, 2, ""}, {3, 1, 0, 2, ""},
+                                                           {4, 1, 0, 2, ""}}});
+    const QString db = GroupDbPath(CurExpType.DirName, id);
+    RunSql(db, "insert into SeriesParam(SeriesID, pName, pValue, pType) values(?, '试件规格(mm)', '100*100*300', 3)", {id});
+    std::vector<std::pair<qlonglong, QString>> specimens;
+    const char* areas[] = {"10000", "15000", "14400", "15000"};
+    for (int n = 1; n <= 4; ++n) {
+        QSqlQuery q = RunSql(db, "select SampleID from SampleInfo where SampleNo = ?", {n});
+        ASSERT_TRUE(q.next());
+        const QString sample = q.value(0).toString();
+        specimens.emplace_back(n, sample);
+        RunSql(db,
+               "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape, Showsign) "
+               "values(?, '用户参数', '原始横截面积', ?, '无关', 1)",
+               {sample, areas[n - 1]});
+    }
+    const OwnAreas own = SpecimensOwnAreas(db, specimens);
+    EXPECT_EQ(own.size, "100*100*300");
+    EXPECT_DOUBLE_EQ(own.sizeArea, 10000);
+    EXPECT_EQ(OwnAreaNote(own), "注：试件2、4的强度按截面积15000 mm²计算，试件3按14400 mm²计算"
+                                "（试件规格100*100*300的截面积为10000 mm²）。");
+
+    const QString out = Root() + "/prism.xlsx";
+    prompt_.AnswerFile(out);
+    ASSERT_TRUE(ExportSeriesToExcel(nullptr, id));
+    const QJsonObject c = ReadBack(out)["cells"].toObject();
+    EXPECT_EQ(c["A6"].toString(), "试件1点数据："); // over the size's own section
+    EXPECT_EQ(c["A13"].toString(), "试件2试验前参数：");
+    EXPECT_EQ(c["A14"].toString(), "原始横截面积");
+    EXPECT_EQ(c["A15"].toInt(), 15000);
+    EXPECT_EQ(c["A17"].toString(), "试件2点数据：");
+    EXPECT_EQ(c["A24"].toString(), "试件3试验前参数：");
+    EXPECT_EQ(c["A26"].toInt(), 14400);
+    EXPECT_EQ(c["A35"].toString(), "试件4试验前参数：");
+    EXPECT_EQ(c["A37"].toInt(), 15000);
+    // The group's size stays as the group has it (its name in row 3, its value below).
+    bool size = false;
+    for (auto it = c.begin(); it != c.end(); ++it)
+        if (it.value().toString() == "试件规格(mm)" && it.key().endsWith(u'3')) {
+            size = true;
+            EXPECT_EQ(c[it.key().chopped(1) + u'4'].toString(), "100*100*300");
+        }
+    EXPECT_TRUE(size);
 }
 
 // Every type of the starter catalogue exports with the template the installation

@@ -1,0 +1,106 @@
+#include "report/record_note.h"
+
+#include <algorithm>
+
+#include "report/page_heads.h"
+#include "report/table_ops.h"
+
+namespace rpt {
+
+namespace {
+
+// As the heads of the columns of a record's tables print.
+const QString kNoteFont = QStringLiteral("宋体");
+constexpr int kNotePoints = 9;
+constexpr int kLineHeight = 24;
+// A cell's text stands 3 pixels in from either side.
+constexpr int kCellPadding = 6;
+
+int TextWidth(const QString& text)
+{
+    return HeadTextSize(text, kNotePoints).width();
+}
+
+bool BreakAfter(QChar c)
+{
+    return c == u'，' || c == u'、' || c == u'；' || c == u' ';
+}
+
+} // namespace
+
+QStringList NoteLines(const QString& note, int width)
+{
+    QStringList lines;
+    QString line;
+    int lastBreak = -1; // the last place in `line` after which it may break
+    for (const QChar c : note.trimmed()) {
+        line += c;
+        if (line.size() > 1 && TextWidth(line) > width) {
+            const qsizetype cut = lastBreak >= 0 ? lastBreak + 1 : line.size() - 1;
+            lines << line.left(cut).trimmed();
+            line = line.mid(cut);
+            lastBreak = -1;
+            for (qsizetype i = 0; i + 1 < line.size(); ++i)
+                if (BreakAfter(line[i]))
+                    lastBreak = int(i);
+        }
+        if (BreakAfter(c))
+            lastBreak = int(line.size()) - 1;
+    }
+    if (!line.trimmed().isEmpty())
+        lines << line.trimmed();
+    return lines;
+}
+
+void PutNoteBelow(ReportModel& m, int gid, const QString& note)
+{
+    const int at = m.prt_gridslist.indexOfName(gridKey(gid));
+    if (note.trimmed().isEmpty() || at < 0)
+        return;
+    const FGrid g = strToGrid(m.prt_gridslist.value(at));
+    const QStringList lines = NoteLines(note, g.ex - g.sx - kCellPadding);
+    if (lines.isEmpty())
+        return;
+    const int height = kLineHeight * int(lines.size());
+    // The note's table takes the next free number; the tables below move down by it.
+    int id = 0;
+    NoControls none;
+    TableOps ops(m, none);
+    for (int i = 0; i < m.prt_gridslist.size(); ++i) {
+        FGrid t = strToGrid(m.prt_gridslist.value(i));
+        id = std::max(id, t.gid);
+        if (t.gid == gid || t.sy < g.ey || t.pagename.trimmed().compare(g.pagename.trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
+        t.sy += height;
+        t.ey += height;
+        m.prt_gridslist.put(gridKey(t.gid), gridToStr(t));
+        ops.shiftGridCells(t.gid, height);
+    }
+    ++id;
+    const int rows = int(lines.size());
+    m.prt_gridslist.put(gridKey(id), gridToStr(FGrid{id, g.sx, g.ey, g.ex, g.ey + height, 1, rows, rows, g.pagename}));
+    for (int r = 0; r < rows; ++r) {
+        Fcell c;
+        c.gid = id;
+        c.cid = makeCid(1, r + 1);
+        c.sx = g.sx;
+        c.ex = g.ex;
+        c.sy = g.ey + r * kLineHeight;
+        c.ey = c.sy + kLineHeight;
+        c.lb_name = captionKey(id, c.cid);
+        c.pagename = g.pagename;
+        c.NSLeft = c.NSRight = c.NSTop = c.NSBottom = 1; // a note, not a table: no borders
+        m.prt_cellslist.put(cellKey(id, c.cid), cellToStr(c));
+        FCharProp p;
+        p.name = c.lb_name;
+        p.caption = lines[r];
+        p.Fontname = kNoteFont;
+        p.size1 = kNotePoints;
+        p.Rect = QStringLiteral("%1,%2,%3,%4").arg(c.sx + 2).arg(c.sy + 2).arg(c.ex - c.sx - 4).arg(kLineHeight - 4);
+        p.lRposStyle = 1; // left
+        p.tBposStyle = 2; // middle
+        m.prt_lbs_list.put(c.lb_name, charPropToStr(p));
+    }
+}
+
+} // namespace rpt

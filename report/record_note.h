@@ -1,0 +1,26 @@
+// A note of the record below its specimen rows: one line of text from the hand-over
+// (the areas specimens were worked over where the group's size does not give them),
+// printed in a table of its own without borders right below the table that lists the
+// specimens, across its width, in as many lines as it needs. What stood below that
+// table moves down by the note's height; the page flow carries the note on with what
+// follows the last specimen row.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "report/model.h"
+
+namespace rpt {
+
+// The note's lines for a table `width` design pixels wide: broken after "，", "、",
+// "；" or a space where a line would run past the width, inside a word only where a
+// word alone does not fit.
+QStringList NoteLines(const QString& note, int width);
+
+// Puts `note` below table `gid` of the print copies (after filling): a new table of one
+// column, a line a row; the tables below `gid` on its page move down. Nothing for an
+// empty note or a table the print copies do not hold.
+void PutNoteBelow(ReportModel& m, int gid, const QString& note);
+
+} // namespace rpt
