@@ -24,6 +24,10 @@ constexpr double kMaxTickSeconds = 10;
 // program held up for longer has stopped or gone, and its machine runs on as a real
 // one would.
 constexpr qint64 kMaxWaitWallMs = 2000;
+// The clock ticks every few ms; a gap far longer between two ticks is a time the
+// simulator itself was held up (a starved or stopped process), and counts only so much
+// towards the program's silence.
+constexpr qint64 kMaxSeenGapMs = 100;
 constexpr int kClockMs = 5;
 
 QStringList Words(const QString& line)
@@ -276,10 +280,26 @@ void SimServer::Tick()
         return;
     const qint64 now = wall_.elapsed();
     double seconds = std::min(double(now - lastWallMs_) / 1000.0 * timeScale_, kMaxTickSeconds);
+    waitedMs_ += std::min(now - lastWallMs_, kMaxSeenGapMs);
     lastWallMs_ = now;
-    if (maxLead_ > 0 && lastRequestTime_ >= 0 && now - lastRequestWallMs_ < kMaxWaitWallMs)
-        seconds = std::min(seconds, std::max(0.0, lastRequestTime_ + maxLead_ - GetMachine().Time()));
-    GetMachine().Advance(seconds);
+    Machine& m = GetMachine();
+    bool held = false;
+    if (maxLead_ > 0 && lastRequestTime_ >= 0) {
+        if (waitedMs_ < kMaxWaitWallMs) {
+            const double left = std::max(0.0, lastRequestTime_ + maxLead_ - m.Time());
+            held = seconds >= left;
+            seconds = std::min(seconds, left);
+        } else if (!ranOnLogged_) {
+            ranOnLogged_ = true;
+            Log(QStringLiteral("EVENT no request for 2 s: the machine runs on from t=%1").arg(m.Time(), 0, 'f', 3));
+        }
+    }
+    const double before = m.Time();
+    m.Advance(seconds);
+    if (held && (!heldLogged_ || m.Time() != before)) {
+        heldLogged_ = true;
+        Log(QStringLiteral("EVENT waiting for the program at t=%1").arg(m.Time(), 0, 'f', 3));
+    }
 }
 
 void SimServer::OnBytes(Connection& conn, const QByteArray& bytes)
@@ -302,7 +322,8 @@ void SimServer::OnBytes(Connection& conn, const QByteArray& bytes)
             continue;
         }
         lastRequestTime_ = now;
-        lastRequestWallMs_ = wall_.isValid() ? wall_.elapsed() : 0;
+        waitedMs_ = 0;
+        heldLogged_ = ranOnLogged_ = false;
         Log(QStringLiteral("IN ") + HexText(*request));
         if (faults_.dropOnNext) {
             faults_.dropOnNext = false;

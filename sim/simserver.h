@@ -46,7 +46,9 @@ public:
     // left it, as at real speed it would find it a moment on, not a time-scale factor
     // of moments. Once the controller keeps silent or the connection is gone, the
     // program waits for the controller instead, and the time runs on; so it does once
-    // the program has asked nothing for two real seconds (stopped or gone).
+    // the program has asked nothing for two real seconds (stopped or gone), counted
+    // while the simulator runs: a time it was itself held up is no silence of the
+    // program's, whose request may be waiting unread.
     void SetMaxLead(double seconds) { maxLead_ = seconds; }
     // The installation whose test type in use picks the specimen ("specimen auto").
     void SetHome(const QString& home) { home_ = home; }
@@ -60,7 +62,10 @@ public:
     // The frame log: one line per frame ("IN", "OUT", "DROP"), the events ("EVENT",
     // among them "EVENT specimen KIND in" for every specimen put in), and a line
     // "SAMPLE t=T load=kN posi=mm extn=mm extn2=mm" for every read reply that holds the
-    // load, with what its codes stand for: the samples the program was served.
+    // load, with what its codes stand for: the samples the program was served. Under a
+    // maximum lead, "EVENT waiting for the program at t=T" where the lead stops the
+    // machine (again if it still takes its last substep there), and "EVENT no request
+    // for 2 s: the machine runs on from t=T" where it stops waiting.
     bool SetLogFile(const QString& path, QString* error);
 
     bool ListenTcp(const QString& host, quint16 port, QString* error);
@@ -113,7 +118,9 @@ private:
     double timeScale_ = 1;
     double maxLead_ = 0;
     double lastRequestTime_ = -1; // model time of the last request answered; -1: none to wait for
-    qint64 lastRequestWallMs_ = 0; // ... and its real time (wall_)
+    qint64 waitedMs_ = 0;          // real ms since, while the simulator ran
+    bool heldLogged_ = false;      // the lead has stopped the machine since that request
+    bool ranOnLogged_ = false;     // ... and the machine runs on without it
     QString home_;
     QString autoText_;                      // the "auto" choice in force
     std::shared_ptr<TypeFollower> follower_;

@@ -9,10 +9,12 @@
 
 #include <cstring>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "sim/simfaults.h"
 #include "sim/simframes.h"
@@ -182,8 +184,8 @@ TEST_F(ServerTest, AWildPositionReadingForOneReply)
 
 TEST_F(ServerTest, SilenceSwallowsRequestsUntilItEnds)
 {
-    // 200 s of the model, a second at this scale: the request gets there inside it
-    // also on a loaded computer.
+    // 200 s of the model: a clock tick moves the model 10 s at most, however long the
+    // computer kept the test from running, and the request is read within a few ticks.
     ASSERT_EQ(server.Execute(QStringLiteral("silence 200000")), QStringLiteral("ok"));
     const double end = server.GetMachine().Time() + 200.0;
     received.clear();
@@ -194,39 +196,129 @@ TEST_F(ServerTest, SilenceSwallowsRequestsUntilItEnds)
     EXPECT_TRUE(HasGoodCrc(Ask(kPoll, kPollReplySize)));
 }
 
+// The model's time where the log line `line` puts it ("t=12.345"), as logged.
+QString LoggedTime(const QString& line)
+{
+    const qsizetype at = line.indexOf(QLatin1String("t="));
+    return at < 0 ? QString() : line.mid(at + 2).section(QLatin1Char(' '), 0, 0);
+}
+
+// What the log says of the lead from line `from` on: where the machine waited for the
+// program and where it ran on, up to the next request's sample, and that request's time.
+struct LeadLog {
+    QStringList waits; // times of "EVENT waiting for the program"
+    QStringList ranOn; // times of "EVENT no request for 2 s"
+    QString asked;     // the time of the next sample ("" when none came)
+};
+
+LeadLog ReadLeadLog(const QStringList& log, int from)
+{
+    LeadLog out;
+    for (int i = from; i < log.size() && out.asked.isEmpty(); ++i) {
+        if (log[i].startsWith(QLatin1String("EVENT waiting for the program at ")))
+            out.waits << LoggedTime(log[i]);
+        else if (log[i].startsWith(QLatin1String("EVENT no request for 2 s")))
+            out.ranOn << LoggedTime(log[i]);
+        else if (log[i].startsWith(QLatin1String("SAMPLE ")))
+            out.asked = LoggedTime(log[i]);
+    }
+    return out;
+}
+
+class WithAMaximumLead : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        server.SetMaxLead(0.5);
+    }
+    // Polls; the time of the request as the log has it, and the log line after its
+    // sample: where what the machine did after it begins.
+    int AskLogged(QString* asked)
+    {
+        const int from = int(LogLines().size());
+        Ask(kPoll, kPollReplySize);
+        const QStringList log = LogLines();
+        for (int i = from; i < log.size(); ++i) {
+            if (log[i].startsWith(QLatin1String("SAMPLE "))) {
+                *asked = LoggedTime(log[i]);
+                return i + 1;
+            }
+        }
+        ADD_FAILURE() << "no sample logged";
+        return int(log.size());
+    }
+    bool WaitsAfter(int from)
+    {
+        return SpinUntil([&] { return !ReadLeadLog(LogLines(), from).waits.isEmpty(); });
+    }
+};
+
 // A program held up finds the machine where it left it: with a lead of 0.5 s the
 // model's time stops 0.5 s past the last request answered however long the next one
-// takes, and each request lets it run on by the lead again.
-TEST_F(ServerTest, WithAMaximumLeadTheMachineWaitsForTheNextRequest)
+// takes, and each request lets it run on by the lead again. Judged from the frame log,
+// the model's time at each request and where it waited: a time read after the reply
+// has moved on with the event loop that carried the reply.
+TEST_F(WithAMaximumLead, TheMachineWaitsForTheNextRequest)
 {
-    server.SetMaxLead(0.5);
     const double step = Machine::kStep;
-    // The model reaches the lead and stays there: 300 ms more are a minute of the
-    // model at this scale.
-    const auto holdsAt = [&](double at) {
-        EXPECT_TRUE(SpinUntil([&] { return server.GetMachine().Time() >= at - step; })) << at;
-        EXPECT_FALSE(SpinUntil([&] { return server.GetMachine().Time() > at + step; }, 300))
-            << server.GetMachine().Time() << " past " << at;
-    };
-    Ask(kPoll, kPollReplySize);
-    const double asked = server.GetMachine().Time();
-    holdsAt(asked + 0.5);
-    Ask(kPoll, kPollReplySize);
-    const double next = server.GetMachine().Time();
-    EXPECT_NEAR(next, asked + 0.5, step);
-    holdsAt(next + 0.5);
+    QString asked;
+    int after = AskLogged(&asked);
+    QElapsedTimer sinceAsked;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(WaitsAfter(after));
+        // 300 ms more are a minute of the model at this scale.
+        SpinUntil([] { return false; }, 300);
+        const int from = after;
+        sinceAsked.start();
+        QString next;
+        after = AskLogged(&next);
+        const LeadLog lead = ReadLeadLog(LogLines(), from);
+        ASSERT_EQ(lead.asked.toStdString(), next.toStdString());
+        EXPECT_NEAR(lead.waits.first().toDouble(), asked.toDouble() + 0.5, step) << "asked at " << asked.toStdString();
+        EXPECT_EQ(next.toStdString(), lead.waits.last().toStdString()) << "the request found the machine where it waited";
+        EXPECT_TRUE(lead.ranOn.isEmpty()) << lead.ranOn.join(' ').toStdString();
+        asked = next;
+    }
 
-    // A program that asks nothing for two real seconds has stopped or gone: the
-    // machine runs on as a real one would.
-    const double waited = server.GetMachine().Time();
-    EXPECT_TRUE(SpinUntil([&] { return server.GetMachine().Time() > waited + 1.0; }, 6000));
+    // A program that asks nothing for two seconds has stopped or gone: the machine
+    // runs on as a real one would, from where it waited. (The simulator counts the
+    // seconds it ran to see: on a computer that hardly lets the test run, longer.)
+    ASSERT_TRUE(SpinUntil([&] { return !ReadLeadLog(LogLines(), after).ranOn.isEmpty(); }, 60000));
+    EXPECT_GE(sinceAsked.elapsed(), 2000) << "it ran on before two seconds had passed";
+    const LeadLog quiet = ReadLeadLog(LogLines(), after);
+    ASSERT_FALSE(quiet.waits.isEmpty());
+    EXPECT_EQ(quiet.ranOn.first().toStdString(), quiet.waits.last().toStdString());
+    EXPECT_TRUE(SpinUntil([&] { return server.GetMachine().Time() > quiet.ranOn.first().toDouble() + 1.0; }));
 
     // A controller that keeps silent leaves the program waiting, not the other way
     // round: its time runs on past the lead.
-    Ask(kPoll, kPollReplySize);
+    after = AskLogged(&asked);
     ASSERT_EQ(server.Execute(QStringLiteral("silence 2000")), QStringLiteral("ok"));
     client->write(kPoll);
-    EXPECT_TRUE(SpinUntil([&] { return server.GetMachine().Time() > asked + 3.0; }));
+    ASSERT_TRUE(SpinUntil([&] { return Logged(QStringLiteral("IN 01 03 00 0A 00 1E E5 C0 # silenced")); }));
+    EXPECT_TRUE(SpinUntil([&] { return server.GetMachine().Time() > asked.toDouble() + 0.5 + 1.0; }));
+    EXPECT_TRUE(ReadLeadLog(LogLines(), after).ranOn.isEmpty()) << "the silence let it run on, not the two seconds";
+}
+
+// The simulator held up itself (a starved or stopped process) saw no silence of the
+// program: a request sent meanwhile is answered where the machine waited, however long
+// the hold, not from a machine that ran on meanwhile.
+TEST_F(WithAMaximumLead, AHoldOfTheSimulatorIsNoSilenceOfTheProgram)
+{
+    QString asked;
+    const int after = AskLogged(&asked);
+    ASSERT_TRUE(WaitsAfter(after));
+    received.clear();
+    client->write(kPoll);
+    ASSERT_TRUE(client->flush());
+    QThread::msleep(2300); // the whole process, the simulator with it
+    ASSERT_TRUE(SpinUntil([&] { return received.size() >= kPollReplySize; }));
+    const LeadLog lead = ReadLeadLog(LogLines(), after);
+    ASSERT_FALSE(lead.asked.isEmpty());
+    EXPECT_EQ(lead.asked.toStdString(), lead.waits.last().toStdString());
+    EXPECT_TRUE(lead.ranOn.isEmpty()) << lead.ranOn.join(' ').toStdString();
 }
 
 TEST_F(ServerTest, DropOnTheNextRequestAndRightAway)
