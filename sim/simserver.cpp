@@ -220,7 +220,7 @@ void SimServer::ReadControlFromStdin()
 void SimServer::Start()
 {
     wall_.start();
-    lastWallMs_ = 0;
+    lastWallMs_ = lastWallNs_ = 0;
     if (!clock_) {
         clock_ = new QTimer(this);
         clock_->setTimerType(Qt::PreciseTimer);
@@ -280,12 +280,16 @@ void SimServer::Tick()
         return;
     const qint64 now = wall_.elapsed();
     double seconds = std::min(double(now - lastWallMs_) / 1000.0 * timeScale_, kMaxTickSeconds);
-    waitedMs_ += std::min(now - lastWallMs_, kMaxSeenGapMs);
+    // Counted in ns (a whole ms read twice may hold two fractions of it), from the
+    // request when it came within this gap: the time before it is none of the silence.
+    const qint64 nowNs = wall_.nsecsElapsed();
+    waitedNs_ += std::min(nowNs - std::max(lastWallNs_, requestWallNs_), kMaxSeenGapMs * 1'000'000);
+    lastWallNs_ = nowNs;
     lastWallMs_ = now;
     Machine& m = GetMachine();
     bool held = false;
     if (maxLead_ > 0 && lastRequestTime_ >= 0) {
-        if (waitedMs_ < kMaxWaitWallMs) {
+        if (waitedNs_ < kMaxWaitWallMs * 1'000'000) {
             const double left = std::max(0.0, lastRequestTime_ + maxLead_ - m.Time());
             held = seconds >= left;
             seconds = std::min(seconds, left);
@@ -322,7 +326,8 @@ void SimServer::OnBytes(Connection& conn, const QByteArray& bytes)
             continue;
         }
         lastRequestTime_ = now;
-        waitedMs_ = 0;
+        waitedNs_ = 0;
+        requestWallNs_ = wall_.isValid() ? wall_.nsecsElapsed() : 0;
         heldLogged_ = ranOnLogged_ = false;
         Log(QStringLiteral("IN ") + HexText(*request));
         if (faults_.dropOnNext) {

@@ -118,7 +118,8 @@ private:
     double timeScale_ = 1;
     double maxLead_ = 0;
     double lastRequestTime_ = -1; // model time of the last request answered; -1: none to wait for
-    qint64 waitedMs_ = 0;          // real ms since, while the simulator ran
+    qint64 waitedNs_ = 0;          // real ns since, while the simulator ran
+    qint64 requestWallNs_ = 0;     // when it came, on wall_
     bool heldLogged_ = false;      // the lead has stopped the machine since that request
     bool ranOnLogged_ = false;     // ... and the machine runs on without it
     QString home_;
@@ -126,6 +127,7 @@ private:
     std::shared_ptr<TypeFollower> follower_;
     QElapsedTimer wall_;
     qint64 lastWallMs_ = 0;
+    qint64 lastWallNs_ = 0;
     QTimer* clock_ = nullptr;
 
     QTcpServer* tcp_ = nullptr;

@@ -286,7 +286,8 @@ TEST_F(WithAMaximumLead, TheMachineWaitsForTheNextRequest)
     // runs on as a real one would, from where it waited. (The simulator counts the
     // seconds it ran to see: on a computer that hardly lets the test run, longer.)
     ASSERT_TRUE(SpinUntil([&] { return !ReadLeadLog(LogLines(), after).ranOn.isEmpty(); }, 60000));
-    EXPECT_GE(sinceAsked.elapsed(), 2000) << "it ran on before two seconds had passed";
+    // (Read on the simulator's clock, started before the request was sent.)
+    EXPECT_GE(sinceAsked.nsecsElapsed(), 2'000'000'000) << "it ran on before two seconds had passed";
     const LeadLog quiet = ReadLeadLog(LogLines(), after);
     ASSERT_FALSE(quiet.waits.isEmpty());
     EXPECT_EQ(quiet.ranOn.first().toStdString(), quiet.waits.last().toStdString());
