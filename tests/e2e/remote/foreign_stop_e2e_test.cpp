@@ -14,7 +14,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include "e2e/remote/stopped_specimen_fixture.h"
+#include "e2e/remote/stopped_run_fixture.h"
 
 namespace {
 

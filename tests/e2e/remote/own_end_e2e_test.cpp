@@ -11,7 +11,7 @@
 //   ends unfinished at once, told where the samples broke off.
 #include <csignal>
 
-#include "e2e/remote/stopped_specimen_fixture.h"
+#include "e2e/remote/stopped_run_fixture.h"
 
 namespace {
 
