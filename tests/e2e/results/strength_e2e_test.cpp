@@ -310,17 +310,24 @@ TEST_F(StrengthE2e, MortarHalvesGetTheOutlierRule)
     NewGroup("水泥胶砂抗压", 62, "E-62", "20");
     const double halves[] = {64.00, 63.96, 63.01, 63.79, 79.71, 57.58};
     std::vector<double> measured(6);
-    auto peak = [&](int n) {
-        double top = 0;
+    // The highest stored load (N) of a half; its force and strength are 32-bit values
+    // like every measured value, so a peak of 59,694.996 N is 59.695 kN before rounding.
+    auto peakN = [&](int n) {
+        Single top = 0;
         for (const DataPoint& p : LoadDataPoints(TypeDb.Series, ids[n]))
-            top = std::max(top, double(p.LoadValue));
-        return top / 1000;
+            top = std::max(top, p.LoadValue);
+        return double(top);
     };
+    auto rounded32 = [](double v, const char* step) {
+        return RoundByRule(plat::SingleToStr(Single(v)), QString::fromLatin1(step));
+    };
+    // The force as the group's rule reads it: the stored 32-bit kN.
+    auto peak = [&](int n) { return plat::StrToFloatDef(plat::SingleToStr(Single(peakN(n) / 1000)), -1); };
     for (int n = 1; n <= 6; ++n) {
         const double f = RunSpecimen(QStringLiteral("mortar:%1").arg(halves[n - 1] / 1.6, 0, 'f', 5));
         measured[size_t(n - 1)] = peak(n);
-        EXPECT_EQ(Fixed(measured[size_t(n - 1)], 2), Fixed(f, 2)) << "the stored force is the measured peak";
-        EXPECT_EQ(Base(ids[n], "抗压强度"), Fixed(measured[size_t(n - 1)] * 1000 / 1600, 1));
+        EXPECT_EQ(rounded32(peakN(n) / 1000, "(~)0.01"), Fixed(f, 2)) << "the stored force is the measured peak";
+        EXPECT_EQ(Base(ids[n], "抗压强度"), rounded32(peakN(n) / 1600, "(~)0.1"));
         // Rounded once, from the force served.
         EXPECT_TRUE(RoundsTo(Base(ids[n], "抗压强度"), served[n] * 1000 / 1600, 0.1)) << Base(ids[n], "抗压强度").toStdString();
     }
