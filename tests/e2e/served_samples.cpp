@@ -16,8 +16,8 @@ double ServedSpecimen::LargestLoad() const
 ServedYield ServedTensileMarks(const ServedSpecimen& specimen, double zero, double fall)
 {
     ServedYield y;
-    y.lower = 1e300;
-    bool fell = false;
+    y.lower = y.lowerPastFirstTrough = 1e300;
+    bool fell = false, pastFirstTrough = false;
     for (const ServedSample& x : specimen.samples) {
         const double l = x.load - zero;
         y.top = std::max(y.top, l);
@@ -26,13 +26,25 @@ ServedYield ServedTensileMarks(const ServedSpecimen& specimen, double zero, doub
             y.upper = y.top;
         }
         if (fell && !y.found) {
-            if (l > y.upper)
+            if (l > y.upper) {
                 y.found = true;
-            else
-                y.lower = std::min(y.lower, l);
+                continue;
+            }
+            y.lower = std::min(y.lower, l);
+            if (pastFirstTrough)
+                y.lowerPastFirstTrough = std::min(y.lowerPastFirstTrough, l);
+            else if (l > y.lower + 10 * kServedLoadNoise)
+                pastFirstTrough = true;
         }
     }
+    if (y.lowerPastFirstTrough > y.upper)
+        y.lowerPastFirstTrough = y.lower;
     return y;
+}
+
+bool LowerYieldRoundsTo(const QString& stored, const ServedYield& y, double perKN, double step, double band)
+{
+    return RoundsTo(stored, y.lower * perKN, step, band) || RoundsTo(stored, y.lowerPastFirstTrough * perKN, step, band);
 }
 
 std::vector<ServedSpecimen> ReadServedSpecimens(const QString& simLog, qint64 from, qint64* end)

@@ -28,11 +28,19 @@ struct ServedSpecimen {
 // zero): the largest load, the largest before the load first fell by `fall` (the
 // upper yield) and the lowest after that fall until the load rose past that peak
 // again (the lower yield). `found` when the load fell and rose again.
+// `lowerPastFirstTrough` is the lowest of that stretch once the load has risen out of
+// its first trough (by ten times the load noise): GB/T 228.1 disregards the initial
+// transient of the yield, so where the plateau has several troughs the lower yield
+// may be read past the first one; with one trough it is `lower`.
 struct ServedYield {
-    double top = 0, upper = 0, lower = 0;
+    double top = 0, upper = 0, lower = 0, lowerPastFirstTrough = 0;
     bool found = false;
 };
 ServedYield ServedTensileMarks(const ServedSpecimen& specimen, double zero, double fall);
+// Whether a stored lower yield rounds (to `step`, within `band`) from the served
+// lower yield times `perKN` (1 for kN, 1000 / area for MPa), with or without the
+// plateau's first trough.
+bool LowerYieldRoundsTo(const QString& stored, const ServedYield& y, double perKN, double step, double band);
 
 // The specimens of the log in the order they were put in; samples served before the
 // first one go to a specimen of kind "". Read from byte `from` on (a line start);

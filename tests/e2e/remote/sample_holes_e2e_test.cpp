@@ -154,7 +154,7 @@ protected:
         ASSERT_TRUE(y.found) << "no yield in what the bar was served";
         const double band = kServedLoadNoise * 1000 / kBarArea;
         EXPECT_TRUE(RoundsTo(told.value("ReH").toString(), y.upper * 1000 / kBarArea, 5, band)) << "served " << y.upper;
-        EXPECT_TRUE(RoundsTo(told.value("ReL").toString(), y.lower * 1000 / kBarArea, 5, band)) << "served " << y.lower;
+        EXPECT_TRUE(LowerYieldRoundsTo(told.value("ReL").toString(), y, 1000 / kBarArea, 5, band)) << "served " << y.lower;
         EXPECT_TRUE(RoundsTo(told.value("Rm").toString(), y.top * 1000 / kBarArea, 5, band)) << "served " << y.top;
         EXPECT_TRUE(RoundsTo(told.value("Fm").toString(), y.top, 0.01, kServedLoadNoise)) << "served " << y.top;
         for (const QString& db : {index, group})

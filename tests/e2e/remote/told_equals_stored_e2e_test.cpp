@@ -141,7 +141,7 @@ TEST_F(ToldEqualsStoredE2e, TheCallerIsToldWhatIsStoredWhateverAreaItWrites)
     const QString reL = soak.StoredResult(1, QStringLiteral("下屈服强度"));
     const ServedYield y = ServedTensileMarks(soak.bench.LastServed(), soak.bench.LoadZero(), 1);
     ASSERT_TRUE(y.found) << "no yield in what the bar was served";
-    EXPECT_TRUE(RoundsTo(reL, y.lower * 1000 / kGiven, 5, kServedLoadNoise * 1000 / kGiven))
+    EXPECT_TRUE(LowerYieldRoundsTo(reL, y, 1000 / kGiven, 5, kServedLoadNoise * 1000 / kGiven))
         << reL.toStdString() << " MPa, served " << y.lower * 1000 / kGiven;
     EXPECT_TRUE(reL == "460" || reL == "465") << reL.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([] { return CurSeries.area == 78.5f; }, 5000)) << "the next bar's area";

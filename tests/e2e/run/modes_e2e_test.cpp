@@ -339,8 +339,9 @@ TEST_F(ModesE2e, Code22RefusesAnEmptyPauseTargetAndTakesItsResultsFromAnUnbroken
     const ServedYield y = ServedTensileMarks(bar, bench.LoadZero(), 1);
     ASSERT_TRUE(y.found) << "no yield in what the bar was served";
     const double area = M_PI * 100;
-    EXPECT_TRUE(RoundsTo(stored("下屈服强度"), y.lower * 1000 / area, 5, kServedLoadNoise * 1000 / area))
-        << reL << " MPa, served " << y.lower * 1000 / area;
+    EXPECT_TRUE(LowerYieldRoundsTo(stored("下屈服强度"), y, 1000 / area, 5, kServedLoadNoise * 1000 / area))
+        << reL << " MPa, served " << y.lower * 1000 / area << " (past the first trough "
+        << y.lowerPastFirstTrough * 1000 / area << ")";
     EXPECT_TRUE(reL == 435 || reL == 440) << reL;
     EXPECT_EQ(Status(), "2");
 }
