@@ -310,7 +310,7 @@ TEST_F(StrengthE2e, MortarHalvesGetTheOutlierRule)
     NewGroup("水泥胶砂抗压", 62, "E-62", "20");
     const double halves[] = {64.00, 63.96, 63.01, 63.79, 79.71, 57.58};
     std::vector<double> measured(6);
-    // The highest stored load (N) of a half; its force and strength are 32-bit values
+    // The highest stored load (N) of a half. Its force and strength are 32-bit values
     // like every measured value, so a peak of 59,694.996 N is 59.695 kN before rounding.
     auto peakN = [&](int n) {
         Single top = 0;
@@ -318,16 +318,14 @@ TEST_F(StrengthE2e, MortarHalvesGetTheOutlierRule)
             top = std::max(top, p.LoadValue);
         return double(top);
     };
-    auto rounded32 = [](double v, const char* step) {
-        return RoundByRule(plat::SingleToStr(Single(v)), QString::fromLatin1(step));
-    };
-    // The force as the group's rule reads it: the stored 32-bit kN.
-    auto peak = [&](int n) { return plat::StrToFloatDef(plat::SingleToStr(Single(peakN(n) / 1000)), -1); };
+    // The force as it is stored and as the group's rule reads it: the 32-bit kN.
+    auto kN = [](double n) { return plat::StrToFloatDef(plat::SingleToStr(Single(n / 1000)), -1); };
     for (int n = 1; n <= 6; ++n) {
         const double f = RunSpecimen(QStringLiteral("mortar:%1").arg(halves[n - 1] / 1.6, 0, 'f', 5));
-        measured[size_t(n - 1)] = peak(n);
-        EXPECT_EQ(rounded32(peakN(n) / 1000, "(~)0.01"), Fixed(f, 2)) << "the stored force is the measured peak";
-        EXPECT_EQ(Base(ids[n], "抗压强度"), rounded32(peakN(n) / 1600, "(~)0.1"));
+        const double top = peakN(n);
+        measured[size_t(n - 1)] = kN(top);
+        EXPECT_EQ(Fixed(measured[size_t(n - 1)], 2), Fixed(f, 2)) << "the stored force is the measured peak";
+        EXPECT_EQ(Base(ids[n], "抗压强度"), RoundByRule(plat::SingleToStr(Single(top / 1600)), "(~)0.1"));
         // Rounded once, from the force served.
         EXPECT_TRUE(RoundsTo(Base(ids[n], "抗压强度"), served[n] * 1000 / 1600, 0.1)) << Base(ids[n], "抗压强度").toStdString();
     }
@@ -340,7 +338,7 @@ TEST_F(StrengthE2e, MortarHalvesGetTheOutlierRule)
     ASSERT_EQ(Workbench().SelectedSpecimen(), 6);
     bench.prompt.AnswerBox(6); // "试件序号【6】已经采集过……是否要继续采集？"
     RunSpecimen(QStringLiteral("mortar:40"));
-    measured[5] = peak(6);
+    measured[5] = kN(peakN(6));
     hand = MortarByHand(measured);
     EXPECT_EQ(Group("有效力值(kN)"), hand.force);
     EXPECT_EQ(Group("有效强度(MPa)"), hand.strength);
