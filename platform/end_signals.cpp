@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <QSocketNotifier>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace plat {
 
@@ -69,12 +71,27 @@ void OnFatalSignal(int signo)
     ::raise(signo);
 }
 
+std::function<void()> unplannedHandler;
+std::thread::id unplannedThread;
+bool exitHandlersInstalled = false;
+
 // exit() or quick_exit() called where the program did not expect it (a library that
 // gives up, such as the display plugin when its X server goes): the program's own
 // shutdown, which disarms first, does not come.
 void OnUnplannedExit()
 {
     WriteGasp();
+    if (unplannedHandler && std::this_thread::get_id() == unplannedThread)
+        std::exchange(unplannedHandler, nullptr)();
+}
+
+void InstallExitHandlers()
+{
+    if (exitHandlersInstalled)
+        return;
+    exitHandlersInstalled = true;
+    std::atexit(OnUnplannedExit);
+    std::at_quick_exit(OnUnplannedExit);
 }
 
 void OnTerminate()
@@ -131,8 +148,7 @@ void ArmLastGasp(int fd, const char* bytes, int length)
         for (int s : kFatalSignals)
             sigaction(s, &sa, nullptr);
         previousTerminate = std::set_terminate(OnTerminate);
-        std::atexit(OnUnplannedExit);
-        std::at_quick_exit(OnUnplannedExit);
+        InstallExitHandlers();
     }
     gasp.length.store(0);
     if (fd < 0 || !bytes || length <= 0 || length > int(sizeof gasp.bytes)) {
@@ -148,6 +164,14 @@ void DisarmLastGasp()
 {
     gasp.length.store(0);
     gasp.fd.store(-1);
+}
+
+void SetUnplannedExitHandler(std::function<void()> handler)
+{
+    unplannedThread = std::this_thread::get_id();
+    unplannedHandler = std::move(handler);
+    if (unplannedHandler)
+        InstallExitHandlers();
 }
 
 } // namespace plat

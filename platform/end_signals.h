@@ -8,6 +8,7 @@
 // the process goes, with nothing but async-signal-safe calls.
 #pragma once
 
+#include <functional>
 #include <QObject>
 
 class QSocketNotifier;
@@ -36,5 +37,12 @@ private:
 // let the process die as it would have. (The program's own shutdown disarms first.)
 void ArmLastGasp(int fd, const char* bytes, int length);
 void DisarmLastGasp();
+
+// What the program does when it leaves through exit() where it did not expect to (a
+// library that gives up, as the display plugin does when its X server goes): run once,
+// after the last gasp's bytes are written, and only on the thread that set it (the
+// user-interface thread, whose event loop no longer runs). Empty: nothing. The
+// program's own shutdown clears it first.
+void SetUnplannedExitHandler(std::function<void()> handler);
 
 } // namespace plat

@@ -190,6 +190,7 @@ bool KalmoraApp::Start()
         qWarning("signal %d: the program ends", signo);
         EndWithoutQuestions();
     });
+    plat::SetUnplannedExitHandler([this] { EndAtUnplannedExit(); });
     if (!opt_.keyring)
         ownKeyring_ = std::make_unique<DesktopKeyring>();
     SetPasswordKeyring(opt_.keyring ? opt_.keyring : ownKeyring_.get());
@@ -534,6 +535,11 @@ void KalmoraApp::WireUsersAndSettings()
         if (w->Services().StopTest)
             w->Services().StopTest();
     };
+    h.ProtectionStop = [this] {
+        SendStopCommand();
+        if (run_)
+            run_->EndAtMachineStop();
+    };
     h.PositionMm = [] { return PosiCodeToValue(RegImage[10]); };
     h.ShowServerState = [w](const QString& text) { w->Pnl_server->setText(text); };
 }
@@ -830,6 +836,17 @@ void KalmoraApp::EndWithoutQuestions()
         RequestProgramEnd();
 }
 
+void KalmoraApp::EndAtUnplannedExit()
+{
+    if (!started_)
+        return;
+    qWarning("the program leaves without its shutdown: the running specimen is ended");
+    Prompt()->SetEnding(true);
+    if (run_ && run_->SpecimenDrives())
+        run_->StopForProgramEnd();
+    FlushRemoteText();
+}
+
 void KalmoraApp::StopMachineForEnd()
 {
     if (!link_ || machineStopped_)
@@ -855,6 +872,7 @@ void KalmoraApp::StopMachineForEnd()
 
 void KalmoraApp::Shutdown()
 {
+    plat::SetUnplannedExitHandler({});
     if (!started_)
         return;
     StopMachineForEnd();

@@ -246,7 +246,8 @@ void DataModuleTimers::TM_PosiProtTimer()
         TimerRun.PosiArmed = 0; // the sensor is alive
         return;
     }
-    Call(Hooks.StopTest);
+    // A dead position sensor is no end of the specimen: nothing measured after it holds.
+    Call(Hooks.ProtectionStop);
     Prompt()->SetTitleStr(kTipCaption, QStringLiteral("位移数据异常！请检查位移传感器连接是否正常。停止试验中。。。！"), 1);
 }
 

@@ -47,6 +47,9 @@ struct DmTimerHooks {
     // SendRateCommand(kind, variant, rate) of the control commands.
     Hook<void(const QString& kind, int variant, Single rate)> SendRate{"DmTimerHooks.SendRate"};
     Hook<void()> StopTest{"DmTimerHooks.StopTest"};            // TFrm_main.btn_stopClick
+    // The position protection's stop: a protection, not the operator's stop (the
+    // stop queued, the specimen ended as at the controller's protection).
+    Hook<void()> ProtectionStop{"DmTimerHooks.ProtectionStop"};
     Hook<void()> StartSampling{"DmTimerHooks.StartSampling"};       // enables tm_savedata1
     Hook<void()> ColourStepTwo{"DmTimerHooks.ColourStepTwo"};       // CP_two highlighted, CP_one and CP_three plain
     Hook<Single()> PositionMm{"DmTimerHooks.PositionMm"};        // position code of RegImage element 10 in mm

@@ -21,6 +21,7 @@ namespace {
 std::array<std::optional<ChannelReading>, 2> g_highest;
 std::array<qint64, 2> g_longestGap{};
 std::array<qint64, 2> g_lastLoadReplyNs{}; // for each reader; 0: none since it started
+qint64 g_newestLoadReplyNs = 0;
 
 qint64 g_suspendNs = 0;
 
@@ -32,6 +33,7 @@ bool CarriesLoad(int startReg, int singles)
 void NoteHighest()
 {
     const ChannelReading now = CurrentReading();
+    g_newestLoadReplyNs = now.atNs;
     const Single load = ReadingLoad(now);
     for (std::optional<ChannelReading>& h : g_highest)
         if (!h || load > ReadingLoad(*h))
@@ -78,6 +80,11 @@ ChannelReading CurrentReading()
 Single ReadingLoad(const ChannelReading& r)
 {
     return ZeroMode == 2 ? LoadCodeToValue(r.loadCode) - LoadDiffValue : r.loadValue;
+}
+
+qint64 LastLoadReplyNs()
+{
+    return g_newestLoadReplyNs;
 }
 
 std::optional<ChannelReading> TakeHighestReply(ReplyReader reader)
@@ -127,4 +134,5 @@ void ResetReceiveState()
     g_highest = {};
     g_longestGap = {};
     g_lastLoadReplyNs = {};
+    g_newestLoadReplyNs = 0;
 }

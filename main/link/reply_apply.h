@@ -40,6 +40,9 @@ void EmulateSuspendForTest(qint64 ns);
 qint64 ClockNs(clockid_t clock);
 // The channels as RegImage and LoadValue hold them now.
 ChannelReading CurrentReading();
+// When the newest reply carrying the load was applied (ReplyClockNs); 0 when none
+// since the receive state was reset.
+qint64 LastLoadReplyNs();
 // The load (N) a reading stands for: against the software zero with ZeroMode 2, else
 // its LoadValue.
 Single ReadingLoad(const ChannelReading& r);

@@ -274,6 +274,39 @@ void ProcessModes::ConstLoadSaveData(Single E, Single P, Single L)
         if (std::fabs(kN - ramp) <= RunParams.XZXS / 1000)
             shown = ramp;
     }
+    // The sample at the crossing is measured whatever comes of it: the curve keeps it.
+    const int point = RunVals.PointNo;
+    bool stored = false;
+    const auto crossed = [&](const QString& what) {
+        StorePoint(t, P, L);
+        stored = true;
+        return run_.ReadAtCrossing(what, point);
+    };
+    if (RunVals.HoldPhase == 3) {
+        const double remaining = ModeVals.HoldTime - double(Now() - ModeVals.HoldStartTick) / 1000;
+        ShowCountdown(kCountdown + plat::FormatFixed(std::max(0.0, remaining), 1));
+        if (remaining <= 0)
+            HoldTimeOver();
+        std::optional<SampleHole> hole;
+        switch (JudgeHold(force ? kN : P, force ? ModeVals.HoldTarget : ModeVals.HoldTargetPosi, hole)) {
+        case HoldSeen::Broken:
+            StorePoint(t, P, L);
+            run_.ResultAtHole(*hole, QStringLiteral("定荷"));
+            return;
+        case HoldSeen::Whole:
+            // The hold ran RunState 0: its end stops the machine and computes the
+            // results from the points, this sample's with them.
+            run_.tm_savedata1.stop();
+            StorePoint(t, P, L);
+            HideCountdown();
+            RunVals.HoldPhase = 0;
+            RunVals.HoldElapsed = 0;
+            Finish();
+            return;
+        case HoldSeen::Holding:
+            break;
+        }
+    }
     if (force) {
         if (!RunVals.RateCutDone && kN >= 0.985f * ModeVals.HoldTarget) {
             QueueWrite(Reg::HoldLoad, ModeVals.HoldTarget);
@@ -283,12 +316,13 @@ void ProcessModes::ConstLoadSaveData(Single E, Single P, Single L)
         if (kN >= ModeVals.HoldTarget && RunVals.HoldPhase == 2) {
             // A load that passed the set load in a hole was held wherever it was when
             // the samples came back: no hold of the set load.
-            if (!run_.ReadAtCrossing(QStringLiteral("定荷总载荷")))
+            if (!crossed(QStringLiteral("定荷总载荷")))
                 return;
             RunVals.HoldPhase = 3;
             SendRateCommand(kForce, 34, 0);
             ShowCountdown(kCountdown + QString::number(ModeVals.HoldTime));
             ModeVals.HoldStartTick = Now();
+            BeginHold();
         }
     } else {
         if (!RunVals.RateCutDone && P >= Single(plat::StrToFloatDef(Workbench().cyclicHighPercent, 0.92))
@@ -298,29 +332,13 @@ void ProcessModes::ConstLoadSaveData(Single E, Single P, Single L)
             RunVals.RateCutDone = true;
         }
         if (P >= ModeVals.HoldTargetPosi && RunVals.HoldPhase == 2) {
-            if (!run_.ReadAtCrossing(QStringLiteral("定荷总位移")))
+            if (!crossed(QStringLiteral("定荷总位移")))
                 return;
             RunVals.HoldPhase = 3;
             QueueWrite(Reg::Command, 603);
             ShowCountdown(kCountdown + QString::number(ModeVals.HoldTime));
             ModeVals.HoldStartTick = Now();
-        }
-    }
-    if (RunVals.HoldPhase == 3) {
-        const double remaining = ModeVals.HoldTime - double(Now() - ModeVals.HoldStartTick) / 1000;
-        ShowCountdown(kCountdown + plat::FormatFixed(remaining, 1));
-        if (remaining <= 0) {
-            // The hold ran RunState 0: the stop only queues the stop command and
-            // resets the controls; the points stay and the results are computed.
-            run_.tm_savedata1.stop();
-            StorePoint(t, P, L);
-            run_.btn_stopClick();
-            HideCountdown();
-            run_.SetExpBtn(false);
-            RunVals.HoldPhase = 0;
-            RunVals.HoldElapsed = 0;
-            Finish();
-            return;
+            BeginHold();
         }
     }
     if (force) {
@@ -334,7 +352,8 @@ void ProcessModes::ConstLoadSaveData(Single E, Single P, Single L)
                                                      : 0;
         });
     }
-    StorePoint(t, P, L);
+    if (!stored)
+        StorePoint(t, P, L);
 }
 
 void ProcessModes::ConstLoadCalcResult()
@@ -353,7 +372,12 @@ void ProcessModes::ConstLoadCalcResult()
 
 void ProcessModes::SlipCalcSlipLoad()
 {
-    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, CurSeries.SampleID);
+    std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, CurSeries.SampleID);
+    // The slip load is the highest load before the slip, where one was seen.
+    if (ModeVals.SlipFallPoint >= 0)
+        pts.erase(std::find_if(pts.begin(), pts.end(),
+                               [](const DataPoint& p) { return p.DataNo >= ModeVals.SlipFallPoint; }),
+                  pts.end());
     const int peak = PeakPoint(pts);
     if (peak < 0)
         return;
@@ -552,24 +576,26 @@ void ProcessModes::FastenerSlip_DoSample(Single E, Single P, Single L)
     };
     // Each displacement is the position at the first sample at or past its load; one
     // read after a hole is the position of some load past it.
+    // The sample is measured whatever comes of it: the curve keeps it.
+    const int point = RunVals.PointNo;
+    StorePoint(t, posi, L, 0, 0, CurSeries.area != 0 ? L / CurSeries.area : 0);
     if (ModeVals.MeasureStage == 1 && L >= ModeVals.MeasLoad1 * 1000) {
-        if (!run_.ReadAtCrossing(QStringLiteral("位移值1")))
+        if (!run_.ReadAtCrossing(QStringLiteral("位移值1"), point))
             return;
         measure("位移值1(mm)", "位移值1");
         if (ModeVals.MeasLoad2 != 0) {
             ModeVals.MeasureStage = 2;
         } else {
-            StorePoint(t, posi, L, 0, 0, CurSeries.area != 0 ? L / CurSeries.area : 0);
-            return CloseSpecimen(false, false);
+            CloseSpecimen(false, false);
+            return;
         }
     } else if (ModeVals.MeasureStage == 2 && L >= ModeVals.MeasLoad2 * 1000) {
-        if (!run_.ReadAtCrossing(QStringLiteral("位移值2")))
+        if (!run_.ReadAtCrossing(QStringLiteral("位移值2"), point))
             return;
         measure("位移值2(mm)", "位移值2");
-        StorePoint(t, posi, L, 0, 0, CurSeries.area != 0 ? L / CurSeries.area : 0);
-        return CloseSpecimen(false, false);
+        CloseSpecimen(false, false);
+        return;
     }
-    StorePoint(t, posi, L, 0, 0, CurSeries.area != 0 ? L / CurSeries.area : 0);
     LoadTimeCharts(t, L / 1000);
 }
 
@@ -594,22 +620,36 @@ void ProcessModes::LoadHold_DoSample(Single E, Single P, Single L)
         ModeVals.LoadHoldStage = 0;
         CloseSpecimen(false, false);
     };
+    auto store = [&] { StorePoint(t, posi, L, 0, 0, CurSeries.area != 0 ? L / CurSeries.area : 0); };
     // The simulated end has stopped the machine: nothing else would end the hold
     // specimen (no break to find), so it ends here, as at the end of its hold. It is
     // also how a controlling program, which has no hold button, ends one.
     if (RunVals.OperatorEnded && ModeVals.LoadHoldStage != 0) {
-        StorePoint(t, posi, L, 0, 0, CurSeries.area != 0 ? L / CurSeries.area : 0);
+        store();
         return finish();
     }
     if (ModeVals.LoadHoldStage == 1)
         SetHoldButton(true);
     if (ModeVals.LoadHoldStage == 2) {
         const double remaining = ModeVals.HoldTime - double(Now() - ModeVals.LoadHoldStartTick) / 1000;
-        ShowCountdown(kCountdown + plat::FormatFixed(remaining, 1));
+        ShowCountdown(kCountdown + plat::FormatFixed(std::max(0.0, remaining), 1));
         if (remaining <= 0)
+            HoldTimeOver();
+        std::optional<SampleHole> hole;
+        switch (JudgeHold(L / 1000, ModeVals.LoadHoldTarget, hole)) {
+        case HoldSeen::Broken:
+            store();
+            ModeVals.LoadHoldStage = 0;
+            ProcessMode = 0;
+            run_.ResultAtHole(*hole, QStringLiteral("持荷"));
+            return;
+        case HoldSeen::Whole:
             return finish();
+        case HoldSeen::Holding:
+            break;
+        }
     }
-    StorePoint(t, posi, L, 0, 0, CurSeries.area != 0 ? L / CurSeries.area : 0);
+    store();
     LoadTimeCharts(t, L / 1000);
 }
 
@@ -618,11 +658,13 @@ void ProcessModes::Btn_EXP_WYClick()
     // The load is held where the operator started the hold, under force control: with
     // the piston merely stopped (603) a piece that creeps would shed its load, and
     // the hold would be no load hold.
-    QueueWrite(Reg::HoldLoad, LoadValue / 1000);
+    ModeVals.LoadHoldTarget = LoadValue / 1000;
+    QueueWrite(Reg::HoldLoad, ModeVals.LoadHoldTarget);
     SendRateCommand(kForce, 34, 0);
     ForceHoldRunning = true; // every stop from here on is the force-control stop
     ModeVals.LoadHoldStage = 2;
     ShowCountdown(kCountdown + QString::number(ModeVals.HoldTime));
     ModeVals.LoadHoldStartTick = Now();
+    BeginHold();
     SetHoldButton(false);
 }

@@ -17,11 +17,13 @@
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
+#include "main/link/reply_apply.h"
 #include "main/results/compressive_results.h"
 #include "main/results/finish_sample.h"
 #include "main/run/live_display.h"
 #include "main/run/run_sink.h"
 #include "main/run/run_values.h"
+#include "main/run/tensile_stages.h"
 #include "main/run/test_run.h"
 #include "main/run/zeroing.h"
 #include "main/testtypes/curve_axes.h"
@@ -163,7 +165,8 @@ ProcessModes::ProcessModes(TestRun& run, ResultsEndOfSpecimen* end, QObject* par
     run.Hooks.ConstLoadStart = [this] { ConstLoadStart(); };
     run.Hooks.ProofLoadStop = [this] { return ProofLoadStop(); };
     run.Hooks.SlipStop = [this] { return SlipStop(); };
-    run.Hooks.OwnEndCame = [this] { return OwnEndCame(); };
+    run.Hooks.OwnEndSeen = [this] { return OwnEndSeen(); };
+    run.Hooks.MeasuredSpent = [this] { return MeasuredSpent(); };
     run.Hooks.StopHoldTimers = [this] { StopHoldTimers(); };
     run.Hooks.PrepareSpecialStart = [this] { return PrepareStart(); };
     run.Hooks.FirstStep = [this](bool afterTare) { return FirstStep(afterTare); };
@@ -403,6 +406,11 @@ bool ProcessModes::PrepareStart()
     ForceHoldRunning = false;
     ModeVals.ResidualTaken = 0;
     ModeVals.UnloadNear = ModeVals.UnloadFar = QPointF(-1, 0);
+    ModeVals.SlipTop = 0;
+    ModeVals.SlipMeanStep = 0;
+    ModeVals.SlipSteps = 0;
+    ModeVals.SlipFallPoint = -1;
+    hold_ = {};
     HideCountdown();
     switch (code) {
     case 22: {
@@ -512,17 +520,11 @@ void ProcessModes::TM_DHCXSJTimer()
             TM_DHCXSJ.start(std::max(1, int(double(std::min<uint64_t>(1000, hold - held)) / run_.TimeScale())));
             break;
         }
+        // The clock says the hold is over; the samples say whether it was held
+        // (JudgeHold): the first one read from now on ends it.
         TM_DHCXSJ.stop();
-        HideCountdown();
-        if (ProcessMode == 5) {
-            // The slip test reloads after its hold; only the operator stops it.
-            RunVals.HoldPhase = 4;
-            return;
-        }
-        run_.btn_stopClick();
-        run_.SetExpBtn(false);
-        RunVals.HoldPhase = 0;
-        RunVals.HoldElapsed = 0;
+        ShowCountdown(label + QStringLiteral("0"));
+        HoldTimeOver();
         break;
     }
     case 2: {
@@ -609,18 +611,34 @@ void ProcessModes::ProofLoadSaveData(Single P, Single L)
         SendRateCommand(kind, 4, ModeVals.TestRate / 5);
         RunVals.RateCutDone = true;
     }
+    // The sample is measured whatever comes of it: the curve keeps it.
+    const int point = RunVals.PointNo;
+    StorePoint(t, P, L);
+    LoadTimeCharts(t, L / 1000);
+    if (RunVals.HoldPhase == 3) {
+        std::optional<SampleHole> hole;
+        switch (JudgeHold(L / 1000, ModeVals.HoldTarget, hole)) {
+        case HoldSeen::Broken:
+            run_.ResultAtHole(*hole, QStringLiteral("持荷"));
+            return;
+        case HoldSeen::Whole:
+            run_.EndSpecimen(SpecimenEnd::Cause::OwnEnd);
+            return;
+        case HoldSeen::Holding:
+            break;
+        }
+    }
     if (L >= ModeVals.HoldTarget * 1000 && RunVals.HoldPhase == 2) {
         // A load that passed the proof load in a hole in the samples was held wherever
         // it was when they came back, above the proof load: no proof of it.
-        if (!run_.ReadAtCrossing(QStringLiteral("保证载荷")))
+        if (!run_.ReadAtCrossing(QStringLiteral("保证载荷"), point))
             return;
         RunVals.HoldPhase = 3;
         SendRateCommand(kForce, 34, 0);
         ShowCountdown(QStringLiteral("定荷倒计时(s)：") + QString::number(ModeVals.HoldTime));
         StartCountdownTimer();
+        BeginHold();
     }
-    StorePoint(t, P, L);
-    LoadTimeCharts(t, L / 1000);
 }
 
 void ProcessModes::SlipSaveData(Single P, Single L)
@@ -644,85 +662,206 @@ void ProcessModes::SlipSaveData(Single P, Single L)
         SendRateCommand(kind, 4, ModeVals.TestRate / ModeVals.RateCutFactor);
         RunVals.RateCutDone = true;
     }
+    const int point = RunVals.PointNo;
+    StorePoint(t, P, L);
+    LoadTimeCharts(t, L / 1000);
+    if (RunVals.HoldPhase == 3) {
+        std::optional<SampleHole> hole;
+        switch (JudgeHold(L / 1000, ModeVals.HoldTarget, hole)) {
+        case HoldSeen::Broken:
+            run_.ResultAtHole(*hole, QStringLiteral("持荷"));
+            return;
+        case HoldSeen::Whole:
+            // The slip test reloads after its hold; its slip, or the operator, ends it.
+            HideCountdown();
+            RunVals.HoldPhase = 4;
+            break;
+        case HoldSeen::Holding:
+            break;
+        }
+    }
     if (L >= ModeVals.HoldTarget * 1000 && RunVals.HoldPhase == 2) {
         // The hold at a tenth of the design load, as the proof load's.
-        if (!run_.ReadAtCrossing(QStringLiteral("持荷载荷")))
+        if (!run_.ReadAtCrossing(QStringLiteral("持荷载荷"), point))
             return;
         RunVals.HoldPhase = 3;
         SendRateCommand(kForce, 34, 0);
         ShowCountdown(QStringLiteral("定荷倒计时(s)：") + QString::number(ModeVals.HoldTime));
         StartCountdownTimer();
+        BeginHold();
     }
     if (RunVals.HoldPhase == 4) {
         SendRateCommand(kind, 4, ModeVals.TestRate);
         RunVals.HoldPhase = 5;
+        ModeVals.SlipLastPosi = P;
+    } else if (RunVals.HoldPhase == 5) {
+        WatchForSlip(L, P, point);
     }
-    StorePoint(t, P, L);
-    LoadTimeCharts(t, L / 1000);
 }
 
-bool ProcessModes::ProofLoadStop()
+std::optional<HoleRead> ProcessModes::ProofLoadStop()
 {
-    CloseSpecimen(true, false);
-    return true;
+    return CloseSpecimen(true, false);
 }
 
-bool ProcessModes::SlipStop()
+std::optional<HoleRead> ProcessModes::SlipStop()
 {
-    CloseSpecimen(true, true);
-    return true;
+    return CloseSpecimen(true, true);
 }
 
-bool ProcessModes::OwnEndCame() const
+bool ProcessModes::OwnEndSeen() const
 {
     switch (Code()) {
     case 53:
-        return RunVals.HoldPhase == 3
-               && Now() - ModeVals.CountdownStartTick >= uint64_t(std::max(0, ModeVals.HoldTime)) * 1000;
+        return hold_.whole;
     case 54:
-        return RunVals.HoldPhase >= 4;
+        return ModeVals.SlipFallPoint >= 0;
     default:
         return false;
     }
 }
 
+QString ProcessModes::MeasuredSpent() const
+{
+    const Single top = std::max(CurSeries.MaxLoad, run_.HighestLoadRead());
+    const auto kN = [](double v) { return plat::FormatFixed(v, 2); };
+    const QString read = QStringLiteral("读到的最大力为%1 kN").arg(kN(double(top) / 1000));
+    switch (Code()) {
+    case 53:
+        if (ModeVals.HoldTarget > 0 && top >= ModeVals.HoldTarget * 1000)
+            return read
+                   + QStringLiteral("，超过保证载荷%1 kN的%2%。")
+                         .arg(kN(ModeVals.HoldTarget))
+                         .arg(plat::FormatFixed((double(top) / 1000 / ModeVals.HoldTarget - 1) * 100, 1));
+        break;
+    case 54:
+        if (ModeVals.SlipFallPoint >= 0)
+            return QStringLiteral("该接头已滑移，滑移前的最大力为%1 kN。").arg(kN(double(ModeVals.SlipTop) / 1000));
+        break;
+    case 152:
+    case 153:
+    case 154:
+        if (ModeVals.ConstLoadKind == 0 && ModeVals.HoldTarget > 0 && top >= ModeVals.HoldTarget * 1000)
+            return read + QStringLiteral("，已达到定荷总载荷%1 kN。").arg(kN(ModeVals.HoldTarget));
+        break;
+    case 157:
+        if (ModeVals.LoadHoldStage == 2)
+            return read + QStringLiteral("，已加载到持荷载荷%1 kN。").arg(kN(ModeVals.LoadHoldTarget));
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
+void ProcessModes::BeginHold()
+{
+    hold_ = {};
+    hold_.holesBefore = run_.SampleHoles().size();
+}
+
+void ProcessModes::HoldTimeOver()
+{
+    if (!hold_.overNs)
+        hold_.overNs = ReplyClockNs();
+}
+
+ProcessModes::HoldSeen ProcessModes::JudgeHold(Single held, Single target, std::optional<SampleHole>& hole)
+{
+    const std::vector<SampleHole> holes = run_.SampleHoles();
+    if (holes.size() > hold_.holesBefore) {
+        hole = holes[hold_.holesBefore];
+        return HoldSeen::Broken;
+    }
+    // A controller's hold keeps the load within a few per cent of its target; a
+    // specimen that gave way under it (a bolt stripped, a joint slipped in its hold)
+    // sheds far more.
+    constexpr double kHeldShare = 0.95;
+    if (!hold_.overNs || run_.SampleReplyNs() <= *hold_.overNs || !(double(held) >= kHeldShare * double(target))
+        || MachineStopRaised(LoadValue))
+        return HoldSeen::Holding;
+    hold_.whole = true;
+    return HoldSeen::Whole;
+}
+
+void ProcessModes::WatchForSlip(Single L, Single P, int point)
+{
+    if (ModeVals.SlipFallPoint >= 0)
+        return;
+    TensileStages::TrackLoadNoise(L);
+    // The slip: the load falls back from the highest it reached by a clear step (the
+    // machine's pointer returning), or the piston jumps far beyond the reload's pace.
+    // A fall within the load's noise, or a few per mille of the load, is none.
+    constexpr double kFallShare = 0.02;
+    constexpr double kJumpMm = 0.1, kJumpSteps = 20;
+    constexpr int kStepsKnown = 10;
+    const double step = double(P) - double(ModeVals.SlipLastPosi);
+    ModeVals.SlipLastPosi = P;
+    const double fall = double(ModeVals.SlipTop) - double(L);
+    const bool fell = ModeVals.SlipTop > ModeVals.HoldTarget * 1000
+                      && fall > std::max(kFallShare * double(ModeVals.SlipTop), double(RunVals.LoadNoiseBand));
+    const bool jumped = ModeVals.SlipSteps >= kStepsKnown && step > std::max(kJumpMm, kJumpSteps * ModeVals.SlipMeanStep);
+    if (fell || jumped) {
+        ModeVals.SlipFallPoint = point;
+        if (run_.Hooks.FunctionLog)
+            run_.Hooks.FunctionLog(QStringLiteral("滑移：滑移前的最大力%1 kN，%2")
+                                       .arg(plat::FormatFixed(double(ModeVals.SlipTop) / 1000, 2))
+                                       .arg(fell ? QStringLiteral("力值回落%1 kN").arg(plat::FormatFixed(fall / 1000, 2))
+                                                 : QStringLiteral("位移突增%1 mm").arg(plat::FormatFixed(step, 3))));
+        return;
+    }
+    ModeVals.SlipTop = std::max(ModeVals.SlipTop, L);
+    ModeVals.SlipMeanStep += (std::fabs(step) - ModeVals.SlipMeanStep) / std::min(++ModeVals.SlipSteps, 32);
+}
+
 int ProcessModes::StoredPeak() const
 {
-    const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, CurSeries.SampleID);
+    std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, CurSeries.SampleID);
+    if (Code() == 54 && ModeVals.SlipFallPoint >= 0)
+        pts.erase(std::find_if(pts.begin(), pts.end(),
+                               [](const DataPoint& p) { return p.DataNo >= ModeVals.SlipFallPoint; }),
+                  pts.end());
     const int peak = PeakPoint(pts);
     return peak < 0 ? -1 : pts[size_t(peak)].DataNo;
 }
 
-bool ProcessModes::PeakAtHole(const QString& what, int at)
+std::optional<HoleRead> ProcessModes::HoleAtPeak(const QString& what, int at) const
 {
     if (at < 0)
-        return false;
+        return std::nullopt;
     for (const SampleHole& h : run_.SampleHoles())
         // (A hole whose tick is still running reaches the sample being taken.)
-        if (h.Touches(at, at) || (h.atEnd && at > h.last)) {
-            run_.ResultAtHole(h, what);
-            return true;
-        }
-    return false;
+        if (h.Touches(at, at) || (h.atEnd && at > h.last))
+            return HoleRead{h, what};
+    return std::nullopt;
+}
+
+bool ProcessModes::PeakAtHole(const QString& what, int at)
+{
+    const std::optional<HoleRead> h = HoleAtPeak(what, at);
+    if (h)
+        run_.ResultAtHole(h->hole, h->what);
+    return h.has_value();
 }
 
 // The close of a specimen that the stop ends without the end-of-specimen dispatcher
 // (codes 53 and 54) or that its routine ends itself (codes 156 and 157).
-void ProcessModes::CloseSpecimen(bool guarded, bool slip)
+std::optional<HoleRead> ProcessModes::CloseSpecimen(bool guarded, bool slip)
 {
     if (guarded) {
-        // The proof-load and slip tests keep the highest load of their curve.
-        bool atHole = false;
+        // The proof-load and slip tests keep the highest load of their curve (the slip
+        // joint: the highest before its slip).
+        std::optional<HoleRead> atHole;
         try {
-            atHole = !run_.SampleHoles().empty()
-                     && PeakAtHole(slip ? QStringLiteral("滑移载荷") : QStringLiteral("最大力"), StoredPeak());
+            if (!run_.SampleHoles().empty())
+                atHole = HoleAtPeak(slip ? QStringLiteral("滑移载荷") : QStringLiteral("最大力"), StoredPeak());
         } catch (const AppError& e) {
             // The evaluation below meets the same fault and says so.
             qWarning("close of specimen: %s", qPrintable(e.text()));
         }
         if (atHole) {
             ProcessMode = 0;
-            return;
+            return atHole;
         }
     }
     if (guarded)
@@ -767,7 +906,7 @@ void ProcessModes::CloseSpecimen(bool guarded, bool slip)
         run_.SetExpBtn(false);
         store();
         next();
-        return;
+        return std::nullopt;
     }
     try {
         endState();
@@ -784,6 +923,7 @@ void ProcessModes::CloseSpecimen(bool guarded, bool slip)
     run_.SetExpBtn(false);
     run_.Buttons.start1 = true;
     emit run_.buttonsChanged();
+    return std::nullopt;
 }
 
 void ProcessModes::SaveCycleSettings()
@@ -929,6 +1069,21 @@ void ProcessModes::ProcessMode1(Single L)
         SendRateCommand(kForce, 4, ModeVals.TestRate / 5);
         RunVals.RateCutDone = true;
     }
+    if (RunVals.HoldPhase == 3) {
+        std::optional<SampleHole> hole;
+        switch (JudgeHold(kN, ModeVals.HoldTarget, hole)) {
+        case HoldSeen::Broken:
+            run_.ResultAtHole(*hole, QStringLiteral("定荷"));
+            return;
+        case HoldSeen::Whole:
+            LoadTimeCharts(t, shown);
+            RunVals.HoldElapsed = 0;
+            run_.EndSpecimen(SpecimenEnd::Cause::OwnEnd);
+            return;
+        case HoldSeen::Holding:
+            break;
+        }
+    }
     if (kN >= ModeVals.HoldTarget && RunVals.HoldPhase == 2) {
         // Passed in a hole in the samples, the load was held wherever it was when they
         // came back: no hold of the set load.
@@ -938,6 +1093,7 @@ void ProcessModes::ProcessMode1(Single L)
         SendRateCommand(kForce, 34, 0);
         ShowCountdown(QStringLiteral("定荷倒计时(s)：") + QString::number(ModeVals.HoldTime));
         StartCountdownTimer();
+        BeginHold();
     }
     LoadTimeCharts(t, shown);
 }
@@ -960,6 +1116,20 @@ void ProcessModes::ProcessMode10(Single L, Single P, Single E)
         QueueWrite(Reg::Command, 233);
         RunVals.RateCutDone = true;
     }
+    if (RunVals.HoldPhase == 3) {
+        std::optional<SampleHole> hole;
+        switch (JudgeHold(P, ModeVals.HoldTargetPosi, hole)) {
+        case HoldSeen::Broken:
+            run_.ResultAtHole(*hole, QStringLiteral("定荷"));
+            return;
+        case HoldSeen::Whole:
+            RunVals.HoldElapsed = 0;
+            run_.EndSpecimen(SpecimenEnd::Cause::OwnEnd);
+            return;
+        case HoldSeen::Holding:
+            break;
+        }
+    }
     if (P >= ModeVals.HoldTargetPosi && RunVals.HoldPhase == 2) {
         if (!run_.ReadAtCrossing(QStringLiteral("定荷位移")))
             return;
@@ -967,6 +1137,7 @@ void ProcessModes::ProcessMode10(Single L, Single P, Single E)
         QueueWrite(Reg::Command, 603);
         ShowCountdown(QStringLiteral("定荷倒计时(s)：") + QString::number(ModeVals.HoldTime));
         StartCountdownTimer();
+        BeginHold();
     }
     if (L > 0 || P > 0)
         ChannelCharts([&](const QString& n) -> Single {

@@ -19,12 +19,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <QObject>
 #include <QPointF>
 #include <QString>
 #include <QTimer>
 
 #include "main/core/records.h"
+#include "main/run/test_run.h"
 
 class TestRun;
 class GridModel;
@@ -76,6 +78,13 @@ struct FModeValues {
     // Code 157.
     int LoadHoldStage = 0;
     uint64_t LoadHoldStartTick = 0;
+    Single LoadHoldTarget = 0;  // kN, the load where the hold began
+    // Code 54: the reload after the hold, watched for the joint's slip.
+    Single SlipTop = 0;         // the highest load of the reload (N)
+    Single SlipLastPosi = 0;    // the position of the sample before (mm)
+    double SlipMeanStep = 0;    // the reload's mean position step per sample (mm)
+    int SlipSteps = 0;
+    int SlipFallPoint = -1;     // DataNo of the sample that showed the slip; -1: not seen
     // Codes 150, 151.
     Single MaxStrain = 0;
 };
@@ -124,10 +133,11 @@ public:
     void FastenerSlip_DoSample(Single E, Single P, Single L);
     void LoadHold_DoSample(Single E, Single P, Single L);
 
-    // Starts and stops.
+    // Starts and stops. The stop routines of codes 53 and 54 close the specimen
+    // finished, or return the hole its kept value was read next to (nothing stored).
     void ConstLoadStart();
-    bool ProofLoadStop();
-    bool SlipStop();
+    std::optional<HoleRead> ProofLoadStop();
+    std::optional<HoleRead> SlipStop();
     void StopHoldTimers();
     void Btn_EXP_WYClick();
 
@@ -175,22 +185,48 @@ private:
     void StartCountdownTimer();
     void StartTxml(int ms);
     void Finish();
-    void CloseSpecimen(bool guarded, bool slip);
-    // The proof-load or slip test's own end has come: the proof load held its full
-    // time (53), the joint's hold over (54).
-    bool OwnEndCame() const;
+    // The close of a specimen that its stop ends (`guarded`: codes 53 and 54, `slip`:
+    // 54) or that its routine ends itself (156, 157). A guarded close whose kept value
+    // was read next to a hole stores nothing and returns that hole.
+    std::optional<HoleRead> CloseSpecimen(bool guarded, bool slip);
+    // The specimen's own end stands in what was measured: the proof load held its
+    // whole time (53), the joint's slip seen (54).
+    bool OwnEndSeen() const;
+    // What was measured that shows the specimen spent (RunHooks.MeasuredSpent).
+    QString MeasuredSpent() const;
     // The value these types keep is the highest load they carried (DataNo `at` of the
-    // curve): read next to a hole in the samples, the load may have peaked in it. The
-    // specimen has then ended unfinished, the hole named by `what`: true.
+    // curve): read next to a hole in the samples, the load may have peaked in it. That
+    // hole, with `what` as its name; nothing when the value stands on measured points.
+    std::optional<HoleRead> HoleAtPeak(const QString& what, int at) const;
+    // The same, and the specimen ended unfinished there: true.
     bool PeakAtHole(const QString& what, int at);
-    // The curve's highest point (DataNo), -1 without points.
+    // The curve's highest point (DataNo), -1 without points; of a slip joint whose
+    // slip was seen, the highest before the slip.
     int StoredPeak() const;
+
+    // A hold (53, 54, 152, 157, the hold dialog) counts as far as it was measured: it
+    // began at a sample, its time is over on the clock, and it is whole only once a
+    // sample read after that shows the load (or position) still held and no
+    // protection raised, with no hole in the samples since it began.
+    enum class HoldSeen { Holding, Whole, Broken };
+    void BeginHold();
+    void HoldTimeOver();
+    // `held` against `target` (kN or mm); Broken with the hole found in it.
+    HoldSeen JudgeHold(Single held, Single target, std::optional<SampleHole>& hole);
+    // The slip watch of code 54's reload, on the point just stored (DataNo `point`).
+    void WatchForSlip(Single L, Single P, int point);
     void ReachLevel120(int nextStep, Single level, int holdMs);
     void ReachLevel158(Single level);
     void Track(Single L, Single P);
     void ShowServiceLine(Single L);
     bool CommonStage(Single E, Single P, Single& L, Single& t);
 
+    struct HoldWatch {
+        size_t holesBefore = 0;           // holes recorded before the hold began
+        std::optional<qint64> overNs;     // the clock said the hold is over (ReplyClockNs)
+        bool whole = false;               // judged whole
+    };
+    HoldWatch hold_;
     TestRun& run_;
     ResultsEndOfSpecimen* end_;
     QString countdown_;

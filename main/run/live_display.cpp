@@ -287,7 +287,7 @@ void LiveDisplay::FatalStop(const QString& message)
     const bool endsSpecimen = RunState > 0 || RunVals.HoldPhase > 0;
     if (endsSpecimen)
         RunVals.StatusNote = QStringLiteral("停止原因：") + message.trimmed();
-    if (RunState > 0) {
+    if (endsSpecimen) {
         CallIfBound(Hooks.ClearStepHighlight);
         CallIfBound(Hooks.EndAtMachineStop);
     }
@@ -320,6 +320,29 @@ void LiveDisplay::RemoveExtensometer()
                                        QStringLiteral("0"));
 }
 
+namespace {
+
+// What the protection rules look at, as the program-wide state holds it now.
+ProtectionContext CurrentProtectionContext()
+{
+    ProtectionContext c;
+    c.ManualMode = LinkRuntime.ManualMode;
+    c.RunState = RunState;
+    c.CalibProtectChannel = CalibProtectChannel;
+    c.IsExten = RunParams.IsExten;
+    c.ExtPhase = ExtnState;
+    c.LoadCode = RegValue(16);
+    return c;
+}
+
+} // namespace
+
+bool MachineStopRaised(Single loadN)
+{
+    return OverCapacity(loadN, LoadCapacity, ProtectArmed != 0, CalibProtectChannel)
+           || ProtectionFor(RegValue(32), CurrentProtectionContext()).has_value();
+}
+
 void LiveDisplay::CheckLimits(const DisplayValues& v)
 {
     // 8. Capacity: the only limit that also stops the controller.
@@ -331,14 +354,7 @@ void LiveDisplay::CheckLimits(const DisplayValues& v)
         RunState = 0;
     }
     // 9. Protection word.
-    ProtectionContext c;
-    c.ManualMode = LinkRuntime.ManualMode;
-    c.RunState = RunState;
-    c.CalibProtectChannel = CalibProtectChannel;
-    c.IsExten = RunParams.IsExten;
-    c.ExtPhase = ExtnState;
-    c.LoadCode = RegValue(16);
-    if (const std::optional<ProtectionStop> stop = ProtectionFor(RegValue(32), c)) {
+    if (const std::optional<ProtectionStop> stop = ProtectionFor(RegValue(32), CurrentProtectionContext())) {
         // The controller has stopped the piston itself; the stop command puts its
         // control mode to rest as well, whatever the code.
         SendStopCommand();

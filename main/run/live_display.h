@@ -23,6 +23,9 @@
 extern Single LoadCapacity;
 // The protection limits again from what the controller holds now.
 void TakeProtectLimits();
+// Whether the display's limit checks would stop the machine now, at a load of `loadN`:
+// the capacity passed, or a protection code standing in register 32 that acts.
+bool MachineStopRaised(Single loadN);
 // Largest load rate shown during the specimen (kN/s); the start resets it.
 extern Single PeakLoadRate;
 // Rate of the hold routines (kN/s); the load-rate frame eases toward it while a hold runs.
@@ -48,8 +51,8 @@ struct DisplayHooks {
     Hook<void*()> RemoteRecord{"DisplayHooks.RemoteRecord"};       // the mapped record, null when absent
     // A stop also ends a calibration run under way, so its window lets the operator unload.
     Hook<void()> StopCalibrationRun{"DisplayHooks.StopCalibrationRun"};
-    // The running specimen ends at the stop: unfinished, without a result, unless a
-    // proof-load or slip test's own end has already come (TestRun::EndAtMachineStop).
+    // The running specimen (or a hold) ends at the stop: unfinished, without a result,
+    // unless its own end already stands in what was measured (TestRun::EndAtMachineStop).
     Hook<void()> EndAtMachineStop{"DisplayHooks.EndAtMachineStop"};
 };
 

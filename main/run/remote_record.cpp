@@ -195,12 +195,8 @@ bool ServeStop(RemoteRecord& rec, const RemoteCommandHooks& h)
     if (rec.Int(remote::Command) != remote::Stop)
         return false;
     rec.SetInt(remote::Command, 0);
-    const bool running = RunState > 0;
+    // The end of the specimen it stops tells the other program itself, once.
     CallTelling(rec, h.Stop);
-    // A specimen the stop gave up is not stored; the program that started it still
-    // waits for a result text, and reads why there is none.
-    if (running && RemoteTextNow(rec).isEmpty())
-        TellInRecord(rec, QStringLiteral("试验已停止，该试件未完成，没有试验结果。"));
     return true;
 }
 

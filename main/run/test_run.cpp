@@ -617,11 +617,11 @@ void TestRun::TM_QMZTimer()
     TM_QMZ.stop();
     if (RunParams.QMZ != 0) {
         QueueWrite(Reg::Command, 603);
-        const int ends = unfinishedEnds_;
+        const int ends = ends_;
         const int answer =
             Prompt()->SetTitleStr(kTipCaption, QStringLiteral("按【确定】键则去除台板毛重，按【取消】键则不去除台板毛重。"), 2);
-        if (unfinishedEnds_ != ends)
-            return; // the specimen ended while the question was open (the link was lost)
+        if (ends_ != ends)
+            return; // the specimen ended while the question was open (a stop, the link lost)
         if (answer == 6 && Hooks.ZeroAllChannels)
             Hooks.ZeroAllChannels();
         RunVals.TareState = 2;
@@ -799,6 +799,9 @@ bool TestRun::TakeSample(const ChannelReading& r)
     }
     const Single load = ReadingLoad(r);
     stretchTop_ = std::max(stretchTop_, load);
+    // A reading taken now (the newest) is of the last reply that carried the load.
+    const qint64 newest = LastLoadReplyNs();
+    sampleReplyNs_ = sampleAtMs_ || newest == 0 ? r.atNs : std::min(r.atNs, newest);
     Single extn = ExtnCodeToValue(r.extnCode) - ExtnZero1;
     if (CurExpType.TypeSign1 == 51)
         extn = (extn + Extn2CodeToValue(r.extn2Code) - ExtnZero2) / 2;
@@ -833,18 +836,12 @@ void TestRun::StoreFailed(const PointStoreError& e)
 {
     // The first point that cannot be stored ends the specimen: a run that went on
     // would pull the specimen with nothing kept of it, and its end would claim a
-    // result from a curve that is not there. The machine stops under the control that
-    // is running (the stop command needs the phase before it is cleared).
+    // result from a curve that is not there.
     qWarning("sampling: %s", qPrintable(e.text()));
-    SendStopCommand();
-    EndUnfinished();
-    const QString what = UnfinishedKeptText();
-    const QString text = e.DiskFull()
-        ? QStringLiteral("磁盘空间已满，试验数据无法继续保存，试验已停止。\n") + what
-            + QStringLiteral("\n请清理磁盘空间后重新进行该试件的试验。")
-        : QStringLiteral("试验数据无法保存（%1），试验已停止。\n").arg(e.text()) + what;
-    TellUnfinished(text, e.DiskFull() ? QStringLiteral("磁盘空间已满，试验已停止")
-                                      : QStringLiteral("试验数据无法保存，试验已停止"));
+    SpecimenEnd end(SpecimenEnd::Cause::StoreFailed);
+    end.error = e.text();
+    end.diskFull = e.DiskFull();
+    EndSpecimen(end);
 }
 
 void TestRun::EndUnfinished()
@@ -861,7 +858,6 @@ void TestRun::EndUnfinished()
         RunVals.MotorUpWatch = 2;
         TM_IniMotorUp.stop();
     }
-    ++unfinishedEnds_;
     RunState = 0;
     sink_->PhaseChanged(RunState);
     Highlight(0);
@@ -925,44 +921,80 @@ void TestRun::ShowPendingTell()
     Prompt()->SetTitleStr(kTipCaption, std::exchange(pendingTell_, QString()), 1);
 }
 
-// ---------------------------------------------------------------- stop
+// ---------------------------------------------------------------- the end of a specimen
 
-void TestRun::btn_stopClick()
+void TestRun::EndSpecimen(const SpecimenEnd& end)
 {
-    StopSpecimen(true);
-}
-
-void TestRun::StopForProgramEnd()
-{
-    StopSpecimen(OwnEndCame());
-}
-
-void TestRun::EndAtMachineStop()
-{
-    if (RunState <= 0)
+    using Cause = SpecimenEnd::Cause;
+    if (ending_) {
+        // Found while this end runs (the value a type keeps read next to a hole): it
+        // is this end's outcome, decided below.
+        if (!endFoundInside_)
+            endFoundInside_ = end;
         return;
-    // The stop is no end of a proof-load or slip test: its own end is the operator's
-    // stop, or the hold held its time. Stored finished before that, a bolt stopped short
-    // of its proof load would read as proven at the load of the stop.
-    if (OwnEndCame() && CloseByOwnStop())
+    }
+    // These come from the routines of a specimen or a hold that runs, also once its
+    // sampling is off (its end found a result at a hole).
+    const bool fromRun = end.cause == Cause::OwnEnd || end.cause == Cause::Missed || end.cause == Cause::StoreFailed;
+    const bool drives = SpecimenDrives() || fromRun;
+    if (!drives) {
+        // Nothing of this run drives the machine: nothing ends. The stop button (and
+        // the program's end) still stop it and reset the run's controls.
+        if (end.cause == Cause::OperatorStop || end.cause == Cause::ProgramEnd) {
+            StopFor(end);
+            ResetAfterStop();
+        }
         return;
-    EndUnfinished();
-}
-
-void TestRun::StopSpecimen(bool ownEnd)
-{
+    }
+    ending_ = true;
+    const auto done = qScopeGuard([this] {
+        ending_ = false;
+        endFoundInside_.reset();
+    });
     const int code = CurExpType.TypeSign1;
-    SendStopCommand();
+    const bool running = RunState > 0;
+    // A constant-load specimen holds at RunState 0; the hold dialog's hold has none.
+    const bool specimen = running || (drives && !HoldWithoutSpecimen());
+    // Asked before anything is reset: what the samples have shown of the type's end
+    // (only the types that close by their own stop routine keep a result so).
+    const bool ownEndSeen = running && (code == 53 || code == 54) && OwnEndSeen();
+
+    StopFor(end);
+    ++ends_;
     RunVals.OperatorEnded = true;
-    tm_savedata1.stop();
-    Buttons.simEnd = false;
-    TM_QMZ.stop();
-    StopProgrammeSteps();
-    ReleaseButtons();
-    if (RunState > 0) {
-        if (ownEnd && CloseByOwnStop())
+
+    enum class Outcome { Finished, GivenUp, KeptUnfinished } outcome = Outcome::KeptUnfinished;
+    switch (end.cause) {
+    case Cause::OwnEnd:
+        outcome = Outcome::Finished;
+        break;
+    case Cause::OperatorStop:
+        // The normal end of the types that run to the operator's stop.
+        outcome = running && (code == 53 || code == 54 || code == 88 || code == 155) ? Outcome::Finished
+                  : specimen                                                         ? Outcome::GivenUp
+                                                                                     : Outcome::Finished;
+        break;
+    case Cause::ProgramEnd:
+        outcome = ownEndSeen ? Outcome::Finished : specimen ? Outcome::GivenUp : Outcome::Finished;
+        break;
+    default:
+        outcome = ownEndSeen ? Outcome::Finished : Outcome::KeptUnfinished;
+        break;
+    }
+
+    SpecimenEnd told = end;
+    if (outcome == Outcome::Finished) {
+        if (!specimen) {
+            // The hold dialog's hold, over or stopped: the machine stands, nothing stored.
+            EndWithoutResult(false);
             return;
-        if (code == 88 || code == 155) {
+        }
+        if (running && (code == 88 || code == 155) && end.cause == Cause::OperatorStop) {
+            tm_savedata1.stop();
+            TM_QMZ.stop();
+            Buttons.simEnd = false;
+            StopProgrammeSteps();
+            ReleaseButtons();
             if (Hooks.StopPosiProt)
                 Hooks.StopPosiProt();
             RunState = 0;
@@ -971,36 +1003,193 @@ void TestRun::StopSpecimen(bool ownEnd)
             end_->FinishSample();
             SetExpBtn(false);
             CurSeries.WYQXZ_PosiV = -1;
-            return;
+        } else if (const std::optional<HoleRead> hole = CloseOwn()) {
+            // The value it keeps was read next to a hole in the samples: no result.
+            told = SpecimenEnd(Cause::Missed);
+            told.gap.kind = SampleGap::Kind::Hole;
+            told.gap.seconds = hole->hole.seconds;
+            told.gap.what = hole->what;
+            outcome = Outcome::KeptUnfinished;
         }
-        // The unfinished specimen is discarded, its curve points with its rows.
-        DiscardRun(CurSeries.SampleID);
+        if (outcome == Outcome::Finished && endFoundInside_) {
+            // The end of specimen found its result at a hole.
+            told = *endFoundInside_;
+            outcome = Outcome::KeptUnfinished;
+        }
+        if (outcome == Outcome::Finished)
+            return;
     }
+    if (outcome == Outcome::GivenUp) {
+        const QString id = CurSeries.SampleID;
+        EndWithoutResult(specimen);
+        // The unfinished specimen is discarded, its curve points with its rows.
+        if (running)
+            DiscardRun(id);
+        TellGivenUp(end);
+        return;
+    }
+    EndWithoutResult(specimen);
+    TellKeptUnfinished(told, specimen);
+}
+
+void TestRun::StopFor(const SpecimenEnd& end)
+{
+    using Cause = SpecimenEnd::Cause;
+    switch (end.cause) {
+    case Cause::MachineStop:
+        // The display queued it with the protection it acts on.
+        break;
+    case Cause::ForeignStop:
+        // Before the run state is cleared: the machine stands already, and the
+        // controller then holds the program's own stop.
+        StopAheadOfRun(StopCommandCode());
+        break;
+    case Cause::Missed:
+        // A hole under a result is found once the specimen reached its end: it is
+        // stopped as at that end.
+        StopAheadOfRun(end.gap.kind == SampleGap::Kind::Hole ? EndOfSpecimenStopWord() : StopCommandCode());
+        break;
+    case Cause::LinkLost:
+        // Only the wire went: the controller, which may still be driving, gets the
+        // stop of the running step first once the link is back.
+        if (SpecimenDrives())
+            SendStopFirst();
+        break;
+    case Cause::OwnEnd:
+        // The type's close stops the machine as its end does (53, 54: the force stop).
+        if (HoldWithoutSpecimen() && RunState <= 0)
+            SendStopCommand();
+        break;
+    default:
+        // The stop of the control mode of the running stage (it needs the phase
+        // before it is cleared), ahead of whatever the run had queued.
+        SendStopCommand();
+        break;
+    }
+}
+
+void TestRun::ResetAfterStop()
+{
+    tm_savedata1.stop();
+    TM_QMZ.stop();
+    Buttons.simEnd = false;
+    RunVals.OperatorEnded = true;
+    StopProgrammeSteps();
+    ReleaseButtons();
     Highlight(0);
     SetExpBtn(false);
     RunState = 0;
     sink_->PhaseChanged(RunState);
     CurSeries.WYQXZ_PosiV = -1;
-    TM_QMZ.stop();
-    tm_savedata1.stop();
 }
 
-bool TestRun::CloseByOwnStop()
+std::optional<HoleRead> TestRun::CloseOwn()
 {
     const int code = CurExpType.TypeSign1;
-    if (RunState <= 0 || !((code == 53 && Hooks.ProofLoadStop) || (code == 54 && Hooks.SlipStop)))
-        return false;
+    const Hook<std::optional<HoleRead>()>& close = code == 53 ? Hooks.ProofLoadStop : Hooks.SlipStop;
+    if (RunState <= 0 || (code != 53 && code != 54) || !close)
+        return std::nullopt;
+    tm_savedata1.stop();
+    TM_QMZ.stop();
+    Buttons.simEnd = false;
+    ReleaseButtons();
     if (Hooks.StopPosiProt)
         Hooks.StopPosiProt();
     RunState = 0;
     sink_->PhaseChanged(RunState);
-    if (code == 53)
-        Hooks.ProofLoadStop();
-    else
-        Hooks.SlipStop();
+    std::optional<HoleRead> hole = close();
+    StopProgrammeSteps();
     CurSeries.WYQXZ_PosiV = -1;
     emit buttonsChanged();
-    return true;
+    return hole;
+}
+
+void TestRun::TellKeptUnfinished(const SpecimenEnd& end, bool specimen)
+{
+    using Cause = SpecimenEnd::Cause;
+    const QString kept = specimen ? UnfinishedKeptText() : QString();
+    switch (end.cause) {
+    case Cause::MachineStop:
+        // The display tells the protection's message itself.
+        break;
+    case Cause::ForeignStop:
+        TellUnfinished(
+            QStringLiteral("试验机被不是本程序发送的停止命令（%1）停止，该试件未完成，没有试验结果。").arg(end.word),
+            QStringLiteral("试验机被不是本程序发送的停止命令（%1）停止").arg(end.word), true);
+        break;
+    case Cause::Missed: {
+        const QString text = QStringLiteral("程序未能跟踪试验过程（%1），这段时间内试件的情况无从得知，试验已停止。\n")
+                                 .arg(end.gap.Text());
+        TellUnfinished(specimen ? text + kept + RetestText(&end.gap) : text,
+                       QStringLiteral("程序未能跟踪试验过程，试验已停止"));
+        break;
+    }
+    case Cause::LinkLost:
+        // Told last: the box's message loop may already see the link come back. The
+        // hold dialog's hold has no specimen to tell of: the status row says it.
+        // No start until the controller answers again, also while the box is open.
+        Buttons.start1 = false;
+        emit buttonsChanged();
+        if (specimen) {
+            TellUnfinished(kLinkLostNote + QStringLiteral("，联机后先发送停止命令。\n") + kept + RetestText(nullptr),
+                           kLinkLostNote);
+        } else {
+            RunVals.StatusNote = kLinkLostNote;
+            emit statusNoteChanged();
+        }
+        break;
+    case Cause::StoreFailed: {
+        const QString text = end.diskFull
+            ? QStringLiteral("磁盘空间已满，试验数据无法继续保存，试验已停止。\n") + kept
+                + QStringLiteral("\n请清理磁盘空间后重新进行该试件的试验。")
+            : QStringLiteral("试验数据无法保存（%1），试验已停止。\n").arg(end.error) + kept;
+        TellUnfinished(text, end.diskFull ? QStringLiteral("磁盘空间已满，试验已停止")
+                                          : QStringLiteral("试验数据无法保存，试验已停止"));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TestRun::TellGivenUp(const SpecimenEnd& end)
+{
+    // The operator at the screen stopped it, or the program is ending: nobody there
+    // waits for a box. The other program still waits for a result text.
+    if (!RemoteControl())
+        return;
+    TellRemote(end.cause == SpecimenEnd::Cause::ProgramEnd
+                   ? QStringLiteral("程序退出，试验已停止，该试件未完成，没有试验结果。")
+                   : QStringLiteral("试验已停止，该试件未完成，没有试验结果。"));
+}
+
+QString TestRun::RetestText(const SampleGap* gap) const
+{
+    QString spent = Hooks.MeasuredSpent ? Hooks.MeasuredSpent() : QString();
+    const int code = CurExpType.TypeSign1;
+    const Single top = std::max({CurSeries.MaxLoad, stretchTop_, Single(0)});
+    const QString read = QStringLiteral("读到的最大力为%1 kN").arg(plat::FormatFixed(double(top) / 1000, 2));
+    if (spent.isEmpty() && gap && gap->kind == SampleGap::Kind::Hole && gap->what == QStringLiteral("断裂"))
+        spent = read + QStringLiteral("，试件已断裂或破坏。");
+    // A bar or a metal piece past its yield plateau is no longer the specimen it was.
+    if (spent.isEmpty() && (code <= 50 || code == 150 || code == 151) && RunState >= 5)
+        spent = read + QStringLiteral("，试件已屈服。");
+    return spent.isEmpty() ? QStringLiteral("该试件可重新试验。") : spent;
+}
+
+void TestRun::btn_stopClick()
+{
+    EndSpecimen(SpecimenEnd::Cause::OperatorStop);
+}
+
+void TestRun::StopForProgramEnd()
+{
+    EndSpecimen(SpecimenEnd::Cause::ProgramEnd);
+}
+
+void TestRun::EndAtMachineStop()
+{
+    EndSpecimen(SpecimenEnd::Cause::MachineStop);
 }
 
 // The hold and cyclic programmes end with the specimen: their timers and steps.
@@ -1023,34 +1212,13 @@ void TestRun::LinkLost()
     // been under load would read the fall to a fresh controller's load as its break.
     // So the specimen ends here, unfinished, and the controller, which may still be
     // driving (only the wire went), gets the stop of the running step first.
-    const bool running = RunState > 0;
-    const bool sampling = tm_savedata1.isActive() || TM_QMZ.isActive();
-    if (running || sampling)
-        SendStopFirst();
-    if (running) {
-        EndUnfinished();
-    } else if (sampling) {
-        // A constant-load hold runs at RunState 0 and has no specimen of this run.
-        tm_savedata1.stop();
-        TM_QMZ.stop();
-        StopProgrammeSteps();
-    }
+    if (SpecimenDrives())
+        EndSpecimen(SpecimenEnd::Cause::LinkLost);
     // No start until the controller answers again (the checks after the connect
     // open it).
     Buttons.start1 = false;
     Buttons.simEnd = false;
     emit buttonsChanged();
-    // Told last: the box's message loop may already see the link come back. Only the
-    // wire went: the controller has not been told to stop, and gets the stop first
-    // once the link is back.
-    if (running)
-        TellUnfinished(kLinkLostNote + QStringLiteral("，联机后先发送停止命令。\n") + UnfinishedKeptText()
-                           + QStringLiteral("该试件可重新试验。"),
-                       kLinkLostNote);
-    else if (sampling) {
-        RunVals.StatusNote = kLinkLostNote;
-        emit statusNoteChanged();
-    }
 }
 
 void TestRun::EndWithoutResult(bool running)
@@ -1063,6 +1231,7 @@ void TestRun::EndWithoutResult(bool running)
     // ends its sampling and steps; the hold dialog's has no specimen of this run.
     tm_savedata1.stop();
     TM_QMZ.stop();
+    Buttons.simEnd = false;
     StopProgrammeSteps();
     ReleaseButtons();
     SetExpBtn(false);
@@ -1075,14 +1244,9 @@ bool TestRun::HoldWithoutSpecimen()
 
 void TestRun::StoppedByOther(int word)
 {
-    if (!SpecimenDrives())
-        return;
-    // The stop of the running step before the run state is cleared: the machine
-    // stands already, and the controller then holds the program's own stop.
-    StopAheadOfRun(StopCommandCode());
-    EndWithoutResult(RunState > 0);
-    TellUnfinished(QStringLiteral("试验机被不是本程序发送的停止命令（%1）停止，该试件未完成，没有试验结果。").arg(word),
-                   QStringLiteral("试验机被不是本程序发送的停止命令（%1）停止").arg(word), true);
+    SpecimenEnd end(SpecimenEnd::Cause::ForeignStop);
+    end.word = word;
+    EndSpecimen(end);
 }
 
 std::vector<SampleHole> TestRun::SampleHoles() const
@@ -1099,9 +1263,9 @@ void TestRun::ResultAtHole(const SampleHole& hole, const QString& what)
     MissedCourse(gap);
 }
 
-bool TestRun::ReadAtCrossing(const QString& what)
+bool TestRun::ReadAtCrossing(const QString& what, int point)
 {
-    const std::optional<SampleHole> hole = watch_.ReadAtCrossing(what, RunVals.PointNo);
+    const std::optional<SampleHole> hole = watch_.ReadAtCrossing(what, point >= 0 ? point : RunVals.PointNo);
     if (!hole)
         return true;
     ResultAtHole(*hole, what);
@@ -1121,17 +1285,9 @@ void TestRun::ForgetSampleHoles()
 void TestRun::MissedCourse(const SampleGap& gap)
 {
     qWarning("sampling: the program missed the course of the test (%s)", qPrintable(gap.Text()));
-    // A hole under a result is found once the specimen reached its end: it is stopped
-    // as at that end. The stop goes ahead of whatever the run had queued.
-    const bool atEnd = gap.kind == SampleGap::Kind::Hole;
-    // (A constant-load specimen holds at RunState 0; the hold dialog's hold has none.)
-    const bool running = RunState > 0 || (atEnd && !HoldWithoutSpecimen());
-    StopAheadOfRun(atEnd ? EndOfSpecimenStopWord() : StopCommandCode());
-    EndWithoutResult(running);
-    const QString note = QStringLiteral("程序未能跟踪试验过程，试验已停止");
-    const QString text = QStringLiteral("程序未能跟踪试验过程（%1），这段时间内试件的情况无从得知，试验已停止。\n")
-                             .arg(gap.Text());
-    TellUnfinished(running ? text + UnfinishedKeptText() + QStringLiteral("该试件可重新试验。") : text, note);
+    SpecimenEnd end(SpecimenEnd::Cause::Missed);
+    end.gap = gap;
+    EndSpecimen(end);
 }
 
 void TestRun::Btn_mnjs1Click()

@@ -41,6 +41,33 @@ struct RunButtons {
     bool manualHidden = false; // cylinder buttons, step page and hold button hidden
 };
 
+// A value a specimen keeps, read next to a hole in its samples.
+struct HoleRead {
+    SampleHole hole;
+    QString what;
+};
+
+// Why a specimen ends (or a hold the hold dialog drives without one). Every end of
+// every kind goes through TestRun::EndSpecimen with one of these.
+struct SpecimenEnd {
+    enum class Cause {
+        OwnEnd,       // the type's own end, measured (a proof load held its whole time)
+        OperatorStop, // the window's stop button, the other program's stop (9)
+        MachineStop,  // the controller's protection, a limit, the machine's capacity
+        ForeignStop,  // a stop the controller took that this program did not send
+        Missed,       // the sampling missed the course of the test (a hole, a hold-up, a jump)
+        LinkLost,     // the controller link went
+        ProgramEnd,   // the program ends, however (its window, a signal, the quit word, the display)
+        StoreFailed,  // a point could not be stored
+    };
+    SpecimenEnd(Cause c = Cause::OperatorStop) : cause(c) {}
+    Cause cause;
+    int word = 0;        // ForeignStop: the stop word the controller took
+    SampleGap gap;       // Missed: what was missed
+    QString error;       // StoreFailed: what failed
+    bool diskFull = false;
+};
+
 struct RunHooks {
     Hook<QString()> LinkLabelText{"RunHooks.LinkLabelText"};            // Lb_com
     Hook<void()> ClearFunctionLog{"RunHooks.ClearFunctionLog"};            // MM_func emptied
@@ -66,12 +93,18 @@ struct RunHooks {
     Hook<bool()> CheckTXMLParam{"RunHooks.CheckTXMLParam"};              // cyclic-test settings; false ends the start
     Hook<void()> ConstLoadStart{"RunHooks.ConstLoadStart"};              // codes 152 to 154 start there
     Hook<void()> StopHoldTimers{"RunHooks.StopHoldTimers"};              // TM_DHCXSJ and TM_TXML off
-    Hook<bool()> ProofLoadStop{"RunHooks.ProofLoadStop"};     // the stop hooks of codes 53 and 54
-    Hook<bool()> SlipStop{"RunHooks.SlipStop"};
-    // Codes 53 and 54: the specimen's own end has come (the proof load held its full
-    // time; the slip joint's hold over, reloading to its slip), so any stop from here
-    // on finishes it.
-    Hook<bool()> OwnEndCame{"RunHooks.OwnEndCame"};
+    // The close of codes 53 and 54 (their stop routines): the specimen evaluated and
+    // stored finished; or, when the value it keeps was read next to a hole in the
+    // samples, nothing stored and the hole with the value's name returned.
+    Hook<std::optional<HoleRead>()> ProofLoadStop{"RunHooks.ProofLoadStop"};
+    Hook<std::optional<HoleRead>()> SlipStop{"RunHooks.SlipStop"};
+    // The specimen's own end stands in what was measured, so any stop from here on
+    // finishes it: the slip joint's slip seen (54). False for every other type.
+    Hook<bool()> OwnEndSeen{"RunHooks.OwnEndSeen"};
+    // What was measured shows the specimen spent, so it cannot be tested again: a bolt
+    // loaded past its proof load, a joint that slipped, a hold's set value passed. The
+    // words that say so (with the highest load read); empty when nothing shows it.
+    Hook<QString()> MeasuredSpent{"RunHooks.MeasuredSpent"};
     // The special process modes: their run values at the start (false refuses, the
     // message shown) and their own first control step at once or after the tare wait
     // (false: the ordinary step 1).
@@ -122,24 +155,35 @@ public:
 
     // Handlers. The start says whether a specimen began (false: refused).
     bool Btn_start1Click();
-    // The operator's stop (the window's button, the other program's stop, a hold's
-    // countdown on the operator's behalf): the normal end of codes 53 and 54, which
-    // are evaluated; any other specimen is given up.
+    // The one door through which a specimen ends, whatever ended it. The machine is
+    // stopped first (the stop ahead of anything queued that would move it); then the
+    // end is decided:
+    //   finished      - its own end (the type's close or its end of specimen); the
+    //                   operator's stop for the types that end by it (53, 54: their
+    //                   stop routines; 88, 155: the end of specimen); any other cause
+    //                   once the type's own end stands in what was measured (OwnEndSeen);
+    //   given up      - the operator's stop of any other type, and the program's end:
+    //                   a running specimen's rows go (DiscardRun);
+    //   kept unfinished - every other cause: the run stays with its curve points,
+    //                   status 1, without a result.
+    // Whoever waits for the specimen is told once (in remote-control mode the other
+    // program): the results of a finished one, or why there are none.
+    void EndSpecimen(const SpecimenEnd& end);
+    // The operator's stop (the window's button, the other program's stop). Safe while
+    // idle: it then stops the machine and resets the run's controls.
     void btn_stopClick();
     // The program ends, however (its window closed, a signal, the quit word, the
-    // display gone): no one's stop of the specimen. The machine is stopped and the
-    // specimen given up as after the operator's stop of any type, a proof-load or slip
-    // test too unless its own end has already come (OwnEndCame).
+    // display gone).
     void StopForProgramEnd();
     // A limit or protection stop (the controller's protection word, the machine's
-    // capacity) while a specimen runs: it ends unfinished, without a result, its run
-    // kept with its curve points; a proof-load or slip test is finished only once its
-    // own end has come.
+    // capacity) while a specimen or a hold drives the machine; the display has queued
+    // the stop and tells its message.
     void EndAtMachineStop();
-    // Codes 53 and 54 end by their stop routine, which evaluates the stored curve and
-    // stores the end state. False (nothing done) for other codes or when no specimen
-    // runs.
-    bool CloseByOwnStop();
+    // The reply time (ReplyClockNs) of the sample being taken: a reading between two
+    // ticks its own, the newest its reply's.
+    qint64 SampleReplyNs() const { return sampleReplyNs_; }
+    // The highest load (N) taken since the sampling started.
+    Single HighestLoadRead() const { return stretchTop_; }
     // Starts (or resumes) the sampling: replies that came while it was off are none of
     // its samples.
     void StartSampling();
@@ -165,9 +209,9 @@ public:
     void LinkLost();
     // The sampling missed the course of the test (SampleWatch: the program was held
     // up, or the piston jumped): nothing read after the gap belongs to the curve
-    // before it, so the specimen ends as after a lost link, unfinished and without a
-    // result, the machine stopped, and the operator (in remote-control mode the other
-    // program, whose result text says 失败) is told what was missed.
+    // before it, so the specimen ends unfinished and without a result, the machine
+    // stopped, and the operator (in remote-control mode the other program, whose
+    // result text says 失败) is told what was missed.
     void MissedCourse(const SampleGap& gap);
     // The controller took a stop `word` that the program did not send (another
     // program, the guard of a program that ended before, the controller's panel)
@@ -185,12 +229,13 @@ public:
     // The specimen that reached its end would read a result (`what`) at the edge of
     // `hole`: it ends as after MissedCourse instead, the machine stopped as at its end.
     void ResultAtHole(const SampleHole& hole, const QString& what);
-    // The sample being taken (the next curve point) is the first at or past a set
-    // load, extension or displacement, and the type reads `what` there. False when a
-    // hole in the samples lies at that crossing: the specimen has then ended as at
-    // ResultAtHole, and nothing is to be read or stored of it. The crossing is kept
-    // for the end of the specimen (CrossingReads), whose holes are judged again then.
-    bool ReadAtCrossing(const QString& what);
+    // The sample being taken (the next curve point, or DataNo `point` when the type
+    // stored it already) is the first at or past a set load, extension or
+    // displacement, and the type reads `what` there. False when a hole in the samples
+    // lies at that crossing: the specimen has then ended as at ResultAtHole, and
+    // nothing is to be read of it. The crossing is kept for the end of the specimen
+    // (CrossingReads), whose holes are judged again then.
+    bool ReadAtCrossing(const QString& what, int point = -1);
     std::vector<CrossingRead> CrossingReads() const;
     // A specimen that does not pass StartSpecimen (a constant-load hold) begins: the
     // holes and crossings of the one before are forgotten.
@@ -224,6 +269,20 @@ private:
     // The specimen ends unfinished (EndUnfinished), or a constant-load hold, which runs
     // at RunState 0 with no specimen of this run, ends its sampling and steps.
     void EndWithoutResult(bool running);
+    // The run's controls back to idle after a stop that ended nothing of its own.
+    void ResetAfterStop();
+    // Codes 53 and 54 close by their stop routines; nullopt when they finished.
+    std::optional<HoleRead> CloseOwn();
+    // The stop of `end`'s cause, ahead of whatever the run had queued.
+    void StopFor(const SpecimenEnd& end);
+    // Told once the specimen ended unfinished: why, what was kept, and whether it can
+    // be tested again (MeasuredSpent).
+    void TellKeptUnfinished(const SpecimenEnd& end, bool specimen);
+    // The specimen was given up: the other program (with nobody at the screen) reads
+    // why there is no result.
+    void TellGivenUp(const SpecimenEnd& end);
+    // "该试件可重新试验。", or what was measured that shows the specimen spent.
+    QString RetestText(const SampleGap* gap) const;
     // The hold dialog's hold runs (process modes 1 and 10): the machine is driven with
     // no specimen of this run.
     static bool HoldWithoutSpecimen();
@@ -234,10 +293,7 @@ private:
     void TellUnfinished(const QString& text, const QString& note, bool later = false);
     void ShowPendingTell();
     void CylinderClick(int code);
-    // The stop of the running specimen; `ownEnd`: it is the end codes 53 and 54 take
-    // as their own.
-    void StopSpecimen(bool ownEnd);
-    bool OwnEndCame() const { return Hooks.OwnEndCame && Hooks.OwnEndCame(); }
+    bool OwnEndSeen() const { return Hooks.OwnEndSeen && Hooks.OwnEndSeen(); }
     qint64 SilenceNowNs() const;
     // The status note of the controller's silence, written to the function log too;
     // and taken away again unless a note of another cause has replaced it.
@@ -271,7 +327,7 @@ private:
     std::unique_ptr<class WorkbenchStepSource> stepSource_;
     double scale_ = 1.0;
     bool began_ = false; // the last start reached its run state 1
-    int unfinishedEnds_ = 0; // EndUnfinished so far: a wait in a box learns of one
+    int ends_ = 0;           // specimens ended so far: a wait in a box learns of one
     QString pendingTell_;    // TellUnfinished's message, while another box is open or the stop on its way
     QElapsedTimer tellWait_; // since TellUnfinished
     QElapsedTimer clock_;
@@ -281,4 +337,7 @@ private:
     DataSilence silence_;
     QString gapNote_; // the status note of the controller's silence while it stands
     Single stretchTop_ = 0;             // the highest load taken since the sampling started
+    qint64 sampleReplyNs_ = 0;          // SampleReplyNs
+    bool ending_ = false;               // EndSpecimen runs
+    std::optional<SpecimenEnd> endFoundInside_; // an end that came up while it ran (a hole at the result)
 };

@@ -95,7 +95,7 @@ LiveDisplayBinding::LiveDisplayBinding(PageHost* w, TestRun& run, DataModuleTime
         // Nobody is there to answer: no question from here on, and the machine does not
         // go on pulling a specimen the program has left.
         Prompt()->SetEnding(true);
-        if (RunState > 0)
+        if (run.SpecimenDrives())
             run.StopForProgramEnd();
         if (RequestProgramEnd)
             RequestProgramEnd();

@@ -1,20 +1,26 @@
-// A proof-load bolt (53) and a slip joint (54) have a result only by their own end:
-// the operator's stop, or any stop once the proof load has been held its time or the
-// joint reloads after its hold. The real program, a renamed copy with its link guard
-// beside it, driven through the remote-control record against xovsim at real speed:
-// - the controller's protection before the bolt's proof load (48.9 kN) or the joint's
-//   hold (100 kN) ends the specimen unfinished: one text, 失败 with the protection's
-//   message, nothing stored as finished, nothing written after that moves the machine;
+// A proof-load bolt (53) and a slip joint (54) have a result only by their own end as
+// measured: the operator's stop; a bolt's proof load held its whole time, seen in a
+// sample read after it; a joint's slip, seen in the load falling back. The real
+// program, a renamed copy with its link guard beside it, driven through the
+// remote-control record against xovsim at real speed:
+// - the controller's protection before the bolt's proof load (48.9 kN), the joint's
+//   hold (100 kN) or its slip (near 120 kN) ends the specimen unfinished: one text,
+//   失败 with the protection's message, nothing stored as finished, nothing written
+//   after that moves the machine; so does the program's end (SIGTERM) in the reload;
+// - a joint that slipped keeps its slip load, the highest load served before the
+//   slip, whatever stops it then: another client's stop, the display going away;
 // - the program ended by SIGTERM while a bolt loads leaves no finished run;
-// - a bolt whose controller is silent 1.5 s as it passes its proof load was held
-//   wherever the load stood when the replies came back: no proof of it, the specimen
-//   ends unfinished at once, told where the samples broke off.
+// - a bolt whose controller is silent 1.5 s as it passes its proof load, or across
+//   the end of its hold, has no result;
+// - a constant-load specimen (152) whose link is dropped in its hold is told once.
 #include <csignal>
 
 #include "e2e/remote/stopped_run_fixture.h"
+#include "e2e/served_samples.h"
 
 namespace {
 
+using stopped::kConstantLoadType;
 using stopped::kProofLoadType;
 using stopped::kSlipType;
 using OwnEndE2e = stopped::StoppedSpecimenE2e;
@@ -77,6 +83,146 @@ TEST_F(OwnEndE2e, ABoltWhoseControllerIsSilentAcrossItsProofLoadHasNoResult)
     ExpectToldUnfinished(
         QRegularExpression(QStringLiteral("（保证载荷处采样中断约(1\\.[4-9]|2\\.[0-3])秒）(?s:.*)该试件未完成，没有试验结果")),
         from);
+}
+
+// Reloading after its hold, past 108 kN and below the slip: a protection, or the
+// program's end, is no slip of it.
+TEST_F(OwnEndE2e, AJointStoppedInItsReloadBeforeItSlipsHasNoResult)
+{
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "SIGTERM" : "protection 116");
+        groupParams = {{QStringLiteral("持荷时间(s)"), QStringLiteral("2")}};
+        ASSERT_NO_FATAL_FAILURE(Launch(kSlipType, QStringLiteral("auto"), 1, kSteps, 1000));
+        ASSERT_TRUE(LoadReaches(108)) << Status().toStdString();
+        ASSERT_LT(SimMaxLoadKN(Status()), 115) << "past the reload: " << Status().toStdString();
+        const int from = Frames();
+        if (!signal) {
+            ASSERT_TRUE(Sim("protect 116"));
+            ExpectToldUnfinished(QRegularExpression(QStringLiteral("力值传感器死锁！")), from);
+        } else {
+            RemoteRecord rec(shm.data());
+            ::kill(pid_t(program.processId()), SIGTERM);
+            ASSERT_TRUE(program.waitForFinished(20000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Status().contains(QLatin1String(" drive=idle ")); }, 10000))
+                << Status().toStdString();
+            const QJsonObject told = QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object();
+            EXPECT_EQ(told.value("results").toString().toStdString(), "失败") << plat::DecodeGbk(rec.ResultBytes()).toStdString();
+            ExpectNoResultStored(index, group, seriesID);
+        }
+        ExpectNoSlipLoadStored();
+        if (HasFatalFailure())
+            return;
+        TearDown();
+    }
+}
+
+// The largest load xovsim served before the joint's load first fell back a tenth
+// from its highest: the slip load (kN).
+double ServedSlipLoad(const ServedSpecimen& joint)
+{
+    double top = 0;
+    for (const ServedSample& s : joint.samples) {
+        if (top > 110 && s.load < 0.9 * top)
+            return top;
+        top = std::max(top, s.load);
+    }
+    return 0;
+}
+
+// The joint slipped (the machine passed 119 kN, then its load fell back below
+// 110 kN): a stop from the controller's panel (another client's write of 121) or the
+// display going away mid-run keeps its slip load, told 成功 once.
+TEST_F(OwnEndE2e, AJointThatSlippedKeepsItsSlipLoadWhateverStopsIt)
+{
+    for (const bool display : {false, true}) {
+        SCOPED_TRACE(display ? "the display goes away" : "another client's stop");
+        QProcess xvfb;
+        groupParams = {{QStringLiteral("持荷时间(s)"), QStringLiteral("2")}};
+        programEnv = QProcessEnvironment();
+        if (display) {
+            xvfb.setProgram(QStringLiteral("Xvfb"));
+            xvfb.setArguments({"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
+            xvfb.start();
+            ASSERT_TRUE(xvfb.waitForStarted(10000)) << "Xvfb is not installed (scripts/install-deps)";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return xvfb.canReadLine(); }, 20000)) << "Xvfb gave no display";
+            programEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            programEnv.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(xvfb.readLine()).trimmed());
+            programEnv.insert(QStringLiteral("XAUTHORITY"), QStringLiteral("/dev/null"));
+        }
+        ASSERT_NO_FATAL_FAILURE(Launch(kSlipType, QStringLiteral("auto"), 1, kSteps, 1000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QString s = Status();
+                return SimMaxLoadKN(s) > 119 && SimLoadKN(s) < 110;
+            },
+            120000))
+            << Status().toStdString();
+        QTest::qWait(500); // the program has read the fall
+        RemoteRecord rec(shm.data());
+        ASSERT_TRUE(rec.ResultBytes().isEmpty()) << plat::DecodeGbk(rec.ResultBytes()).toStdString();
+        QStringList seen;
+        if (display) {
+            xvfb.kill();
+            ASSERT_TRUE(program.waitForFinished(20000)) << "the program outlived its display";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Status().contains(QLatin1String(" drive=idle ")); }, 10000))
+                << Status().toStdString();
+            seen << plat::DecodeGbk(rec.ResultBytes());
+        } else {
+            ASSERT_TRUE(Sim("set 28 121"));
+            seen = TextsUntilSettled();
+        }
+        const std::string all = seen.join(QStringLiteral(" | ")).toStdString();
+        ASSERT_EQ(seen.size(), 1) << all;
+        const QJsonObject told = QJsonDocument::fromJson(seen.first().toUtf8()).object();
+        EXPECT_EQ(told.value("results").toString().toStdString(), "成功") << all;
+        QSqlQuery q = RunSql(group,
+                             QStringLiteral("select ParamValue from sampleParam where ParamName = ? and ParamType = ?"),
+                             {QStringLiteral("滑移载荷"), QStringLiteral("基本参数")});
+        ASSERT_TRUE(q.next()) << "no slip load stored: " << all;
+        const QString stored = q.value(0).toString();
+        EXPECT_EQ(told.value("Fm").toString(), stored) << all;
+        const double served = ServedSlipLoad(bench->LastServed());
+        EXPECT_TRUE(RoundsTo(stored, served, 0.01, kServedLoadNoise)) << stored.toStdString() << " for " << served;
+        EXPECT_EQ(QueryInt(index, QStringLiteral("select count(*) from SampleInfo where SeriesID = ? and status = 2"),
+                           {seriesID}),
+                  1);
+        if (HasFatalFailure())
+            return;
+        TearDown();
+    }
+}
+
+// The controller falls silent 13 s into the bolt's 15 s hold and answers again 4 s
+// later: the hold was not seen to its end. No result, told once with the hole named.
+TEST_F(OwnEndE2e, ABoltWhoseControllerIsSilentAcrossTheEndOfItsHoldHasNoResult)
+{
+    ASSERT_NO_FATAL_FAILURE(Launch(kProofLoadType, QStringLiteral("auto"), 1, kSteps, kBoltArea));
+    ASSERT_TRUE(LoadReaches(48.85)) << Status().toStdString();
+    QTest::qWait(13000);
+    ASSERT_EQ(RemoteRecord(shm.data()).ResultBytes(), QByteArray()) << "ended before the silence";
+    const int from = Frames();
+    ASSERT_TRUE(Sim("silence 4000"));
+    ExpectToldUnfinished(QRegularExpression(QStringLiteral("持荷处采样中断约(3\\.[5-9]|4\\.[0-9])秒(?s:.*)该试件未完成，没有试验结果")),
+                         from);
+}
+
+// A constant-load specimen (152) holds at its 50 kN under force control when the
+// controller drops the connection: the other program is told once that it has no
+// result, and nothing is stored as finished.
+TEST_F(OwnEndE2e, AConstantLoadSpecimenWhoseLinkIsDroppedInItsHoldIsToldOnce)
+{
+    groupParams = {{QStringLiteral("定荷控制方式"), QStringLiteral("力值定荷(kN/s)")},
+                   {QStringLiteral("定荷总载荷(kN)"), QStringLiteral("50")},
+                   {QStringLiteral("定荷加载速率"), QStringLiteral("5")},
+                   {QStringLiteral("定荷稳压时间(s)"), QStringLiteral("60")}};
+    ASSERT_NO_FATAL_FAILURE(Launch(kConstantLoadType, QStringLiteral("creep"), 1, {{1, 5}, {1, 5}, {1, 5}}, 1000));
+    ASSERT_TRUE(LoadReaches(49.5)) << Status().toStdString();
+    QTest::qWait(5000);
+    RemoteRecord rec(shm.data());
+    ASSERT_TRUE(rec.ResultBytes().isEmpty()) << plat::DecodeGbk(rec.ResultBytes()).toStdString();
+    const int from = Frames();
+    ASSERT_TRUE(Sim("drop now"));
+    ExpectToldUnfinished(QRegularExpression(QStringLiteral("与控制器的连接中断")), from);
 }
 
 } // namespace

@@ -28,6 +28,7 @@ namespace stopped {
 const QString kProofLoadType = QStringLiteral("A74878FD-9C03-5BCD-AFEF-5E5D62477062"); // 保证载荷试验 (53)
 const QString kSlipType = QStringLiteral("53D99576-94F8-52E5-B84D-E0B9EB7302F9");      // 抗滑移系数试验 (54)
 const QString kCubeType = QStringLiteral("D6CE2BF7-1530-4852-B265-66D4A09C7BA4");      // 普通混凝土抗压 (61)
+const QString kConstantLoadType = QStringLiteral("E96C338B-8629-5D17-9A11-4018502EE132"); // 定荷试验 (152)
 
 // A write of a command word that moves the machine (none of the stops 121, 221, 321,
 // 264 and 603), or of a control rate or a hold's target: read from the frame's bytes.
@@ -83,7 +84,7 @@ protected:
         RemoveLeftRemoteRecord();
         plat::IniFile(bench->Home() + QStringLiteral("/SystemSet/setup.ini"))
             .writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QStringLiteral("100"));
-        ASSERT_TRUE(StartProgramCopy(program, bench->Home(), QStringLiteral("KalmoraStoppedE2e")));
+        ASSERT_TRUE(StartProgramCopy(program, bench->Home(), QStringLiteral("KalmoraStoppedE2e"), programEnv));
         ASSERT_EQ(StartThroughRecord(shm, steps, area), "");
     }
 
@@ -164,6 +165,8 @@ protected:
 
     // Group parameters set before the program starts on the group (a hold's time).
     QMap<QString, QString> groupParams;
+    // More of the program's environment (its display).
+    QProcessEnvironment programEnv;
     std::unique_ptr<SteelBench> bench;
     QString index, group, seriesID;
     QProcess program;

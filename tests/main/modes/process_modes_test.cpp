@@ -5,6 +5,7 @@
 #include "support/starter_home.h"
 
 #include <QApplication>
+#include <QThread>
 
 #include "main/core/datapoints.h"
 #include "main/core/exptype.h"
@@ -13,10 +14,14 @@
 #include "main/core/neighbour_services.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
+#include "main/link/calib.h"
 #include "main/link/commands.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
+#include "main/link/regmap.h"
+#include "main/link/reply_apply.h"
+#include "main/link/transport/link_test_support.h"
 #include "main/results/group_stats.h"
 #include "main/modes/mode_presets.h"
 #include "main/records/pick_lists.h"
@@ -65,6 +70,7 @@ public:
         RunParams = TRunParams();
         InstallTestTypeServices();
         ResetLinkState();
+        ResetReceiveState();
         ResetRunValues();
         ZeroMode = 1;
         Neighbours.QueueRegisterWrite = [](int reg, float v) { CommandQueue << W(reg, v); };
@@ -151,6 +157,29 @@ public:
         for (int i = 0; i <= n; ++i)
             Sample(from + (to - from) * i / std::max(n, 1));
     }
+    // A status reply of the controller as the link takes it (load `kN`, position `mm`,
+    // the protection word `protection`), `ms` after the last, and the sampling tick
+    // that takes it. The channels read codes as newtons and millimetres.
+    void Reply(double kN, double mm = 0, int protection = 0, uint64_t ms = 100)
+    {
+        if (!repliesCalibrated) {
+            for (int channel : {CalibLoad, CalibPosi}) {
+                SetRegValue(CalibSetRegister(channel, 2), 1);
+                SetRegValue(CalibCodeRegister(channel, 2), channel == CalibLoad ? 1000 : 1);
+            }
+            LoadDiffValue = 0;
+            repliesCalibrated = true;
+        }
+        std::vector<float> regs(15, 0.0f);
+        regs[3] = float(kN * 1000); // register 16
+        regs[5] = float(mm);        // register 20
+        regs[11] = float(protection); // register 32
+        ASSERT_TRUE(ApplyReadReply(Reg::StatusFirst, linktest::ReadReply(regs)).accepted);
+        Pass(ms);
+        tick += ms;
+        NewDataFlag = true;
+        run->tm_savedata1Timer();
+    }
     // `ms` of the run's clock pass on the computer's.
     void Pass(double ms) { realNs += qint64(ms / pace * 1e6); }
     // A sampling tick (100 ms of the run's clock) that finds no new reply.
@@ -176,6 +205,7 @@ public:
     }
 
     uint64_t tick = 1000000;
+    bool repliesCalibrated = false;
     double pace = 1;
     qint64 realNs = 5'000'000'000'000;
     QStringList functionLog;
@@ -224,13 +254,17 @@ TEST_F(ModesTest, ProofLoadHoldsThenTheCountdownStopsWithTheMaximumStored)
     const QString id = CurSeries.SampleID;
     // The hold of 3 s (from the sample at 100 kN, 0.3 s ago) is timed by the clock: a
     // tick before its end counts down, and the next tick, late on a busy computer
-    // that skipped one, ends it.
+    // that skipped one, finds it over. The bolt is finished by the first sample read
+    // after that, which shows the proof load still held.
     tick += 900;
     modes->TM_DHCXSJTimer();
     EXPECT_EQ(RunState, 1);
     EXPECT_EQ(modes->CountdownText(), "定荷倒计时(s)：2");
     tick += 1900;
     modes->TM_DHCXSJTimer();
+    EXPECT_EQ(RunState, 1) << "over on the clock, not yet seen in a sample";
+    EXPECT_EQ(modes->CountdownText(), "定荷倒计时(s)：0");
+    Sample(100.2);
     EXPECT_EQ(RunState, 0);
     EXPECT_FALSE(run->tm_savedata1.isActive());
     EXPECT_FALSE(modes->CountdownVisible());
@@ -323,10 +357,11 @@ TEST_F(ModesTest, SlipLoadIsTheFirstMaximumAfterTheHoldAndReloading)
         tick += 1000;
         modes->TM_DHCXSJTimer();
     }
-    EXPECT_EQ(RunVals.HoldPhase, 4) << "the countdown of the slip test ends the hold only";
+    EXPECT_EQ(RunVals.HoldPhase, 3) << "the hold ends with the first sample read after its time";
     EXPECT_EQ(RunState, 1);
     CommandQueue.clear();
     Sample(100);
+    EXPECT_EQ(RunVals.HoldPhase, 5) << "the countdown of the slip test ends the hold only";
     EXPECT_EQ(CommandQueue, QStringList({W(52, 5), W(28, 104)}));
     Ramp(100, 120, 2);
     Ramp(118, 102, 4);
@@ -344,6 +379,140 @@ TEST_F(ModesTest, SlipLoadIsTheFirstMaximumAfterTheHoldAndReloading)
     EXPECT_EQ(Value(TypeDb.Series, "select pValue from seriesParam where pName = '试件1滑移载荷(kN)'"), "120.00");
     EXPECT_EQ(CurSeries.IsSGEdit, 0) << "the first result locks the group";
     EXPECT_EQ(Status(id), "2");
+}
+
+// A hold counts as far as it was measured. The clock ends a bolt's hold of its proof
+// load; the bolt is finished only by a sample read after that which shows the load
+// still held and no protection raised. A hole in the samples inside the hold (the
+// controller silent half a second) ends it unfinished, the hole named, whatever the
+// clock says meanwhile.
+TEST_F(ModesTest, AProofLoadHoldCountsAsFarAsItWasMeasured)
+{
+    struct Case {
+        const char* what;
+        double afterKN;      // the load of the sample after the hold's end (0: none)
+        int protection;      // register 32 in that sample
+        int silentMs;        // a silence of the controller 1 s into the hold
+        const char* status;  // of the specimen's run afterwards
+        int runState;
+    } cases[] = {
+        {"held", 48.9, 0, 0, "2", 0},
+        {"no sample after the end", 0, 0, 0, "1", 1},
+        {"a protection raised", 48.9, 116, 0, "1", 1},
+        {"the bolt gave way", 30, 0, 0, "1", 1},
+        {"a hole in the hold", 48.9, 0, 600, "1", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetReceiveState();
+        LoadValue = 0; // the next bolt in, unloaded
+        OpenGroup(53, {{"保证载荷(N)", "48900"}, {"持荷时间(s)", "3"}, {"试验速率", "5"}});
+        ASSERT_TRUE(Start());
+        const QString id = CurSeries.SampleID;
+        for (double kN = 10; kN < 48.9; kN += 1.5)
+            Reply(kN);
+        Reply(48.95);
+        ASSERT_EQ(RunVals.HoldPhase, 3);
+        prompt_.ClearShown();
+        for (int i = 0; i < 10; ++i)
+            Reply(48.9);
+        if (c.silentMs > 0)
+            QThread::msleep(unsigned(c.silentMs));
+        for (int i = 0; i < 20 && RunState != 0; ++i)
+            Reply(48.9);
+        if (RunState != 0) {
+            tick += 100;
+            modes->TM_DHCXSJTimer();
+            EXPECT_EQ(RunState, 1) << "the clock alone ends no hold";
+            if (c.afterKN > 0)
+                Reply(c.afterKN, 0, c.protection);
+        }
+        EXPECT_EQ(RunState, c.runState);
+        EXPECT_EQ(Status(id), c.status);
+        if (c.silentMs > 0) {
+            ASSERT_EQ(prompt_.Shown().size(), 1u);
+            EXPECT_TRUE(prompt_.Last()->text.contains(QStringLiteral("持荷处采样中断约0.")))
+                << prompt_.Last()->text.toStdString();
+            // The bolt was loaded to its proof load: it is not offered for another test.
+            EXPECT_FALSE(prompt_.Last()->text.contains(QStringLiteral("可重新试验"))) << prompt_.Last()->text.toStdString();
+            EXPECT_TRUE(prompt_.Last()->text.contains(QStringLiteral("超过保证载荷48.90 kN")))
+                << prompt_.Last()->text.toStdString();
+        }
+        if (RunState != 0) {
+            // What ends it now is the protection, which is no end of its own.
+            SendStopCommand();
+            run->EndAtMachineStop();
+            EXPECT_EQ(Status(id), "1");
+        }
+        SetRegValue(32, 0);
+    }
+}
+
+// A slip joint's own end is its slip, seen in what was measured: the load falling back
+// from its highest by a clear step, or the piston jumping far beyond the reload's
+// pace. A noisy reload or one that flattens out is no slip. Before the slip a
+// protection leaves the joint unfinished; after it, the protection keeps the highest
+// load before the slip as its slip load, whatever the load did after it.
+TEST_F(ModesTest, AJointsSlipIsSeenInWhatWasMeasured)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> reload; // (kN, mm) after the hold
+        const char* slipLoad;                            // "" : no slip seen
+    };
+    std::vector<Case> cases;
+    {
+        Case fall{"the load falls back", {}, "120.00"};
+        for (int i = 0; i <= 20; ++i)
+            fall.reload.push_back({100 + i, 1 + i * 0.01});
+        for (double kN : {112.0, 103.0, 104.0, 121.5}) // bearing may pass it afterwards
+            fall.reload.push_back({kN, fall.reload.back().second + 0.05});
+        cases.push_back(fall);
+        Case noisy{"a noisy reload", {}, ""};
+        for (int i = 0; i <= 40; ++i)
+            noisy.reload.push_back({100 + i * 0.5 + (i % 2 ? 1.0 : -1.0), 1 + i * 0.005});
+        cases.push_back(noisy);
+        Case jump{"the piston jumps", {}, "115.00"};
+        for (int i = 0; i <= 15; ++i)
+            jump.reload.push_back({100 + i, 1 + i * 0.005});
+        jump.reload.push_back({115, 1.5});
+        jump.reload.push_back({115.2, 2.2});
+        cases.push_back(jump);
+        Case flat{"a reload that flattens", {}, ""};
+        for (int i = 0; i <= 30; ++i)
+            flat.reload.push_back({100 + std::min(i, 15) * 0.8, 1 + i * 0.005});
+        cases.push_back(flat);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetReceiveState();
+        LoadValue = 0; // the next joint in, unloaded
+        OpenGroup(54, {{"设计载荷值(kN)", "1000"}, {"持荷时间(s)", "2"}, {"试验速率", "5"}});
+        ASSERT_TRUE(Start());
+        const QString id = CurSeries.SampleID;
+        for (double kN = 10; kN < 100; kN += 5)
+            Reply(kN, kN / 100);
+        Reply(100, 1);
+        for (int i = 0; i < 22; ++i)
+            Reply(100, 1);
+        tick += 100;
+        modes->TM_DHCXSJTimer();
+        Reply(100, 1);
+        ASSERT_EQ(RunVals.HoldPhase, 5) << "reloading";
+        for (const auto& [kN, mm] : c.reload)
+            Reply(kN, mm);
+        EXPECT_EQ(RunState, 1);
+        // The position limit (101) stops it.
+        SendStopCommand();
+        run->EndAtMachineStop();
+        EXPECT_EQ(RunState, 0);
+        const bool slipped = *c.slipLoad != 0;
+        EXPECT_EQ(Status(id), slipped ? "2" : "1");
+        if (slipped)
+            EXPECT_EQ(Result(id, "滑移载荷"), QString::fromLatin1(c.slipLoad));
+        else
+            EXPECT_FALSE(Result(id, "滑移载荷").toDouble() > 0) << "a slip load stored";
+    }
 }
 
 TEST_F(ModesTest, Code120CyclesThroughItsLevelsWithHoldsThenLoadsToFailure)
@@ -912,7 +1081,7 @@ TEST_F(ModesTest, Code157HoldsFromTheButtonAndStoresTheHighestLoad)
     EXPECT_FALSE(modes->HoldButtonEnabled());
     CommandQueue.clear();
     for (int i = 0; i < 40 && RunState != 0; ++i)
-        Sample(80 - i * 0.2);
+        Sample(80 - i * 0.02);
     EXPECT_EQ(RunState, 0);
     EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, "试件1力值(kN)"), "80.00");
     EXPECT_EQ(Status(id), "2");
@@ -967,7 +1136,11 @@ TEST_F(ModesTest, HoldDialogForceAndPositionHolds)
         tick += 1000;
         modes->TM_DHCXSJTimer();
     }
+    EXPECT_EQ(RunVals.HoldPhase, 3) << "over on the clock, not yet seen in a sample";
+    CommandQueue.clear();
+    Sample(100.1);
     EXPECT_EQ(RunVals.HoldPhase, 0);
+    EXPECT_EQ(CommandQueue.value(0), W(28, 121)) << "the hold's stop";
     EXPECT_FALSE(run->tm_savedata1.isActive());
     EXPECT_TRUE(run->Buttons.start1);
 

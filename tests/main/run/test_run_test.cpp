@@ -625,9 +625,9 @@ TEST_F(TestRunTest, AStopTheProgramDidNotSendEndsAnyTypeUnfinished)
             ASSERT_NO_FATAL_FAILURE(OpenGroup(c.expID));
         ASSERT_EQ(CurExpType.TypeSign1, c.code);
         int ownEnds = 0;
-        const auto ownEnd = [&] {
+        const auto ownEnd = [&]() -> std::optional<HoleRead> {
             ++ownEnds;
-            return true;
+            return std::nullopt;
         };
         run->Hooks.ProofLoadStop = ownEnd;
         run->Hooks.SlipStop = ownEnd;
@@ -663,67 +663,117 @@ TEST_F(TestRunTest, AStopTheProgramDidNotSendEndsAnyTypeUnfinished)
     }
 }
 
-// A proof-load bolt (53) or a slip joint (54) is finished by the operator's stop, its
-// normal end, or by any stop once its own end has come (the proof load held its time,
-// the joint reloading after its hold). Before that, a protection stop ends it
-// unfinished as it ends a rebar (its run kept with its curve, status 1), and the
-// program's end gives it up as it gives up any specimen (its rows gone). Every such
-// stop heads the queue, the step's word queued before it dropped.
-TEST_F(TestRunTest, OnlyTheOwnEndOfAProofLoadOrSlipTestFinishesIt)
+// Every end goes through one door, which asks the type whether its own end stands in
+// what was measured. A proof-load bolt (53) or a slip joint (54) is finished by the
+// operator's stop, its normal end, and a type that runs to the operator's stop (88) by
+// its end of specimen; by any other cause only once its own end was seen (a joint's
+// slip). Before that, a protection, a stop the program did not send, a lost link or a
+// hole end it unfinished as they end a rebar (its run kept with its curve, status 1),
+// and the program's end gives it up as it gives up any specimen (its rows gone). Every
+// such stop heads the queue, the step's word queued before it dropped.
+TEST_F(TestRunTest, OnlyTheOwnEndOfASpecimenFinishesIt)
 {
-    enum class By { Operator, Protection, ProgramEnd };
+    using Cause = SpecimenEnd::Cause;
     const struct {
         int code;
         const char* expID;
-    } types[] = {{1, kRebarID}, {53, "A74878FD-9C03-5BCD-AFEF-5E5D62477062"}, {54, "53D99576-94F8-52E5-B84D-E0B9EB7302F9"}};
+    } types[] = {{1, kRebarID},
+                 {88, kRebarID},
+                 {53, "A74878FD-9C03-5BCD-AFEF-5E5D62477062"},
+                 {54, "53D99576-94F8-52E5-B84D-E0B9EB7302F9"}};
+    const Cause causes[] = {Cause::OperatorStop, Cause::MachineStop, Cause::ForeignStop, Cause::LinkLost,
+                            Cause::ProgramEnd};
+    struct CountingEnd : EndOfSpecimen {
+        int calls = 0;
+        void FinishSample() override { ++calls; }
+    } finished;
     for (const auto& t : types) {
-        if (t.code != 1) // the rebar group is open
+        if (t.code == 88) {
+            // No starter type runs to the operator's stop: the rebar's, with that code.
+            CurExpType.TypeSign1 = 88;
+        } else if (t.code != 1) { // the rebar group is open
             ASSERT_NO_FATAL_FAILURE(OpenGroup(t.expID));
-        for (const By by : {By::Operator, By::Protection, By::ProgramEnd})
-            for (const bool came : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "code " << t.code << " by " << int(by) << " own end came " << came);
+        }
+        ASSERT_EQ(CurExpType.TypeSign1, t.code);
+        run->SetEnd(&finished);
+        for (const Cause cause : causes)
+            for (const bool seen : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "code " << t.code << " cause " << int(cause) << " own end seen "
+                                                << seen);
                 int ownEnds = 0;
-                run->Hooks.ProofLoadStop = run->Hooks.SlipStop = [&] {
+                finished.calls = 0;
+                run->Hooks.ProofLoadStop = run->Hooks.SlipStop = [&]() -> std::optional<HoleRead> {
                     ++ownEnds;
-                    return true;
+                    return std::nullopt;
                 };
-                run->Hooks.OwnEndCame = [&] { return came; };
+                run->Hooks.OwnEndSeen = [&] { return seen; };
                 ASSERT_TRUE(run->Btn_start1Click()) << (prompt_.Last() ? prompt_.Last()->text.toStdString() : "");
                 const QString id = CurSeries.SampleID;
                 const int stop = StopCommandCode();
                 CommandQueue = QStringList{W(54, 1), W(28, 204)};
-                switch (by) {
-                case By::Operator:
+                switch (cause) {
+                case Cause::OperatorStop:
                     run->btn_stopClick();
                     break;
-                case By::Protection: // as the display's limit check does
+                case Cause::MachineStop: // as the display's limit check does
                     SendStopCommand();
                     run->EndAtMachineStop();
                     break;
-                case By::ProgramEnd:
+                case Cause::ForeignStop:
+                    run->StoppedByOther(121);
+                    break;
+                case Cause::LinkLost:
+                    run->LinkLost();
+                    break;
+                default:
                     run->StopForProgramEnd();
                     break;
                 }
-                const bool own = t.code != 1 && (by == By::Operator || came);
-                EXPECT_EQ(ownEnds, own ? 1 : 0);
+                const bool special = t.code == 53 || t.code == 54;
+                const bool own = (cause == Cause::OperatorStop && t.code != 1) || (special && seen);
+                EXPECT_EQ(ownEnds + finished.calls, own ? 1 : 0);
+                EXPECT_EQ(ownEnds, own && special ? 1 : 0);
                 EXPECT_EQ(CommandQueue.value(0), W(28, stop));
                 EXPECT_FALSE(CommandQueue.contains(W(28, 204))) << "the step's word after the stop";
                 EXPECT_EQ(RunState, 0);
+                EXPECT_FALSE(run->SpecimenDrives());
                 if (!own) {
-                    EXPECT_FALSE(run->SpecimenDrives());
-                    // Given up by the stop or the program's end; a protection keeps the run unfinished.
-                    const int kept = by == By::Protection ? 1 : 0;
+                    // Given up by the stop or the program's end; every other cause keeps the run unfinished.
+                    const int kept = cause == Cause::OperatorStop || cause == Cause::ProgramEnd ? 0 : 1;
                     for (const QString& db : {TypeDb.ExpsList, TypeDb.Series})
                         EXPECT_EQ(Count(db, "select count(*) from sampleInfo where SampleID = ? and status = 1", {id}),
                                   kept)
                             << db.toStdString();
                 }
                 CommandQueue.clear();
+                QCoreApplication::processEvents();
+                run->Buttons.start1 = true; // the link is back
             }
         run->Hooks.ProofLoadStop = nullptr;
         run->Hooks.SlipStop = nullptr;
-        run->Hooks.OwnEndCame = nullptr;
+        run->Hooks.OwnEndSeen = nullptr;
+        run->SetEnd(nullptr);
     }
+}
+
+// A stop while the tare question is open: the start does not go on once the question
+// is answered (the machine would move after the stop).
+TEST_F(TestRunTest, AStopWhileTheTareQuestionIsOpenEndsTheStart)
+{
+    RunParams.QMZ = 1;
+    ASSERT_TRUE(run->Btn_start1Click());
+    ASSERT_TRUE(run->TM_QMZ.isActive());
+    CommandQueue.clear();
+    prompt_.AnswerBox([&] {
+        run->btn_stopClick();
+        return 6;
+    });
+    run->TM_QMZTimer();
+    EXPECT_EQ(RunState, 0);
+    EXPECT_FALSE(run->tm_savedata1.isActive());
+    for (const QString& f : CommandQueue)
+        EXPECT_FALSE(f == W(28, 101) || f == W(28, 201) || f == W(28, 301)) << "a step started after the stop";
+    RunParams.QMZ = 0;
 }
 
 // A bar that breaks in the sample that changed its step: the step's rate and word are

@@ -30,6 +30,7 @@ protected:
             log << QStringLiteral("rate %1 %2 %3").arg(kind).arg(variant).arg(rate);
         };
         h.StopTest = [this] { log << "stop"; RunState = 0; };
+        h.ProtectionStop = [this] { log << "protection stop"; RunState = 0; };
         h.StartSampling = [this] { log << "sampling"; };
         h.ColourStepTwo = [this] { log << "colour"; };
         h.PositionMm = [this] { return position; };
@@ -183,7 +184,7 @@ TEST_F(DmTimerTest, PositionWatchdog)
     t.StartPosiProt();
     RunState = 4;
     t.TM_PosiProtTimer();
-    EXPECT_EQ(log, QStringList{"stop"});
+    EXPECT_EQ(log, QStringList{"protection stop"}) << "a dead sensor is no operator's stop";
     EXPECT_EQ(prompt.ShownTexts(), QStringList{"位移数据异常！请检查位移传感器连接是否正常。停止试验中。。。！"});
     EXPECT_EQ(prompt.Last()->caption, "提  示");
 }
