@@ -451,6 +451,7 @@ void ControllerLink::Tm_com1Timer()
     if (transport())
         scheduler_.tick(*this);
     armLastGasp();
+    writeCrcLog(false); // a controller whose replies stay garbled: at every other tick
 }
 
 void ControllerLink::wakeAt(qint64 us)
@@ -916,6 +917,8 @@ void ControllerLink::ReceiveChunk(const QByteArray& chunk)
             assembler_.clear(); // cannot happen with the parse rules; never spin
     }
     scheduler_.Parsed(*this);
+    if (rt.ReplyDone)
+        writeCrcLog(true);
 }
 
 void ControllerLink::parseBuffered(const QByteArray& chunk)
@@ -1008,7 +1011,20 @@ void ControllerLink::onRefused(const QByteArray& chunk, int owed)
         scheduler_.AnswerRefused(*this, owed);
     const QString hex = FrameBytesToText(chunk);
     LinkLog(QStringLiteral("---CRC Error > ") + hex);
-    LogCrcError(hex);
+    // The day's entry of the log keeps the last refused reply. Its file is replaced and
+    // synced to the disk, which a busy disk makes take hundreds of milliseconds: written
+    // while the frame is asked for again, it would hold up the repeats of a burst and
+    // leave the hole they are meant to avoid. So it is written once the burst is over.
+    crcPending_ = hex;
+    crcTicks_ = 0;
+}
+
+void ControllerLink::writeCrcLog(bool burstOver)
+{
+    if (crcPending_.isEmpty() || (!burstOver && ++crcTicks_ < 2))
+        return;
+    LogCrcError(crcPending_);
+    crcPending_.clear();
 }
 
 void ControllerLink::removeUsbHeadIfDone()

@@ -201,6 +201,9 @@ private:
     // `owed`: bytes of the refused answer still to come (ReplyAssembler::Event).
     void onRefused(const QByteArray& chunk, int owed = 0);
     void removeUsbHeadIfDone();
+    // Writes the communication log's entry of the last refused reply: at once when
+    // `burstOver` (a good reply came), else at the second tick it waited.
+    void writeCrcLog(bool burstOver);
     void startScheduler(int interval);
     void armLastGasp();
     void setUnguarded(const QString& why);
@@ -231,6 +234,8 @@ private:
     // before the next tick, or a tick held for the line's silence.
     QTimer lineGap_;
     QElapsedTimer wireClock_;
+    QString crcPending_; // the last refused reply, its log entry not written yet
+    int crcTicks_ = 0;
     Timings timings_;
     LinkScheduler scheduler_;
     ReplyAssembler assembler_;
