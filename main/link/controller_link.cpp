@@ -88,11 +88,13 @@ ControllerLink::ControllerLink(std::unique_ptr<HidBackend> hid, QObject* parent)
     wireClock_.start();
     lineGap_.setSingleShot(true);
     lineGap_.setTimerType(Qt::PreciseTimer);
-    // The ticks keep their pace: a tick run early here and the next regular one send
+    // The ticks keep their pace: a frame sent early here and the next regular tick send
     // nothing more than one frame per answer.
     connect(&lineGap_, &QTimer::timeout, this, [this] {
-        if (tmCom1_.isActive())
-            Tm_com1Timer();
+        if (!tmCom1_.isActive() || !transport())
+            return;
+        scheduler_.Wake(*this);
+        armLastGasp();
     });
 
     auto onData = [this](ControllerTransport* t) {
@@ -446,9 +448,17 @@ bool ControllerLink::QueueReadBack()
 
 void ControllerLink::Tm_com1Timer()
 {
-    if (transport() && !holdForLineGap())
+    if (transport())
         scheduler_.tick(*this);
     armLastGasp();
+    writeCrcLog(false); // a controller whose replies stay garbled: at every other tick
+}
+
+void ControllerLink::wakeAt(qint64 us)
+{
+    if (!tmCom1_.isActive())
+        return;
+    lineGap_.start(int(std::max<qint64>(0, (us - nowUs() + 999) / 1000)));
 }
 
 void ControllerLink::armLastGasp()
@@ -676,22 +686,12 @@ void ControllerLink::stopIfFoundDriving()
     CommandQueue.insert(at, BuildWriteFloatFrame(quint16(Reg::Command), Single(stop)));
 }
 
-bool ControllerLink::holdForLineGap()
-{
-    if (transport()->kind() != ControllerTransport::Kind::Serial)
-        return false;
-    const qint64 left = lastRxUs_ + LinkScheduler::FrameGapUs(serial_->baudRate()) - nowUs();
-    if (left <= 0)
-        return false;
-    if (!lineGap_.isActive())
-        lineGap_.start(int((left + 999) / 1000));
-    return true;
-}
 
 void ControllerLink::forgetOutstanding()
 {
     LinkRuntime.AwaitedReplies = 0;
     LinkRuntime.TicksSinceSend = FLinkRuntime::NothingOnTheWay;
+    scheduler_.Forget();
     lineGap_.stop();
 }
 
@@ -897,11 +897,7 @@ void ControllerLink::ReceiveChunk(const QByteArray& chunk)
     if (!t || chunk.isEmpty())
         return;
     FLinkRuntime& rt = LinkRuntime;
-    const bool serial = t->kind() == ControllerTransport::Kind::Serial;
-    if (serial)
-        lastRxUs_ = nowUs();
-    answered_ = false;
-    writeAnswered_ = false;
+    scheduler_.Heard(*this, int(chunk.size()));
     if (t->kind() == ControllerTransport::Kind::Tcp && tmSocket_.isActive())
         tmSocket_.stop(); // the controller speaks again: no reconnect
     if (t->kind() != ControllerTransport::Kind::UsbHid)
@@ -920,29 +916,9 @@ void ControllerLink::ReceiveChunk(const QByteArray& chunk)
         if (taken == 0 && assembler_.freeSpace() == 0)
             assembler_.clear(); // cannot happen with the parse rules; never spin
     }
-    // An exchange that outlasted a tick (a tick has come since the send tick): the
-    // next frame goes out as soon as the line has been quiet for the frame gap, not
-    // up to a whole tick later. A slow line with a short tick is then kept busy,
-    // never crossed.
-    //
-    // A write the controller has echoed costs the sampling no reply either: the next
-    // frame (the next queued write, or the status poll) goes out as soon as the line
-    // allows, not a tick later. A step's rate and its command word, or a stop, would
-    // otherwise each take the place of a status poll, and the run would read nothing
-    // of the machine for a tick per frame just where it changes its course (the
-    // yield, the break). The polls keep the tick's pace; USB keeps its own rhythm (a
-    // command goes out twice there).
-    //
-    // Nor does a stop that heads the queue wait for the tick, nor a command word that
-    // moves the machine once the status reply it waited for has come
-    // (LinkScheduler::HeadDue): the step changes as soon as the controller was read.
-    const bool usb = t->kind() == ControllerTransport::Kind::UsbHid;
-    const bool goOn = writeAnswered_ || scheduler_.HeadDue();
-    if (!usb && answered_ && goOn && rt.ReplyDone && tmCom1_.isActive() && !lineGap_.isActive())
-        lineGap_.start(serial ? int((LinkScheduler::FrameGapUs(serial_->baudRate()) + 999) / 1000) : 0);
-    else if (serial && answered_ && rt.ReplyDone && rt.TicksSinceSend >= 2 && tmCom1_.isActive()
-             && !lineGap_.isActive())
-        lineGap_.start(int((LinkScheduler::FrameGapUs(serial_->baudRate()) + 999) / 1000));
+    scheduler_.Parsed(*this);
+    if (rt.ReplyDone)
+        writeCrcLog(true);
 }
 
 void ControllerLink::parseBuffered(const QByteArray& chunk)
@@ -960,27 +936,25 @@ void ControllerLink::parseBuffered(const QByteArray& chunk)
     assembler_.parse(e, [&](const ReplyAssembler::Event& ev) {
         switch (ev.outcome) {
         case ReplyAssembler::Outcome::ReadReply:
-            writeAnswered_ = false;
             onReadReply(ev.frame, ev.remaining);
             break;
         case ReplyAssembler::Outcome::WriteEcho:
             if (usb)
                 removeUsbHeadIfDone();
-            onGoodReply();
+            onGoodReply(true);
             if (ev.frame.size() >= 4 && ((quint8(ev.frame[2]) << 8) | quint8(ev.frame[3])) == Reg::Command)
                 echoedWord_ = sentWord_;
-            writeAnswered_ = answered_;
             if (ev.frame.size() >= 4)
                 emit WriteEchoed((quint8(ev.frame[2]) << 8) | quint8(ev.frame[3]));
             break;
         case ReplyAssembler::Outcome::Refused:
             if (usb)
                 LinkLog(QStringLiteral("has_r_count:%1").arg(ev.remaining));
-            onRefused(chunk);
+            onRefused(chunk, ev.owed);
             break;
         case ReplyAssembler::Outcome::BadEcho:
             if (!usb)
-                scheduler_.AnswerRefused();
+                scheduler_.AnswerRefused(*this);
             break;
         case ReplyAssembler::Outcome::Skipped:
             if (usb)
@@ -1017,11 +991,10 @@ void ControllerLink::onReadReply(const QByteArray& reply, int remaining)
     emit ReadReplyApplied(startReg, (reply.size() - 5) / 4);
 }
 
-void ControllerLink::onGoodReply()
+void ControllerLink::onGoodReply(bool echo)
 {
     setLabel(OnlineText);
-    if (scheduler_.AnswerArrived())
-        answered_ = true;
+    scheduler_.AnswerArrived(*this, echo);
     Hid99Count = 0;
     ++goodReplies_;
     // A good reply at a rate other than the one in setup.ini: that rate is the
@@ -1030,15 +1003,28 @@ void ControllerLink::onGoodReply()
         emit BaudRateWrittenBack(LinkStatus.BaudRate);
 }
 
-void ControllerLink::onRefused(const QByteArray& chunk)
+void ControllerLink::onRefused(const QByteArray& chunk, int owed)
 {
     // (Over USB the reports carry their own sequence, and a refused one is repeated
     // with its command as the device expects.)
     if (transport()->kind() != ControllerTransport::Kind::UsbHid)
-        scheduler_.AnswerRefused();
+        scheduler_.AnswerRefused(*this, owed);
     const QString hex = FrameBytesToText(chunk);
     LinkLog(QStringLiteral("---CRC Error > ") + hex);
-    LogCrcError(hex);
+    // The day's entry of the log keeps the last refused reply. Its file is replaced and
+    // synced to the disk, which a busy disk makes take hundreds of milliseconds: written
+    // while the frame is asked for again, it would hold up the repeats of a burst and
+    // leave the hole they are meant to avoid. So it is written once the burst is over.
+    crcPending_ = hex;
+    crcTicks_ = 0;
+}
+
+void ControllerLink::writeCrcLog(bool burstOver)
+{
+    if (crcPending_.isEmpty() || (!burstOver && ++crcTicks_ < 2))
+        return;
+    LogCrcError(crcPending_);
+    crcPending_.clear();
 }
 
 void ControllerLink::removeUsbHeadIfDone()

@@ -186,6 +186,8 @@ private:
     void sendFrame(const QString& text) override;
     void timedOut() override;
     int tickMs() const override { return tmCom1_.interval(); }
+    qint64 nowUs() const override { return wireClock_.nsecsElapsed() / 1000; }
+    void wakeAt(qint64 us) override;
 
     void setLabel(const QString& text);
     void onReadyRead();
@@ -194,9 +196,14 @@ private:
     void onWireLost(ControllerTransport* wire);
     void linkLost();
     void onReadReply(const QByteArray& reply, int remaining);
-    void onGoodReply();
-    void onRefused(const QByteArray& chunk);
+    // `echo`: a write's echo (else a read reply).
+    void onGoodReply(bool echo = false);
+    // `owed`: bytes of the refused answer still to come (ReplyAssembler::Event).
+    void onRefused(const QByteArray& chunk, int owed = 0);
     void removeUsbHeadIfDone();
+    // Writes the communication log's entry of the last refused reply: at once when
+    // `burstOver` (a good reply came), else at the second tick it waited.
+    void writeCrcLog(bool burstOver);
     void startScheduler(int interval);
     void armLastGasp();
     void setUnguarded(const QString& why);
@@ -214,11 +221,7 @@ private:
     void stopIfFoundDriving();
     // A status reply: the controller's last command against the program's own.
     void watchForeignStop();
-    // Serial: true (and the tick comes again when it has passed) while the line is
-    // within the silence that ends the frame last heard.
-    bool holdForLineGap();
     void forgetOutstanding();
-    qint64 nowUs() const { return wireClock_.nsecsElapsed() / 1000; }
 
     std::unique_ptr<HidBackend> hidBackend_;
     std::unique_ptr<SerialTransport> serial_;
@@ -227,13 +230,12 @@ private:
     QTimer tmCom1_;
     QTimer tmSocket_;
     QTimer tmAfter_;
-    // Runs the tick once the line is quiet after a reply (serial), and at once after
-    // a write's echo.
+    // Wakes the scheduler when it asks (LinkScheduler::Wire::wakeAt): a frame due
+    // before the next tick, or a tick held for the line's silence.
     QTimer lineGap_;
     QElapsedTimer wireClock_;
-    qint64 lastRxUs_ = -1000000;
-    bool answered_ = false; // the last awaited answer came in the chunk being parsed
-    bool writeAnswered_ = false; // ... and it was the echo of a write
+    QString crcPending_; // the last refused reply, its log entry not written yet
+    int crcTicks_ = 0;
     Timings timings_;
     LinkScheduler scheduler_;
     ReplyAssembler assembler_;

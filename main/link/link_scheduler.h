@@ -5,10 +5,18 @@
 // the wire's recovery.
 //
 // On a serial line (RS-485: one pair for both directions) a frame sent while the
-// controller still answers collides with that answer. So an unanswered frame is
+// controller still answers collides with that answer. So no frame starts within the
+// silence of 3.5 characters that ends the last byte heard; an unanswered frame is
 // repeated only after the frame, its answer, the controller's turnaround and a margin
 // for a late reply; and when a repeat did cross a late reply, the controller answers
-// the repeat as well: the next frame waits for that answer or its window.
+// the repeat as well: the next frame waits for that answer.
+//
+// A lost frame is as common on a serial line as a garbled one, and a running
+// specimen reads the machine through these replies: a reply that is refused or lost
+// costs about its own time on the line, never several ticks. A refused reply is asked
+// for again as soon as the line is quiet after it; a lost one once its answer window
+// has passed, and the repeat's answer is then the answer: nothing more is waited for
+// that the controller may never have been asked.
 #pragma once
 
 #include <QStringList>
@@ -31,6 +39,11 @@ public:
         virtual void timedOut() = 0;
         // The tick's interval in milliseconds.
         virtual int tickMs() const = 0;
+        // The clock the line's silences are measured on, in microseconds.
+        virtual qint64 nowUs() const = 0;
+        // Call Wake at `us` on that clock (at once when it has passed); a later call
+        // replaces an earlier one. Nothing while the ticks are stopped.
+        virtual void wakeAt(qint64 us) = 0;
     };
 
     static constexpr int OfflineAfterTicks = 50;
@@ -40,18 +53,38 @@ public:
     // A reply held up by a busy computer (ours, or the controller's) by tens of
     // milliseconds is still waited for.
     static constexpr int LateReplyMarginMs = 80;
+    // Refused replies in a row that are asked for again at once. A controller whose
+    // replies stay garbled is asked at the ticks' pace from then on, and is found
+    // offline as a silent one is.
+    static constexpr int QuickRepeats = 3;
 
     LinkScheduler(FLinkRuntime& rt, QStringList& queue) : rt_(rt), queue_(queue) {}
+    // The regular tick (Tm_com1).
     void tick(Wire& wire);
-    // The receive path took a good reply (read answer or write echo). True when it was
-    // the last answer awaited: the line is free for the next frame.
-    bool AnswerArrived();
-    // A reply came in whole but was refused (its CRC, its size): the controller has
-    // answered, and the line is free. The frame it answered goes again at the next
-    // tick, not after the repeat interval: a bad reply on a serial line is common,
-    // and six ticks without a sample would leave a hole in a running specimen's curve.
-    // Once per frame sent; nothing while the answer to a repeat is still due.
-    void AnswerRefused();
+    // The wire's call at the time asked for by wakeAt: a tick held for the line's
+    // silence runs now, and so does a frame due before the next tick.
+    void Wake(Wire& wire);
+
+    // The receive path, for each chunk of bytes: Heard before it is parsed, then
+    // AnswerArrived or AnswerRefused for each reply in it, then Parsed.
+    void Heard(Wire& wire, int bytes);
+    // A good reply (read answer, or write echo when `echo`). True when it was the last
+    // answer awaited: the line is free for the next frame.
+    bool AnswerArrived(Wire& wire, bool echo = false);
+    // A reply was refused: the controller has answered. `owed`: bytes of that answer
+    // still to come, as its header announced them (a reply of another size is refused
+    // on its header alone); 0 when it came whole (its CRC, a garbled echo). The frame
+    // it answered goes again as soon as the line is quiet after it: at once over TCP,
+    // after the silence that ends its last byte on a serial line, and there only once
+    // the rest of that answer has passed, so the repeat never collides with it. Once
+    // per frame sent; nothing while the answer to a repeat is still due.
+    void AnswerRefused(Wire& wire, int owed = 0);
+    // The chunk is parsed: asks the wire to wake the link when a frame is due before
+    // the next tick.
+    void Parsed(Wire& wire);
+    // The wire was opened anew: nothing sent before is still on its way.
+    void Forget();
+
     // A new connection first learns what the controller is doing: until a status
     // reply has come (StatusRead), only the status poll goes out, and a stop heading
     // the queue (the run's after a lost link) as it is; no other command, nor a read,
@@ -78,18 +111,40 @@ public:
     // is waited for: the policy's count, and on a wire of `baud` never less than the
     // frame's answer window (AnswerWindowMs).
     static int RepeatTicks(const ControllerTransport::Policy& p, const QString& frame, int tickMs);
-    // The frame and its reply on a line of `baud` (10 bits a byte), the silence of 3.5
-    // characters after each, the turnaround and the margin for a late reply.
+    // The frame and its reply on a line of `baud` (10 bits a byte; nothing where the
+    // wire's speed does not limit it, baud 0), the silence of 3.5 characters after
+    // each, the turnaround and the margin for a late reply. A frame that got no answer
+    // at all is sent again once this has passed since it went out (or RepeatTicks, if
+    // sooner): a frame lost on the way costs that much. A controller silent to the
+    // repeat as well is asked again at RepeatTicks; USB only ever at RepeatTicks.
     static qint64 AnswerWindowMs(int baud, const QString& frame);
     // The silence that ends an RTU frame: 3.5 characters, in microseconds. No frame
     // starts sooner after the last byte heard.
     static qint64 FrameGapUs(int baud);
 
 private:
-    void send(Wire& wire, const QString& frame);
+    // `repeat`: the frame sent last, once more.
+    void send(Wire& wire, const ControllerTransport::Policy& p, const QString& frame, bool repeat);
     // A motion word heads the queue and no status reply has come since the last frame
     // other than the poll: the poll goes first.
     bool motionWaits() const;
+    // When the line is quiet after the last byte heard (and the rest owed of a
+    // refused answer); 0 on a wire without a line speed, where only owed bytes hold.
+    qint64 quietAt(const ControllerTransport::Policy& p) const;
+    // An answer came while a repeat's was also counted (serial): once the line has
+    // stayed quiet for the turnaround after it, no other answer is coming, and the
+    // repeats went unheard.
+    void settle(Wire& wire, const ControllerTransport::Policy& p);
+    // Another answer than the last one counted is no more awaited: at once where the
+    // wire cannot collide (TCP), or once the line has stayed quiet after it.
+    void answerTaken(const ControllerTransport::Policy& p);
+    bool quickRepeatDue(const ControllerTransport::Policy& p) const;
+    // The frame sent last got no answer at all, and its answer window has passed.
+    bool lostRepeatDue(Wire& wire, const ControllerTransport::Policy& p) const;
+    // Asks to be woken when the answer window of the frame sent last has passed.
+    void awaitWindow(Wire& wire, const ControllerTransport::Policy& p);
+    // The tick; `lost`: the frame sent last is repeated now, its window having passed.
+    void run(Wire& wire, bool lost);
 
     FLinkRuntime& rt_;
     QStringList& queue_;
@@ -98,5 +153,15 @@ private:
     bool statusFresh_ = false; // a status reply came after the last frame other than the poll
     bool motionPolled_ = false; // the last poll went out ahead of a motion word (motionWaits)
     bool refused_ = false;      // the answer to the last frame sent came and was refused
-    bool repeatNow_ = false;    // so the frame goes again at the next tick
+    bool repeatNow_ = false;    // so the frame goes again as soon as the line is quiet
+    int refusedInRow_ = 0;      // refused replies since the last good one
+    int unanswered_ = 0;        // sends of the current frame since it was last answered
+    qint64 sentUs_ = 0;         // when the last frame went out
+    qint64 heardUs_ = -(1LL << 40); // when the last byte was heard
+    int owed_ = 0;              // bytes of a refused answer not heard yet
+    bool settling_ = false;     // waiting for the line to stay quiet (settle)
+    bool answeredHere_ = false; // the last awaited answer came in the chunk being parsed
+    bool echoHere_ = false;     // ... and it was the echo of a write
+    bool goOn_ = false;         // the next frame goes as soon as the line is quiet
+    bool tickHeld_ = false;     // a tick waits for the line's silence
 };

@@ -77,8 +77,9 @@ void ReplyAssembler::parse(const ReplyExpectation& expect, const Sink& sink)
             && expect.startReg / 2 + n / 4 <= expect.imageSingles;
         if (!sizeFits) {
             const QByteArray head = buf_.left(std::min(len_, n + 5));
+            const int owed = std::max(0, n + 5 - len_);
             drop(1);
-            sink({Outcome::Refused, head, len_});
+            sink({Outcome::Refused, head, len_, owed});
             continue;
         }
         if (len_ < n + 5)

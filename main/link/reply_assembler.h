@@ -44,6 +44,9 @@ public:
         Outcome outcome;
         QByteArray frame;   // the reply (ReadReply, WriteEcho) or the bytes refused
         int remaining = 0;  // bytes left in the buffer after this step
+        // Refused on its header alone (its size): the bytes its header announces that
+        // have not come yet. The rest of that answer is still on the line.
+        int owed = 0;
     };
     using Sink = std::function<void(const Event&)>;
 

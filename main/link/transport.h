@@ -31,6 +31,10 @@ public:
         // Bits per second on the wire; 0 where the wire's own speed does not limit
         // how soon an answer can come (TCP, USB).
         int baudRate = 0;
+        // true: frames go out at the ticks only, and an unanswered one is repeated at
+        // repeatEveryTicks alone (USB: the controller takes a command from two reports
+        // in a row and keeps its own rhythm).
+        bool ticksOnly = false;
     };
 
     using QObject::QObject;

@@ -72,6 +72,7 @@ ControllerTransport::Policy HidTransport::policy() const
     p.headLeavesOnReply = true;
     p.pollWhenNothingSent = false;
     p.matchSentHeader = false;
+    p.ticksOnly = true;
     return p;
 }
 

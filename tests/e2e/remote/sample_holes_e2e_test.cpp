@@ -6,7 +6,9 @@
 // would read the yield or the maximum at the edge of the hole, lower than the
 // machine's. Neither is stored or told as a result: the other program reads 失败 and
 // why. And the other way round: one wild reading of the position sensor, back at the
-// next sample, costs the bar nothing; its maximum force is the largest load served.
+// next sample, costs the bar nothing; its maximum force is the largest load served; and
+// a reply or a few garbled, or one lost, at a bar's upper yield cost it nothing either,
+// over TCP and over a serial line.
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +21,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 
 #include "e2e/served_samples.h"
 #include "e2e/steel_bench.h"
@@ -57,19 +60,20 @@ protected:
         shm.close();
     }
 
-    // A group of one specimen of the rebar type (or of the concrete cube type), the
-    // simulator on it at `scale` holding `specimen`, and the program started in
+    // A group of `count` specimens of the rebar type (or of the concrete cube type),
+    // the simulator on it at `scale` holding `specimen`, and the program started in
     // remote-control mode with the steps and the cross-section the caller presets,
-    // its link polling every `tickMs` ms.
+    // its link polling every `tickMs` ms over `wire` (TCP, or the simulator's
+    // pseudo-terminal at 9600 baud). The first specimen is started.
     void Launch(bool cube, const QString& specimen, double scale, const std::vector<Step>& steps, float area,
-                int tickMs = kTestLinkTickMs)
+                int tickMs = kTestLinkTickMs, SteelBench::Wire wire = SteelBench::Wire::Tcp, int count = 1)
     {
         QString error;
         ASSERT_TRUE(bench.Start(SteelBench::Mode::RemoteControl, error)) << error.toStdString();
         if (cube)
-            ASSERT_TRUE(bench.NewGroup(kCubeType, QStringLiteral("K-1"), 1, error)) << error.toStdString();
+            ASSERT_TRUE(bench.NewGroup(kCubeType, QStringLiteral("K-1"), count, error)) << error.toStdString();
         else
-            ASSERT_TRUE(bench.NewRebarGroup(QStringLiteral("K-1"), 1, error)) << error.toStdString();
+            ASSERT_TRUE(bench.NewRebarGroup(QStringLiteral("K-1"), count, error)) << error.toStdString();
         index = TypeDb.ExpsList;
         group = TypeDb.Series;
         seriesID = CurSeries.SeriesID;
@@ -77,10 +81,16 @@ protected:
         // The installation stays; the program of this process leaves it to the copy.
         bench.Stop();
 
-        ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", home, "--specimen", specimen, "--time-scale",
-                               QString::number(scale), "--log", home + QStringLiteral("/holes-sim.log")}))
+        const bool serial = wire == SteelBench::Wire::Serial;
+        const QString tty = home + QStringLiteral("/holes-sim-tty");
+        ASSERT_TRUE(sim.Start({serial ? "--pty" : "--tcp", serial ? tty : QStringLiteral("127.0.0.1:0"), "--home", home,
+                               "--specimen", specimen, "--time-scale", QString::number(scale), "--log",
+                               home + QStringLiteral("/holes-sim.log")}))
             << sim.errorText().toStdString();
-        PointLinkAt(home, sim.TcpPort());
+        if (serial)
+            PointLinkAtSerial(home, tty);
+        else
+            PointLinkAt(home, sim.TcpPort());
         ASSERT_TRUE(plat::IniFile(home + QStringLiteral("/SystemSet/setup.ini"))
                         .writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QString::number(tickMs)));
         ASSERT_TRUE(StartProgramCopy(program, home, QStringLiteral("KalmoraHolesE2e")));
@@ -89,6 +99,15 @@ protected:
         for (const Step& s : steps)
             presets.push_back({s.mode, s.rate});
         ASSERT_EQ(StartThroughRecord(shm, presets, area), "");
+    }
+
+    // The next specimen of the group started through the record, its presets kept.
+    void StartNext()
+    {
+        RemoteRecord rec(shm.data());
+        rec.SetResultBytes(QByteArray());
+        rec.SetInt(remote::Command, remote::Start);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 10000)) << "start not taken";
     }
 
     QString Status() { return sim.Command(QStringLiteral("status")); }
@@ -142,8 +161,8 @@ protected:
 
     // The bar was told 成功 and stored finished with its results, each what the
     // simulator served rounded by the standard (strengths to 5 MPa, the maximum force
-    // to 0.01 kN).
-    void ExpectToldWhatWasServed()
+    // to 0.01 kN); `bars` of the group have run, each finished.
+    void ExpectToldWhatWasServed(int bars = 1)
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return Told().contains(QStringLiteral("results")); }, 120000))
             << Status().toStdString();
@@ -157,8 +176,11 @@ protected:
         EXPECT_TRUE(LowerYieldRoundsTo(told.value("ReL").toString(), y, 1000 / kBarArea, 5, band)) << "served " << y.lower;
         EXPECT_TRUE(RoundsTo(told.value("Rm").toString(), y.top * 1000 / kBarArea, 5, band)) << "served " << y.top;
         EXPECT_TRUE(RoundsTo(told.value("Fm").toString(), y.top, 0.01, kServedLoadNoise)) << "served " << y.top;
+        QStringList finished;
+        for (int n = 1; n <= bars; ++n)
+            finished << QStringLiteral("%1:2").arg(n);
         for (const QString& db : {index, group})
-            EXPECT_EQ(StoredRunMarks(db, seriesID), "1:2") << db.toStdString();
+            EXPECT_EQ(StoredRunMarks(db, seriesID), finished.join(QLatin1Char(' ')).toStdString()) << db.toStdString();
     }
 
     // What the simulator served the bar, from its frame log.
@@ -251,16 +273,45 @@ TEST_F(SampleHolesE2e, ABarWhoseRepliesComeLateAtItsUpperYieldKeepsWhatWasServed
     ExpectToldWhatWasServed();
 }
 
-// The same place, one reply with a wrong CRC, as a serial line gives now and then: the
-// controller answered, and the poll goes again at the next tick, not after the link's
-// repeat interval of six ticks. No hole; the bar keeps its results.
-TEST_F(SampleHolesE2e, ABarWithOneGarbledReplyAtItsUpperYieldKeepsWhatWasServed)
+// The same place, replies garbled (a wrong CRC) or lost (the controller silent for one
+// poll), as a serial line gives now and then, and as often as a single one in a burst.
+// The controller answered a garbled reply, and the poll goes again as soon as the line
+// is quiet; a lost one goes again once its answer window has passed, and its repeat's
+// answer is the answer. Either costs a few reply times, no hole: each bar keeps what
+// was served it. The bars of a wire run one after another on one program start.
+struct LinkFault {
+    const char* name;
+    const char* command; // to the simulator, as the bar passes 140.6 kN
+};
+const LinkFault kLinkFaults[] = {
+    {"one garbled reply", "badcrc 1"},
+    {"two garbled replies", "badcrc 2"},
+    {"three garbled replies", "badcrc 3"},
+    {"one unanswered poll", "silence 100"},
+};
+
+class LinkFaultsE2e : public SampleHolesE2e, public ::testing::WithParamInterface<SteelBench::Wire> {};
+
+TEST_P(LinkFaultsE2e, BarsWithRepliesGarbledOrLostAtTheirUpperYieldKeepWhatWasServed)
 {
-    ASSERT_NO_FATAL_FAILURE(Launch(false, QStringLiteral("steel"), 1, {{1, 10}, {2, 60}, {2, 120}}, float(kBarArea), 100));
-    ASSERT_TRUE(LoadReaches(140.6)) << Status().toStdString();
-    ASSERT_TRUE(sim.Command(QStringLiteral("badcrc 1")).startsWith(QLatin1String("ok")));
-    ExpectToldWhatWasServed();
+    const int bars = int(std::size(kLinkFaults));
+    ASSERT_NO_FATAL_FAILURE(Launch(false, QStringLiteral("steel"), 1, {{1, 10}, {2, 60}, {2, 120}}, float(kBarArea),
+                                   100, GetParam(), bars));
+    for (int n = 1; n <= bars; ++n) {
+        const LinkFault& fault = kLinkFaults[n - 1];
+        SCOPED_TRACE(fault.name);
+        if (n > 1)
+            ASSERT_NO_FATAL_FAILURE(StartNext());
+        ASSERT_TRUE(LoadReaches(140.6)) << Status().toStdString();
+        ASSERT_TRUE(sim.Command(QString::fromLatin1(fault.command)).startsWith(QLatin1String("ok")));
+        ASSERT_NO_FATAL_FAILURE(ExpectToldWhatWasServed(n));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Wires, LinkFaultsE2e, ::testing::Values(SteelBench::Wire::Tcp, SteelBench::Wire::Serial),
+                         [](const ::testing::TestParamInfo<SteelBench::Wire>& i) {
+                             return i.param == SteelBench::Wire::Tcp ? "tcp" : "serial";
+                         });
 
 // Held 1.8 s as the cube breaks: the highest sample is the last before the hole, and
 // the break is read after it. (The piston closes the gap to the cube twenty times

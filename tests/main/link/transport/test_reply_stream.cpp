@@ -128,6 +128,9 @@ TEST_F(LinkHome, RefusedReplyIsRecordedInTheDailyCrcLog)
     QByteArray bad = StatusReply(1);
     bad[10] = char(bad[10] ^ 1);
     link.ReceiveChunk(bad);
+    // Written once the burst is over (the file's sync would hold up the repeats).
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/xovlog.ini")));
+    link.ReceiveChunk(StatusReply(2));
 
     const plat::IniFile xovlog(dir.path() + QStringLiteral("/xovlog.ini"));
     const QStringList keys = xovlog.readSection(QStringLiteral("Log"));

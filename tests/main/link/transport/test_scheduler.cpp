@@ -3,6 +3,7 @@
 #include "link_test_support.h"
 
 #include <QThread>
+#include <cmath>
 
 #include "main/link/calib.h"
 #include "main/link/commands.h"
@@ -233,10 +234,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A controller on a serial line: a request crosses the line (10 bits a byte) and the
 // silence of 3.5 characters that ends it, the controller turns round, and its answer
-// crosses the line with its own silence. One answer can be made late. Requests that
-// come while the line is busy are answered after it (on a real line they would
-// collide: that is what `crossed` counts). The answers go through the scheduler as
-// the receive path hands them over.
+// crosses the line with its own silence, its bytes heard as they come. One answer can
+// be made late. Requests that come while the line is busy are answered after it (on a
+// real line they would collide: that is what `crossed` counts). The answers go through
+// the scheduler as the receive path hands them over, and its wake-ups are kept, on the
+// line's own clock.
 class LineWire : public LinkScheduler::Wire {
 public:
     LineWire(FLinkRuntime& rt, int baud, int tickMs) : rt_(rt), tickMs_(tickMs) { policy_.baudRate = baud; }
@@ -245,6 +247,8 @@ public:
     bool ready() const override { return true; }
     int tickMs() const override { return tickMs_; }
     void timedOut() override { ++timeOuts; }
+    qint64 nowUs() const override { return qint64(std::ceil(now * 1000)); }
+    void wakeAt(qint64 us) override { wake = double(us) / 1000; }
     void sendFrame(const QString& text) override
     {
         if (now < busyUntil)
@@ -255,28 +259,54 @@ public:
         const double answer = ExpectedReplyLength(text) * charMs + 3.5 * charMs;
         const double late = requests == lateAnswer ? lateMs : 0;
         busyUntil = std::max(now, busyUntil) + request + turnaroundMs + late + answer;
-        pending.push_back(busyUntil);
+        pending.push_back({busyUntil - answer, busyUntil - 3.5 * charMs, charMs});
         ++requests;
     }
-    // Answers that have arrived by each tick are taken, then the tick runs.
+    // Events in the order of their time: the bytes of an answer, its end, a wake-up
+    // the scheduler asked for, the tick.
     void RunUntil(LinkScheduler& s, double endMs)
     {
-        for (now = 0; now < endMs; now += tickMs_) {
-            while (!pending.empty() && pending.front() <= now) {
-                pending.erase(pending.begin());
-                ++replies;
-                s.AnswerArrived();
+        double nextTick = 0;
+        while (true) {
+            double at = nextTick;
+            if (!pending.empty())
+                at = std::min(at, pending.front().nextByte);
+            if (wake >= 0)
+                at = std::min(at, wake);
+            if (at >= endMs)
+                return;
+            now = std::max(now, at);
+            if (!pending.empty() && pending.front().nextByte <= now) {
+                Answer& a = pending.front();
+                s.Heard(*this, 1);
+                a.nextByte += a.charMs;
+                if (a.nextByte > a.end + 1e-9) {
+                    pending.erase(pending.begin());
+                    ++replies;
+                    s.AnswerArrived(*this);
+                }
+                s.Parsed(*this);
+                continue;
+            }
+            if (wake >= 0 && wake <= now) {
+                wake = -1;
+                s.Wake(*this);
+                continue;
             }
             s.tick(*this);
+            nextTick += tickMs_;
         }
     }
 
+    struct Answer {
+        double nextByte, end, charMs;
+    };
     int requests = 0, replies = 0, crossed = 0, timeOuts = 0;
-    double now = 0, busyUntil = 0;
+    double now = 0, busyUntil = 0, wake = -1;
     double turnaroundMs = 2;
     int lateAnswer = -1; // the request whose answer comes `lateMs` late
     double lateMs = 0;
-    std::vector<double> pending;
+    std::vector<Answer> pending;
 
 private:
     FLinkRuntime& rt_;
@@ -298,10 +328,11 @@ void PrintTo(const LateCase& c, std::ostream* os)
 
 class LineScheduler : public ::testing::TestWithParam<LateCase> {};
 
-// An answer late by tens of milliseconds is waited for. One later than the frame's
-// window is crossed by each repeat sent before it comes: the controller answers them
-// all, and the next frame waits for their answers instead of crossing them in its
-// turn, so no pile-up follows. Throughout, the line is kept busy: at most a tick lost per exchange.
+// An answer late by tens of milliseconds is waited for, and so is one whose bytes are
+// on the line by the end of the frame's window. One that has not begun by then is
+// crossed by each repeat sent before it begins: the controller answers them all, and
+// the next frame waits for their answers instead of crossing them in its turn, so no
+// pile-up follows. Throughout, the line is kept busy: at most a tick lost per exchange.
 TEST_P(LineScheduler, LateAnswerIsWaitedForAndNeverStartsAPileUp)
 {
     const LateCase& c = GetParam();
@@ -327,10 +358,271 @@ INSTANTIATE_TEST_SUITE_P(
                       LateCase{"all_in_time_9600_100ms", 9600, 100, 0, 0},
                       LateCase{"late_by_60ms_9600_10ms", 9600, 10, 60, 0},
                       LateCase{"late_by_90ms_19200_10ms", 19200, 10, 90, 0},
-                      LateCase{"late_by_150ms_9600_10ms", 9600, 10, 150, 1},
+                      LateCase{"late_by_150ms_9600_10ms", 9600, 10, 150, 0},
+                      LateCase{"late_by_250ms_9600_10ms", 9600, 10, 250, 1},
                       LateCase{"late_by_300ms_19200_10ms", 19200, 10, 300, 2},
-                      LateCase{"late_by_300ms_9600_100ms", 9600, 100, 300, 0}),
+                      LateCase{"late_by_300ms_9600_100ms", 9600, 100, 300, 1}),
     [](const ::testing::TestParamInfo<LateCase>& i) { return i.param.name; });
+
+// ---------------------------------------------------------------- the line's timing
+
+// A wire on a stepped clock: the frames the scheduler sent and when, and the wake-up
+// it asked for last. Nothing happens between two steps of the test.
+class StepWire : public LinkScheduler::Wire {
+public:
+    StepWire(FLinkRuntime& rt, int baud) : rt_(rt) { policy_.baudRate = baud; }
+
+    ControllerTransport::Policy policy() const override { return policy_; }
+    bool ready() const override { return true; }
+    int tickMs() const override { return 100; }
+    void timedOut() override {}
+    qint64 nowUs() const override { return now; }
+    void wakeAt(qint64 us) override { wake = us; }
+    void sendFrame(const QString& text) override
+    {
+        rt_.LastFrame = text;
+        sent.push_back({now, CompactFrameText(text)});
+    }
+
+    qint64 now = 0;
+    qint64 wake = -1;
+    std::vector<std::pair<qint64, QString>> sent;
+
+private:
+    FLinkRuntime& rt_;
+    ControllerTransport::Policy policy_;
+};
+
+struct WireCase {
+    std::string name;
+    int baud; // 0: TCP
+};
+
+void PrintTo(const WireCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The scheduler as the link drives it, over a serial line of 9600 baud and over TCP,
+// with the link's tick of 100 ms.
+class LineTiming : public ::testing::TestWithParam<WireCase> {
+protected:
+    LineTiming() : wire(rt, GetParam().baud) {}
+
+    bool Serial() const { return GetParam().baud > 0; }
+    qint64 Gap() const { return LinkScheduler::FrameGapUs(GetParam().baud); }
+    qint64 CharUs() const { return Serial() ? (10000000 + GetParam().baud - 1) / GetParam().baud : 0; }
+    qint64 WindowUs() const { return LinkScheduler::AnswerWindowMs(GetParam().baud, Poll) * 1000; }
+
+    void Tick(qint64 us)
+    {
+        wire.now = us;
+        s.tick(wire);
+    }
+    // A chunk of `bytes` bytes heard at `us`, as the receive path hands it over.
+    void Bytes(qint64 us, int bytes)
+    {
+        wire.now = us;
+        s.Heard(wire, bytes);
+        s.Parsed(wire);
+    }
+    // ... ending a good reply (returns what AnswerArrived said) or one refused with
+    // `owed` of its bytes still to come.
+    bool Good(qint64 us, int bytes = 65, bool echo = false)
+    {
+        wire.now = us;
+        s.Heard(wire, bytes);
+        const bool free = s.AnswerArrived(wire, echo);
+        s.Parsed(wire);
+        return free;
+    }
+    void Refused(qint64 us, int bytes = 65, int owed = 0)
+    {
+        wire.now = us;
+        s.Heard(wire, bytes);
+        s.AnswerRefused(wire, owed);
+        s.Parsed(wire);
+    }
+    // The wake-up asked for runs at its time; false when none is pending.
+    bool WakeUp()
+    {
+        if (wire.wake < 0)
+            return false;
+        wire.now = std::max(wire.now, wire.wake);
+        wire.wake = -1;
+        s.Wake(wire);
+        return true;
+    }
+    int Sent() const { return int(wire.sent.size()); }
+
+    FLinkRuntime rt;
+    QStringList queue;
+    LinkScheduler s{rt, queue};
+    StepWire wire;
+};
+
+// Garbled replies in a row: each is asked for again once the line has been quiet for
+// the frame's silence after its last byte (over TCP at once), never within it, up to
+// QuickRepeats of them; a controller whose replies stay garbled is asked at the ticks.
+TEST_P(LineTiming, ARefusedReplyIsAskedAgainOnceTheLineIsQuiet)
+{
+    Tick(0);
+    ASSERT_EQ(Sent(), 1);
+    qint64 at = 85000;
+    for (int n = 1; n <= LinkScheduler::QuickRepeats; ++n) {
+        SCOPED_TRACE(n);
+        Refused(at);
+        EXPECT_EQ(wire.wake, at + Gap());
+        if (Serial()) {
+            wire.now = at + Gap() - 1;
+            s.Wake(wire);
+            EXPECT_EQ(Sent(), n) << "a frame within the silence after the refused reply";
+        }
+        ASSERT_TRUE(WakeUp());
+        ASSERT_EQ(Sent(), n + 1);
+        EXPECT_EQ(wire.sent.back().first, at + Gap());
+        EXPECT_EQ(wire.sent.back().second, CompactFrameText(Poll));
+        at += Gap() + 85000;
+    }
+    Refused(at);
+    wire.now = at + 50000;
+    s.Wake(wire);
+    EXPECT_EQ(Sent(), LinkScheduler::QuickRepeats + 1) << "asked again at once beyond the burst";
+    Tick(at + 60000);
+    ASSERT_EQ(Sent(), LinkScheduler::QuickRepeats + 2) << "not asked again at the tick";
+    // A good reply ends the burst: the next refused one is asked for at once again.
+    at += 60000 + 85000;
+    EXPECT_TRUE(Good(at));
+    Tick(at + 15000);
+    ASSERT_EQ(Sent(), LinkScheduler::QuickRepeats + 3);
+    Refused(at + 15000 + 85000);
+    ASSERT_TRUE(WakeUp());
+    EXPECT_EQ(Sent(), LinkScheduler::QuickRepeats + 4);
+}
+
+// A late answer of another size (a 9-byte reply while the poll's 65 bytes are awaited)
+// is refused on its header: the poll is asked for again only once the rest of that
+// answer has passed and the line is quiet after it, so the repeat does not collide with
+// it on the pair. Over TCP, where nothing collides, once the rest has come.
+TEST_P(LineTiming, AReplyRefusedOnItsHeaderIsAskedAgainOnlyOnceTheLineIsQuiet)
+{
+    Tick(0);
+    Refused(30000, 4, 5); // the head: address, function, byte count and one byte more
+    if (Serial()) {
+        EXPECT_EQ(wire.wake, 30000 + Gap() + 5 * CharUs());
+        wire.now = 30000 + Gap() + 1000; // the silence after the head has passed
+        s.Wake(wire);
+    } else {
+        wire.now = 30000;
+        s.Wake(wire);
+    }
+    EXPECT_EQ(Sent(), 1) << "asked again before the rest of the answer passed";
+    Bytes(33000, 3);
+    if (Serial()) {
+        EXPECT_EQ(wire.wake, 33000 + Gap() + 2 * CharUs());
+    }
+    s.Wake(wire);
+    EXPECT_EQ(Sent(), 1);
+    Bytes(35000, 2);
+    EXPECT_EQ(wire.wake, 35000 + Gap());
+    ASSERT_TRUE(WakeUp());
+    ASSERT_EQ(Sent(), 2);
+    EXPECT_EQ(wire.sent.back().first, 35000 + Gap());
+}
+
+// A poll the controller never answered is asked for again once its answer window has
+// passed (184 ms at 9600 baud, 100 ms over TCP), not at the sixth tick; the repeat's
+// answer is the answer, and the next frame goes at the next tick. On the pair it waits
+// only until the line has stayed quiet for the controller's turnaround after that
+// answer, in case the first poll's answer had merely come late.
+TEST_P(LineTiming, ALostReplyIsAskedAgainAfterItsWindowAndTheRepeatsAnswerIsTheAnswer)
+{
+    Tick(0);
+    const QString rate = BuildWriteFloatFrame(54, 1);
+    queue << rate;
+    EXPECT_EQ(wire.wake, WindowUs());
+    wire.now = WindowUs() - 1000;
+    s.Wake(wire);
+    Tick(WindowUs() - 1000);
+    EXPECT_EQ(Sent(), 1) << "repeated within the answer window";
+    ASSERT_TRUE(WakeUp());
+    ASSERT_EQ(Sent(), 2);
+    EXPECT_EQ(wire.sent[1], std::make_pair(WindowUs(), CompactFrameText(Poll)));
+
+    const qint64 answered = WindowUs() + (Serial() ? 85000 : 1000);
+    const bool free = Good(answered);
+    if (Serial()) {
+        EXPECT_FALSE(free);
+        Tick(answered + Gap() + 10000);
+        EXPECT_EQ(Sent(), 2) << "sent within the turnaround after the answer";
+        EXPECT_EQ(wire.wake, answered + Gap() + LinkScheduler::TurnaroundMs * 1000);
+        ASSERT_TRUE(WakeUp());
+    } else {
+        EXPECT_TRUE(free);
+        Tick(answered + 99000);
+    }
+    ASSERT_EQ(Sent(), 3) << "the next frame waited for the answer to a poll the controller never heard";
+    EXPECT_EQ(wire.sent[2].second, CompactFrameText(rate));
+    EXPECT_EQ(rt.AwaitedReplies, 1);
+}
+
+// On the pair, the first poll's answer came late, after its repeat went out, and the
+// controller answers the repeat too: its answer begins within the turnaround, and the
+// next frame waits for it.
+TEST(LineTimingSerial, ARepeatsAnswerThatFollowsALateOneIsWaitedFor)
+{
+    FLinkRuntime rt;
+    QStringList queue;
+    LinkScheduler s(rt, queue);
+    StepWire wire(rt, 9600);
+    s.tick(wire);
+    const qint64 window = LinkScheduler::AnswerWindowMs(9600, Poll) * 1000;
+    wire.now = window;
+    s.Wake(wire);
+    ASSERT_EQ(wire.sent.size(), 2u);
+    const auto reply = [&](qint64 us, int bytes, bool last) {
+        wire.now = us;
+        s.Heard(wire, bytes);
+        if (last)
+            s.AnswerArrived(wire);
+        s.Parsed(wire);
+    };
+    const qint64 gap = LinkScheduler::FrameGapUs(9600);
+    reply(window + 30000, 65, true); // the first poll's answer, late
+    const qint64 begun = window + 30000 + gap + 5000;
+    for (int piece = 0; piece < 3; ++piece) { // the repeat's, in three pieces
+        reply(begun + piece * 20000, piece < 2 ? 20 : 25, piece == 2);
+        if (piece < 2) {
+            wire.now = begun + piece * 20000 + 15000;
+            s.tick(wire);
+            s.Wake(wire);
+            EXPECT_EQ(wire.sent.size(), 2u) << "a frame crossed the repeat's answer";
+        }
+    }
+    wire.now = begun + 40000 + gap;
+    s.tick(wire);
+    EXPECT_EQ(wire.sent.size(), 3u);
+}
+
+// A stop heading the queue does not wait for the line's quiet after a repeat's answer:
+// it goes once the frame's silence has passed, ahead of what the run had queued.
+TEST_P(LineTiming, AStopStillGoesFirst)
+{
+    Tick(0);
+    ASSERT_TRUE(WakeUp()); // the poll's repeat
+    ASSERT_EQ(Sent(), 2);
+    const QString stop = BuildWriteFloatFrame(28, 121);
+    queue << stop << BuildWriteFloatFrame(28, 104);
+    const qint64 answered = WindowUs() + (Serial() ? 85000 : 1000);
+    Good(answered);
+    EXPECT_EQ(wire.wake, answered + Gap());
+    ASSERT_TRUE(WakeUp());
+    ASSERT_EQ(Sent(), 3);
+    EXPECT_EQ(wire.sent[2], std::make_pair(answered + Gap(), CompactFrameText(stop)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wires, LineTiming, ::testing::Values(WireCase{"serial_9600", 9600}, WireCase{"tcp", 0}),
+                         [](const ::testing::TestParamInfo<WireCase>& i) { return i.param.name; });
 
 // Commands queued together (a step's rate and its command word, at the yield) go out
 // as their echoes and replies come, and the status poll follows the last echo at
@@ -383,11 +675,12 @@ QByteArray StatusWithCommand(float word)
     return ReadReply(v);
 }
 
-// After a silence the controller answers the last repeat of the poll and never the
-// ones sent into the silence: the next frame waits out their window (a late answer
-// would cross it), but the stop of a specimen ended there goes at once, ahead of
-// what the run had queued (TCP, not connected: frames are only prepared).
-TEST_F(LinkHome, AStopAfterASilenceDoesNotWaitForTheRepeatsItLeftUnanswered)
+// After a silence the controller answers the last repeat of the poll and none of the
+// frames sent into the silence. Over TCP that answer is the answer: the next frame goes
+// at the next tick, and the stop of a specimen ended there goes ahead of what the run
+// had queued (not connected: frames are only prepared). (On a serial line the wait for
+// the line's quiet after it: LineTiming.)
+TEST_F(LinkHome, AfterASilenceTheRepeatsAnswerIsTheAnswer)
 {
     for (const bool stop : {true, false}) {
         SCOPED_TRACE(stop);
@@ -408,22 +701,20 @@ TEST_F(LinkHome, AStopAfterASilenceDoesNotWaitForTheRepeatsItLeftUnanswered)
         else
             CommandQueue.prepend(head);
         link.Tm_com1Timer();
+        ASSERT_EQ(sent.size(), 3) << "the next frame waited for an answer that was never asked for";
+        EXPECT_EQ(CompactFrameText(sent[2]), CompactFrameText(head));
         if (stop) {
-            ASSERT_EQ(sent.size(), 3);
-            EXPECT_EQ(CompactFrameText(sent[2]), CompactFrameText(head));
             EXPECT_TRUE(CommandQueue.isEmpty()) << "the run's next course is dropped";
-        } else {
-            EXPECT_EQ(sent.size(), 2) << "a frame crossed the answer still due";
         }
     }
 }
 
 // A reply with a wrong CRC (common on a serial line) or a write echo that is garbled:
-// the controller has answered and the line is free, so the frame goes again at the
-// next tick, not six ticks later, which would leave a hole in a running specimen's
-// samples. A refused late answer to a frame already repeated frees nothing: the
-// repeat's answer is still due. Serial (port closed: frames only prepared) and TCP.
-TEST_F(LinkHome, ARefusedAnswerIsAskedForAgainAtTheNextTick)
+// the controller has answered and the line is free, so the frame goes again as soon as
+// the line is quiet, without waiting for a tick: a burst of garbled replies costs a
+// few reply times, not a tick each, and leaves no hole in a running specimen's
+// samples. Serial (port closed: frames only prepared) and TCP; no regular tick runs.
+TEST_F(LinkHome, ARefusedAnswerIsAskedForAgainOnceTheLineIsQuiet)
 {
     auto garbled = [](QByteArray frame) {
         frame[frame.size() - 1] = char(frame[frame.size() - 1] ^ 0x5A);
@@ -437,42 +728,29 @@ TEST_F(LinkHome, ARefusedAnswerIsAskedForAgainAtTheNextTick)
         LinkStatus.LinkType = type;
         QStringList sent;
         QObject::connect(&link, &ControllerLink::FrameSent, [&](const QString& f) { sent << CompactFrameText(f); });
-        // On a serial line no frame starts within the silence that ends the one heard.
-        const auto tickAfterReply = [&] {
-            if (type == 1)
-                QThread::usleep(unsigned(4 * LinkScheduler::FrameGapUs(std::max(1200, LinkStatus.BaudRate))));
-            link.Tm_com1Timer();
-        };
+        link.Tm_com1().setInterval(60000);
+        link.Tm_com1().start();
         link.Tm_com1Timer();
-        link.ReceiveChunk(garbled(StatusReply()));
-        tickAfterReply();
-        ASSERT_EQ(sent.size(), 2) << "the poll asked for again at once";
-        EXPECT_EQ(sent[1], CompactFrameText(Poll));
+        for (int n = 1; n <= LinkScheduler::QuickRepeats; ++n) {
+            link.ReceiveChunk(garbled(StatusReply()));
+            ASSERT_TRUE(WaitFor([&] { return sent.size() == n + 1; }, 2000)) << "refused reply " << n;
+            EXPECT_EQ(sent.last(), CompactFrameText(Poll));
+        }
         link.ReceiveChunk(StatusReply());
         EXPECT_TRUE(LinkRuntime.ReplyDone) << "its answer was the one awaited";
 
-        // A write whose echo comes garbled is written again at the next tick.
+        // A write whose echo comes garbled is written again.
         const QString rate = BuildWriteFloatFrame(54, 2);
         CommandQueue << rate;
-        tickAfterReply();
-        ASSERT_EQ(sent.size(), 3);
+        link.Tm_com1Timer(); // on a serial line held for the silence after the reply
+        ASSERT_TRUE(WaitFor([&] { return sent.last() == CompactFrameText(rate); }, 2000));
+        const int before = int(sent.size());
         link.ReceiveChunk(garbled(WriteEcho(54)));
-        tickAfterReply();
-        ASSERT_EQ(sent.size(), 4);
-        EXPECT_EQ(sent[3], CompactFrameText(rate));
+        ASSERT_TRUE(WaitFor([&] { return sent.size() == before + 1; }, 2000));
+        EXPECT_EQ(sent.last(), CompactFrameText(rate));
         link.ReceiveChunk(WriteEcho(54));
         EXPECT_TRUE(LinkRuntime.ReplyDone);
-
-        // A poll left unanswered is repeated at its sixth tick; the first answer then
-        // comes, refused: the repeat's answer is still on its way and is waited for.
-        const int before = int(sent.size());
-        for (int i = 0; i < 7; ++i)
-            tickAfterReply();
-        ASSERT_EQ(int(sent.size()), before + 2);
-        link.ReceiveChunk(garbled(StatusReply()));
-        tickAfterReply();
-        EXPECT_EQ(int(sent.size()), before + 2) << "a frame crossed the answer still due";
-        EXPECT_EQ(link.LinkLabel(), ControllerLink::OnlineText);
+        link.Tm_com1().stop();
     }
 }
 
