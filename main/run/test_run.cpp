@@ -989,7 +989,17 @@ void TestRun::EndSpecimen(const SpecimenEnd& end)
             EndWithoutResult(false);
             return;
         }
-        if (running && (code == 88 || code == 155) && end.cause == Cause::OperatorStop) {
+        if (running && (code == 53 || code == 54)) {
+            if (const std::optional<HoleRead> hole = CloseOwn()) {
+                // The value it keeps was read next to a hole in the samples: no result.
+                told = SpecimenEnd(Cause::Missed);
+                told.gap.kind = SampleGap::Kind::Hole;
+                told.gap.seconds = hole->hole.seconds;
+                told.gap.what = hole->what;
+                outcome = Outcome::KeptUnfinished;
+            }
+        } else {
+            // The end of specimen of its family (88 and 155 at the operator's stop).
             tm_savedata1.stop();
             TM_QMZ.stop();
             Buttons.simEnd = false;
@@ -1003,13 +1013,6 @@ void TestRun::EndSpecimen(const SpecimenEnd& end)
             end_->FinishSample();
             SetExpBtn(false);
             CurSeries.WYQXZ_PosiV = -1;
-        } else if (const std::optional<HoleRead> hole = CloseOwn()) {
-            // The value it keeps was read next to a hole in the samples: no result.
-            told = SpecimenEnd(Cause::Missed);
-            told.gap.kind = SampleGap::Kind::Hole;
-            told.gap.seconds = hole->hole.seconds;
-            told.gap.what = hole->what;
-            outcome = Outcome::KeptUnfinished;
         }
         if (outcome == Outcome::Finished && endFoundInside_) {
             // The end of specimen found its result at a hole.
@@ -1085,10 +1088,7 @@ void TestRun::ResetAfterStop()
 
 std::optional<HoleRead> TestRun::CloseOwn()
 {
-    const int code = CurExpType.TypeSign1;
-    const Hook<std::optional<HoleRead>()>& close = code == 53 ? Hooks.ProofLoadStop : Hooks.SlipStop;
-    if (RunState <= 0 || (code != 53 && code != 54) || !close)
-        return std::nullopt;
+    const Hook<std::optional<HoleRead>()>& close = CurExpType.TypeSign1 == 53 ? Hooks.ProofLoadStop : Hooks.SlipStop;
     tm_savedata1.stop();
     TM_QMZ.stop();
     Buttons.simEnd = false;
@@ -1097,7 +1097,9 @@ std::optional<HoleRead> TestRun::CloseOwn()
         Hooks.StopPosiProt();
     RunState = 0;
     sink_->PhaseChanged(RunState);
-    std::optional<HoleRead> hole = close();
+    const std::optional<HoleRead> hole = close ? close() : std::nullopt;
+    if (!close)
+        SetExpBtn(false);
     StopProgrammeSteps();
     CurSeries.WYQXZ_PosiV = -1;
     emit buttonsChanged();

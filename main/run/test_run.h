@@ -271,7 +271,8 @@ private:
     void EndWithoutResult(bool running);
     // The run's controls back to idle after a stop that ended nothing of its own.
     void ResetAfterStop();
-    // Codes 53 and 54 close by their stop routines; nullopt when they finished.
+    // Codes 53 and 54 close by their stop routines (unbound: nothing is evaluated);
+    // nullopt when they finished.
     std::optional<HoleRead> CloseOwn();
     // The stop of `end`'s cause, ahead of whatever the run had queued.
     void StopFor(const SpecimenEnd& end);
