@@ -21,31 +21,64 @@ int TextWidth(const QString& text)
     return HeadTextSize(text, kNotePoints).width();
 }
 
-bool BreakAfter(QChar c)
+bool Wide(QChar c)
 {
-    return c == u'，' || c == u'、' || c == u'；' || c == u' ';
+    return c.unicode() >= 0x2E80;
+}
+
+// Marks that stay with the text before them, and those that stay with the text after.
+bool Closing(QChar c)
+{
+    return QStringView(u"，、；：。！？）》」』,.;:!?)%").contains(c);
+}
+bool Opening(QChar c)
+{
+    return QStringView(u"（《「『(").contains(c);
+}
+
+// Whether a line may break between `a` and `b`: beside a Chinese character, as
+// Chinese text is set, but never inside a run of narrow characters (a value with its
+// unit, "9604 mm²", or a size, "150*150*550"), before a closing mark or after an
+// opening one.
+bool MayBreak(QChar a, QChar b)
+{
+    if (Closing(b) || Opening(a))
+        return false;
+    return Wide(a) || Wide(b);
 }
 
 } // namespace
 
 QStringList NoteLines(const QString& note, int width)
 {
+    // The note in pieces that are never parted.
+    const QString text = note.trimmed();
+    QStringList pieces;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (i == 0 || MayBreak(text[i - 1], text[i]))
+            pieces << QString();
+        pieces.last() += text[i];
+    }
     QStringList lines;
     QString line;
-    int lastBreak = -1; // the last place in `line` after which it may break
-    for (const QChar c : note.trimmed()) {
-        line += c;
-        if (line.size() > 1 && TextWidth(line) > width) {
-            const qsizetype cut = lastBreak >= 0 ? lastBreak + 1 : line.size() - 1;
-            lines << line.left(cut).trimmed();
-            line = line.mid(cut);
-            lastBreak = -1;
-            for (qsizetype i = 0; i + 1 < line.size(); ++i)
-                if (BreakAfter(line[i]))
-                    lastBreak = int(i);
+    const auto fits = [width](const QString& t) { return TextWidth(t.trimmed()) <= width; };
+    for (const QString& piece : pieces) {
+        if (fits(line + piece)) {
+            line += piece;
+            continue;
         }
-        if (BreakAfter(c))
-            lastBreak = int(line.size()) - 1;
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+        line.clear();
+        // A piece wider than a line on its own (no note has one) is parted where it
+        // reaches the edge.
+        for (const QChar c : piece) {
+            if (line.size() > 0 && !fits(line + c)) {
+                lines << line.trimmed();
+                line.clear();
+            }
+            line += c;
+        }
     }
     if (!line.trimmed().isEmpty())
         lines << line.trimmed();

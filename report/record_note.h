@@ -13,9 +13,10 @@
 
 namespace rpt {
 
-// The note's lines for a table `width` design pixels wide: broken after "，", "、",
-// "；" or a space where a line would run past the width, inside a word only where a
-// word alone does not fit.
+// The note's lines for a table `width` design pixels wide, each as full as the width
+// lets it: broken beside a Chinese character where a line would run past the width,
+// never inside a value with its unit ("9604 mm²") or a size, before a closing mark or
+// after an opening one; inside such a run only where it alone does not fit a line.
 QStringList NoteLines(const QString& note, int width);
 
 // Puts `note` below table `gid` of the print copies (after filling): a new table of one

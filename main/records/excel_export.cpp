@@ -123,8 +123,8 @@ QString BuildGroupSheet(const QString& groupDb, const QString& indexDb, const QS
         }
 
         // The tensile blocks below hold each specimen's area; the other kinds show the
-        // group's size alone, and a specimen worked over another area says it in a
-        // block of its own.
+        // group's size alone, and a specimen worked over another area (any specimen of
+        // a group without a size) says it in a block of its own.
         std::map<qlonglong, QString> ownAreas;
         if (!tensile) {
             std::vector<std::pair<qlonglong, QString>> ids;

@@ -30,10 +30,13 @@ OwnAreas SpecimensOwnAreas(const QString& groupDb, const std::vector<std::pair<q
                              {size_rows::kSize});
         out.size = q.next() ? q.value(0).toString().trimmed() : QString();
     }
+    // A group with no size at all (metal compression pieces, measured one by one) gives
+    // none of its specimens' areas: each is the specimen's own.
+    const bool sizeless = out.size.isEmpty();
     const std::optional<double> section = SizeSection(CurExpType.TypeSign1, out.size);
-    if (!section)
+    if (!section && !sizeless)
         return out;
-    out.sizeArea = *section;
+    out.sizeArea = section.value_or(0);
     const QString name = AreaParamName();
     for (const auto& [no, id] : specimens) {
         QSqlQuery q = RunSql(groupDb,
@@ -46,7 +49,7 @@ OwnAreas SpecimensOwnAreas(const QString& groupDb, const std::vector<std::pair<q
         const auto area = plat::ParseReal(stored);
         // Stored as a Single or rounded to 0.01 mm², an area of the size's own section
         // reads the same to 0.01 mm² (17671.46 for Φ150).
-        if (area && *area > 0 && AreaText(*area) != AreaText(*section))
+        if (area && *area > 0 && (sizeless || AreaText(*area) != AreaText(*section)))
             out.specimens.push_back({no, stored});
     }
     return out;
@@ -54,7 +57,9 @@ OwnAreas SpecimensOwnAreas(const QString& groupDb, const std::vector<std::pair<q
 
 QString OwnAreaNote(const OwnAreas& areas)
 {
-    if (areas.specimens.empty())
+    // Without a size there is nothing to set an area against: the record lists each
+    // specimen's area in its rows.
+    if (areas.specimens.empty() || areas.size.isEmpty())
         return {};
     // The specimens of one area together, the areas in the order of their first specimen.
     std::vector<std::pair<QString, QStringList>> byArea;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <QPaintDevice>
 #include <QWidget>
 #include <qcustomplot.h>
@@ -242,10 +243,13 @@ int LastTickOverflow(QCustomPlot* plot, int width)
     return overflow;
 }
 
-// The mark labels placed so that none covers another: a label that would overlap one
-// already placed goes up, above it. One that goes above the plot area is not drawn
-// (the plot area clips it). The labels placed are kept by strips of the chart's width,
-// so that a label is held against its neighbours only: a long group has thousands.
+// The mark labels placed beside their points, inside the plot area and none over
+// another: each takes the first place around its point that is free (PlacesAround),
+// moved along the axis into the plot area
+// where it would stand past an axis. Only a label that finds no free place there goes
+// up above the ones in its way; one pushed out of the plot area is not drawn. The
+// labels placed are kept by strips of the chart's width, so that a label is held
+// against its neighbours only: a long group has thousands.
 struct PlacedLabels {
     struct Moved {
         QCPItemText* item;
@@ -255,61 +259,99 @@ struct PlacedLabels {
     std::vector<Moved> moved; // to put back after the drawing
 };
 
+// Where a label of `size` may stand around its point `at`, first choice first: above
+// it, then to the lower right, below a curve that rose to the point (the empty side of
+// a tensile or compression curve), then the other sides.
+std::vector<QRectF> PlacesAround(QPointF at, QSizeF size)
+{
+    constexpr double kGap = 2; // between a point's dot and its label
+    const double w = size.width(), h = size.height();
+    const double above = at.y() - kGap - h, below = at.y() + kGap, middle = at.y() - h / 2;
+    const double centre = at.x() - w / 2, right = at.x() + kGap, left = at.x() - kGap - w;
+    const double beside = kGap + 2; // past the dot's radius
+    return {QRectF(centre, above, w, h), QRectF(right, above, w, h),          QRectF(right, below, w, h),
+            QRectF(left, above, w, h),   QRectF(at.x() + beside, middle, w, h), QRectF(centre, below, w, h),
+            QRectF(at.x() - beside - w, middle, w, h), QRectF(left, below, w, h)};
+}
+
+// `box` moved the least into `area` (as far as it fits there).
+QRectF Inside(QRectF box, const QRectF& area)
+{
+    if (box.right() > area.right())
+        box.moveRight(area.right());
+    if (box.left() < area.left())
+        box.moveLeft(area.left());
+    if (box.bottom() > area.bottom())
+        box.moveBottom(area.bottom());
+    if (box.top() < area.top())
+        box.moveTop(area.top());
+    return box;
+}
+
 void PlaceMarkLabels(QCustomPlot* plot, PlacedLabels& out)
 {
     struct Label {
         QCPItemText* item;
         QPointF anchor;
-        QRectF box;
+        QSizeF size;
     };
     std::vector<Label> labels;
     for (int i = 0; i < plot->itemCount(); ++i) {
         auto* t = qobject_cast<QCPItemText*>(plot->item(i));
         if (!t || !t->visible() || t->position->type() != QCPItemPosition::ptPlotCoords)
             continue;
-        const QPointF anchor = t->position->pixelPosition();
         const QMargins pad = t->padding();
-        const QSizeF size = QFontMetricsF(t->font()).size(Qt::TextSingleLine, t->text()) +
-                            QSizeF(pad.left() + pad.right(), pad.top() + pad.bottom());
-        // Centred above its point (the labels' alignment).
-        labels.push_back({t, anchor, QRectF(anchor.x() - size.width() / 2, anchor.y() - size.height(), size.width(),
-                                           size.height())});
+        labels.push_back({t, t->position->pixelPosition(),
+                          QFontMetricsF(t->font()).size(Qt::TextSingleLine, t->text()) +
+                              QSizeF(pad.left() + pad.right(), pad.top() + pad.bottom())});
     }
     std::stable_sort(labels.begin(), labels.end(),
                      [](const Label& a, const Label& b) { return a.anchor.x() < b.anchor.x(); });
     constexpr double kStrip = 32;
-    const double top = plot->axisRect()->top();
+    // Inside the axes' lines, which would cross a label standing on them.
+    const QRectF area = QRectF(plot->axisRect()->rect()).adjusted(1, 1, -1, -1);
     std::vector<QRectF> placed;
     std::map<long long, std::vector<size_t>> strips; // strip → labels placed across it
     const auto stripsOf = [](const QRectF& box) {
         return std::pair{(long long)std::floor(box.left() / kStrip), (long long)std::floor(box.right() / kStrip)};
     };
-    for (Label& l : labels) {
-        const auto [first, last] = stripsOf(l.box);
-        for (bool clash = true; clash && l.box.top() >= top;) {
-            clash = false;
-            for (long long s = first; s <= last && !clash; ++s) {
-                const auto it = strips.find(s);
-                if (it == strips.end())
-                    continue;
+    // The label placed first that `box` would cover; none: -1.
+    const auto inTheWay = [&](const QRectF& box) {
+        const auto [first, last] = stripsOf(box);
+        for (long long s = first; s <= last; ++s)
+            if (const auto it = strips.find(s); it != strips.end())
                 for (size_t k : it->second)
-                    if (l.box.intersects(placed[k])) {
-                        l.box.moveBottom(placed[k].top() - 1);
-                        clash = true;
-                        break;
-                    }
+                    if (box.intersects(placed[k]))
+                        return int(k);
+        return -1;
+    };
+    for (Label& l : labels) {
+        const std::vector<QRectF> places = PlacesAround(l.anchor, l.size);
+        std::optional<QRectF> box;
+        for (const QRectF& p : places)
+            if (const QRectF in = Inside(p, area); inTheWay(in) < 0) {
+                box = in;
+                break;
             }
+        if (!box) {
+            // Above the labels in the way, as far up as they reach.
+            QRectF up = Inside(places.front(), area);
+            for (int k = inTheWay(up); k >= 0 && up.top() >= area.top(); k = inTheWay(up))
+                up.moveBottom(placed[size_t(k)].top() - 1);
+            box = up;
         }
         out.moved.push_back({l.item, l.item->position->coords(), l.item->visible()});
-        if (l.box.top() < top) {
+        if (box->top() < area.top()) {
             l.item->setVisible(false);
             continue;
         }
+        const auto [first, last] = stripsOf(*box);
         for (long long s = first; s <= last; ++s)
             strips[s].push_back(placed.size());
-        placed.push_back(l.box);
+        placed.push_back(*box);
+        // The item's alignment is its box's bottom centre.
         l.item->position->setType(QCPItemPosition::ptAbsolute);
-        l.item->position->setCoords(l.box.center().x(), l.box.bottom());
+        l.item->position->setCoords(box->center().x(), box->bottom());
     }
 }
 

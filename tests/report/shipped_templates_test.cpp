@@ -48,8 +48,10 @@ const std::vector<Column> kTensile = {
 const std::vector<Column> kAxial = {{"破坏载荷", "B"}, {"轴向抗拉强度", "C"}, {"极限拉伸值", "D"}, {"弹性模量", "E"},
                                     {"断裂位置符合要求", "F"}};
 const std::vector<Column> kCover = {{"最大力", "B"}, {"残留变形", "C"}, {"是否有裂纹", "D"}};
-const std::vector<Column> kMetal = {{"最大压缩力", "B"},        {"最大抗压强度", "C"},       {"压缩弹性模量", "D"},
-                                     {"上压缩屈服强度", "B", 3}, {"下压缩屈服强度", "C", 3}, {"规定非比例压缩强度", "D", 3}};
+// Each metal piece's own S0 beside its strengths: the group has no size that gives it.
+const std::vector<Column> kMetal = {{"原始横截面积S0", "B"},    {"最大压缩力", "C"},         {"最大抗压强度", "D"},
+                                     {"压缩弹性模量", "E"},      {"上压缩屈服强度", "B", 3}, {"下压缩屈服强度", "C", 3},
+                                     {"规定非比例压缩强度", "D", 3}};
 const std::vector<Column> kModulusGroup = {{"有效力值(kN)", "B7"}, {"有效强度(MPa)", "D7"}};
 const std::vector<Column> kCompressive = {{"最大力", "B"}, {"抗压强度", "C"}};
 const std::vector<Column> kFlexural = {{"最大力", "B"}, {"抗折强度", "C"}};

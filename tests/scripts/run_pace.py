@@ -4,10 +4,12 @@
     run_pace.py SOURCE_DIR XOVSIM
 
 The script runs as it is, in a tree of its own: its build steps (install-deps and
-cmake) do nothing there, the build folder holds the real simulator and, as the main
-program, a stand-in that notes the pace it was given and ends. A value that is no pace
-stops the script before anything is made or started, with a message naming the
-variable as the user set it; a pace starts the simulator at that pace and the program.
+cmake) only note that they ran, the build folder holds the real simulator and, as the
+main program, a stand-in that notes the pace it was given and ends. A value that is no
+pace stops the script before anything is installed, built, made or started, with a
+message naming the variable as the user set it; a pace starts the simulator at that
+pace and the program. The script judges a value before the build, by a rule of its
+own: for every value it judges as the simulator's --check-pace does.
 """
 import os
 import shutil
@@ -29,9 +31,9 @@ def tree(work, source, xovsim):
     root = os.path.join(work, "src")
     os.makedirs(os.path.join(root, "scripts"))
     shutil.copy(os.path.join(source, "scripts", "run"), os.path.join(root, "scripts", "run"))
-    executable(os.path.join(root, "scripts", "install-deps"), "#!/bin/sh\nexit 0\n")
-    # cmake configures and builds nothing: the build is laid out below.
-    executable(os.path.join(work, "path", "cmake"), "#!/bin/sh\nexit 0\n")
+    # The build steps note that they ran; the build is laid out below.
+    executable(os.path.join(root, "scripts", "install-deps"), f"#!/bin/sh\necho install-deps >> {work}/built\n")
+    executable(os.path.join(work, "path", "cmake"), f"#!/bin/sh\necho cmake >> {work}/built\n")
     build = os.path.join(work, "build")
     os.makedirs(os.path.join(build, "bin"))
     os.symlink(xovsim, os.path.join(build, "bin", "xovsim"))
@@ -40,7 +42,7 @@ def tree(work, source, xovsim):
     # script started (its parent's other children), then ends.
     executable(os.path.join(kalmora, "Kalmora"), f"""#!{sys.executable}
 import os
-lines = ["pace=" + os.environ.get("KALMORA_TIME_SCALE", "unset")]
+lines = ["pace=" + repr(os.environ.get("KALMORA_TIME_SCALE", "unset"))]
 for pid in filter(str.isdigit, os.listdir("/proc")):
     try:
         stat = open(f"/proc/{{pid}}/stat").read()
@@ -74,6 +76,15 @@ def run(root, build, home, work, value):
                           timeout=60)
 
 
+def simulator_pace(xovsim, value):
+    """The pace `xovsim --check-pace` takes from the value, or None when it refuses it."""
+    env = {k: v for k, v in os.environ.items() if k != "KALMORA_TIME_SCALE"}
+    if value is not None:
+        env["KALMORA_TIME_SCALE"] = value
+    r = subprocess.run([xovsim, "--check-pace"], env=env, capture_output=True, text=True, timeout=30)
+    return r.stdout.strip() if r.returncode == 0 else None
+
+
 def main():
     source, xovsim = sys.argv[1], os.path.abspath(sys.argv[2])
     # (the value, the pace the simulator runs at, or None when refused)
@@ -81,6 +92,11 @@ def main():
         ("500", None), ("0.05", None), ("fast", None), ("1e1x", None), ("0x10", None),
         ("20", "20"), (" 10 ", "10"), ("0.1", "0.1"), (None, "1"),
     ]
+    # Values the script and the simulator must judge alike: the bounds and just past
+    # them, the forms of a number the programs read, and what is no number.
+    cases += [(v, simulator_pace(xovsim, v)) for v in (
+        "100", "1e2", "100.0000000001", "0.0999999", ".5", "5.", "+5", "-5", "1e-1",
+        "\t7\n", "", "  ", "1e400", "1e-400", "nan", "inf", "1,5", "5 5", "e1", ".", "1e", "٥")]
     failed = 0
     for value, pace in cases:
         failures = []
@@ -101,16 +117,19 @@ def main():
                 if os.path.exists(started) or "xovsim answers" in r.stderr or os.path.exists(
                         os.path.join(home, "SystemSet", "帮助文档.md")):
                     failures.append(f"something was made or started: {said}")
+                if os.path.exists(os.path.join(work, "built")):
+                    built = open(os.path.join(work, "built")).read().split()
+                    failures.append(f"refused only after {' and '.join(built)}: {said}")
             elif r.returncode != 0 or not os.path.exists(started):
                 failures.append(f"the program did not start: {said}\n{r.stdout}")
             else:
                 lines = open(started, encoding="utf-8").read().splitlines()
-                want = f"pace={'unset' if value is None else value}"
+                want = "pace=" + repr("unset" if value is None else value)
                 if lines[:1] != [want]:
                     failures.append(f"{value!r}: the program was given {lines[:1]}, not {want}")
                 sims = [line.split() for line in lines[1:]]
                 if len(sims) != 1 or "--time-scale" not in sims[0] or \
-                        sims[0][sims[0].index("--time-scale") + 1] != pace:
+                        float(sims[0][sims[0].index("--time-scale") + 1]) != float(pace):
                     failures.append(f"{value!r}: the simulator is not at pace {pace}: {lines[1:]}")
         for f in failures:
             print(f)

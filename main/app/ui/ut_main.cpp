@@ -20,6 +20,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -64,6 +65,29 @@ QLabel* StatusPanel(QWidget* parent, const char* name, const QString& text = QSt
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     l->setMargin(2);
     return l;
+}
+
+// Shows `w`'s tooltip above `row` (the status row at the foot of the window): Qt opens
+// a tooltip below the pointer, and at the foot of a screen a desktop's bottom panel
+// stands over that place though the screen's edge is lower still.
+void ShowTipAbove(QWidget* w, const QPoint& pointer, QWidget* row)
+{
+    const QString tip = w->toolTip();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(pointer, tip, w, w->rect());
+    for (QWidget* label : QApplication::topLevelWidgets()) {
+        if (!label->inherits("QTipLabel") || !label->isVisible())
+            continue;
+        const QScreen* screen = label->screen() ? label->screen() : QGuiApplication::primaryScreen();
+        const QRect free = screen ? screen->availableGeometry() : QRect();
+        QPoint at(label->x(), row->mapToGlobal(QPoint(0, 0)).y() - label->height() - 2);
+        if (free.isValid())
+            at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - label->width())));
+        label->move(at);
+    }
 }
 
 // The buttons of the tool bar may give way down to their text: the style's minimum
@@ -286,6 +310,7 @@ void TFrm_main::BuildStatusRow()
     Pnl_Pace->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     Pnl_Pace->setSizePolicy(QSizePolicy::Minimum, Pnl_Pace->sizePolicy().verticalPolicy());
     Pnl_Pace->hide();
+    Pnl_Pace->installEventFilter(this); // for its tooltip
     row->addWidget(Pnl_Pace);
     row->addWidget(Lb_com);
     Lb_com->installEventFilter(this);
@@ -926,6 +951,10 @@ void TFrm_main::mouseMoveEvent(QMouseEvent* e)
 bool TFrm_main::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type t = event->type();
+    if (t == QEvent::ToolTip && watched->isWidgetType() && Pnl_status->isAncestorOf(static_cast<QWidget*>(watched))) {
+        ShowTipAbove(static_cast<QWidget*>(watched), static_cast<QHelpEvent*>(event)->globalPos(), Pnl_status);
+        return true;
+    }
     if (watched == Pnl_line && (t == QEvent::Resize || t == QEvent::Show)) {
         PlaceValueFrames();
         return false;

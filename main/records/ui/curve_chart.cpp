@@ -58,15 +58,37 @@ QString FormatReadOut(double v)
 namespace {
 
 // Axis labels in the chart's label format, the one the read-out uses: a tenth of an
-// odd maximum would otherwise show six significant digits.
+// odd maximum would otherwise show six significant digits. On a chart too narrow (or
+// low) for ten labels side by side, as the query page's beside its lists, the ticks
+// are fewer, so that the labels stay apart.
 class ReadOutTicker : public QCPAxisTickerFixed {
+public:
+    explicit ReadOutTicker(QCPAxis* axis) : axis_(axis) {}
+
 protected:
     QString getTickLabel(double tick, const QLocale&, QChar, int) override { return FormatReadOut(tick); }
+    double getTickStep(const QCPRange& range) override
+    {
+        if (range.lower != 0)
+            return tickStep();
+        // The plot's length as the last layout made it (CurveChart::updateLayout lays a
+        // resized chart out again with it).
+        const bool across = axis_->orientation() == Qt::Horizontal;
+        const double length = across ? axis_->axisRect()->width() : axis_->axisRect()->height();
+        const QFontMetricsF fm(axis_->tickLabelFont());
+        const auto size = [&](double v) { return across ? fm.horizontalAdvance(FormatReadOut(v)) : fm.height(); };
+        // Two characters between labels side by side, half a line between labels one above
+        // the other.
+        return SpacedTickStep(range.upper, length, size, across ? fm.averageCharWidth() * 2 : fm.height() / 2);
+    }
+
+private:
+    QCPAxis* axis_;
 };
 
 void TenSteps(QCPAxis* axis, double max)
 {
-    QSharedPointer<QCPAxisTickerFixed> ticker(new ReadOutTicker);
+    QSharedPointer<QCPAxisTickerFixed> ticker(new ReadOutTicker(axis));
     ticker->setTickStep(RoundTickStep(max));
     ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
     axis->setTicker(ticker);
@@ -98,6 +120,17 @@ CurveChart::CurveChart(QWidget* parent) : QCustomPlot(parent)
     TenSteps(xAxis, 200);
     TenSteps(yAxis, 1000);
     setMouseTracking(true);
+}
+
+void CurveChart::updateLayout()
+{
+    // The ticks are made before the plot's place is laid out, by its length of the last
+    // layout: once more where the length changed (a resized chart), so that their
+    // spacing fits the length they are drawn at.
+    const QRect before = axisRect()->rect();
+    QCustomPlot::updateLayout();
+    if (axisRect()->rect().size() != before.size())
+        QCustomPlot::updateLayout();
 }
 
 void CurveChart::SetAxes(const QString& leftTitle, double leftMax, const QString& bottomTitle, double bottomMax)

@@ -76,6 +76,7 @@ signals:
     void pickLinesWiped();
 
 protected:
+    void updateLayout() override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 

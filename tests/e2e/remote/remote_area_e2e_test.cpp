@@ -4,7 +4,8 @@
 // rebar group made for Φ20 bars (314.16 mm²) pulled over the caller's 254.47 mm² (a
 // Φ18 bar's), and a modulus prism group of 100 × 100 mm prisms loaded over the
 // caller's 22,500 mm². Groups of axial-tension prisms, modulus prisms and cylinders
-// printed and exported after specimens ran over areas their size does not give. Against
+// printed and exported after specimens ran over areas their size does not give, and a
+// group of metal compression pieces, which has no size, with each piece's S0. Against
 // xovsim holding the group's specimen; the strengths checked by hand from the peak of
 // the stored curve, or from the printed force, over the caller's area.
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
+#include "main/link/linkruntime.h"
 #include "main/records/query_page.h"
 #include "main/run/remote_record.h"
 #include "platform/codec.h"
@@ -482,6 +484,103 @@ TEST_F(RemoteAreaE2e, ThePrintedRecordAndTheExportSayTheAreaEachStrengthWasWorke
         }
         Child<QPushButton>(main, "Btn_Rep_Return")->click();
     }
+}
+
+// Metal compression pieces (GB/T 7314) are measured one by one: the group has no size,
+// and each piece's strengths are its forces over its own S0. Two pieces started through
+// the record over areas of their own, 100 mm² (a 10 × 10 mm prism's) and 113.1 mm² (a
+// Φ12 mm one's): the printed record, from the workbench's "打印" and from `xovreport
+// --pdf` started on its own after it, lists each piece's S0 in its row, and each
+// strength on the page is the page's force over the page's S0 (to 1 MPa); the export
+// says each S0 under the piece's own heading. Before, the S0 stood on no printed record
+// and in no export, and two pieces of nearly equal force printed strengths apart by an
+// eighth with nothing on the page to tell why.
+TEST_F(RemoteAreaE2e, AMetalCompressionPiecesS0StandsBesideItsStrengthsOnTheRecordAndInTheExport)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    ASSERT_TRUE(soak.bench.sim.Command(QStringLiteral("specimen auto")).startsWith(QStringLiteral("ok")));
+    ASSERT_TRUE(soak.bench.NewGroup(QStringLiteral("2050234F-42A4-55D4-B38A-761154B7C91F"), QStringLiteral("M-150"), 2,
+                                    error))
+        << error.toStdString();
+    ASSERT_EQ(CurExpType.TypeSign1, 150);
+    soak.LeaveStepsToTheType();
+    const float areas[] = {100, 113.1f};
+    std::map<int, QString> s0, force, strength;
+    RemoteRecord rec = soak.Rec();
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        if (LoadValue >= 500) {
+            // The piece left in the machine unloaded (油缸下降, then 油缸暂停), as the
+            // caller does between pieces.
+            auto send = [&](int word) {
+                rec.SetInt(remote::Command, word);
+                return QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 10000);
+            };
+            ASSERT_TRUE(send(remote::CylinderDown));
+            ASSERT_TRUE(QTest::qWaitFor([] { return LoadValue < 200; }, 60000)) << soak.State().toStdString();
+            ASSERT_TRUE(send(remote::CylinderPause));
+        }
+        const QJsonObject told = RunOver(areas[n - 1], n);
+        ASSERT_EQ(told.value("results").toString().toStdString(), "成功") << QJsonDocument(told).toJson().toStdString();
+        const QString id = FinishedSampleID(n);
+        ASSERT_FALSE(id.isEmpty());
+        s0[n] = StoredSampleParam(id, QStringLiteral("用户参数"), QStringLiteral("原始横截面积S0"));
+        EXPECT_EQ(s0[n], plat::SingleToStr(areas[n - 1])) << "the area the piece was worked over stays with it";
+        force[n] = StoredSampleParam(id, QStringLiteral("结果参数"), QStringLiteral("最大压缩力"));
+        strength[n] = StoredSampleParam(id, QStringLiteral("结果参数"), QStringLiteral("最大抗压强度"));
+        ASSERT_GT(force[n].toDouble(), 0);
+    }
+
+    TFrm_main* main = soak.bench.App().MainWindow();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    ScriptedPrompt& prompt = soak.bench.prompt;
+    PromptScope asked(&prompt); // the operator at the screen answers the boxes of the print and the export
+    const QString printed = soak.bench.Home() + QStringLiteral("/printed-150.pdf");
+    const QString alone = soak.bench.Home() + QStringLiteral("/alone-150.pdf");
+    ASSERT_TRUE(PrintFromTheWorkbench(main, printed));
+    QProcess report;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KALMORA_HOME"), soak.bench.Home());
+    report.setProcessEnvironment(env);
+    report.start(soak.bench.Home() + QStringLiteral("/Bin/xovreport"), {QStringLiteral("--pdf"), alone});
+    ASSERT_TRUE(report.waitForFinished(90000));
+    ASSERT_EQ(report.exitCode(), 0) << report.readAllStandardError().toStdString();
+    for (const QString& pdf : {printed, alone}) {
+        SCOPED_TRACE(pdf.toStdString());
+        SCOPED_TRACE(PdfText(pdf).toStdString());
+        for (int n = 1; n <= 2; ++n) {
+            SCOPED_TRACE(n);
+            const std::map<QString, QString> row = PrintedRow(pdf, n);
+            const auto value = [&row](const char* name) {
+                const auto it = row.find(QString::fromUtf8(name));
+                return it == row.end() ? QString() : it->second;
+            };
+            const QString area = value("原始横截面积S0"), f = value("最大压缩力"), r = value("最大抗压强度");
+            EXPECT_EQ(area.toDouble(), s0[n].toDouble()) << "the piece's S0 on its row";
+            EXPECT_EQ(f, force[n]);
+            EXPECT_EQ(r, strength[n]);
+            EXPECT_TRUE(area.toDouble() > 0 && RoundsTo(r, f.toDouble() * 1000 / area.toDouble(), 1, 5.0 / area.toDouble()))
+                << r.toStdString() << " MPa printed beside " << f.toStdString() << " kN over " << area.toStdString()
+                << " mm²";
+        }
+    }
+
+    // The query page's "导出EXCEL": each piece's S0 under its own heading.
+    plat::IniFile(soak.bench.Home() + QStringLiteral("/SystemSet/setup.ini")).writeString("LinkSet", "IsExcel", "1");
+    ExcelSwitch = 1;
+    Child<QPushButton>(main, "Btn_Exp_report")->click();
+    ASSERT_TRUE(ClickQueryGroup(main, CurSeries.SeriesID));
+    const QString out = soak.bench.Home() + QStringLiteral("/metal.xlsx");
+    prompt.ClearShown();
+    prompt.AnswerFile(out);
+    Child<QPushButton>(main, "Btn_Rep_Excel")->click();
+    ASSERT_TRUE(QFile::exists(out)) << prompt.ShownTexts().join('|').toStdString();
+    const auto sheet = SheetCells(out);
+    for (int n = 1; n <= 2; ++n)
+        EXPECT_EQ(BlockValue(sheet, QStringLiteral("试件%1试验前参数：").arg(n), QStringLiteral("原始横截面积S0")), s0[n])
+            << "specimen " << n;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QHeaderView>
 #include <QComboBox>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QScrollBar>
 #include <QWindow>
@@ -533,7 +535,20 @@ TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
     auto* pace = w->findChild<QLabel*>(QStringLiteral("Pnl_Pace"));
     EXPECT_EQ(pace->text(), QStringLiteral("时间倍率×10"));
     EXPECT_GE(pace->width(), pace->sizeHint().width());
+    // Its tooltip, as the pointer resting on it opens it, stands in the work area: not
+    // below the row, under the panel.
+    ASSERT_FALSE(pace->toolTip().isEmpty());
+    const QPoint on = pace->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, on, pace->mapToGlobal(on));
+    QApplication::sendEvent(pace, &hover);
+    QWidget* tip = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->inherits("QTipLabel") && t->isVisible())
+            tip = t;
+    ASSERT_NE(tip, nullptr) << "no tooltip";
+    EXPECT_TRUE(area.contains(tip->frameGeometry())) << RectText(tip->frameGeometry());
     Snapshot("status_row");
+    QToolTip::hideText();
 
     // A group on the workbench, made through the new-group dialog.
     ExpectModalFits("Frm_newgroup", [&] { Button(w, "Btn_Exp_add")->click(); },

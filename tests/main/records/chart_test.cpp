@@ -56,6 +56,59 @@ TEST(ChartLayer, ReadOutFormat)
         EXPECT_EQ(FormatReadOut(c.v), c.text) << c.v;
 }
 
+// The tick labels of `axis` as drawn: each label's extent along the axis, in pixels.
+std::vector<std::pair<double, double>> LabelSpans(QCPAxis* axis)
+{
+    const QFontMetricsF fm(axis->tickLabelFont());
+    std::vector<std::pair<double, double>> spans;
+    const QVector<double> ticks = axis->tickVector();
+    const QVector<QString> labels = axis->tickVectorLabels();
+    for (int i = 0; i < ticks.size() && i < labels.size(); ++i) {
+        if (!axis->range().contains(ticks[i]))
+            continue;
+        const double at = axis->coordToPixel(ticks[i]);
+        const double half = (axis->orientation() == Qt::Horizontal ? fm.horizontalAdvance(labels[i]) : fm.height()) / 2;
+        spans.emplace_back(std::min(at - half, at + half), std::max(at - half, at + half));
+    }
+    std::sort(spans.begin(), spans.end());
+    return spans;
+}
+
+// The narrow chart of the query page (a third of a 1024-pixel screen beside its lists)
+// and a low one: the tick labels of each axis stand apart, at round values, and as
+// many of them as the width holds; a wide chart keeps its ten steps.
+TEST(ChartLayer, TickLabelsOfANarrowChartStandApart)
+{
+    const double kRound[] = {1, 2, 2.5, 5};
+    struct Case {
+        QSize size;
+        double xMax, yMax;
+    };
+    for (const Case c : {Case{{300, 260}, 1200, 2400}, Case{{260, 120}, 360, 12}, Case{{900, 500}, 1200, 2400}}) {
+        SCOPED_TRACE(QStringLiteral("%1×%2").arg(c.size.width()).arg(c.size.height()).toStdString());
+        CurveChart chart;
+        chart.resize(c.size);
+        chart.SetAxes("力值(kN)", c.yMax, "位移(mm)", c.xMax);
+        chart.RenderImage(c.size.width(), c.size.height()); // laid out as it is drawn
+        for (QCPAxis* axis : {chart.xAxis, chart.yAxis}) {
+            const auto spans = LabelSpans(axis);
+            ASSERT_GE(spans.size(), 3u) << "too few ticks to read the axis";
+            for (size_t i = 1; i < spans.size(); ++i)
+                EXPECT_GE(spans[i].first - spans[i - 1].second, 2)
+                    << axis->tickVectorLabels().toList().join(' ').toStdString();
+            // Round values: the axis's tenth, or a step of 1, 2, 2.5 or 5 times a power of ten.
+            const double step = axis->tickVector().value(1) - axis->tickVector().value(0);
+            const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+            EXPECT_TRUE(std::fabs(step - axis->range().upper / 10) < 1e-9 ||
+                        std::any_of(std::begin(kRound), std::end(kRound),
+                                    [&](double m) { return std::fabs(mantissa - m) < 1e-9; }))
+                << step;
+        }
+        if (c.size.width() >= 900)
+            EXPECT_DOUBLE_EQ(chart.xAxis->tickVector().value(1), c.xMax / 10) << "a wide chart keeps its tenths";
+    }
+}
+
 class ChartRender : public RecordsHome {};
 
 TEST_F(ChartRender, CurveIsDrawnAndAxesFollowTheModel)

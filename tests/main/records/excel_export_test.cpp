@@ -240,6 +240,50 @@ TEST_F(ExcelExportTest, ASpecimenWorkedOverAnAreaOfItsOwnSaysItBesideTheGroupsSi
     EXPECT_TRUE(size);
 }
 
+// A metal compression group (GB/T 7314) has no size: each piece is measured on its own,
+// and its strengths are its forces over its own S0. Two pieces of nearly equal force
+// over 100 and 113.1 mm² (a 10 × 10 mm prism and a Φ12 mm one) print 256 and 226 MPa:
+// the export says each S0 before the piece's points. The printed record lists them in
+// its rows, so the hand-over's note has nothing to add.
+TEST_F(ExcelExportTest, EachMetalCompressionPieceSaysItsOwnS0)
+{
+    OpenType("2050234F-42A4-55D4-B38A-761154B7C91F");
+    ASSERT_EQ(CurExpType.TypeSign1, 150);
+    const QString id =
+        StoreGroup(PathInfo.sExpPath, CurExpType.DirName, {"M-1", "", 0, 0, true, {{1, 1, 0, 2, ""}, {2, 1, 0, 2, ""}}});
+    const QString db = GroupDbPath(CurExpType.DirName, id);
+    std::vector<std::pair<qlonglong, QString>> specimens;
+    const char* areas[] = {"100", "113.1"};
+    for (int n = 1; n <= 2; ++n) {
+        QSqlQuery q = RunSql(db, "select SampleID from SampleInfo where SampleNo = ?", {n});
+        ASSERT_TRUE(q.next());
+        const QString sample = q.value(0).toString();
+        specimens.emplace_back(n, sample);
+        RunSql(db,
+               "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape, Showsign) "
+               "values(?, '用户参数', '原始横截面积S0', ?, '圆形', 0)",
+               {sample, areas[n - 1]});
+    }
+    const OwnAreas own = SpecimensOwnAreas(db, specimens);
+    ASSERT_EQ(own.specimens.size(), 2u);
+    EXPECT_EQ(own.specimens[0].area, "100");
+    EXPECT_EQ(own.specimens[1].area, "113.1");
+    EXPECT_EQ(OwnAreaNote(own), "");
+
+    const QString out = Root() + "/metal.xlsx";
+    prompt_.AnswerFile(out);
+    ASSERT_TRUE(ExportSeriesToExcel(nullptr, id));
+    const QJsonObject c = ReadBack(out)["cells"].toObject();
+    EXPECT_EQ(c["A6"].toString(), "试件1试验前参数：");
+    EXPECT_EQ(c["A7"].toString(), "原始横截面积S0");
+    EXPECT_EQ(c["A8"].toInt(), 100);
+    EXPECT_EQ(c["A10"].toString(), "试件1点数据：");
+    EXPECT_EQ(c["A17"].toString(), "试件2试验前参数：");
+    EXPECT_EQ(c["A18"].toString(), "原始横截面积S0");
+    EXPECT_DOUBLE_EQ(c["A19"].toDouble(), 113.1);
+    EXPECT_EQ(c["A21"].toString(), "试件2点数据：");
+}
+
 // Every type of the starter catalogue exports with the template the installation
 // ships, as configured out of the box: the workbook holds the group and the curve
 // points of its first specimen where the export of the type's family puts them.

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/db.h"
 #include "report/database.h"
 #include "report/model.h"
+#include "report/template_file.h"
 #include "report_home.h"
 
 using namespace rpt;
@@ -296,6 +298,59 @@ TEST_F(ReportProgramTest, TheShippedTensileRecordPrintsTheGroupWithItsChart)
     if (qEnvironmentVariableIsSet("XOV_KEEP_PDF"))
         QFile::copy(pdf, qEnvironmentVariable("XOV_KEEP_PDF"));
     EXPECT_GT(RedPixels(page, 95, 395, 690, 685), 20);
+}
+
+// The hand-over's note of the areas specimens were worked over, printed by the shipped
+// tensile record below its specimen tables: in lines as wide as the tables (a line
+// broken only where the next part would not fit), and never between a number and its
+// unit. Before, the note broke only after a comma or at a space: its first line ended
+// at half the table's width, with "…试件3按9604" on it and "mm²计算…" on the next.
+TEST_F(ReportProgramTest, TheAreaNoteRunsAcrossTheTableWithEachValueBesideItsUnit)
+{
+    const QString note = QStringLiteral(
+        "注：试件2的强度按截面积19600 mm²计算，试件3按9604 mm²计算（试件规格150*150*550的截面积为22500 mm²）。");
+    Set("LastModule", "物理力学试验记录.tsr");
+    Set("AreaNote", note);
+    const QString pdf = Path("note.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    ReportModel shipped;
+    readfile(shipped, Path("Bin/templet/物理力学试验记录.tsr"));
+    const FGrid table = shipped.getGrid(2);
+    ASSERT_GT(table.ex - table.sx, 0);
+    const double width = (table.ex - table.sx) * 72.0 / kDesignDpi; // pt
+
+    // The note's words, from its first to its last, in lines as the page has them.
+    const QList<PdfWord> words = PdfWords(pdf);
+    struct Line {
+        QString text;
+        double left = 1e9, right = 0, top = 0;
+    };
+    std::vector<Line> lines;
+    bool in = false;
+    for (const PdfWord& w : words) {
+        in = in || w.text.startsWith(QStringLiteral("注："));
+        if (!in)
+            continue;
+        if (lines.empty() || std::fabs(w.box.top() - lines.back().top) > 2)
+            lines.push_back({QString(), 1e9, 0, w.box.top()});
+        Line& l = lines.back();
+        l.text += w.text;
+        l.left = std::min(l.left, w.box.left());
+        l.right = std::max(l.right, w.box.right());
+        if (w.text.endsWith(QStringLiteral("。")))
+            break;
+    }
+    ASSERT_GE(lines.size(), 2u) << "a note longer than the table is wide";
+    QString read;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].text.toStdString());
+        read += lines[i].text;
+        EXPECT_FALSE(lines[i].text.startsWith(QStringLiteral("mm²"))) << "a number parted from its unit";
+        if (i + 1 < lines.size())
+            EXPECT_GE(lines[i].right - lines[i].left, 0.75 * width)
+                << "a line ends short of the table's width (" << width << " pt)";
+    }
+    EXPECT_EQ(read, QString(note).remove(u' ')) << "the whole note, in order";
 }
 
 TEST_F(ReportProgramTest, ALandscapeTemplatePrintsOnLandscapePaperWithEveryColumnInside)

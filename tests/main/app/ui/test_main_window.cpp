@@ -1,6 +1,11 @@
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QToolTip>
 
 #include "main/core/role_menus.h"
 #include "main/core/shell_inputs.h"
@@ -190,6 +195,42 @@ TEST_F(MainWindowTest, LinkLabelAndEndFlag)
     EXPECT_TRUE(w->Lb_com->styleSheet().contains("red"));
     w.reset(); // FormDestroy
     EXPECT_EQ(plat::IniFile(PathInfo.sRootPath + "shangchuan/pz_set.ini").readString("SC_Flag", "End_Flag"), "0");
+}
+
+// The status row stands at the foot of the window, and so of the screen when the window
+// is maximised; a desktop's bottom panel (40 pixels high, say) covers the screen's foot
+// though the screen goes on below it, and Qt opens a tooltip below the pointer. The
+// row's tooltips (the test state's whole notes, the pace) open above the row.
+TEST_F(MainWindowTest, TheStatusRowsTooltipsOpenAboveTheRow)
+{
+    // Room below the row on the screen: where Qt would open a tooltip of its own.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    w->setGeometry(QRect(screen.topLeft() + QPoint(10, 30), QSize(screen.width() - 20, screen.height() / 2)));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->Pnl_TestState->setText(QStringLiteral("正在试验 控制器数据中断约1.5秒"));
+    w->Pnl_TestState->setToolTip(w->Pnl_TestState->text());
+    w->Pnl_Pace->setText(QStringLiteral("时间倍率×20"));
+    w->Pnl_Pace->setToolTip(QStringLiteral("控制器是以20倍速运行的模拟器"));
+    w->Pnl_Pace->show();
+    QApplication::processEvents();
+    const int rowTop = w->Pnl_status->mapToGlobal(QPoint(0, 0)).y();
+    ASSERT_GT(screen.bottom() - rowTop, 100) << "no room below the row";
+    for (QLabel* panel : {w->Pnl_TestState, w->Pnl_Pace}) {
+        SCOPED_TRACE(panel->objectName().toStdString());
+        const QPoint at = panel->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, at, panel->mapToGlobal(at));
+        QApplication::sendEvent(panel, &hover);
+        QWidget* tip = nullptr;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->inherits("QTipLabel") && t->isVisible())
+                tip = t;
+        ASSERT_NE(tip, nullptr) << "no tooltip shown";
+        EXPECT_EQ(qobject_cast<QLabel*>(tip)->text(), panel->toolTip());
+        EXPECT_LE(tip->geometry().bottom(), rowTop) << "the tooltip stands over the row or below it";
+        EXPECT_TRUE(screen.contains(tip->geometry())) << "the tooltip leaves the screen";
+        QToolTip::hideText();
+    }
 }
 
 } // namespace
