@@ -8,6 +8,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <QSocketNotifier>
+#include <QtGlobal>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -71,27 +72,29 @@ void OnFatalSignal(int signo)
     ::raise(signo);
 }
 
-std::function<void()> unplannedHandler;
-std::thread::id unplannedThread;
-bool exitHandlersInstalled = false;
-
 // exit() or quick_exit() called where the program did not expect it (a library that
 // gives up, such as the display plugin when its X server goes): the program's own
 // shutdown, which disarms first, does not come.
 void OnUnplannedExit()
 {
     WriteGasp();
-    if (unplannedHandler && std::this_thread::get_id() == unplannedThread)
-        std::exchange(unplannedHandler, nullptr)();
 }
 
-void InstallExitHandlers()
+std::function<void()> displayLostHandler;
+std::thread::id displayLostThread;
+QtMessageHandler previousMessageHandler = nullptr;
+bool messageHandlerInstalled = false;
+
+void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
-    if (exitHandlersInstalled)
-        return;
-    exitHandlersInstalled = true;
-    std::atexit(OnUnplannedExit);
-    std::at_quick_exit(OnUnplannedExit);
+    if (previousMessageHandler)
+        previousMessageHandler(type, context, text);
+    else
+        qt_message_output(type, context, text);
+    // The xcb plugin's words when its connection is gone; it calls exit() next.
+    if (type == QtWarningMsg && displayLostHandler && std::this_thread::get_id() == displayLostThread
+        && text.startsWith(QLatin1String("The X11 connection broke")))
+        std::exchange(displayLostHandler, nullptr)();
 }
 
 void OnTerminate()
@@ -148,7 +151,8 @@ void ArmLastGasp(int fd, const char* bytes, int length)
         for (int s : kFatalSignals)
             sigaction(s, &sa, nullptr);
         previousTerminate = std::set_terminate(OnTerminate);
-        InstallExitHandlers();
+        std::atexit(OnUnplannedExit);
+        std::at_quick_exit(OnUnplannedExit);
     }
     gasp.length.store(0);
     if (fd < 0 || !bytes || length <= 0 || length > int(sizeof gasp.bytes)) {
@@ -166,12 +170,19 @@ void DisarmLastGasp()
     gasp.fd.store(-1);
 }
 
-void SetUnplannedExitHandler(std::function<void()> handler)
+void WriteLastGasp()
 {
-    unplannedThread = std::this_thread::get_id();
-    unplannedHandler = std::move(handler);
-    if (unplannedHandler)
-        InstallExitHandlers();
+    WriteGasp();
+}
+
+void SetDisplayLostHandler(std::function<void()> handler)
+{
+    displayLostThread = std::this_thread::get_id();
+    displayLostHandler = std::move(handler);
+    if (displayLostHandler && !messageHandlerInstalled) {
+        messageHandlerInstalled = true;
+        previousMessageHandler = qInstallMessageHandler(OnMessage);
+    }
 }
 
 } // namespace plat

@@ -37,12 +37,15 @@ private:
 // let the process die as it would have. (The program's own shutdown disarms first.)
 void ArmLastGasp(int fd, const char* bytes, int length);
 void DisarmLastGasp();
+// Writes the last gasp now, once (nothing when it is not armed): the program knows it
+// is about to go without its shutdown.
+void WriteLastGasp();
 
-// What the program does when it leaves through exit() where it did not expect to (a
-// library that gives up, as the display plugin does when its X server goes): run once,
-// after the last gasp's bytes are written, and only on the thread that set it (the
-// user-interface thread, whose event loop no longer runs). Empty: nothing. The
+// What the program does when its display goes away: the display plugin says so ("The
+// X11 connection broke") and calls exit() right after, past the program's own
+// shutdown. Run once, on the thread that set it (the user-interface thread), when the
+// plugin says so, before anything of the process is torn down. Empty: nothing. The
 // program's own shutdown clears it first.
-void SetUnplannedExitHandler(std::function<void()> handler);
+void SetDisplayLostHandler(std::function<void()> handler);
 
 } // namespace plat

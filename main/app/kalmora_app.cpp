@@ -190,7 +190,7 @@ bool KalmoraApp::Start()
         qWarning("signal %d: the program ends", signo);
         EndWithoutQuestions();
     });
-    plat::SetUnplannedExitHandler([this] { EndAtUnplannedExit(); });
+    plat::SetDisplayLostHandler([this] { EndAtDisplayLost(); });
     if (!opt_.keyring)
         ownKeyring_ = std::make_unique<DesktopKeyring>();
     SetPasswordKeyring(opt_.keyring ? opt_.keyring : ownKeyring_.get());
@@ -836,11 +836,13 @@ void KalmoraApp::EndWithoutQuestions()
         RequestProgramEnd();
 }
 
-void KalmoraApp::EndAtUnplannedExit()
+void KalmoraApp::EndAtDisplayLost()
 {
     if (!started_)
         return;
-    qWarning("the program leaves without its shutdown: the running specimen is ended");
+    qWarning("the display is gone: the running specimen is ended before the program leaves");
+    // The stop first: whoever reads the specimen's end finds the machine told to stop.
+    plat::WriteLastGasp();
     Prompt()->SetEnding(true);
     if (run_ && run_->SpecimenDrives())
         run_->StopForProgramEnd();
@@ -872,7 +874,7 @@ void KalmoraApp::StopMachineForEnd()
 
 void KalmoraApp::Shutdown()
 {
-    plat::SetUnplannedExitHandler({});
+    plat::SetDisplayLostHandler({});
     if (!started_)
         return;
     StopMachineForEnd();

@@ -78,11 +78,11 @@ public:
     // The end asked from outside (SIGTERM, SIGINT, SIGHUP): no question, open modal
     // windows are closed unanswered, the machine is stopped, the program ends.
     void EndWithoutQuestions();
-    // The program leaves through exit() where it did not expect to (the display went
-    // and its plugin gave up): no event loop runs any more. The running specimen ends
-    // as at every end of the program, and what the other program is told is written;
-    // the stop is on the wire already (the link's last gasp, then its guard).
-    void EndAtUnplannedExit();
+    // The display went, and its plugin is about to leave through exit(), past the
+    // shutdown: no event loop runs any more. The running specimen ends as at every end
+    // of the program, and what the other program is told is written; the stop is left
+    // to the link's last gasp and its guard.
+    void EndAtDisplayLost();
 
     // The program's seams still bound to nothing (hooks and process modes), sorted.
     QStringList UnboundSeams() const;

@@ -534,7 +534,7 @@ void TestRun::StartSpecimen(int specimenNo)
         const auto* app = dynamic_cast<const AppError*>(&e);
         Prompt()->SetTitleStr(kTipCaption, app ? app->text() : QString::fromLocal8Bit(e.what()), 1);
         Buttons.stop = true;
-        btn_stopClick();
+        EndSpecimen(SpecimenEnd::Cause::StartAbandoned);
         SetExpBtn(false);
     }
 }
@@ -598,7 +598,7 @@ void TestRun::AbandonRise()
     EndMotorUpWatch();
     if (RunState > 0) {
         Buttons.stop = true;
-        btn_stopClick();
+        EndSpecimen(SpecimenEnd::Cause::StartAbandoned);
     }
     SetExpBtn(false);
     began_ = false;
@@ -665,7 +665,7 @@ void TestRun::TM_IniMotorUpTimer()
         if (Hooks.SetMotorUpLB)
             Hooks.SetMotorUpLB(kMotorUpAbortText, 99);
         Buttons.stop = true;
-        btn_stopClick();
+        EndSpecimen(SpecimenEnd::Cause::StartAbandoned);
         SetExpBtn(false);
     }
 }
@@ -940,7 +940,7 @@ void TestRun::EndSpecimen(const SpecimenEnd& end)
     if (!drives) {
         // Nothing of this run drives the machine: nothing ends. The stop button (and
         // the program's end) still stop it and reset the run's controls.
-        if (end.cause == Cause::OperatorStop || end.cause == Cause::ProgramEnd) {
+        if (end.cause == Cause::OperatorStop || end.cause == Cause::ProgramEnd || end.cause == Cause::StartAbandoned) {
             StopFor(end);
             ResetAfterStop();
         }
@@ -967,6 +967,9 @@ void TestRun::EndSpecimen(const SpecimenEnd& end)
     switch (end.cause) {
     case Cause::OwnEnd:
         outcome = Outcome::Finished;
+        break;
+    case Cause::StartAbandoned:
+        outcome = specimen ? Outcome::GivenUp : Outcome::Finished;
         break;
     case Cause::OperatorStop:
         // The normal end of the types that run to the operator's stop.
@@ -1157,8 +1160,9 @@ void TestRun::TellKeptUnfinished(const SpecimenEnd& end, bool specimen)
 void TestRun::TellGivenUp(const SpecimenEnd& end)
 {
     // The operator at the screen stopped it, or the program is ending: nobody there
-    // waits for a box. The other program still waits for a result text.
-    if (!RemoteControl())
+    // waits for a box. The other program still waits for a result text. A start that
+    // did not get under way has said why itself.
+    if (!RemoteControl() || end.cause == SpecimenEnd::Cause::StartAbandoned)
         return;
     TellRemote(end.cause == SpecimenEnd::Cause::ProgramEnd
                    ? QStringLiteral("程序退出，试验已停止，该试件未完成，没有试验结果。")

@@ -53,6 +53,7 @@ struct SpecimenEnd {
     enum class Cause {
         OwnEnd,       // the type's own end, measured (a proof load held its whole time)
         OperatorStop, // the window's stop button, the other program's stop (9)
+        StartAbandoned, // the start did not get under way (the piston-rise watch, a fault): its message says why
         MachineStop,  // the controller's protection, a limit, the machine's capacity
         ForeignStop,  // a stop the controller took that this program did not send
         Missed,       // the sampling missed the course of the test (a hole, a hold-up, a jump)

@@ -107,7 +107,12 @@ TEST_F(OwnEndE2e, AJointStoppedInItsReloadBeforeItSlipsHasNoResult)
                 << Status().toStdString();
             const QJsonObject told = QJsonDocument::fromJson(plat::DecodeGbk(rec.ResultBytes()).toUtf8()).object();
             EXPECT_EQ(told.value("results").toString().toStdString(), "失败") << plat::DecodeGbk(rec.ResultBytes()).toStdString();
-            ExpectNoResultStored(index, group, seriesID);
+            // Given up, as the program's end gives up any specimen.
+            for (const QString& db : {index, group})
+                EXPECT_EQ(QueryInt(db, QStringLiteral("select count(*) from SampleInfo where SeriesID = ? and status = 2"),
+                                   {seriesID}),
+                          0)
+                    << "stored finished in " << db.toStdString();
         }
         ExpectNoSlipLoadStored();
         if (HasFatalFailure())

@@ -174,9 +174,9 @@ TEST_F(ModesE2e, ProofLoadHoldsTheStandardsLoadItsTimeThenTheCountdownStops)
 }
 
 // The link goes silent in the proof-load hold: nothing is stored while no sample
-// arrives, the status panel says so while it lasts and the function log keeps it, and
-// the hold still ends by its countdown, after which the status row no longer speaks
-// of the silence.
+// arrives, the status panel says so while it lasts and the function log keeps it. The
+// hold was not measured whole: the bolt ends unfinished once the replies come back,
+// the hole named, and the status row then speaks of the end, no longer of the silence.
 TEST_F(ModesE2e, ASilentLinkDuringAHoldStoresNoPointsAndIsReported)
 {
     OpenGroup("保证载荷试验", 53, "P-L");
@@ -197,13 +197,15 @@ TEST_F(ModesE2e, ASilentLinkDuringAHoldStoresNoPointsAndIsReported)
         },
         5000))
         << Child<QLabel>(main, "Pnl_TestState")->text().toStdString();
+    EXPECT_TRUE(bench.prompt.ShownTexts().join('|').contains(QStringLiteral("持荷处采样中断约")))
+        << bench.prompt.ShownTexts().join('|').toStdString();
     const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
     ExpectOrderedCurve(pts);
     double gap = 0;
     for (size_t i = 1; i < pts.size(); ++i)
         gap = std::max(gap, double(pts[i].TickCount - pts[i - 1].TickCount));
     EXPECT_GT(gap, 3.0) << "the silence is a gap in the curve, not stale points";
-    EXPECT_EQ(Status(), "2");
+    EXPECT_EQ(Status(), "1") << "a hold with a hole in it is no proof";
 }
 
 // Slip of a friction joint: the hold at a tenth of the design load, reloading, the
