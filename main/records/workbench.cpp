@@ -516,6 +516,20 @@ bool PrevEnter(int row)
     return true;
 }
 
+void SavePendingPrevEdit()
+{
+    WorkbenchModel& m = Workbench();
+    // Without an edit the grid's cells are the group before: one of them saved would put
+    // that group's size back over the size the new-group dialog has just given the type.
+    if (!m.PrevParamEdited)
+        return;
+    m.PrevParamEdited = false;
+    const int row = m.prevRow;
+    if (row < 1 || row >= m.prevGrid.rowCount() || m.prevGrid.cell(2, row).trimmed().isEmpty())
+        return;
+    SavePreTestParams(m.prevGrid, 2, row, QString(), CurSeries.shape, 1);
+}
+
 bool LastEnter(int row)
 {
     WorkbenchModel& m = Workbench();
