@@ -330,7 +330,9 @@ void LoadSpecimenGrids(int saveTotal, int position)
         while (q.next())
             last = q.value(0).toString().trimmed();
         q.finish();
-        if (!last.isEmpty())
+        // A run over an area it was given through the record offers none of its values:
+        // the area is that specimen's alone, and the start takes the area shown.
+        if (!last.isEmpty() && !AreaGivenByRecord(last))
             ShowUserParams(m.prevGrid, last, CurSeries.shape, 2);
         else
             ShowUserParams(m.prevGrid, CurSeries.SampleID, CurSeries.shape, 1);
