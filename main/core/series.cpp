@@ -16,12 +16,18 @@
 #include "main/core/state.h"
 #include "main/core/text_codecs.h"
 #include "main/core/type_databases.h"
+#include "main/core/type_rules.h"
 #include "platform/numtext.h"
 #include "platform/system.h"
 
 namespace {
 
 const QString kAnyShape = QStringLiteral("无关");
+const QString kTyped = QStringLiteral("输入参数");
+// The operand of a typed row that holds the area a start through the remote-control
+// record was given: typed, by the calling program rather than the operator. Such an
+// area is its specimen's alone and never goes back into the type.
+const QString kGivenByRecord = QStringLiteral("远程记录");
 
 QString NewGuid() { return DM_xov ? DM_xov->gen_guid() : plat::NewGuid(); }
 
@@ -211,16 +217,28 @@ std::vector<bool> OneRowPerParameter(const std::vector<std::pair<QString, bool>>
     return taken;
 }
 
-// The specimen's area row takes `area`, typed; the rows it changed (0 where the
-// specimen has none).
+// The specimen's area row takes `area`, typed, with the record named as the one who
+// typed it; the rows it changed (0 where the specimen has none).
 int TypeSampleArea(const QSqlDatabase& db, const QString& sampleID, Single area)
 {
     return RunSql(db,
-                  QStringLiteral("update sampleParam set ParamValue = ?, ParamSubType1 = '输入参数', ParamSubvalue1 = '', "
+                  QStringLiteral("update sampleParam set ParamValue = ?, ParamSubType1 = '输入参数', ParamSubvalue1 = ?, "
                                  "ParamSymbol = '', ParamSubType2 = '', ParamSubvalue2 = '' "
                                  "where sampleID = ? and ParamType = '用户参数' and ParamName = ?"),
-                  {plat::SingleToStr(area), sampleID, AreaParamName()})
+                  {plat::SingleToStr(area), kGivenByRecord, sampleID, AreaParamName()})
         .numRowsAffected();
+}
+
+// Whether a specimen's row is an area it was given through the remote-control record:
+// marked so, or typed where the type works its area out from the sizes (a start
+// through the record is the only way a specimen's area row becomes typed there).
+bool IsRecordArea(const QString& type, const QString& name, const QString& subType1, const QString& subValue1,
+                  const QString& typeSubType1)
+{
+    if (type != QStringLiteral("用户参数") || name.compare(AreaParamName(), Qt::CaseInsensitive) != 0 ||
+        subType1 != kTyped)
+        return false;
+    return subValue1 == kGivenByRecord || (!typeSubType1.isEmpty() && typeSubType1 != kTyped);
 }
 
 } // namespace
@@ -296,9 +314,19 @@ void KeepSampleArea(const QString& sampleID, Single area)
                QStringLiteral("insert into sampleParam(sampleID, TestStdName, ParamType, ParamName, ParamValue, "
                               "ParamUnit, ParamSubType1, ParamSubvalue1, ParamSymbol, ParamSubType2, ParamSubvalue2, "
                               "Shape, Flag, Showsign, equal, ParamPosition) "
-                              "values(?, ?, '用户参数', ?, ?, 'mm²', '输入参数', '', '', '', '', ?, 0, 1, '', 0)"),
-               {sampleID, CurExpType.ExpID.trimmed(), AreaParamName(), plat::SingleToStr(area), kAnyShape});
+                              "values(?, ?, '用户参数', ?, ?, 'mm²', '输入参数', ?, '', '', '', ?, 0, 1, '', 0)"),
+               {sampleID, CurExpType.ExpID.trimmed(), AreaParamName(), plat::SingleToStr(area), kGivenByRecord,
+                kAnyShape});
     tx.Commit();
+}
+
+bool AreaGivenByRecord(const QString& sampleID)
+{
+    return RunSql(TypeDb.Series,
+                  QStringLiteral("select 1 from sampleParam where sampleID = ? and ParamType = '用户参数' "
+                                 "and ParamName = ? and ParamSubType1 = '输入参数' and ParamSubvalue1 = ?"),
+                  {sampleID.trimmed(), AreaParamName(), kGivenByRecord})
+        .next();
 }
 
 void DiscardRun(const QString& sampleID)
@@ -375,6 +403,7 @@ bool RefreshSampleParams(const QString& sampleID)
         QSqlDatabase db = OpenDb(TypeDb.ExpParam);
         DbTransaction tx(db);
         const QString shape = CurSeries.shape.trimmed();
+        QVariantList keptAreas; // the type's area rows a record's area left as they were
         do {
             const QString pos = FieldText(run, QStringLiteral("ParamPosition"));
             const QVariantList cols{FieldText(run, QStringLiteral("TestStdName")),  FieldText(run, QStringLiteral("ParamType")),
@@ -387,12 +416,22 @@ bool RefreshSampleParams(const QString& sampleID)
             // A parameter the type hides now is still the type's own row: an appended
             // second row of the name would be copied into every later run beside it.
             QSqlQuery match = RunSql(db,
-                                     QStringLiteral("select ID from Exp_Std_Params where ParamType = ? and ParamName = ? "
-                                                    "and (Shape = '无关' or Shape = ?) "
+                                     QStringLiteral("select ID, ParamSubType1 from Exp_Std_Params where ParamType = ? "
+                                                    "and ParamName = ? and (Shape = '无关' or Shape = ?) "
                                                     "order by case when ShowSign = 0 then 0 else 1 end, ID"),
                                      {cols[1], cols[2], shape});
+            const bool matched = match.next();
+            const QString typeSubType1 = matched ? match.value(1).toString().trimmed() : QString();
+            // The area the specimen was given through the record is not the type's
+            // default, nor any other specimen's: the type keeps its own row.
+            if (IsRecordArea(cols[1].toString(), cols[2].toString(), cols[5].toString(), cols[6].toString(),
+                             typeSubType1)) {
+                if (matched && !typeSubType1.isEmpty() && typeSubType1 != kTyped)
+                    keptAreas << match.value(0);
+                continue;
+            }
             QSqlQuery w(db);
-            if (match.next()) {
+            if (matched) {
                 const QVariant id = match.value(0);
                 match.finish();
                 w.prepare(pos.isEmpty()
@@ -422,6 +461,14 @@ bool RefreshSampleParams(const QString& sampleID)
                 throw AppError(w.lastError().text());
         } while (run.next());
         tx.Commit();
+        // A kept area worked out from the sizes follows the sizes just taken.
+        for (const QVariant& id : keptAreas) {
+            const QString v =
+                EvalDerivedParam(QStringLiteral("用户参数"), AreaParamName(), shape, QString(), ParamSource::TypeParams);
+            if (!v.isEmpty())
+                RunSql(TypeDb.ExpParam, QStringLiteral("update Exp_Std_Params set ParamValue = ? where ID = ?"),
+                       {RoundParamValue(AreaParamName(), shape, v), id});
+        }
         return true;
     } catch (const std::exception&) {
         return false;

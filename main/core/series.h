@@ -31,6 +31,9 @@ void CreateSampleParams();
 // not the one its group's size gives. A run without that row gets one, not shown in
 // the pre-test grid.
 void KeepSampleArea(const QString& sampleID, Single area);
+// Whether the run `sampleID` of the current group ran over an area it was given
+// through the remote-control record: its own, which no other specimen takes.
+bool AreaGivenByRecord(const QString& sampleID);
 // Removes the run `sampleID` of the current group, which did not finish: its curve
 // points, sampleParam and SampleInfo rows in the group database (in one transaction)
 // and its SampleInfo row in the index. No row would lead to the points any more:

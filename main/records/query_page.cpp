@@ -693,7 +693,7 @@ bool QueryModel::RefusedUnfinished()
     return true;
 }
 
-bool QueryModel::ModulusPickClick(QPointF value)
+bool QueryModel::ModulusPickClick(QPointF value, QString& startText, QString& endText)
 {
     ChartPickState& s = ChartPick;
     if (RefusedUnfinished()) {
@@ -704,9 +704,11 @@ bool QueryModel::ModulusPickClick(QPointF value)
     if (!s.FirstPointPicked) {
         s.PickStart = value;
         s.FirstPointPicked = true;
+        startText = QString::asprintf("%.3f", value.y());
         return false;
     }
     s.PickEnd = value;
+    endText = QString::asprintf("%.3f", value.y());
     s.CursorLine.setX(-1);
     s.ModulusPickMode = false;
     s.FirstPointPicked = false;

@@ -95,10 +95,12 @@ public:
 
     // Charts: the stress chart's modulus pick and the force-time chart's yield pick.
     // A click gives the chart values under the pointer; true when the click ended the
-    // pick (the results are then recomputed and the post-test grid shown again). On a
-    // specimen that did not finish, the picks and the recalculations below are refused
-    // with a message: it has no results to work out again.
-    bool ModulusPickClick(QPointF value);
+    // pick (the results are then recomputed and the post-test grid shown again). The
+    // texts of the range's ends (the picked stress, the picked extension) are set as
+    // each end is picked. On a specimen that did not finish, the picks and the
+    // recalculations below are refused with a message and the texts stay as they were:
+    // it has no results to work out again.
+    bool ModulusPickClick(QPointF value, QString& startText, QString& endText);
     bool YieldPickClick(QPointF value, QString& startText, QString& endText);
     // Btn_SXYS / Btn_ZYS: Rp or Rt again for a typed percentage.
     bool RecalcRp(const QString& percent);

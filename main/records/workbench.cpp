@@ -330,7 +330,9 @@ void LoadSpecimenGrids(int saveTotal, int position)
         while (q.next())
             last = q.value(0).toString().trimmed();
         q.finish();
-        if (!last.isEmpty())
+        // A run over an area it was given through the record offers none of its values:
+        // the area is that specimen's alone, and the start takes the area shown.
+        if (!last.isEmpty() && !AreaGivenByRecord(last))
             ShowUserParams(m.prevGrid, last, CurSeries.shape, 2);
         else
             ShowUserParams(m.prevGrid, CurSeries.SampleID, CurSeries.shape, 1);
@@ -514,6 +516,20 @@ bool PrevEnter(int row)
     m.PrevParamEdited = false;
     emit m.changed();
     return true;
+}
+
+void SavePendingPrevEdit()
+{
+    WorkbenchModel& m = Workbench();
+    // Without an edit the grid's cells are the group before: one of them saved would put
+    // that group's size back over the size the new-group dialog has just given the type.
+    if (!m.PrevParamEdited)
+        return;
+    m.PrevParamEdited = false;
+    const int row = m.prevRow;
+    if (row < 1 || row >= m.prevGrid.rowCount() || m.prevGrid.cell(2, row).trimmed().isEmpty())
+        return;
+    SavePreTestParams(m.prevGrid, 2, row, QString(), CurSeries.shape, 1);
 }
 
 bool LastEnter(int row)

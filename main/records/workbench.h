@@ -52,6 +52,10 @@ bool LastCellEditable(int col, int row);
 bool SeriesEnter();
 bool PrevEnter(int row);
 bool LastEnter(int row);
+// Before a new group's grids are filled: the pre-test value the operator typed and
+// left unsaved (the edited cell, a non-empty value in column 2 of a data row) goes to
+// the type. Nothing else of the grid, which still shows the group before.
+void SavePendingPrevEdit();
 
 // Control-step page handlers (step 0..2).
 void StepModeChanged(int step, int mode);

@@ -54,19 +54,43 @@ T* Child(QWidget* w, const char* name)
     return w ? w->findChild<T*>(QLatin1String(name)) : nullptr;
 }
 
-// The new-group dialog answered with the name and count `group` gives when it comes up
-// (a count of 0 keeps the type's standard count), and the piston-rise prompt that
-// follows confirmed, as an operator opening groups one after another does.
-inline void AnswerNewGroups(ModalAnswers& answers, std::function<std::pair<QString, int>()> group)
+// What an operator gives the new-group dialog: the number, the count (0 keeps the
+// type's standard count) and, where not empty, the shape chosen and its first size.
+struct NewGroupInput {
+    QString number;
+    int count = 0;
+    QString shape, size;
+};
+
+// The new-group dialog answered with what `group` gives when it comes up, and the
+// piston-rise prompt that follows confirmed, as an operator opening groups one after
+// another does.
+inline void AnswerNewGroupsWith(ModalAnswers& answers, std::function<NewGroupInput()> group)
 {
     answers.On(QStringLiteral("Frm_newgroup"), [group = std::move(group)](QWidget* w) {
-        const auto [name, count] = group();
-        Child<QLineEdit>(w, "Et_series")->setText(name);
-        if (count > 0)
-            Child<QSpinBox>(w, "UpDown1")->setValue(count);
+        const NewGroupInput in = group();
+        Child<QLineEdit>(w, "Et_series")->setText(in.number);
+        if (in.count > 0)
+            Child<QSpinBox>(w, "UpDown1")->setValue(in.count);
+        if (!in.shape.isEmpty()) {
+            auto* shape = Child<QComboBox>(w, "CB_shape");
+            shape->setCurrentIndex(shape->findText(in.shape));
+            emit shape->activated(shape->currentIndex());
+        }
+        if (!in.size.isEmpty())
+            Child<QLineEdit>(w, "Et_NewGrp_Value1")->setText(in.size);
         Child<QPushButton>(w, "Btn_ok")->click();
     });
     answers.On(QStringLiteral("TFrm_IniMotorUp"), [](QWidget* w) { Child<QPushButton>(w, "Btn_ok")->click(); });
+}
+
+// The same with the name and count `group` gives.
+inline void AnswerNewGroups(ModalAnswers& answers, std::function<std::pair<QString, int>()> group)
+{
+    AnswerNewGroupsWith(answers, [group = std::move(group)] {
+        const auto [name, count] = group();
+        return NewGroupInput{name, count, {}, {}};
+    });
 }
 
 // The table row whose name column (1) reads `name`; -1 when none does.

@@ -811,16 +811,15 @@ void QueryPage::ChartPressed(int chart, const QPointF& position)
         Et_QF2->setText(end);
     }
     if (ChartPick.ModulusPickMode) {
-        if (!ChartPick.FirstPointPicked) {
+        QString start = Et_TXML1->text(), end = Et_TXML2->text();
+        if (!ChartPick.FirstPointPicked)
             ChartPick.PickPixel = position.toPoint();
-            Et_TXML1->setText(QString::asprintf("%.3f", value.y()));
-        } else {
-            Et_TXML2->setText(QString::asprintf("%.3f", value.y()));
-        }
-        if (Query().ModulusPickClick(value)) {
+        if (Query().ModulusPickClick(value, start, end)) {
             Btn_Rep_TXML->setText(kPickStart);
             done = true;
         }
+        Et_TXML1->setText(start);
+        Et_TXML2->setText(end);
     }
     if (!ChartPick.FirstPointPicked)
         RemoveCursorLines(); // the pick ended

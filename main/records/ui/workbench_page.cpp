@@ -39,7 +39,6 @@
 
 #include "main/core/app_error.h"
 #include "main/core/grid_model.h"
-#include "main/core/grids.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
 #include "main/core/records.h"
@@ -894,13 +893,7 @@ public:
     GridModel* SeriesGrid() override { return &Workbench().seriesGrid; }
     GridModel* PreTestGrid() override { return &Workbench().prevGrid; }
     GridModel* PostTestGrid() override { return &Workbench().lastGrid; }
-    // The pre-test value typed last is stored for the type before the grids are
-    // filled for the new group.
-    void SavePendingPreTest() override
-    {
-        WorkbenchModel& m = Workbench();
-        SavePreTestParams(m.prevGrid, 2, m.prevRow, QString(), CurSeries.shape, 1);
-    }
+    void SavePendingPreTest() override { SavePendingPrevEdit(); }
     void PresetStepOne(const QString& rate) override
     {
         CtrlStep& one = Workbench().steps[0];

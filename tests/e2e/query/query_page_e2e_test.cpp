@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -388,6 +389,55 @@ void SendMouse(QWidget* chart, QEvent::Type type, QPointF pos)
 QPoint Pixel(const CurveChart* c, double x, double y)
 {
     return QPointF(c->xAxis->coordToPixel(x), c->yAxis->coordToPixel(y)).toPoint();
+}
+
+// A modulus pick on a specimen whose run did not finish is refused with its message,
+// and the fields of the range keep the ends of the pick made before on a finished
+// specimen: the refused click picked nothing. Before, the stress under the refused
+// click stood in 弹性模量采样起点.
+TEST_F(QueryPageE2E, APickRefusedOnAnUnfinishedSpecimenLeavesTheRangesFieldsAsTheyWere)
+{
+    // Specimen 2 of group A as a start leaves a run that does not finish; the page
+    // lists the groups again.
+    for (const QString& db : {TypeDb.ExpsList, GroupDbPath(CurExpType.DirName, a)})
+        RunSql(db, "update SampleInfo set status = 1, SaveTotal = 0 where SampleID = ?", {run2});
+    QTabBar* bar = w->PC_main->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->PC_main->indexOf(w->TS_test)).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(w->PC_main->indexOf(w->TS_query)).center());
+    ASSERT_EQ(w->PC_main->currentWidget(), w->TS_query);
+
+    auto* from = Find<QLineEdit>(w, "Et_TXML1");
+    auto* to = Find<QLineEdit>(w, "Et_TXML2");
+    auto* pick = Find<QPushButton>(w, "Btn_Rep_TXML");
+    ASSERT_TRUE(from && to && pick);
+    ASSERT_GT(StressStrainChartIdx, 0);
+    auto* st = Find<CurveChart>(w, QString("CT_Rp%1").arg(StressStrainChartIdx).toLatin1().constData());
+    // The two clicks of a pick on the stress chart of the selected specimen, at the
+    // stresses `first` and `second` on its elastic line.
+    auto pickOn = [&](const QString& no, double first, double second) {
+        SelectSpecimen(a, no);
+        Find<QTabWidget>(w, "PG_Rep")->setCurrentWidget(Find<QWidget>(w, "TS_Rep_Chart"));
+        Find<QTabWidget>(w, "PC_Rep")->setCurrentIndex(StressStrainChartIdx - 1);
+        st->replot();
+        pick->click();
+        for (const double stress : {first, second}) {
+            const QPointF pos(st->xAxis->coordToPixel(stress / 2000), st->yAxis->coordToPixel(stress));
+            SendMouse(st, QEvent::MouseButtonPress, pos);
+            SendMouse(st, QEvent::MouseButtonRelease, pos);
+        }
+    };
+    pickOn("1", 100, 300);
+    EXPECT_NEAR(from->text().toDouble(), 100, 1) << from->text().toStdString();
+    EXPECT_NEAR(to->text().toDouble(), 300, 1) << to->text().toStdString();
+    const QString picked = from->text() + "|" + to->text();
+
+    bench.prompt.ClearShown();
+    pickOn("2", 150, 350);
+    EXPECT_FALSE(Query().shownFinished);
+    EXPECT_EQ(bench.prompt.ShownTexts().join('|').toStdString(), "该试件未完成，没有试验结果。");
+    EXPECT_EQ((from->text() + "|" + to->text()).toStdString(), picked.toStdString());
+    EXPECT_EQ(pick->text(), "开始手动选择区间");
+    EXPECT_FALSE(ChartPick.ModulusPickMode || ChartPick.FirstPointPicked);
 }
 
 TEST_F(QueryPageE2E, APickLineFollowsThePointerUntilThePickEndsAndTheMarksListHighlightsALine)

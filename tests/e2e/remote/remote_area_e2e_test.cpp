@@ -5,7 +5,8 @@
 // Φ18 bar's), and a modulus prism group of 100 × 100 mm prisms loaded over the
 // caller's 22,500 mm². Groups of axial-tension prisms, modulus prisms and cylinders
 // printed and exported after specimens ran over areas their size does not give, and a
-// group of metal compression pieces, which has no size, with each piece's S0. Against
+// group of metal compression pieces, which has no size, with each piece's S0. The
+// type's own area kept for the groups made after such a specimen. Against
 // xovsim holding the group's specimen; the strengths checked by hand from the peak of
 // the stored curve, or from the printed force, over the caller's area.
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTest>
@@ -353,6 +356,96 @@ TEST_F(RemoteAreaE2e, AModulusPrismIsWorkedOverTheCallersArea)
                                                         << " over the caller's area, " << peak / 10000
                                                         << " over the group's";
     EXPECT_EQ(told.value("Rm").toString(), strength);
+}
+
+// The type's row of an area, as the next group of the type starts from it.
+struct TypeAreaRow {
+    QString value, subType1, subValue1;
+};
+TypeAreaRow TypeArea(const QString& name, const QString& shape)
+{
+    QSqlQuery q = RunSql(TypeDb.ExpParam,
+                         "select ParamValue, ParamSubType1, ParamSubvalue1 from Exp_Std_Params where "
+                         "ParamType = '用户参数' and ParamName = ? and Shape = ? order by ID",
+                         {name, shape});
+    if (!q.next())
+        return {QStringLiteral("<no row>"), {}, {}};
+    return {q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), q.value(2).toString().trimmed()};
+}
+
+// A specimen started through the record over an area of its own, shown again on the
+// workbench by the operator's click in the tree, and then a new group of the type made
+// through the workbench's "新建试验编号": the area stays with the specimen that was
+// given it. The type keeps its own area, and the new group starts from the area its own
+// size gives: a rebar group of Φ16 from π·16²/4 (the type's area stays the formula of
+// the diameter), a group of axial-tension prisms of 100 × 100 mm from 10,000 mm².
+// Before, showing the specimen copied the caller's area into the type for good: every
+// later rebar group was tested over 300 mm² whatever diameter was typed, and a later
+// prism group over 19,600 mm².
+TEST_F(RemoteAreaE2e, AnAreaGivenThroughTheRecordStaysWithItsSpecimen)
+{
+    ASSERT_TRUE(soak.bench.sim.Command(QStringLiteral("specimen auto")).startsWith(QStringLiteral("ok")));
+    TFrm_main* main = soak.bench.App().MainWindow();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    ModalAnswers answers;
+    answers.Start();
+    QString number, diameter;
+    AnswerNewGroupsWith(answers, [&] { return NewGroupInput{number, 1, {}, diameter}; });
+    auto* tree = Child<QTreeWidget>(main, "TV_test");
+    auto* prev = Child<QTableWidget>(main, "SG_Exp_Prev");
+    ASSERT_TRUE(tree && prev);
+    // The operator's click on specimen 1 of the tree.
+    auto showSpecimenOne = [&] {
+        QTreeWidgetItem* root = tree->topLevelItem(0);
+        if (!root || root->childCount() < 1)
+            return false;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(root->child(0)).center());
+        return Workbench().SelectedSpecimen() == 1;
+    };
+    auto newGroup = [&](const QString& n, const QString& d) {
+        number = n;
+        diameter = d;
+        Child<QPushButton>(main, "Btn_Exp_add1")->click();
+        return QTest::qWaitFor([&] { return CurSeries.SeriesName == n; }, 5000);
+    };
+    auto gridArea = [&] { return plat::ParseReal(NamedValue(prev, QStringLiteral("原始横截面积"))).value_or(-1); };
+
+    // A rebar of the Φ20 group over 300 mm², then a group of Φ16 bars.
+    const QJsonObject bar = RunOver(300);
+    ASSERT_EQ(bar.value("results").toString().toStdString(), "成功") << QJsonDocument(bar).toJson().toStdString();
+    const QString barID = FinishedSampleID(1);
+    ASSERT_FALSE(barID.isEmpty());
+    ASSERT_TRUE(showSpecimenOne());
+    EXPECT_EQ(StoredSampleParam(barID, QStringLiteral("用户参数"), QStringLiteral("原始横截面积")).toStdString(), "300");
+    TypeAreaRow row = TypeArea(QStringLiteral("原始横截面积"), QStringLiteral("圆形"));
+    EXPECT_EQ((row.subType1 + " " + row.subValue1).toStdString(), "基本参数 直径平方") << "the type's formula";
+    ASSERT_TRUE(newGroup(QStringLiteral("R-16"), QStringLiteral("16")));
+    ASSERT_TRUE(showSpecimenOne());
+    EXPECT_NEAR(gridArea(), M_PI * 16 * 16 / 4, 0.005) << "the Φ16 group's area";
+    EXPECT_NEAR(TypeArea(QStringLiteral("原始横截面积"), QStringLiteral("圆形")).value.toDouble(), M_PI * 16 * 16 / 4,
+                0.005);
+
+    // A prism of a 100 × 100 mm group of axial tension over 19,600 mm², then a group
+    // of the type's own size.
+    ASSERT_TRUE(soak.bench.NewGroup(QStringLiteral("A9713124-971F-4C45-9802-996F1C79C5EF"), QStringLiteral("A-1"), 1,
+                                    error))
+        << error.toStdString();
+    ASSERT_EQ(CurExpType.TypeSign1, 51);
+    soak.LeaveStepsToTheType();
+    const QJsonObject prism = RunOver(19600);
+    ASSERT_EQ(prism.value("results").toString().toStdString(), "成功") << QJsonDocument(prism).toJson().toStdString();
+    const QString prismID = FinishedSampleID(1);
+    ASSERT_FALSE(prismID.isEmpty());
+    main->Services().WorkbenchShow();
+    ASSERT_TRUE(showSpecimenOne());
+    EXPECT_EQ(StoredSampleParam(prismID, QStringLiteral("用户参数"), QStringLiteral("原始横截面积")).toStdString(),
+              "19600");
+    EXPECT_EQ(TypeArea(QStringLiteral("原始横截面积"), QStringLiteral("无关")).value.toDouble(), 100.0 * 100);
+    ASSERT_TRUE(newGroup(QStringLiteral("A-2"), QString()));
+    ASSERT_TRUE(showSpecimenOne());
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, QStringLiteral("试件规格(mm)")).toStdString(), "100*100*550");
+    EXPECT_EQ(gridArea(), 100.0 * 100) << "the new prism group's area";
 }
 
 // A group whose strengths are the force over the specimen's own section, started

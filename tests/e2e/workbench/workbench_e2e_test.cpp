@@ -1,5 +1,8 @@
 // The workbench through the real main window: Kalmora offscreen against xovsim, its
 // buttons, tabs, tree and the test chooser found by name and pressed.
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -16,6 +19,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "e2e/served_samples.h"
 #include "e2e/steel_bench.h"
 #include "e2e/window_driver.h"
 #include "main/app/ui/ut_main.h"
@@ -371,6 +375,98 @@ TEST_F(RunningWorkbenchE2e, AParameterHiddenAfterARunIsStoredOnceForTheNextRun)
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(StoredSampleParam(runs[1].id, QStringLiteral("用户参数"), name).toStdString(), "0.5");
     EXPECT_EQ(TwiceStoredParams(TypeDb.Series), "");
+}
+
+// ---------------------------------------------------------------- the size typed for a group
+
+// The value of the row `name` of a parameter grid of the page as a number (NaN when the
+// row is missing or holds no number).
+double GridNumber(QTableWidget* grid, const QString& name)
+{
+    bool ok = false;
+    const double v = NamedValue(grid, name).toDouble(&ok);
+    return ok ? v : std::nan("");
+}
+
+// Groups of a type whose new-group dialog takes the bar's diameter, one after the other
+// with another diameter: each group's specimens have the diameter typed for it and the
+// area π·d²/4 of that diameter, also when the operator corrected the group before in
+// its pre-test grid. A bar of the second rebar group is pulled, its strength worked
+// over its own area (GB/T 228.1, steps of 5 MPa). Before, every group after the first
+// took the diameter the grid still showed of the group before: a Φ16 group had Φ25
+// specimens of 490.87 mm², and its strengths were 2.44 times too low.
+TEST_F(WorkbenchE2e, EachNewGroupKeepsTheDiameterTypedInItsDialog)
+{
+    bench.Run()->SetTimeScale(SteelBench::kScale);
+    ModalAnswers answers;
+    answers.Start();
+    QString number, diameter;
+    AnswerNewGroupsWith(answers, [&] { return NewGroupInput{number, 1, QStringLiteral("圆形"), diameter}; });
+    auto* add = Find<QPushButton>(w, "Btn_Exp_add1");
+    auto* prev = Find<QTableWidget>(w, "SG_Exp_Prev");
+    auto* tabs = Find<QTabWidget>(w, "PC_set");
+    ASSERT_TRUE(add && prev && tabs);
+    const struct {
+        const char* expID;
+        const char* area;        // the area row of the type
+        const char* first;       // the diameter of the first group, mm
+        const char* corrected;   // the first group's diameter typed into its pre-test grid ("" for none)
+        const char* second;      // the diameter of the second group, mm
+    } cases[] = {
+        {kRebarID, "原始横截面积", "25", "", "16"},
+        // Low-carbon steel compression: the first group's Φ10 corrected to Φ11 in its grid.
+        {"2050234F-42A4-55D4-B38A-761154B7C91F", "原始横截面积S0", "10", "11", "12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expID);
+        ASSERT_TRUE(ChooseType(w, QString::fromLatin1(c.expID)));
+        const QString area = QString::fromUtf8(c.area);
+        for (const char* d : {c.first, c.second}) {
+            number = QStringLiteral("D-%1-%2").arg(CurExpType.TypeSign1).arg(QString::fromLatin1(d));
+            diameter = QString::fromLatin1(d);
+            add->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return CurSeries.SeriesName == number; }, 5000)) << number.toStdString();
+            const double dia = diameter.toDouble();
+            EXPECT_EQ(GridNumber(prev, QStringLiteral("直径")), dia) << number.toStdString();
+            EXPECT_NEAR(GridNumber(prev, area), M_PI * dia * dia / 4, 0.005) << number.toStdString();
+            if (d == c.first && *c.corrected) {
+                // The operator corrects the diameter of the group in its grid (Enter).
+                tabs->setCurrentWidget(prev);
+                ASSERT_TRUE(TypeIntoValueCell(w, prev, QStringLiteral("直径"), QString::fromLatin1(c.corrected)));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                // The editor hands its text over on the next turn of the event loop, then
+                // the row is stored and the grid shown again.
+                const double corrected = QString::fromLatin1(c.corrected).toDouble();
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return GridNumber(prev, QStringLiteral("直径")) == corrected && !Workbench().PrevParamEdited; },
+                    5000));
+                EXPECT_NEAR(GridNumber(prev, area), M_PI * corrected * corrected / 4, 0.005);
+            }
+        }
+    }
+
+    // A bar of the second rebar group (Φ16) pulled to its break.
+    ASSERT_TRUE(ChooseType(w, QString::fromLatin1(kRebarID)));
+    ASSERT_EQ(CurSeries.SeriesName, QStringLiteral("D-1-16"));
+    auto* start = Find<QPushButton>(w, "Btn_start1");
+    ASSERT_NE(start, nullptr);
+    start->click();
+    ASSERT_EQ(RunState, 1) << (bench.prompt.Last() ? bench.prompt.Last()->text.toStdString() : "");
+    ASSERT_TRUE(bench.WaitIdle(90000)) << "phase " << RunState;
+    const std::vector<StoredRun> runs = StoredRuns(TypeDb.ExpsList, CurSeries.SeriesID);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(runs[0].status, 2);
+    const QString id = runs[0].id;
+    const double byHand = M_PI * 16 * 16 / 4;
+    EXPECT_EQ(StoredSampleParam(id, QStringLiteral("用户参数"), QStringLiteral("直径")).toDouble(), 16);
+    EXPECT_NEAR(StoredSampleParam(id, QStringLiteral("用户参数"), QStringLiteral("原始横截面积")).toDouble(), byHand,
+                0.005);
+    double peak = 0;
+    for (const DataPoint& p : LoadDataPoints(TypeDb.Series, id))
+        peak = std::max(peak, double(p.LoadValue));
+    ASSERT_GT(peak, 100000);
+    const QString rm = StoredSampleParam(id, QStringLiteral("结果参数"), QStringLiteral("抗拉强度"));
+    EXPECT_TRUE(RoundsTo(rm, peak / byHand, 5)) << rm.toStdString() << " MPa, by hand " << peak / byHand;
 }
 
 // ---------------------------------------------------------------- a specimen ended unfinished

@@ -255,8 +255,9 @@ TEST_F(UnfinishedRunLogic, AnUnfinishedSpecimensCurveCarriesNoResultMarks)
     EXPECT_TRUE(m.YieldPickClick({1, 100}, from, to));
     EXPECT_FALSE(ChartPick.YieldPickMode);
     ChartPick.ModulusPickMode = true;
-    EXPECT_TRUE(m.ModulusPickClick({1, 100}));
+    EXPECT_TRUE(m.ModulusPickClick({1, 100}, from, to));
     EXPECT_FALSE(ChartPick.ModulusPickMode);
+    EXPECT_EQ((from + "|" + to).toStdString(), "|") << "no end of a refused pick";
     EXPECT_FALSE(m.RecalcRp("0.2"));
     EXPECT_FALSE(m.RecalcRt("0.5"));
     EXPECT_EQ(prompt_.ShownTexts().join('|').toStdString(),

@@ -214,6 +214,33 @@ TEST_F(SeriesTest, RefreshCopiesTheRunParametersBackIntoTheType)
     EXPECT_FALSE(RefreshSampleParams("no-run"));
 }
 
+// The area a run was given through the remote-control record is the run's own:
+// showing the run again gives the type the run's sizes, never that area. The type's
+// area stays the formula of the diameter, worked out for the diameter taken (π·16²/4),
+// also from a run an older program marked only by its typed area.
+TEST_F(SeriesTest, AnAreaGivenThroughTheRecordIsNotCopiedIntoTheType)
+{
+    OpenType(kRebarID);
+    NewGroup("R5", 1, "圆形");
+    const QString run = StartSpecimen(1);
+    RunSql(TypeDb.Series, "update sampleParam set ParamValue = '16' where sampleID = ? and ParamName = '直径'", {run});
+    KeepSampleArea(run, 300);
+    const char* typeArea = "select ParamSubType1 || ' ' || ParamSubvalue1 || ' = ' || ParamValue from Exp_Std_Params "
+                           "where ParamName = '原始横截面积' and Shape = '圆形'";
+    for (const char* marked : {"远程记录", ""}) {
+        SCOPED_TRACE(marked);
+        RunSql(TypeDb.Series, "update sampleParam set ParamSubvalue1 = ? where sampleID = ? and ParamName = '原始横截面积'",
+               {QString::fromUtf8(marked), run});
+        EXPECT_EQ(AreaGivenByRecord(run), *marked != 0);
+        EXPECT_TRUE(RefreshSampleParams(run));
+        EXPECT_EQ(Value(TypeDb.ExpParam, "select ParamValue from Exp_Std_Params where ParamName = '直径'"), "16");
+        EXPECT_EQ(Value(TypeDb.ExpParam, typeArea).toStdString(), "基本参数 直径平方 = 201.06");
+        EXPECT_EQ(Value(TypeDb.Series, "select ParamValue from sampleParam where sampleID = ? and ParamName = '原始横截面积'",
+                        {run}),
+                  "300");
+    }
+}
+
 // A type table that holds a parameter twice (as copying a run back into a type with a
 // hidden row of it used to leave the table): a run still takes each kind and name
 // once, the group's own shape before any shape, else the first row.
