@@ -468,6 +468,49 @@ TEST(LinkGuard, AGuardThatEndsAtOnceNeverHoldsAndIsStartedOnceASecond)
     std::system(("rm -rf " + std::string(dir)).c_str());
 }
 
+// A guard started that never answers (here a program of its name that only sleeps:
+// one that hangs, or was stopped as it started) is given the time a busy computer
+// takes to start a guard, not less, and is then taken for one that does not answer:
+// set aside, said why, and replaced at the next arm. Waiting for it ends with that time.
+TEST(LinkGuard, AGuardThatNeverAnswersIsReplacedOnceItsTimeIsUp)
+{
+    char dir[] = "/tmp/xovguard-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string script = std::string(dir) + "/xovguard";
+    {
+        FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "#!/bin/sh\nexec sleep 600\n");
+        std::fclose(f);
+        ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    }
+    plat::LinkGuard guard(script);
+    Wire wire;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}})) << guard.error();
+    const pid_t first = guard.Pid();
+    // The link's ticks, past the second that a sign of life may take: not given up.
+    while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(2000)) {
+        guard.Check();
+        ASSERT_TRUE(guard.Armed()) << "given up before its time: " << guard.error();
+        EXPECT_EQ(guard.error(), "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(guard.AwaitHold(60000));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(plat::LinkGuard::kFirstAnswerMs));
+    EXPECT_LT(waited, std::chrono::milliseconds(60000)) << "waited past the guard's time";
+    guard.Check();
+    EXPECT_FALSE(guard.Armed());
+    EXPECT_TRUE(guard.Kept()) << "set aside: it still holds its copy";
+    EXPECT_EQ(guard.error(), "guard: it does not answer");
+    ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}})) << guard.error();
+    EXPECT_NE(guard.Pid(), first);
+    guard.Goodbye();
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(first); }));
+    std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
 // A TCP controller reached anew: the connection the guard held has gone (the
 // controller dropped it), or the program's link was being re-made and the guard held
 // only the address. Either way it connects again to the same address, writes the
