@@ -885,7 +885,10 @@ int RunLinkGuard(int sock, pid_t parent)
         mh.msg_control = control;
         mh.msg_controllen = sizeof control;
         const ssize_t n = recvmsg(sock, &mh, MSG_CMSG_CLOEXEC);
-        if (n < 0 && errno == EINTR)
+        // A program gone with answers of the guard still unread in its end leaves the
+        // socket reset: that is said once, ahead of what the program sent last (its
+        // newest arm, its hand-over), which is still there to be read and acted on.
+        if (n < 0 && (errno == EINTR || errno == ECONNRESET))
             continue;
         if (n <= 0)
             break; // the program's end of the socket has closed: it has gone

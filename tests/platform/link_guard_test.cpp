@@ -94,19 +94,26 @@ Heard Listen(int fd, int ms, size_t enough = std::string::npos)
     return h;
 }
 
-// The process runs (or is stopped): not gone, and not a zombie waiting to be reaped.
-bool Alive(pid_t pid)
+// The state of process `pid` as /proc tells it ('R', 'S', 'T', 'Z', …); 0 when gone.
+char StateOf(pid_t pid)
 {
     if (pid <= 0)
-        return false;
+        return 0;
     FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
     if (!f)
-        return false;
+        return 0;
     char buf[512] = {};
     const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
     std::fclose(f);
     const char* close = std::strrchr(buf, ')');
-    return n > 0 && close && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X';
+    return n > 0 && close && close[1] == ' ' ? close[2] : 0;
+}
+
+// The process runs (or is stopped): not gone, and not a zombie waiting to be reaped.
+bool Alive(pid_t pid)
+{
+    const char state = StateOf(pid);
+    return state != 0 && state != 'Z' && state != 'X';
 }
 
 // Waits (at most `ms`) until `done` holds, checking every 10 ms.
@@ -466,6 +473,34 @@ TEST(LinkGuard, AGuardThatEndsAtOnceNeverHoldsAndIsStartedOnceASecond)
         << "started more often than once a second";
     EXPECT_NE(guard.error().find("ended before it answered"), std::string::npos) << guard.error();
     std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
+// A program that ends while its guard's last answer is still unread (its end of the
+// guard's socket is reset as it closes) has its guard act on what it sent last: the
+// stop it armed last, handed over as unconfirmed. The guard is stopped meanwhile so
+// that all of it waits unread when the program's end closes.
+TEST(LinkGuard, WhatTheProgramSentLastIsActedOnThoughAnAnswerWentUnread)
+{
+    Wire first, wire;
+    plat::LinkGuard guard(kGuard);
+    ASSERT_TRUE(guard.Arm(first.program, plat::GuardWire::Stream, {{kPause, kPauseEcho}}));
+    ASSERT_TRUE(guard.AwaitHold(5000)) << guard.error();
+    const pid_t pid = guard.Pid();
+    first.CloseProgramEnd();
+    // Armed on another wire; its answer is left unread. The guard has taken the arm
+    // once it has let go of the first wire, and has answered once it waits again: it
+    // waits for nothing else on the way.
+    ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kPause, kPauseEcho}}));
+    EXPECT_TRUE(Listen(first.controller, 3000).closed);
+    EXPECT_TRUE(WaitUntil([&] { return StateOf(pid) == 'S'; }));
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}));
+    guard.Deliver();
+    wire.CloseProgramEnd();
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    EXPECT_EQ(Listen(wire.controller, 3000, kStop.size()).bytes, kStop) << "not the stop armed last";
+    send(wire.controller, kStopEcho.data(), kStopEcho.size(), 0);
+    EXPECT_TRUE(Listen(wire.controller, 3000).closed);
 }
 
 // A guard started that never answers (here a program of its name that only sleeps:
