@@ -42,7 +42,10 @@ constexpr int kDrainLimitMs = 200;
 constexpr int kAnswerMs = 300;
 constexpr int kReportGapMs = 30;
 // How long the program waits for the guard to confirm a release or a goodbye, and
-// how long a sign of life may take.
+// how long a sign of life may take from a guard that has answered before: one that
+// stops running (stopped, frozen, held by a debugger) is replaced that soon, and a
+// wire closed or reopened is let go of that soon. A guard just started has longer
+// (LinkGuard::kFirstAnswerMs).
 constexpr int kAckMs = 1000;
 // How often the program asks the guard for a sign of life.
 constexpr int kPingEveryMs = 1000;
@@ -592,7 +595,9 @@ bool LinkGuard::AwaitHold(int ms)
 {
     if (!Armed() || Holds())
         return Holds();
-    Await(char(kArm + 32), ms);
+    // Only a guard that has never answered is waited for here: past its time it is
+    // taken for one that does not answer.
+    Await(char(kArm + 32), int(std::clamp(cur_.startedMs + kFirstAnswerMs - NowMs(), 0LL, (long long)ms)));
     if (Holds())
         error_.clear();
     return Holds();
@@ -674,7 +679,7 @@ void LinkGuard::Check()
     }
     const long long now = NowMs();
     if (!cur_.answered) {
-        if (cur_.armed && now - cur_.startedMs >= kAckMs)
+        if (cur_.armed && now - cur_.startedMs >= kFirstAnswerMs)
             SetAside("guard: it does not answer");
         return;
     }
@@ -880,7 +885,10 @@ int RunLinkGuard(int sock, pid_t parent)
         mh.msg_control = control;
         mh.msg_controllen = sizeof control;
         const ssize_t n = recvmsg(sock, &mh, MSG_CMSG_CLOEXEC);
-        if (n < 0 && errno == EINTR)
+        // A program gone with answers of the guard still unread in its end leaves the
+        // socket reset: that is said once, ahead of what the program sent last (its
+        // newest arm, its hand-over), which is still there to be read and acted on.
+        if (n < 0 && (errno == EINTR || errno == ECONNRESET))
             continue;
         if (n <= 0)
             break; // the program's end of the socket has closed: it has gone

@@ -39,7 +39,9 @@ struct GuardWrite {
 // second at most, and no send blocks on a guard that has stopped reading. A guard
 // holds the link only once it has answered its arm; a guard that stops answering is
 // kept (it still holds its copy, and may run again) until a replacement has answered,
-// and a missing or failing guard is started again at most once a second.
+// and a missing or failing guard is started again at most once a second. A guard just
+// started is given the time a loaded computer takes to start a process before it is
+// taken for one that does not answer.
 class LinkGuard {
 public:
     // `program`: the guard's executable (xovguard beside the main program).
@@ -72,11 +74,14 @@ public:
 
     // Looks after the guard without waiting on it; cheap enough for every tick of the
     // link. It takes the guard's answers, asks for a sign of life once a second, and
-    // sets aside a guard that has gone or has not answered within a second (stopped,
-    // frozen, held by a debugger): Holds() is false then, and the next arm starts its
-    // replacement. The one set aside is ended once the replacement has answered.
+    // sets aside a guard that has gone, that has answered before and leaves a sign of
+    // life unanswered for a second (stopped, frozen, held by a debugger), or that has
+    // not answered at all within kFirstAnswerMs of its start: Holds() is false then,
+    // and the next arm starts its replacement. The one set aside is ended once the
+    // replacement has answered.
     void Check();
-    // Waits up to `ms` for a guard just armed to answer; true when it holds.
+    // Waits up to `ms` for a guard just armed to answer, and no longer than the time
+    // it is given for its first answer; true when it holds.
     bool AwaitHold(int ms);
 
     bool Holds() const { return cur_.answered && cur_.armed; }
@@ -93,6 +98,14 @@ public:
 
     // How often a guard is started at most.
     static constexpr int kRestartEveryMs = 1000;
+    // How long a guard just started has for its first answer. A guard that has not
+    // answered yet has not been seen to run: on a computer whose cores are all busy a
+    // new process may wait seconds for its first turn. Its arm waits in its socket
+    // meanwhile and is served once it runs, even when the program has gone by then; a
+    // replacement would be a new process on the same busy cores, no quicker to start,
+    // and would only add a start, a guard set aside and one taken back. One that never
+    // runs (its program hangs, it was stopped at its start) is replaced after this.
+    static constexpr int kFirstAnswerMs = 10000;
 
 private:
     struct Guard {

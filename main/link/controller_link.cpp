@@ -529,8 +529,8 @@ void ControllerLink::armLastGasp()
 void ControllerLink::noteUnheld()
 {
     // A guard holds the link only once it has answered. One just started is given
-    // that moment; one that could not be started, that ended or fell silent before it
-    // answered, leaves the machine unguarded until another one answers.
+    // the time it has for that; one that could not be started, that ended or fell
+    // silent before it answered, leaves the machine unguarded until another one answers.
     if (!guard_ || guard_->Holds() || gaspCode_ == 0 || (gaspFd_ < 0 && gaspRedial_.empty()))
         return;
     if (!guard_->error().empty())
@@ -637,7 +637,9 @@ void ControllerLink::LeaveStopToGuard()
     }
     armLastGasp(); // the stop of what the controller was last told
     plat::DisarmLastGasp();
-    if (!guard_->Holds() && !guard_->AwaitHold(1000) && !guard_->Kept()) {
+    // A guard just started is waited for as long as it is given to answer: on a busy
+    // computer it may not have run yet.
+    if (!guard_->Holds() && !guard_->AwaitHold(plat::LinkGuard::kFirstAnswerMs) && !guard_->Kept()) {
         LinkLog(QStringLiteral("程序退出：停止命令未获确认，链路守护程序未持有连接"));
         CloseAll();
         return;

@@ -94,19 +94,26 @@ Heard Listen(int fd, int ms, size_t enough = std::string::npos)
     return h;
 }
 
-// The process runs (or is stopped): not gone, and not a zombie waiting to be reaped.
-bool Alive(pid_t pid)
+// The state of process `pid` as /proc tells it ('R', 'S', 'T', 'Z', …); 0 when gone.
+char StateOf(pid_t pid)
 {
     if (pid <= 0)
-        return false;
+        return 0;
     FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
     if (!f)
-        return false;
+        return 0;
     char buf[512] = {};
     const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
     std::fclose(f);
     const char* close = std::strrchr(buf, ')');
-    return n > 0 && close && close[1] == ' ' && close[2] != 'Z' && close[2] != 'X';
+    return n > 0 && close && close[1] == ' ' ? close[2] : 0;
+}
+
+// The process runs (or is stopped): not gone, and not a zombie waiting to be reaped.
+bool Alive(pid_t pid)
+{
+    const char state = StateOf(pid);
+    return state != 0 && state != 'Z' && state != 'X';
 }
 
 // Waits (at most `ms`) until `done` holds, checking every 10 ms.
@@ -465,6 +472,77 @@ TEST(LinkGuard, AGuardThatEndsAtOnceNeverHoldsAndIsStartedOnceASecond)
     EXPECT_GE(third - first, std::chrono::milliseconds(2 * plat::LinkGuard::kRestartEveryMs - 100))
         << "started more often than once a second";
     EXPECT_NE(guard.error().find("ended before it answered"), std::string::npos) << guard.error();
+    std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
+// A program that ends while its guard's last answer is still unread (its end of the
+// guard's socket is reset as it closes) has its guard act on what it sent last: the
+// stop it armed last, handed over as unconfirmed. The guard is stopped meanwhile so
+// that all of it waits unread when the program's end closes.
+TEST(LinkGuard, WhatTheProgramSentLastIsActedOnThoughAnAnswerWentUnread)
+{
+    Wire first, wire;
+    plat::LinkGuard guard(kGuard);
+    ASSERT_TRUE(guard.Arm(first.program, plat::GuardWire::Stream, {{kPause, kPauseEcho}}));
+    ASSERT_TRUE(guard.AwaitHold(5000)) << guard.error();
+    const pid_t pid = guard.Pid();
+    first.CloseProgramEnd();
+    // Armed on another wire; its answer is left unread. The guard has taken the arm
+    // once it has let go of the first wire, and has answered once it waits again: it
+    // waits for nothing else on the way.
+    ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kPause, kPauseEcho}}));
+    EXPECT_TRUE(Listen(first.controller, 3000).closed);
+    EXPECT_TRUE(WaitUntil([&] { return StateOf(pid) == 'S'; }));
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}}));
+    guard.Deliver();
+    wire.CloseProgramEnd();
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    EXPECT_EQ(Listen(wire.controller, 3000, kStop.size()).bytes, kStop) << "not the stop armed last";
+    send(wire.controller, kStopEcho.data(), kStopEcho.size(), 0);
+    EXPECT_TRUE(Listen(wire.controller, 3000).closed);
+}
+
+// A guard started that never answers (here a program of its name that only sleeps:
+// one that hangs, or was stopped as it started) is given the time a busy computer
+// takes to start a guard, not less, and is then taken for one that does not answer:
+// set aside, said why, and replaced at the next arm. Waiting for it ends with that time.
+TEST(LinkGuard, AGuardThatNeverAnswersIsReplacedOnceItsTimeIsUp)
+{
+    char dir[] = "/tmp/xovguard-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string script = std::string(dir) + "/xovguard";
+    {
+        FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "#!/bin/sh\nexec sleep 600\n");
+        std::fclose(f);
+        ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+    }
+    plat::LinkGuard guard(script);
+    Wire wire;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}})) << guard.error();
+    const pid_t first = guard.Pid();
+    // The link's ticks, past the second that a sign of life may take: not given up.
+    while (std::chrono::steady_clock::now() - started < std::chrono::milliseconds(2000)) {
+        guard.Check();
+        ASSERT_TRUE(guard.Armed()) << "given up before its time: " << guard.error();
+        EXPECT_EQ(guard.error(), "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(guard.AwaitHold(60000));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(plat::LinkGuard::kFirstAnswerMs));
+    EXPECT_LT(waited, std::chrono::milliseconds(60000)) << "waited past the guard's time";
+    guard.Check();
+    EXPECT_FALSE(guard.Armed());
+    EXPECT_TRUE(guard.Kept()) << "set aside: it still holds its copy";
+    EXPECT_EQ(guard.error(), "guard: it does not answer");
+    ASSERT_TRUE(guard.Arm(wire.program, plat::GuardWire::Stream, {{kStop, kStopEcho}})) << guard.error();
+    EXPECT_NE(guard.Pid(), first);
+    guard.Goodbye();
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(first); }));
     std::system(("rm -rf " + std::string(dir)).c_str());
 }
 

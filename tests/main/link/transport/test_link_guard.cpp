@@ -1,8 +1,9 @@
 // The link with its guard (the real xovguard): the guard's copy of the connection is
 // given back whenever the link closes or reconnects, so the controller sees the
 // connection close; it holds the stop of the motion last written; a guard that cannot
-// be started is told and tried again about once a second; and a controller found driving when a link
-// comes up gets the stop first unless the program itself drives it.
+// be started is told and tried again about once a second, one slow to start is waited
+// for; and a controller found driving when a link comes up gets the stop first unless
+// the program itself drives it.
 #include "link_test_support.h"
 #include "sim_process.h"
 
@@ -29,6 +30,31 @@ const QString kGuard = QStringLiteral(XOV_HOME_DIR "/xovguard");
 QString Drive(const QString& status)
 {
     return status.section(QStringLiteral(" drive="), 1).section(' ', 0, 0);
+}
+
+QList<QByteArray> LogLines(const QString& log)
+{
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>{};
+}
+
+// The writes of the command word (register 28) the simulator took from log line
+// `from` on, from a guard: a guard writes each again until its answer comes, and on a
+// busy computer the answer may come after the guard has written it again. Each write
+// is one word here, however often it went out.
+std::vector<int> GuardWritesFrom(const QString& log, int from)
+{
+    std::vector<int> words;
+    const QList<QByteArray> lines = LogLines(log);
+    for (int i = from; i < lines.size(); ++i) {
+        if (!lines[i].startsWith("IN ") || lines[i].contains("silenced"))
+            continue;
+        const QString frame = QString::fromLatin1(lines[i].mid(3)).remove(' ');
+        const std::optional<Single> w = FloatWrittenTo(frame, Reg::Command);
+        if (w && (words.empty() || words.back() != int(*w)))
+            words.push_back(int(*w));
+    }
+    return words;
 }
 
 class GuardedLink : public LinkHome {
@@ -60,9 +86,17 @@ protected:
         UseTcp(sim.TcpPort());
     }
 
+    // StartSimOnTcp() with the simulator's log, whose path comes back.
+    QString StartLoggingSim()
+    {
+        const QString log = dir.path() + QStringLiteral("/sim.log");
+        StartSimOnTcp({QStringLiteral("--log"), log});
+        return log;
+    }
+
     // A new link as the program makes one at its start: its state fresh, the read-back
     // queued first.
-    void NewLink()
+    void NewLink(const QString& guard = kGuard)
     {
         link.reset();
         ResetLinkState();
@@ -70,9 +104,52 @@ protected:
         ReadCtrlBiaoDing();
         link = std::make_unique<ControllerLink>(std::make_unique<FakeHidBackend>());
         link->setTimings({100, 50, 50});
-        link->SetGuardProgram(kGuard);
+        link->SetGuardProgram(guard);
         sent.clear();
         QObject::connect(link.get(), &ControllerLink::FrameSent, [this](const QString& f) { sent << CompactFrameText(f); });
+    }
+
+    // The real guard run through a script of the guard's name, `delay` seconds late
+    // (a computer too busy to start it at once), with its standard error in a file:
+    // what it says it did once the program had gone is read by GuardSaid().
+    QString GuardScript(const QString& delay = {})
+    {
+        const QString script = dir.path() + QStringLiteral("/guard/xovguard");
+        QDir(dir.path()).mkpath(QStringLiteral("guard"));
+        QFile f(script);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("#!/bin/sh\n");
+        if (!delay.isEmpty())
+            f.write("sleep " + delay.toLatin1() + "\n");
+        f.write("exec '" + QFile::encodeName(kGuard) + "' \"$@\" 2>>'" + QFile::encodeName(GuardSaidFile()) + "'\n");
+        f.close();
+        EXPECT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        return script;
+    }
+    QString GuardSaidFile() const { return dir.path() + QStringLiteral("/guard-said.txt"); }
+    // After the link left its stop to a guard run by GuardScript(): the guard says (its
+    // line after the first `said`) that it wrote the stop and had it confirmed, and the
+    // simulator took `words` from it (from its log line `from` on).
+    void ExpectTheGuardsStop(qsizetype said, const QString& simLog, int from, const std::vector<int>& words)
+    {
+        ASSERT_TRUE(WaitFor([&] { return GuardSaid().size() > said; })) << "the guard said nothing";
+        EXPECT_EQ(GuardSaid().value(said).toStdString(),
+                  QStringLiteral("xovguard: program %1 ended with its stop not confirmed: the stop was written to the "
+                                 "controller (confirmed)")
+                      .arg(QCoreApplication::applicationPid())
+                      .toStdString());
+        EXPECT_EQ(GuardWritesFrom(simLog, from), words) << LogLines(simLog).mid(from).join('\n').toStdString();
+    }
+    // What the guards run by GuardScript() said, one line each time.
+    QStringList GuardSaid() const
+    {
+        QFile f(GuardSaidFile());
+        QStringList said;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.startsWith("xovguard: "))
+                    said << QString::fromUtf8(line);
+        return said;
     }
 
     SimProcess sim;
@@ -86,27 +163,6 @@ struct Steps : StepSettingsSource {
     bool UsesExtensometer() const override { return false; }
     int StepControlKind(int step) const override { return step >= 1 && step <= int(kinds.size()) ? kinds[size_t(step - 1)] : -1; }
 };
-
-QList<QByteArray> LogLines(const QString& log)
-{
-    QFile f(log);
-    return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>{};
-}
-
-// The command words (register 28) the simulator took from log line `from` on.
-std::vector<int> CommandWordsFrom(const QString& log, int from)
-{
-    std::vector<int> words;
-    const QList<QByteArray> lines = LogLines(log);
-    for (int i = from; i < lines.size(); ++i) {
-        if (!lines[i].startsWith("IN ") || lines[i].contains("silenced"))
-            continue;
-        const QString frame = QString::fromLatin1(lines[i].mid(3)).remove(' ');
-        if (const std::optional<Single> w = FloatWrittenTo(frame, Reg::Command))
-            words.push_back(int(*w));
-    }
-    return words;
-}
 
 // A process that has ended and waits to be reaped.
 bool Zombie(qint64 pid)
@@ -230,13 +286,13 @@ TEST_F(GuardedLink, AControllerFoundDrivingAtLinkUpGetsTheStopFirst)
 
 // The stop the guard holds is that of the motion the link last handed to the
 // controller, whatever step the run is in; a cylinder gets its pause first. Read from
-// what the simulator took from the guard once the link left its stop to it.
+// what the simulator took from the guard once the link left its stop to it and the
+// guard said it had written it.
 TEST_F(GuardedLink, TheGuardHoldsTheStopOfTheMotionLastWritten)
 {
     if (!CopyStarterSettings(QStringLiteral(XOV_HOME_DIR), dir.path()))
         GTEST_SKIP() << "the starter installation is not built";
-    const QString log = dir.path() + QStringLiteral("/sim.log");
-    StartSimOnTcp({QStringLiteral("--log"), log});
+    const QString log = StartLoggingSim();
     ASSERT_FALSE(HasFatalFailure());
     Steps steps;
     SetStepSettingsSource(&steps);
@@ -260,9 +316,10 @@ TEST_F(GuardedLink, TheGuardHoldsTheStopOfTheMotionLastWritten)
         {"cylinder up during a displacement step", 3, {KindPosi}, {201, 601}, {603, 221}},
         {"cylinder paused after a displacement step", 3, {KindPosi}, {201, 601, 603}, {221}},
     };
+    const QString guardScript = GuardScript();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        NewLink();
+        NewLink(guardScript);
         RunState = c.runState;
         steps.kinds = c.kinds;
         ASSERT_TRUE(link->OpenLink());
@@ -275,12 +332,9 @@ TEST_F(GuardedLink, TheGuardHoldsTheStopOfTheMotionLastWritten)
                                                                      QStringLiteral("ok %1").arg(c.words.back()));
         }));
         const int from = LogLines(log).size() - 1; // the line the simulator writes next
-        const qint64 guard = link->GuardPid();
-        ASSERT_GT(guard, 0);
+        const qsizetype said = GuardSaid().size();
         link->LeaveStopToGuard();
-        ASSERT_TRUE(WaitFor([&] { return ::kill(pid_t(guard), 0) != 0 || Zombie(guard); }, 5000))
-            << "the guard did not end";
-        EXPECT_EQ(CommandWordsFrom(log, from), c.guard) << LogLines(log).mid(from).join('\n').toStdString();
+        ExpectTheGuardsStop(said, log, from, c.guard);
         link.reset();
         RunState = 0;
     }
@@ -312,13 +366,12 @@ TEST_F(GuardedLink, AStopLeftToTheGuardGoesOutAtTheLinksRate)
         return speed;
     }();
     ASSERT_NE(before, B19200) << "the line should start at another rate";
-    NewLink();
+    NewLink(GuardScript());
     ASSERT_TRUE(link->OpenLink());
     ASSERT_TRUE(WaitFor([&] { return link->IsOnline() && link->GuardHolds(); }));
     CommandQueue << BuildWriteFloatFrame(Reg::Command, 201);
     ASSERT_TRUE(WaitFor([&] { return CommandQueue.isEmpty() && sim.Command(QStringLiteral("get 28")) == "ok 201"; }));
     const int from = LogLines(log).size() - 1;
-    const qint64 guard = link->GuardPid();
     // The guard's copy keeps the line open: the settings are the line's own as long as it does.
     link->LeaveStopToGuard();
     const int fd = ::open(QFile::encodeName(tty).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -327,8 +380,7 @@ TEST_F(GuardedLink, AStopLeftToTheGuardGoesOutAtTheLinksRate)
     ASSERT_EQ(tcgetattr(fd, &t), 0);
     ::close(fd);
     EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
-    ASSERT_TRUE(WaitFor([&] { return ::kill(pid_t(guard), 0) != 0 || Zombie(guard); }, 5000));
-    EXPECT_EQ(CommandWordsFrom(log, from), std::vector<int>{221});
+    ExpectTheGuardsStop(0, log, from, {221});
 }
 
 // The guard's program cannot be started (here: not executable): said once, and held
@@ -364,6 +416,59 @@ TEST_F(GuardedLink, AGuardThatCannotBeStartedIsToldAndTriedAgain)
     EXPECT_TRUE(WaitFor([&] { return link->GuardHolds(); }));
     EXPECT_GT(link->GuardPid(), 0);
     EXPECT_TRUE(LinkRuntime.Unguarded.isEmpty());
+}
+
+// A guard slow to start (a computer whose cores are all busy; here it runs 2 s late)
+// is given its time: the link does not take it for one that does not answer, so it is
+// not replaced, the link is not said to be unguarded, and the guard started holds once
+// it has answered. An orderly end whose stop the controller did not confirm leaves the
+// stop to such a guard, which writes it once it runs.
+TEST_F(GuardedLink, AGuardSlowToStartIsWaitedForNotReplaced)
+{
+    if (!CopyStarterSettings(QStringLiteral(XOV_HOME_DIR), dir.path()))
+        GTEST_SKIP() << "the starter installation is not built";
+    const QString simLog = StartLoggingSim();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString slow = GuardScript(QStringLiteral("2"));
+    // What the communication log says of the guard (a replacement, an unguarded link,
+    // a stop left to it).
+    const auto saidOfGuard = [this] {
+        QStringList said;
+        for (const QString& line : log.lines().filter(QStringLiteral("链路守护程序")))
+            said << line.section(QLatin1Char('_'), 1);
+        return said.join('\n').toStdString();
+    };
+    for (const bool leftAtOnce : {false, true}) {
+        SCOPED_TRACE(leftAtOnce);
+        NewLink(slow);
+        QStringList told;
+        QObject::connect(link.get(), &ControllerLink::GuardMissing, [&told](const QString& why) { told << why; });
+        QSet<qint64> guards; // every guard the link started
+        const auto note = [&] {
+            if (link->GuardPid() > 0)
+                guards << link->GuardPid();
+            return true;
+        };
+        ASSERT_TRUE(link->OpenLink());
+        if (!leftAtOnce) {
+            ASSERT_TRUE(WaitFor([&] { return note() && link->IsOnline() && link->GuardHolds(); }));
+            EXPECT_EQ(guards.size(), 1);
+            EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+            EXPECT_TRUE(LinkRuntime.Unguarded.isEmpty()) << LinkRuntime.Unguarded.toStdString();
+            EXPECT_EQ(saidOfGuard(), "");
+            continue;
+        }
+        // Left to the guard as soon as the controller has answered, most likely before
+        // the guard has.
+        ASSERT_TRUE(WaitFor([&] { return note() && link->IsOnline(); }));
+        const int from = LogLines(simLog).size() - 1;
+        const qsizetype said = GuardSaid().size();
+        link->LeaveStopToGuard();
+        EXPECT_EQ(guards.size(), 1);
+        EXPECT_TRUE(told.isEmpty()) << told.join('\n').toStdString();
+        EXPECT_EQ(saidOfGuard(), "程序退出：停止命令交由链路守护程序发送");
+        ExpectTheGuardsStop(said, simLog, from, {121});
+    }
 }
 
 // A guard that stops answering is replaced while the link runs: the replacement
