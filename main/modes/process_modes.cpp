@@ -590,11 +590,11 @@ void ProcessModes::TM_TXMLTimer()
 
 // ---------------------------------------------------------------- proof load and slip
 
-void ProcessModes::ProofLoadSaveData(Single P, Single L)
+ProcessModes::HoldStep ProcessModes::LoadToHold(Single P, Single L, Single cutDivisor, const QString& crossing)
 {
     NewDataFlag = false;
     if (L <= RunParams.CurveValue)
-        return;
+        return HoldStep::None;
     if (RunVals.HoldPhase == 1) {
         RunVals.SampleStartTick = Now();
         RunVals.TimeOffset = OffsetAt(L / 1000, ModeVals.TestRate);
@@ -602,13 +602,13 @@ void ProcessModes::ProofLoadSaveData(Single P, Single L)
         RunVals.HoldPhase = 2;
     }
     if (RunVals.HoldPhase <= 1)
-        return;
+        return HoldStep::None;
     const Single t = Single(CurveTime());
     Track(L, P);
     const QString kind = ModeVals.CtrlKind == 2 ? kPosi : kForce;
     if (!RunVals.RateCutDone && L >= ModeVals.HoldTarget * ModeVals.HoldLoadRatio * 1000) {
         QueueWrite(Reg::HoldLoad, ModeVals.HoldTarget);
-        SendRateCommand(kind, 4, ModeVals.TestRate / 5);
+        SendRateCommand(kind, 4, ModeVals.TestRate / cutDivisor);
         RunVals.RateCutDone = true;
     }
     // The sample is measured whatever comes of it: the curve keeps it.
@@ -620,78 +620,51 @@ void ProcessModes::ProofLoadSaveData(Single P, Single L)
         switch (JudgeHold(L / 1000, ModeVals.HoldTarget, hole)) {
         case HoldSeen::Broken:
             run_.ResultAtHole(*hole, QStringLiteral("持荷"));
-            return;
+            return HoldStep::None;
         case HoldSeen::Whole:
-            run_.EndSpecimen(SpecimenEnd::Cause::OwnEnd);
-            return;
+            return HoldStep::HeldWhole;
         case HoldSeen::Holding:
             break;
         }
     }
     if (L >= ModeVals.HoldTarget * 1000 && RunVals.HoldPhase == 2) {
-        // A load that passed the proof load in a hole in the samples was held wherever
-        // it was when they came back, above the proof load: no proof of it.
-        if (!run_.ReadAtCrossing(QStringLiteral("保证载荷"), point))
-            return;
+        // A load that passed the set load in a hole in the samples was held wherever
+        // it was when they came back, above it: no hold of that load.
+        if (!run_.ReadAtCrossing(crossing, point))
+            return HoldStep::None;
         RunVals.HoldPhase = 3;
         SendRateCommand(kForce, 34, 0);
         ShowCountdown(QStringLiteral("定荷倒计时(s)：") + QString::number(ModeVals.HoldTime));
         StartCountdownTimer();
         BeginHold();
     }
+    return HoldStep::Stored;
+}
+
+void ProcessModes::ProofLoadSaveData(Single P, Single L)
+{
+    // The rate is cut to a fifth (the slip test takes the workbench's factor).
+    if (LoadToHold(P, L, 5, QStringLiteral("保证载荷")) == HoldStep::HeldWhole)
+        run_.EndSpecimen(SpecimenEnd::Cause::OwnEnd);
 }
 
 void ProcessModes::SlipSaveData(Single P, Single L)
 {
-    NewDataFlag = false;
-    if (L <= RunParams.CurveValue)
-        return;
-    if (RunVals.HoldPhase == 1) {
-        RunVals.SampleStartTick = Now();
-        RunVals.TimeOffset = OffsetAt(L / 1000, ModeVals.TestRate);
-        ZeroRow(0);
-        RunVals.HoldPhase = 2;
-    }
-    if (RunVals.HoldPhase <= 1)
-        return;
-    const Single t = Single(CurveTime());
-    Track(L, P);
-    const QString kind = ModeVals.CtrlKind == 2 ? kPosi : kForce;
-    if (!RunVals.RateCutDone && L >= ModeVals.HoldTarget * ModeVals.HoldLoadRatio * 1000) {
-        QueueWrite(Reg::HoldLoad, ModeVals.HoldTarget);
-        SendRateCommand(kind, 4, ModeVals.TestRate / ModeVals.RateCutFactor);
-        RunVals.RateCutDone = true;
-    }
+    // The hold at a tenth of the design load, as the proof load's.
     const int point = RunVals.PointNo;
-    StorePoint(t, P, L);
-    LoadTimeCharts(t, L / 1000);
-    if (RunVals.HoldPhase == 3) {
-        std::optional<SampleHole> hole;
-        switch (JudgeHold(L / 1000, ModeVals.HoldTarget, hole)) {
-        case HoldSeen::Broken:
-            run_.ResultAtHole(*hole, QStringLiteral("持荷"));
-            return;
-        case HoldSeen::Whole:
-            // The slip test reloads after its hold; its slip, or the operator, ends it.
-            HideCountdown();
-            RunVals.HoldPhase = 4;
-            break;
-        case HoldSeen::Holding:
-            break;
-        }
-    }
-    if (L >= ModeVals.HoldTarget * 1000 && RunVals.HoldPhase == 2) {
-        // The hold at a tenth of the design load, as the proof load's.
-        if (!run_.ReadAtCrossing(QStringLiteral("持荷载荷"), point))
-            return;
-        RunVals.HoldPhase = 3;
-        SendRateCommand(kForce, 34, 0);
-        ShowCountdown(QStringLiteral("定荷倒计时(s)：") + QString::number(ModeVals.HoldTime));
-        StartCountdownTimer();
-        BeginHold();
+    switch (LoadToHold(P, L, ModeVals.RateCutFactor, QStringLiteral("持荷载荷"))) {
+    case HoldStep::None:
+        return;
+    case HoldStep::HeldWhole:
+        // The slip test reloads after its hold; its slip, or the operator, ends it.
+        HideCountdown();
+        RunVals.HoldPhase = 4;
+        break;
+    case HoldStep::Stored:
+        break;
     }
     if (RunVals.HoldPhase == 4) {
-        SendRateCommand(kind, 4, ModeVals.TestRate);
+        SendRateCommand(ModeVals.CtrlKind == 2 ? kPosi : kForce, 4, ModeVals.TestRate);
         RunVals.HoldPhase = 5;
         ModeVals.SlipLastPosi = P;
     } else if (RunVals.HoldPhase == 5) {

@@ -213,6 +213,12 @@ private:
     void HoldTimeOver();
     // `held` against `target` (kN or mm); Broken with the hole found in it.
     HoldSeen JudgeHold(Single held, Single target, std::optional<SampleHole>& hole);
+    // The loading and hold of the proof-load and slip tests (process modes 4 and 5):
+    // the sample stored (None: nothing stored, or the specimen ended at it), the rate
+    // cut by `cutDivisor` near the set load, the hold begun where the load crosses it
+    // (`crossing`), and judged while it runs.
+    enum class HoldStep { None, Stored, HeldWhole };
+    HoldStep LoadToHold(Single P, Single L, Single cutDivisor, const QString& crossing);
     // The slip watch of code 54's reload, on the point just stored (DataNo `point`).
     void WatchForSlip(Single L, Single P, int point);
     void ReachLevel120(int nextStep, Single level, int holdMs);

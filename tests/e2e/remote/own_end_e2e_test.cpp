@@ -16,6 +16,7 @@
 #include <csignal>
 
 #include "e2e/remote/stopped_run_fixture.h"
+#include "e2e/remote_soak.h"
 #include "e2e/served_samples.h"
 
 namespace {
@@ -227,7 +228,30 @@ TEST_F(OwnEndE2e, AConstantLoadSpecimenWhoseLinkIsDroppedInItsHoldIsToldOnce)
     ASSERT_TRUE(rec.ResultBytes().isEmpty()) << plat::DecodeGbk(rec.ResultBytes()).toStdString();
     const int from = Frames();
     ASSERT_TRUE(Sim("drop now"));
-    ExpectToldUnfinished(QRegularExpression(QStringLiteral("与控制器的连接中断")), from);
+    // Told at once, the link down (the machine holds on until the stop reaches it,
+    // first thing after the connection is made again).
+    RecordTextReader reader(shm.data());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rec.ResultBytes().isEmpty(); }, 60000)) << "nothing told";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Status().contains(QLatin1String(" drive=idle ")); }, 30000))
+        << Status().toStdString();
+    QTest::qWait(1000);
+    const QStringList seen = reader.Seen();
+    const std::string all = seen.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_EQ(seen.size(), 1) << all;
+    const QJsonObject told = QJsonDocument::fromJson(seen.first().toUtf8()).object();
+    EXPECT_EQ(told.value("results").toString().toStdString(), "失败") << all;
+    EXPECT_TRUE(told.value("message").toString().contains(QStringLiteral("与控制器的连接中断"))) << all;
+    EXPECT_EQ(QueryInt(index, QStringLiteral("select count(*) from SampleInfo where SeriesID = ? and status = 2"),
+                       {seriesID}),
+              0)
+        << "stored finished";
+    const QStringList frames = bench->ReceivedFrames().mid(from);
+    const auto word = std::find_if(frames.begin(), frames.end(),
+                                   [](const QString& f) { return FloatWrittenTo(f, 28).has_value(); });
+    ASSERT_NE(word, frames.end()) << "no stop after the drop";
+    EXPECT_EQ(int(*FloatWrittenTo(*word, 28)), 121) << "the force hold's stop first";
+    for (const QString& f : frames)
+        EXPECT_FALSE(stopped::MovesTheMachine(f)) << "written after the drop: " << f.toStdString();
 }
 
 } // namespace
