@@ -197,7 +197,9 @@ TEST_F(ModesE2e, ASilentLinkDuringAHoldStoresNoPointsAndIsReported)
         },
         5000))
         << Child<QLabel>(main, "Pnl_TestState")->text().toStdString();
-    EXPECT_TRUE(bench.prompt.ShownTexts().join('|').contains(QStringLiteral("持荷处采样中断约")))
+    // Told once the stop has gone out.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return bench.prompt.ShownTexts().join('|').contains(QStringLiteral("持荷处采样中断约")); }, 5000))
         << bench.prompt.ShownTexts().join('|').toStdString();
     const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
     ExpectOrderedCurve(pts);
