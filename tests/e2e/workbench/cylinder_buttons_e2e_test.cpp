@@ -75,6 +75,12 @@ protected:
     void Mouse(const char* name) { QTest::mouseClick(Button(name), Qt::LeftButton); }
     void Space(const char* name)
     {
+        // A dialog gone leaves the offscreen platform with no active window, where a
+        // window manager gives the keyboard back to the window under it.
+        if (!QApplication::activeWindow()) {
+            main->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        }
         Button(name)->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), Button(name))
             << "the keyboard is with "
