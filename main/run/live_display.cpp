@@ -355,6 +355,17 @@ void LiveDisplay::CheckLimits(const DisplayValues& v)
     }
     // 9. Protection word.
     if (const std::optional<ProtectionStop> stop = ProtectionFor(RegValue(32), CurrentProtectionContext())) {
+        // The controller keeps its word until the program's clear has reached it, and
+        // replies asked before that still carry it: read again while the protection
+        // is not armed again, the word is the protection already acted on, and a stop
+        // sent for it once more would take back what the operator has asked for since
+        // (the return after the box). The controller stops the piston at a protection
+        // itself; a run started meanwhile is ended all the same.
+        if (stop->code == handledProtection_ && !ProtectArmed && RunState <= 0 && RunVals.HoldPhase <= 0) {
+            SetRegValue(32, 0);
+            return;
+        }
+        handledProtection_ = stop->code;
         // The controller has stopped the piston itself; the stop command puts its
         // control mode to rest as well, whatever the code.
         SendStopCommand();

@@ -104,4 +104,6 @@ private:
     DisplayValues last_;
     double scale_ = 1;
     bool servingHeld_ = false;
+    // The protection code last acted on.
+    int handledProtection_ = 0;
 };

@@ -129,6 +129,31 @@ TEST_F(LiveDisplayTest, ProtectionCodeStopsTheRunWithOneMessageAndClearsRegister
     EXPECT_EQ(prompt.Shown()[1].text, QStringLiteral("位移速率超限！"));
 }
 
+// Replies asked before the clear reached the controller still carry the word: read
+// again after the box, between specimens, it is the protection already acted on and
+// leaves the return the operator has pressed since on its way. Another code stops.
+TEST_F(LiveDisplayTest, AProtectionReadAgainBeforeItsClearLeavesTheOperatorsReturnQueued)
+{
+    SetRegValue(32, 68);
+    display.TM_updateTimer();
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    const int stopsAfterBox = Writes(28, 121);
+    ASSERT_GE(stopsAfterBox, 1);
+    const QString back = BuildWriteFloatFrame(quint16(28), 604);
+    CommandQueue << back;
+    SetRegValue(32, 68);
+    display.TM_updateTimer();
+    EXPECT_TRUE(CommandQueue.contains(back));
+    EXPECT_EQ(Writes(28, 121), stopsAfterBox);
+    EXPECT_EQ(RegValue(32), 0);
+    EXPECT_EQ(prompt.Shown().size(), 1u);
+
+    SetRegValue(32, 69);
+    display.TM_updateTimer();
+    EXPECT_FALSE(CommandQueue.contains(back));
+    EXPECT_EQ(Writes(28, 121), stopsAfterBox + 1);
+}
+
 // With nobody at the screen (remote control) no box opens, and a specimen a protection
 // stop ends is told why also within the re-arming window: a start again at the top of
 // the stroke, where the position limit is raised at once, would otherwise end without
