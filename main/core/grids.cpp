@@ -305,16 +305,7 @@ void ShowSeriesParams(GridModel& grid, const QString& seriesID, int mode)
 void SaveSeriesParams(GridModel& grid, const QString& seriesID, int curRow)
 {
     TypeDb.Series = GroupDbPath(CurExpType.DirName, seriesID);
-    {
-        QSqlDatabase db = OpenDb(TypeDb.Series);
-        DbTransaction tx(db);
-        RunSql(db, QStringLiteral("delete from SeriesParam where seriesID = ?"), {seriesID.trimmed()});
-        for (int r = 1; r < grid.rowCount(); ++r)
-            RunSql(db, QStringLiteral("insert into SeriesParam(SeriesID, PID, Pname, PValue, ptype) values(?, ?, ?, ?, ?)"),
-                   {seriesID.trimmed(), DM_xov ? DM_xov->gen_guid() : plat::NewGuid(), grid.cell(1, r),
-                    grid.cell(2, r).trimmed(), r});
-        tx.Commit();
-    }
+    StoreSeriesParams(grid, TypeDb.Series, seriesID);
     if (CurExpType.TypeSign1 != 53 || curRow < 1 || curRow >= grid.rowCount())
         return;
     const QString name = grid.cell(1, curRow).trimmed();
@@ -336,6 +327,18 @@ void SaveSeriesParams(GridModel& grid, const QString& seriesID, int curRow)
     if (Neighbours.PostTestGrid)
         if (GridModel* last = Neighbours.PostTestGrid())
             ShowResultParams(*last, run, QStringLiteral("无关"), 2);
+}
+
+void StoreSeriesParams(const GridModel& grid, const QString& groupDb, const QString& seriesID)
+{
+    QSqlDatabase db = OpenDb(groupDb);
+    DbTransaction tx(db);
+    RunSql(db, QStringLiteral("delete from SeriesParam where seriesID = ?"), {seriesID.trimmed()});
+    for (int r = 1; r < grid.rowCount(); ++r)
+        RunSql(db, QStringLiteral("insert into SeriesParam(SeriesID, PID, Pname, PValue, ptype) values(?, ?, ?, ?, ?)"),
+               {seriesID.trimmed(), DM_xov ? DM_xov->gen_guid() : plat::NewGuid(), grid.cell(1, r),
+                grid.cell(2, r).trimmed(), r});
+    tx.Commit();
 }
 
 void FillParamGrid(GridModel& grid, QSqlQuery& q)

@@ -16,6 +16,9 @@ void ShowSeriesParams(GridModel& grid, const QString& seriesID, int mode);
 // Replaces the group's SeriesParam rows with the grid's rows. `curRow` is the row
 // just edited (a total length "总长度L1" of test code 53 is also stored as a result).
 void SaveSeriesParams(GridModel& grid, const QString& seriesID, int curRow = -1);
+// Replaces the SeriesParam rows of group `seriesID` in its database `groupDb` with the
+// grid's rows, in one transaction; nothing else (the current group database stays).
+void StoreSeriesParams(const GridModel& grid, const QString& groupDb, const QString& seriesID);
 // The user parameters of a run (source 2) or of the type (source 1) for a shape.
 void ShowUserParams(GridModel& grid, const QString& runId, const QString& shape, int source);
 // Shows the rows of an open parameter query and takes the geometry from them.

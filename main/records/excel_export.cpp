@@ -66,6 +66,15 @@ int PutParamBlock(XlsxCells& cells, int row, const QString& heading, QSqlQuery& 
     return row + 4; // names, values and one empty row
 }
 
+// A run that did not finish has no results: in place of its result rows, which hold
+// the template's values that nothing measured, the word that it did not finish.
+int PutUnfinished(XlsxCells& cells, int row, const QString& n)
+{
+    Put(cells, row, 1, QStringLiteral("试件") + n + QStringLiteral("试验后参数："));
+    Put(cells, row + 1, 1, QStringLiteral("未完成"));
+    return row + 4;
+}
+
 } // namespace
 
 QString BuildGroupSheet(const QString& groupDb, const QString& indexDb, const QString& seriesID, bool tensile,
@@ -154,12 +163,8 @@ QString BuildGroupSheet(const QString& groupDb, const QString& indexDb, const QS
                     const bool results = kind == QStringLiteral("结果参数");
                     const QString heading = QStringLiteral("试件") + n +
                         (results ? QStringLiteral("试验后参数：") : QStringLiteral("试验前参数："));
-                    // A run that did not finish has no results: its rows hold the
-                    // template's values, which nothing measured.
                     if (results && !s.finished) {
-                        Put(cells, row, 1, heading);
-                        Put(cells, row + 1, 1, QStringLiteral("未完成"));
-                        row += 4;
+                        row = PutUnfinished(cells, row, n);
                         continue;
                     }
                     row = PutParamBlock(cells, row, heading, params, "ParamName", "ParamValue");
@@ -171,6 +176,8 @@ QString BuildGroupSheet(const QString& groupDb, const QString& indexDb, const QS
                 PutStored(cells, row + 2, 1, own->second);
                 row += 4;
             }
+            if (!tensile && !s.finished)
+                row = PutUnfinished(cells, row, n);
             Put(cells, row, 1, QStringLiteral("试件") + n + QStringLiteral("点数据："));
             ++row;
             const QString header[] = {QStringLiteral("点序号"), QStringLiteral("时间(s)"), QStringLiteral("力值(N)"),

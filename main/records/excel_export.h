@@ -13,7 +13,8 @@
 // worked over where the group's size does not give it, SpecimensOwnAreas) and its
 // curve points. `groupDb` is the
 // group's own database, `indexDb` the type's group index (which holds the deletion
-// marks). "" on success, otherwise the reason.
+// marks). "" on success, otherwise the reason. A specimen whose run did not finish,
+// of whatever kind, reads 未完成 under "试件n试验后参数：" before its points.
 QString BuildGroupSheet(const QString& groupDb, const QString& indexDb, const QString& seriesID, bool tensile,
                         XlsxCells& cells);
 

@@ -16,6 +16,7 @@
 #include "main/core/text_codecs.h"
 #include "main/core/type_databases.h"
 #include "main/records/chart_pick.h"
+#include "main/results/group_values.h"
 #include "main/results/tensile_engine.h"
 #include "main/results/yield.h"
 #include "main/testtypes/curve_axes.h"
@@ -948,8 +949,11 @@ bool QueryModel::DeleteRows(int first, int last)
                 DeleteSeriesById(r.seriesID);
                 groupDeleted = true;
                 currentDeleted = currentDeleted || r.seriesID == cur;
-            } else if (DeleteSamplesById(r.seriesID, r.text)) {
-                currentDeleted = currentDeleted || r.seriesID == cur;
+            } else {
+                if (DeleteSamplesById(r.seriesID, r.text))
+                    currentDeleted = currentDeleted || r.seriesID == cur;
+                // The specimen leaves its group's values.
+                RenewGroupValues(r.seriesID);
             }
         }
     } catch (const std::exception& e) {

@@ -117,7 +117,8 @@ public:
     // Btn_Rep_EditClick for the selected group; true when the group got the new number.
     bool RenameSelected();
     // Btn_Rep_DelClick for the rows first..last (indexes into rows); true when
-    // something was deleted.
+    // something was deleted. A deleted specimen leaves its group's values
+    // (RenewGroupValues).
     bool DeleteRows(int first, int last);
 
 private:

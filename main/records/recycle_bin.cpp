@@ -6,6 +6,7 @@
 #include "main/core/run_status.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
+#include "main/results/group_values.h"
 #include "platform/db.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -97,6 +98,8 @@ void RestoreRecycleRow(const RecycleRow& row)
     RunSql(db, QStringLiteral("update SampleInfo set DelTotal = 0 where SeriesID = ? and SampleNo = ?"),
            {row.seriesID, row.sampleNo});
     t.Commit();
+    // The specimen counts in its group's values again.
+    RenewGroupValues(row.seriesID);
 }
 
 bool PurgeRecycleRow(int node, const RecycleRow& row, QString& error)

@@ -19,7 +19,8 @@ struct RecycleRow {
 // The rows of a node, from the current type's index.
 std::vector<RecycleRow> LoadRecycleRows(int node);
 
-// Node 0: clears the mark on every save of the specimen and on its group.
+// Node 0: clears the mark on every save of the specimen and on its group; the group's
+// values are worked again with the specimen in them (RenewGroupValues).
 void RestoreRecycleRow(const RecycleRow& row);
 
 // Removes the row's entries for good. True when they are gone (the row leaves the

@@ -1,17 +1,18 @@
 #include "main/results/axial_tensile.h"
 
 #include <cmath>
-#include <QSqlQuery>
 
 #include "main/core/datapoints.h"
 #include "main/core/grid_model.h"
 #include "main/core/grids.h"
 #include "main/core/prompt.h"
+#include "main/core/rounding/rounding.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
 #include "main/results/compressive_results.h"
 #include "main/results/group_rules.h"
+#include "main/results/group_values.h"
 #include "main/results/tensile_engine.h"
 #include "main/run/run_values.h"
 #include "main/testtypes/run_params.h"
@@ -80,8 +81,11 @@ void AxialTensileGroupMeans(const std::vector<AxialSpecimen>& group, const Axial
         if (a.modulus && *a.modulus != 0)
             modulus.push_back(*a.modulus);
     }
+    // A mean rounded on its decimal value, as every result is: the mean of 2.36 and
+    // 2.45 is 2.41, where the binary 2.405 printed with two decimals would give 2.40.
     auto put = [&](const char* name, const std::vector<double>& v, int digits) {
-        PutGridParam(grid, QString::fromUtf8(name), v.empty() ? QString() : plat::FormatFixed(MeanOf(v), digits));
+        const QString step = digits <= 0 ? QStringLiteral("1") : QStringLiteral("0.") + QString(digits - 1, u'0') + u'1';
+        PutGridParam(grid, QString::fromUtf8(name), v.empty() ? QString() : RoundToStep(plat::FloatToStr(MeanOf(v)), step));
     };
     put("平均抗拉强度(MPa)", strength, s.loadDigit);
     put("平均极限拉伸值(10⁻⁶)", strain, 0);
@@ -136,46 +140,8 @@ void CalcAxialTensileFamily()
     // The means read the result parameters, so the specimen's formulas run first.
     RunVals.CalcLocation = QStringLiteral("计算更新异常");
     ShowResultParams(Workbench().lastGrid, CurSeries.SampleID, CurSeries.shape, 2);
-    std::vector<GroupItem> items;
     GridModel& grid = Workbench().seriesGrid;
-    if (ReadCompleteGroup(QStringLiteral("破坏载荷"), QStringLiteral("轴向抗拉强度"), items)) {
-        // The latest runs of the group, as ReadCompleteGroup found them.
-        std::vector<AxialSpecimen> group;
-        QSqlQuery ids = RunSql(TypeDb.ExpsList,
-                               QStringLiteral("select SampleNo, SampleID from SampleInfo where SeriesID = ? and "
-                                              "(DelTotal < 9 or DelTotal is null) and status = 2 order by SampleNo, "
-                                              "SaveTotal desc"),
-                               {CurSeries.SeriesID});
-        int lastNo = -1;
-        while (ids.next()) {
-            if (ids.value(0).toInt() == lastNo)
-                continue;
-            lastNo = ids.value(0).toInt();
-            AxialSpecimen a;
-            QSqlQuery q = RunSql(TypeDb.Series,
-                                 QStringLiteral("select ParamName, ParamValue from sampleParam where sampleID = ? and "
-                                                "ParamType = '结果参数'"),
-                                 {ids.value(1).toString()});
-            while (q.next()) {
-                const QString name = q.value(0).toString().trimmed();
-                const auto v = plat::ParseReal(q.value(1).toString());
-                if (!v)
-                    continue;
-                if (name == QStringLiteral("轴向抗拉强度"))
-                    a.strength = *v;
-                else if (name == QStringLiteral("极限拉伸值"))
-                    a.strain = *v;
-                else if (name == QStringLiteral("弹性模量"))
-                    a.modulus = *v;
-            }
-            group.push_back(a);
-        }
-        AxialTensileGroupMeans(group, s, grid);
-    } else {
-        for (const char* name : {"平均抗拉强度(MPa)", "平均极限拉伸值(10⁻⁶)", "平均弹性模量(MPa)"})
-            if (FindGridRow(&grid, QString::fromUtf8(name)) > 0)
-                SetGridParam(&grid, QString::fromUtf8(name), QString());
-    }
+    WorkGroupValues({CurSeries.SeriesID, TypeDb.Series, CurSeries.SampleCount}, grid);
     SaveSeriesParams(grid, CurSeries.SeriesID);
     Workbench().NotifyChanged();
 }

@@ -43,5 +43,5 @@ struct AxialSpecimen {
 void AxialTensileGroupMeans(const std::vector<AxialSpecimen>& group, const AxialSettings& s, GridModel& grid);
 
 // The end-of-specimen routine of code 51: the fracture-position question, the values,
-// the result formulas, then, for a complete group, the group means.
+// the result formulas, then the group's means from the specimens it has (group_values.h).
 void CalcAxialTensileFamily();

@@ -1,10 +1,5 @@
 #include "main/results/compressive_results.h"
 
-#include <cmath>
-#include <map>
-#include <optional>
-#include <QSqlQuery>
-
 #include "main/core/app_error.h"
 #include "main/core/datapoints.h"
 #include "main/core/grid_model.h"
@@ -17,6 +12,7 @@
 #include "main/core/type_databases.h"
 #include "main/core/type_rules.h"
 #include "main/core/workbench_model.h"
+#include "main/results/group_values.h"
 #include "main/results/load_rate.h"
 #include "main/results/tensile_engine.h"
 #include "main/run/run_values.h"
@@ -27,9 +23,6 @@
 namespace {
 
 const QString kSize = QStringLiteral("试件规格(mm)");
-// Kept in the specimen's index row: the fracture of a beam lay outside the loading
-// lines, which the group rules of codes 81 and 84 read.
-const QString kOutsideMemo = QStringLiteral("断于集中载荷作用线之外");
 
 // The first stored result of a group locks its group parameters.
 void LockGroupParams()
@@ -72,7 +65,14 @@ SpecimenRowsOfGroup GroupSpecimenRows(bool flexural)
     return r;
 }
 
-GroupRuleSettings RuleSettings(bool flexural, double area)
+} // namespace
+
+QString OutsideLoadingLinesMemo()
+{
+    return QStringLiteral("断于集中载荷作用线之外");
+}
+
+GroupRuleSettings CurrentGroupRuleSettings(bool flexural, double area)
 {
     GroupRuleSettings s;
     s.code = CurExpType.TypeSign1;
@@ -86,6 +86,8 @@ GroupRuleSettings RuleSettings(bool flexural, double area)
     return s;
 }
 
+namespace {
+
 void TellUnknownSize(const QString& size)
 {
     Prompt()->SetTitleStr(kTipCaption,
@@ -93,8 +95,8 @@ void TellUnknownSize(const QString& size)
 }
 
 // Stores the specimen's force (and strength when its size gives a divisor) and puts
-// them into the group grid; returns the divisor (0: none).
-double StoreSpecimenValues(bool flexural, const QString& strengthName)
+// them into the group grid.
+void StoreSpecimenValues(bool flexural, const QString& strengthName)
 {
     const QString sampleID = CurSeries.SampleID;
     RunVals.CalcLocation = QStringLiteral("读取点数据DataList异常");
@@ -141,28 +143,12 @@ double StoreSpecimenValues(bool flexural, const QString& strengthName)
     ReportMissingResultRows(StoreResults(sampleID, out));
     if (!sized)
         TellUnknownSize(GetGridParam(&grid, kSize));
-    return sized ? area : 0;
 }
 
-void EvaluateGroup(bool flexural, const QString& strengthName, double area)
+// The group's values from the specimens it has now, the one just ended among them.
+void EvaluateGroup()
 {
-    if (!HasGroupRule(CurExpType.TypeSign1))
-        return;
-    GridModel& grid = Workbench().seriesGrid;
-    const GroupRuleSettings s = RuleSettings(flexural, area);
-    std::vector<GroupItem> items;
-    if (ReadCompleteGroup(QStringLiteral("最大力"), strengthName, items)) {
-        RunGroupRule(items, s, grid);
-        if (CurExpType.TypeSign1 == 141) {
-            // The group values also stand as results of the specimen ended last.
-            ResultList out;
-            out.Set(QStringLiteral("有效力值(kN)"), GetGridParam(&grid, GroupForceName(false)), CurSeries.maxIndex);
-            out.Set(QStringLiteral("有效强度(MPa)"), GetGridParam(&grid, GroupStrengthName()), CurSeries.maxIndex);
-            ReportMissingResultRows(StoreResults(CurSeries.SampleID, out));
-        }
-    } else {
-        ClearGroupValues(s, grid);
-    }
+    WorkGroupValues({CurSeries.SeriesID, TypeDb.Series, CurSeries.SampleCount}, Workbench().seriesGrid);
 }
 
 } // namespace
@@ -178,13 +164,29 @@ CurvePeak FindPeak(const TensileCurves& c)
     return p;
 }
 
+namespace {
+
+SpecimenSize SizeOfGroup(const GridModel& grid)
+{
+    GridModel copy = grid; // a size rule may write its factor: the group grid keeps its own
+    return SpecimenAreaOf(CurExpType.TypeSign1, copy, GetGridParam(&grid, kSize));
+}
+
+} // namespace
+
+double GroupSizeDivisor(const GridModel& grid)
+{
+    const SpecimenSize s = SizeOfGroup(grid);
+    if (s.hasRule)
+        return s.known ? s.area : 0;
+    return CurSeries.area > 0 ? double(CurSeries.area) : 0;
+}
+
 bool GroupStressDivisor(const GridModel& grid, double& area, bool* specimensOwn)
 {
-    area = 0;
     if (specimensOwn)
         *specimensOwn = false;
-    GridModel copy = grid; // a size rule may write its factor: the group grid keeps its own
-    const SpecimenSize s = SpecimenAreaOf(CurExpType.TypeSign1, copy, GetGridParam(&grid, kSize));
+    const SpecimenSize s = SizeOfGroup(grid);
     // A start through the remote-control record runs over the area the other program
     // wrote: a section the strength is taken over as it is (no size factor to a
     // standard specimen) is that area. A size factor belongs to the group's size.
@@ -194,96 +196,16 @@ bool GroupStressDivisor(const GridModel& grid, double& area, bool* specimensOwn)
             *specimensOwn = true;
         return true;
     }
-    if (s.hasRule) {
-        area = s.known ? s.area : 0;
-        return s.known;
-    }
-    area = CurSeries.area > 0 ? double(CurSeries.area) : 0;
+    area = GroupSizeDivisor(grid);
     return area > 0;
-}
-
-bool ReadCompleteGroup(const QString& forceName, const QString& strengthName, std::vector<GroupItem>& items)
-{
-    items.clear();
-    struct Run {
-        QString id;
-        bool finished = false;
-        bool outside = false;
-    };
-    // The latest save of every specimen number that is not deleted.
-    std::map<int, Run> latest;
-    {
-        QSqlQuery q = RunSql(TypeDb.ExpsList,
-                             QStringLiteral("select SampleNo, SampleID, status, memo from SampleInfo where SeriesID = ? "
-                                            "and (DelTotal < 9 or DelTotal is null) order by SampleNo, SaveTotal desc"),
-                             {CurSeries.SeriesID});
-        while (q.next()) {
-            const int no = q.value(0).toInt();
-            if (latest.count(no))
-                continue;
-            latest[no] = {q.value(1).toString().trimmed(), q.value(2).toInt() == 2,
-                          q.value(3).toString().trimmed() == kOutsideMemo};
-        }
-    }
-    int finished = 0;
-    for (const auto& [no, run] : latest)
-        finished += run.finished ? 1 : 0;
-    if (CurSeries.SampleCount <= 0 || finished != CurSeries.SampleCount)
-        return false;
-    auto value = [](const QString& id, const QString& name, bool& found) {
-        QSqlQuery q = RunSql(TypeDb.Series,
-                             QStringLiteral("select ParamValue from sampleParam where sampleID = ? and ParamType = "
-                                            "'基本参数' and ParamName = ?"),
-                             {id, name});
-        found = q.next();
-        return found ? q.value(0).toString().trimmed() : QString();
-    };
-    // The stored force is the curve's highest force rounded by its rule (in kN where
-    // the stored force is, in N for flexure); a value edited since stands as stored.
-    const QString forceRule = GetRoundRule(forceName, QStringLiteral("无关"));
-    auto measured = [&](const QString& id, double stored) -> std::optional<double> {
-        QSqlQuery q = RunSql(TypeDb.Series, QStringLiteral("select max(LoadValue) from DataList where sampleID = ?"), {id});
-        if (!q.next() || q.value(0).isNull())
-            return std::nullopt;
-        const double n = q.value(0).toDouble();
-        for (double unit : {1000.0, 1.0}) {
-            const auto r = plat::ParseReal(RoundByRule(plat::SingleToStr(Single(n / unit)), forceRule));
-            if (r && std::fabs(*r - stored) <= 1e-9 * std::max(1.0, std::fabs(stored)))
-                return n;
-        }
-        return std::nullopt;
-    };
-    for (const auto& [no, run] : latest) {
-        if (!run.finished)
-            continue;
-        bool found = false;
-        const QString force = value(run.id, forceName, found);
-        const auto f = plat::ParseReal(force);
-        if (!f)
-            return false; // a specimen without a stored force: no group values yet
-        GroupItem it;
-        it.no = no;
-        it.force = *f;
-        it.forceText = force;
-        it.outside = run.outside;
-        it.measuredN = measured(run.id, *f);
-        const QString strength = value(run.id, strengthName, found);
-        if (const auto s = plat::ParseReal(strength)) {
-            it.strength = *s;
-            it.strengthText = strength;
-        }
-        items.push_back(it);
-    }
-    return true;
 }
 
 void CalcCompressive()
 {
-    const QString strength = QStringLiteral("抗压强度");
-    const double area = StoreSpecimenValues(false, strength);
+    StoreSpecimenValues(false, QStringLiteral("抗压强度"));
     LockGroupParams();
     MarkGroupEvaluable(false);
-    EvaluateGroup(false, strength, area);
+    EvaluateGroup();
     SaveSeriesParams(Workbench().seriesGrid, CurSeries.SeriesID);
     Workbench().NotifyChanged();
 }
@@ -315,14 +237,13 @@ QString StoreMeasuredMaximum()
 void CalcFlexural(bool outside)
 {
     // The answer belongs to this run of the specimen: a re-test answers afresh.
-    const QString memo = outside ? kOutsideMemo : QString();
+    const QString memo = outside ? OutsideLoadingLinesMemo() : QString();
     for (const QString& db : {TypeDb.ExpsList, TypeDb.Series})
         RunSql(db, QStringLiteral("update SampleInfo set memo = ? where SampleID = ?"), {memo, CurSeries.SampleID});
-    const QString strength = QStringLiteral("抗折强度");
-    const double area = StoreSpecimenValues(true, strength);
+    StoreSpecimenValues(true, QStringLiteral("抗折强度"));
     LockGroupParams();
     MarkGroupEvaluable(true);
-    EvaluateGroup(true, strength, area);
+    EvaluateGroup();
     SaveSeriesParams(Workbench().seriesGrid, CurSeries.SeriesID);
     Workbench().NotifyChanged();
 }

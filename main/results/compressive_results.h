@@ -1,9 +1,6 @@
 // The results of compressive and flexural specimens: the maximum force and strength
-// of the specimen just ended, then, once every specimen of its group is finished, the
-// group's representative values by the group rule of the test code (group_rules.h).
-// The group list holds the latest save of every specimen number that is not deleted;
-// a group with fewer finished specimens than its count gets no group values, and the
-// values an earlier evaluation left are emptied.
+// of the specimen just ended, then the group's values from the specimens it still has
+// (group_values.h).
 #pragma once
 
 #include <vector>
@@ -31,10 +28,18 @@ CurvePeak FindPeak(const TensileCurves& c);
 // area (the record's) rather than one of the group's size.
 bool GroupStressDivisor(const GridModel& grid, double& area, bool* specimensOwn = nullptr);
 
-// The complete group as stored, in specimen order, with the stored values of
-// `forceName` and `strengthName`; false when the group is not complete (fewer
-// finished specimens than its count, or one without a stored force).
-bool ReadCompleteGroup(const QString& forceName, const QString& strengthName, std::vector<GroupItem>& items);
+// The divisor the group's size gives by the size rule of the code (without a rule,
+// CurSeries.area); 0 where it gives none. A specimen worked over an area of its own
+// keeps that area with it (KeepSampleArea).
+double GroupSizeDivisor(const GridModel& grid);
+
+// The memo of a beam's run (in its index row and its group database) whose fracture
+// lay outside the loading lines, which the group rules of codes 81 and 84 read.
+QString OutsideLoadingLinesMemo();
+
+// The settings of the group rule of the current test type, over the group's divisor
+// `area`.
+GroupRuleSettings CurrentGroupRuleSettings(bool flexural, double area);
 
 // The end-of-specimen routines of the two kinds, as the dispatcher calls them: the
 // crack question of code 130, the loading-line question of codes 81 and 84.

@@ -32,6 +32,9 @@ struct Outcome {
     // strengths; otherwise it follows from the force and the area.
     std::optional<double> strength;
     std::vector<int> marked; // positions in the list
+    // The specimens the values are worked from (positions): those kept, or the middle
+    // one alone where the middle value stands.
+    std::vector<int> counted;
 };
 
 class Writer {
@@ -129,6 +132,7 @@ Outcome MedianRule(const std::vector<GroupItem>& items, const std::vector<int>& 
 {
     Outcome o;
     const std::vector<double> f = Forces(items, keep);
+    o.counted = keep;
     if (f.size() != 3) {
         o.valid = !f.empty();
         o.force = Mean(f);
@@ -142,6 +146,12 @@ Outcome MedianRule(const std::vector<GroupItem>& items, const std::vector<int>& 
             o.marked.push_back(keep[i]);
     o.valid = o.marked.size() < 2;
     o.force = o.marked.size() == 1 ? m : Mean(f);
+    if (o.marked.size() == 1)
+        for (int i = 0; i < 3; ++i)
+            if (keep[i] != o.marked[0] && f[i] == m) {
+                o.counted = {keep[i]};
+                break;
+            }
     return o;
 }
 
@@ -180,6 +190,7 @@ Outcome OutlierRule(const std::vector<GroupItem>& items)
     o.valid = !keep.empty();
     o.force = Mean(Forces(items, keep));
     o.strength = StrengthMean(items, keep);
+    o.counted = keep;
     return o;
 }
 
@@ -231,6 +242,7 @@ Outcome MortarHalvesRule(const std::vector<GroupItem>& items, double area, bool 
     }
     o.valid = !keep.empty();
     o.force = mean(keep);
+    o.counted = keep;
     if (area > 0)
         o.strength = o.force * 1000 / area;
     else
@@ -248,9 +260,7 @@ Outcome MiddleValueRule(const std::vector<GroupItem>& items)
     if (!o.valid)
         return o;
     if (items.size() == 3 && o.marked.size() == 1) {
-        for (int k = 0; k < 3; ++k)
-            if (k != o.marked[0] && items[k].force == o.force)
-                o.strength = items[k].strength;
+        o.strength = items[o.counted.at(0)].strength;
         return o;
     }
     o.strength = StrengthMean(items, All(items));
@@ -287,6 +297,7 @@ Outcome SixRule(const std::vector<GroupItem>& items)
     o.valid = true;
     o.force = Mean(Forces(items, keep));
     o.strength = StrengthMean(items, keep).value_or(0);
+    o.counted = keep;
     return o;
 }
 
@@ -296,6 +307,7 @@ Outcome MeanRule(const std::vector<GroupItem>& items, bool strengthsStored)
     const std::vector<int> keep = All(items);
     o.valid = !items.empty();
     o.force = Mean(Forces(items, keep));
+    o.counted = keep;
     if (strengthsStored)
         o.strength = StrengthMean(items, keep);
     return o;
@@ -311,6 +323,7 @@ Outcome LoadLineRule81(const std::vector<GroupItem>& items)
         (items[k].outside ? outside : inside).push_back(k);
     Outcome o;
     o.marked = outside;
+    o.counted = inside;
     if (items.size() != 3) {
         o.valid = !inside.empty();
         o.force = Mean(Forces(items, inside));
@@ -335,6 +348,7 @@ Outcome LoadLineRule84(const std::vector<GroupItem>& items)
         (items[k].outside ? outside : inside).push_back(k);
     Outcome o;
     o.marked = outside;
+    o.counted = inside;
     if (outside.size() >= 2 || inside.empty())
         return o;
     if (outside.size() == 1 && inside.size() >= 2) {
@@ -364,6 +378,7 @@ Outcome IterOutlierRule(const std::vector<GroupItem>& items)
     o.valid = !keep.empty();
     o.force = Mean(Forces(items, keep));
     o.strength = StrengthMean(items, keep);
+    o.counted = keep;
     return o;
 }
 
@@ -388,6 +403,99 @@ Outcome FarOutlierRule(const std::vector<GroupItem>& items)
     o.valid = !keep.empty();
     o.force = Mean(Forces(items, keep));
     o.strength = StrengthMean(items, keep);
+    o.counted = keep;
+    return o;
+}
+
+// GB/T 50081 rules where the type names that standard or none: the median rule of its
+// three specimens.
+bool FollowsGbt50081(const QString& standard)
+{
+    return standard.trimmed().isEmpty() || standard.contains(QStringLiteral("50081"));
+}
+
+// The outcome of the rule of `s.code` (codes 200 and 201 and codes without a rule:
+// none).
+std::optional<Outcome> Decide(const std::vector<GroupItem>& items, const GroupRuleSettings& s)
+{
+    switch (s.code) {
+    case 61:
+    case 64:
+    case 65: return MedianRule(items, All(items));
+    case 62: return MortarHalvesRule(items, s.area, !s.standard.contains(QStringLiteral("17671-1999")));
+    case 69:
+    case 82:
+    case 87: return OutlierRule(items);
+    case 63:
+        // JGJ/T 70-2009 tests three cubes; a group of six, as the 1990 edition made
+        // them, keeps that edition's rule, and so does a group of three of a type
+        // that names it.
+        return items.size() == 3 && !NamesMortarEdition1990(s.standard) ? MiddleValueRule(items) : SixRule(items);
+    case 141:
+        // GB/T 50081 treats its cylinders as its cubes; a type naming another standard
+        // keeps the plain means.
+        return FollowsGbt50081(s.standard) ? MiddleValueRule(items) : MeanRule(items, true);
+    case 120:
+        // The prisms of GB/T 50081 are judged as its cubes, the strength following
+        // from the force over their common area; another standard keeps the means.
+        return FollowsGbt50081(s.standard) ? MedianRule(items, All(items)) : MeanRule(items, false);
+    case 66: case 67: case 68: case 70: case 71: case 72: case 73: case 74: case 202:
+        return MeanRule(items, false);
+    case 81: return LoadLineRule81(items);
+    case 84: return LoadLineRule84(items);
+    case 85:
+    case 89: return IterOutlierRule(items);
+    case 92:
+    case 93: return MeanRule(items, true);
+    case 94: return FarOutlierRule(items);
+    default: return std::nullopt;
+    }
+}
+
+// The one area every specimen's strength was worked over: the group's, or an area of
+// their own that they all share (to 0.01 mm²); none where they differ.
+std::optional<double> SharedArea(const std::vector<GroupItem>& items, double groupArea)
+{
+    auto same = [](double a, double b) { return std::fabs(a - b) < 0.005; };
+    std::optional<double> shared;
+    for (const GroupItem& it : items) {
+        const double a = it.area && !same(*it.area, groupArea) ? *it.area : groupArea;
+        if (!shared)
+            shared = a;
+        else if (!same(*shared, a))
+            return std::nullopt;
+    }
+    return shared.value_or(groupArea);
+}
+
+// The rule on the specimens' own strengths, each worked over its own area: the
+// specimens it marks and counts, and the group's force and strength as the means of
+// those it counts (the middle specimen's where the middle value stands). None where a
+// specimen has no strength.
+std::optional<Outcome> DecideOnStrengths(const std::vector<GroupItem>& items, const GroupRuleSettings& s)
+{
+    std::vector<GroupItem> byStrength = items;
+    for (GroupItem& it : byStrength) {
+        if (!it.strength)
+            return std::nullopt;
+        it.force = *it.strength;
+        it.forceText.clear();
+        it.measuredN.reset();
+        it.area.reset();
+    }
+    GroupRuleSettings t = s;
+    t.area = 0;
+    const std::optional<Outcome> d = Decide(byStrength, t);
+    if (!d)
+        return std::nullopt;
+    Outcome o;
+    o.marked = d->marked;
+    o.counted = d->counted;
+    o.valid = d->valid && !d->counted.empty();
+    if (o.valid) {
+        o.force = Mean(Forces(items, d->counted));
+        o.strength = StrengthMean(items, d->counted);
+    }
     return o;
 }
 
@@ -464,42 +572,46 @@ void RunGroupRule(const std::vector<GroupItem>& items, const GroupRuleSettings& 
             Code201CalcStatistics(&grid, forces, strengths);
         return;
     }
-    Outcome o;
+    if (const std::optional<double> area = SharedArea(items, s.area)) {
+        GroupRuleSettings shared = s;
+        shared.area = *area;
+        if (const std::optional<Outcome> o = Decide(items, shared))
+            Writer(items, shared, grid).WriteGroup(*o);
+        return;
+    }
+    if (const std::optional<Outcome> o = DecideOnStrengths(items, s)) {
+        w.WriteGroup(*o);
+        return;
+    }
+    // A specimen without a strength among areas that differ: no strength of the group.
+    GroupRuleSettings none = s;
+    none.area = 0;
+    if (const std::optional<Outcome> o = Decide(items, none))
+        Writer(items, none, grid).WriteGroup(*o);
+}
+
+void WriteGroupSpecimens(const std::vector<GroupItem>& items, const GroupRuleSettings& s, GridModel& grid)
+{
+    Writer(items, s, grid).WriteSpecimens({});
+}
+
+int SpecimensNeeded(const GroupRuleSettings& s, int count)
+{
+    int set = 1;
     switch (s.code) {
+    case 200:
+    case 201: set = count; break;
     case 61:
     case 64:
-    case 65: o = MedianRule(items, All(items)); break;
-    case 62:
-        o = MortarHalvesRule(items, s.area, !s.standard.contains(QStringLiteral("17671-1999")));
-        break;
-    case 69:
-    case 82:
-    case 87: o = OutlierRule(items); break;
-    case 63:
-        // JGJ/T 70-2009 tests three cubes; a group of six, as the 1990 edition made
-        // them, keeps that edition's rule, and so does a group of three of a type
-        // that names it.
-        o = items.size() == 3 && !NamesMortarEdition1990(s.standard) ? MiddleValueRule(items) : SixRule(items);
-        break;
-    case 141:
-        // GB/T 50081 treats its cylinders as its cubes; a type naming another standard
-        // keeps the plain means.
-        o = s.standard.trimmed().isEmpty() || s.standard.contains(QStringLiteral("50081")) ? MiddleValueRule(items)
-                                                                                            : MeanRule(items, true);
-        break;
-    case 66: case 67: case 68: case 70: case 71: case 72: case 73: case 74: case 120: case 202:
-        o = MeanRule(items, false);
-        break;
-    case 81: o = LoadLineRule81(items); break;
-    case 84: o = LoadLineRule84(items); break;
-    case 85:
-    case 89: o = IterOutlierRule(items); break;
-    case 92:
-    case 93: o = MeanRule(items, true); break;
-    case 94: o = FarOutlierRule(items); break;
-    default: return;
+    case 81:
+    case 82: set = 3; break;
+    case 120:
+    case 141: set = FollowsGbt50081(s.standard) ? 3 : 1; break;
+    case 63: set = NamesMortarEdition1990(s.standard) ? 6 : 3; break;
+    case 62: set = 6; break;
+    default: break;
     }
-    w.WriteGroup(o);
+    return std::max(1, std::min(set, count));
 }
 
 QStringList GroupValueNames(int code, bool flexural)

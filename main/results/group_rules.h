@@ -25,6 +25,9 @@ struct GroupItem {
     // The highest force of the specimen's stored curve (N), where the stored force is
     // that force rounded: the rules that average unrounded values take it.
     std::optional<double> measuredN;
+    // The area (mm²) its strength was worked over where that is its own, not the
+    // group's (a start through the remote-control record); none: the group's.
+    std::optional<double> area;
 };
 
 struct GroupRuleSettings {
@@ -58,10 +61,23 @@ void PutGridParam(GridModel& grid, const QString& name, const QString& value);
 
 // True when the test code has a group rule here.
 bool HasGroupRule(int code);
+// How many specimens the rule of `s.code` needs of a group of `count` to give the
+// group's values: the set its standard evaluates (the three cubes, cylinders, prisms
+// and beams of GB/T 50081, the three or six cubes of the mortar standard's edition,
+// the six halves and three prisms of GB/T 17671), every specimen for the statistics of
+// codes 200 and 201, one where the rule takes the mean of what there is. Never more
+// than the group was made with.
+int SpecimensNeeded(const GroupRuleSettings& s, int count);
 // Runs the rule of `s.code` on the complete group `items` (in specimen order): every
 // specimen's force and strength are written afresh (an earlier mark is removed), then
-// the marks and the group's values.
+// the marks and the group's values. Where the specimens' strengths were worked over
+// areas that differ (GroupItem::area), the rule judges their strengths and the group's
+// values are those of the specimens it counts, each over its own area; where they
+// share one area, the group's strength follows from its force as the rule gives it.
 void RunGroupRule(const std::vector<GroupItem>& items, const GroupRuleSettings& s, GridModel& grid);
+// Every specimen's force and strength written afresh, unmarked: the rows of a group
+// that has no values (yet).
+void WriteGroupSpecimens(const std::vector<GroupItem>& items, const GroupRuleSettings& s, GridModel& grid);
 // The names of the group's values under a test code: the representative force and
 // strength, or for codes 200 and 201 their statistics.
 QStringList GroupValueNames(int code, bool flexural);

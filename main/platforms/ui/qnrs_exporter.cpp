@@ -7,6 +7,7 @@
 
 #include "main/core/app_error.h"
 #include "main/core/prompt.h"
+#include "main/core/series_db_scope.h"
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/platforms/exchange_status.h"
@@ -199,18 +200,6 @@ bool Export(const Job& j, QString& key)
     WriteQueueRow(j, key, loadText, posiText);
     return true;
 }
-
-// Points the chart routines at another group's database while it lives.
-class SeriesDbScope {
-public:
-    explicit SeriesDbScope(const QString& groupDb) : previous_(TypeDb.Series) { TypeDb.Series = groupDb; }
-    ~SeriesDbScope() { TypeDb.Series = previous_; }
-    SeriesDbScope(const SeriesDbScope&) = delete;
-    SeriesDbScope& operator=(const SeriesDbScope&) = delete;
-
-private:
-    QString previous_;
-};
 
 } // namespace
 

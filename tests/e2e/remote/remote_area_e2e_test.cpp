@@ -8,7 +8,8 @@
 // group of metal compression pieces, which has no size, with each piece's S0. The
 // type's own area kept for the groups made after such a specimen. Against
 // xovsim holding the group's specimen; the strengths checked by hand from the peak of
-// the stored curve, or from the printed force, over the caller's area.
+// the stored curve, or from the printed force, over the caller's area. A group of
+// prisms over areas of their own takes its value from their own strengths.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -674,6 +675,74 @@ TEST_F(RemoteAreaE2e, AMetalCompressionPiecesS0StandsBesideItsStrengthsOnTheReco
     for (int n = 1; n <= 2; ++n)
         EXPECT_EQ(BlockValue(sheet, QStringLiteral("试件%1试验前参数：").arg(n), QStringLiteral("原始横截面积S0")), s0[n])
             << "specimen " << n;
+}
+
+// Three prisms of a modulus group of 100 × 100 mm started through the record over
+// 10,000, 10,000 and 8,100 mm²: each strength is its force over its own area, and the
+// group's 有效强度 is worked from those strengths by GB/T 50081, computed here from the
+// stored ones: the middle value where one lies more than 15 % from it (the prism over
+// 8,100 mm², near a quarter above the others), else their mean. The stored group rows
+// (what the export and an upload read), the workbench's group grid and the record
+// printed from the workbench say it. Before, the group's strength was the mean force
+// over the area of the prism run last: 24.7 MPa for 20.0, 20.0 and 24.6.
+TEST_F(RemoteAreaE2e, APrismGroupOverAreasOfItsOwnTakesItsValueFromTheirStrengths)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    ASSERT_TRUE(soak.bench.sim.Command(QStringLiteral("specimen auto")).startsWith(QStringLiteral("ok")));
+    ASSERT_TRUE(soak.bench.NewGroup(QStringLiteral("466415C4-F1F9-5A38-803D-7ED89C730DCE"), QStringLiteral("P-120"), 3,
+                                    error))
+        << error.toStdString();
+    ASSERT_EQ(CurExpType.TypeSign1, 120);
+    ASSERT_EQ(GetGridParam(&Workbench().seriesGrid, QStringLiteral("试件规格(mm)")).toStdString(), "100*100*300");
+    SetGridParam(&Workbench().seriesGrid, QStringLiteral("对中定荷时间(s)"), QStringLiteral("2"));
+    SetGridParam(&Workbench().seriesGrid, QStringLiteral("预压定荷时间(s)"), QStringLiteral("1"));
+    soak.LeaveStepsToTheType();
+    const float areas[] = {10000, 10000, 8100};
+    std::vector<double> strengths;
+    std::vector<QString> strengthTexts, forces;
+    for (int n = 1; n <= 3; ++n) {
+        const QJsonObject told = RunOver(areas[n - 1], n);
+        ASSERT_EQ(told.value("results").toString().toStdString(), "成功") << QJsonDocument(told).toJson().toStdString();
+        const QString id = FinishedSampleID(n);
+        ASSERT_FALSE(id.isEmpty());
+        const QString strength = StoredSampleParam(id, QStringLiteral("结果参数"), QStringLiteral("抗压强度"));
+        EXPECT_TRUE(RoundsTo(strength, CurvePeak(id) / areas[n - 1], 0.1)) << "specimen " << n;
+        strengths.push_back(strength.toDouble());
+        strengthTexts.push_back(strength);
+        forces.push_back(StoredSampleParam(id, QStringLiteral("结果参数"), QStringLiteral("最大力")));
+    }
+    // GB/T 50081 by hand on the three strengths.
+    std::vector<double> sorted = strengths;
+    std::sort(sorted.begin(), sorted.end());
+    const double middle = sorted[1];
+    int beyond = 0;
+    for (double s : strengths)
+        beyond += std::fabs(s - middle) > 0.15 * middle ? 1 : 0;
+    ASSERT_EQ(beyond, 1) << "the prism over 8,100 mm² lies beyond 15 % of the others";
+    const QString expected = strengthTexts[size_t(std::find(strengths.begin(), strengths.end(), middle) - strengths.begin())];
+
+    const QString groupDb = GroupDbPath(CurExpType.DirName, CurSeries.SeriesID);
+    QSqlQuery stored = RunSql(groupDb, "select pValue from SeriesParam where seriesID = ? and pName = '有效强度(MPa)'",
+                              {CurSeries.SeriesID});
+    ASSERT_TRUE(stored.next());
+    EXPECT_EQ(stored.value(0).toString().toStdString(), expected.toStdString());
+    EXPECT_EQ(GetGridParam(&Workbench().seriesGrid, QStringLiteral("有效强度(MPa)")).toStdString(), expected.toStdString());
+    // The force beside it is the middle prism's own.
+    const QString force = GetGridParam(&Workbench().seriesGrid, QStringLiteral("有效力值(kN)"));
+    EXPECT_TRUE(std::count(forces.begin(), forces.end(), force) >= 1) << force.toStdString();
+
+    TFrm_main* main = soak.bench.App().MainWindow();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    PromptScope asked(&soak.bench.prompt);
+    const QString pdf = soak.bench.Home() + QStringLiteral("/prisms.pdf");
+    ASSERT_TRUE(PrintFromTheWorkbench(main, pdf));
+    const QStringList words =
+        PdfText(pdf).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const qsizetype at = words.indexOf(QStringLiteral("有效强度(MPa)"));
+    ASSERT_GE(at, 0) << words.join(' ').toStdString();
+    EXPECT_EQ(words.value(at + 1).toStdString(), expected.toStdString()) << words.join(' ').toStdString();
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 // curve on): every result the window showed for a specimen stands in its row, and the
 // group's values of the group grid in the group's part of the page. Groups with runs
 // left unfinished print the finished ones, and a print refused for want of any keeps
-// the last hand-over.
+// the last hand-over. A specimen deleted on the query page leaves its group's values
+// on every surface, and counts in them again once restored from the recycle bin.
 #include <cmath>
 #include <set>
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include "main/link/calib.h"
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
+#include "main/records/excel_export.h"
 #include "platform/numtext.h"
 
 namespace {
@@ -125,7 +127,8 @@ protected:
     const QStringList& Representative() const { return kRepresentative.at(GetParam().code); }
 
     // The specimens the page lists in its tables (the first cell of each row under a
-    // head starting with 试件序号).
+    // head starting with 试件序号, up to the first line that is no row of it: the
+    // chart's scale below the table is none).
     static std::set<int> PrintedSpecimens(const QString& pdf)
     {
         std::set<int> out;
@@ -134,8 +137,10 @@ protected:
             const QStringList cells = l.split(u' ', Qt::SkipEmptyParts);
             if (cells.value(0) == QStringLiteral("试件序号"))
                 columns = int(cells.size());
-            else if (columns > 0 && cells.size() >= 2 && cells[0].toInt() >= 1)
+            else if (columns > 0 && cells.size() == columns && cells[0].toInt() >= 1)
                 out.insert(cells[0].toInt());
+            else if (!cells.isEmpty())
+                columns = 0;
         }
         return out;
     }
@@ -477,6 +482,256 @@ TEST_P(KeptHandOverE2e, ARefusedPrintKeepsTheLastHandOverAndTheDateIsThatOfWhatI
     EXPECT_TRUE(byHandText.contains(QStringLiteral("试验日期 ") + finishedStart)) << byHandText.toStdString();
     bench.Stop();
 }
+
+// A specimen deleted on the query page leaves its group's values, and one restored
+// from the recycle bin counts in them again. Three axial-tension prisms (the group's
+// values the means of its specimens) and three 150 mm cubes of C30 (GB/T 50081: the
+// value of a group of three cubes) run to their ends against xovsim; the specimen
+// farthest from the group's mean deleted with " 删 除 试 验 " and its confirmation. The
+// query page's group grid, the workbench's, the group's stored rows (what the
+// workbench shows after a restart), the export's group rows and the record printed by
+// xovreport --pdf then hold the means of the two prisms left, computed here from their
+// stored results, or no value for the two cubes left, and nothing of the cube deleted.
+// Restored from the recycle bin, the three-specimen values are back. Before, every
+// surface kept the values with the deleted specimen in them, and only a new run of
+// the group's specimens worked them again.
+class DeletedSpecimenE2e : public ConcreteReportE2e {
+protected:
+    // The latest finished run of specimen n.
+    QString RunOf(int n) const
+    {
+        QSqlQuery q = RunSql(TypeDb.ExpsList,
+                             "select SampleID from SampleInfo where SeriesID = ? and SampleNo = ? and status = 2 "
+                             "order by SaveTotal desc",
+                             {seriesID, n});
+        return q.next() ? q.value(0).toString() : QString();
+    }
+
+    QString Stored(const QString& id, const char* type, const char* name) const
+    {
+        QSqlQuery q = RunSql(GroupDbPath(CurExpType.DirName, seriesID),
+                             "select ParamValue from sampleParam where sampleID = ? and ParamType = ? and ParamName = ?",
+                             {id, QString::fromUtf8(type), QString::fromUtf8(name)});
+        return q.next() ? q.value(0).toString().trimmed() : QString();
+    }
+
+    // The group's stored parameter rows, name → value.
+    std::map<QString, QString> StoredRows() const
+    {
+        std::map<QString, QString> out;
+        QSqlQuery q = RunSql(GroupDbPath(CurExpType.DirName, seriesID),
+                             "select pName, pValue from SeriesParam where seriesID = ?", {seriesID});
+        while (q.next())
+            out[q.value(0).toString().trimmed()] = q.value(1).toString().trimmed();
+        return out;
+    }
+
+    // The group's rows as the export writes them (names in row 3, values in row 4).
+    std::map<QString, QString> ExportedRows() const
+    {
+        XlsxCells cells;
+        const QString error = BuildGroupSheet(GroupDbPath(CurExpType.DirName, seriesID), ExpsListPath(CurExpType.DirName),
+                                              seriesID, false, cells);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        std::map<QString, QString> out;
+        for (const auto& [col, name] : cells[3])
+            out[name.text] = cells[4].count(col) ? cells[4].at(col).text : QString();
+        return out;
+    }
+
+    // The group's values and specimen rows by hand from the stored results of the
+    // specimens `counted`: axial tension the means of each value the specimens have (a
+    // modulus of 0 is none); cubes by GB/T 50081, the median of three forces where one
+    // lies more than 15 % from it, else their mean, the strength that force over the
+    // group's area, and no value for fewer than three.
+    std::map<QString, QString> ByHand(const std::set<int>& counted) const
+    {
+        std::map<QString, QString> out;
+        if (GetParam().code == 51) {
+            const char* names[][2] = {{"平均抗拉强度(MPa)", "轴向抗拉强度"},
+                                      {"平均极限拉伸值(10⁻⁶)", "极限拉伸值"},
+                                      {"平均弹性模量(MPa)", "弹性模量"}};
+            for (int i = 0; i < 3; ++i) {
+                std::vector<double> v;
+                for (int n : counted)
+                    if (const double x = Stored(runs.at(n), "结果参数", names[i][1]).toDouble(); x != 0)
+                        v.push_back(x);
+                out[QString::fromUtf8(names[i][0])] = v.empty() ? QString() : Fixed(Mean(v), i == 0 ? 2 : 0);
+            }
+            return out;
+        }
+        for (int n = 1; n <= 3; ++n) {
+            const bool in = counted.count(n) > 0;
+            out[QStringLiteral("试件%1力值(kN)").arg(n)] = in ? Stored(runs.at(n), "基本参数", "最大力") : QString();
+            out[QStringLiteral("试件%1强度(MPa)").arg(n)] = in ? Stored(runs.at(n), "基本参数", "抗压强度") : QString();
+        }
+        out["有效力值(kN)"] = out["有效强度(MPa)"] = QString();
+        if (counted.size() < 3)
+            return out;
+        std::vector<double> f;
+        for (int n : counted)
+            f.push_back(Stored(runs.at(n), "基本参数", "最大力").toDouble());
+        std::vector<double> sorted = f;
+        std::sort(sorted.begin(), sorted.end());
+        const double m = sorted[1];
+        int beyond = 0;
+        for (double x : f)
+            beyond += std::fabs(x - m) > 0.15 * m ? 1 : 0;
+        if (beyond >= 2) {
+            out["有效力值(kN)"] = out["有效强度(MPa)"] = QStringLiteral("无效");
+            return out;
+        }
+        const QString force = Fixed(beyond == 1 ? m : Mean(f), 2);
+        const QStringList size = StoredRows()["试件规格(mm)"].split('*');
+        const double area = size.value(0).toDouble() * size.value(1).toDouble() /
+                            plat::StrToFloatDef(StoredRows()["修正系数"], 1);
+        out["有效力值(kN)"] = force;
+        out["有效强度(MPa)"] = Fixed(force.toDouble() * 1000 / area, 1);
+        if (beyond == 1) // the one beyond is marked as left out
+            for (int n = 1; n <= 3; ++n)
+                if (std::fabs(f[size_t(n - 1)] - m) > 0.15 * m)
+                    for (const QString& row : {QStringLiteral("试件%1力值(kN)").arg(n), QStringLiteral("试件%1强度(MPa)").arg(n)})
+                        out[row] = '*' + out[row];
+        return out;
+    }
+
+    // Every row of `expected` as `rows` hold it (a row without a value may be absent);
+    // a workbook holds a number as its value ("30" for 30.0).
+    static void ExpectRows(const std::map<QString, QString>& rows, const std::map<QString, QString>& expected,
+                           const char* where, bool asNumbers = false)
+    {
+        for (const auto& [name, value] : expected) {
+            const auto it = rows.find(name);
+            const QString held = it == rows.end() ? QString() : it->second;
+            const auto a = plat::ParseReal(held), b = plat::ParseReal(value);
+            if (asNumbers && a && b)
+                EXPECT_EQ(*a, *b) << name.toStdString() << " in " << where;
+            else
+                EXPECT_EQ(held, value) << name.toStdString() << " in " << where;
+        }
+    }
+
+    // On the printed page: the word after each of the group's values' names is its
+    // value, or, where it has none, no number.
+    static void ExpectPrinted(const QString& pdf, const std::map<QString, QString>& expected)
+    {
+        const QString text = Pdftotext(pdf);
+        const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (const auto& [name, value] : expected) {
+            if (name.startsWith(QStringLiteral("试件")))
+                continue; // the specimens' own rows are the rows of the table
+            const qsizetype at = words.indexOf(name);
+            ASSERT_GE(at, 0) << name.toStdString() << " is not on the page\n" << text.toStdString();
+            const QString next = words.value(at + 1);
+            if (value.isEmpty())
+                EXPECT_FALSE(plat::ParseReal(next).has_value()) << name.toStdString() << " printed " << next.toStdString();
+            else
+                EXPECT_EQ(next, value) << name.toStdString() << "\n" << text.toStdString();
+        }
+    }
+
+    // Every surface against the values by hand of the specimens `counted`: the stored
+    // rows, the query page's group grid, the export's rows, the record printed from the
+    // query page's 预览/打印 and by xovreport --pdf on its own, and the workbench's
+    // group grid; the page lists the specimens counted.
+    void ExpectEverywhere(const std::set<int>& counted, const QString& tag)
+    {
+        SCOPED_TRACE(tag.toStdString());
+        const std::map<QString, QString> expected = ByHand(counted);
+        ExpectRows(StoredRows(), expected, "the stored rows");
+        ASSERT_TRUE(ClickQueryGroup(main, seriesID));
+        ExpectRows(Shown(Query().seriesGrid), expected, "the query page's group grid");
+        ExpectRows(ExportedRows(), expected, "the export", true);
+
+        plat::IniFile(CurExpParamIniPath()).writeInteger("BaseParam", "PrintCurve", 1);
+        const QString preview = bench.Home() + "/preview-" + tag + ".pdf";
+        EXPECT_EQ(Print("Btn_Rep_PreView", preview), QString::fromUtf8(GetParam().preview));
+        ExpectPrinted(preview, expected);
+        EXPECT_EQ(PrintedSpecimens(preview), counted) << Pdftotext(preview).toStdString();
+        const QString byHand = bench.Home() + "/by-hand-" + tag + ".pdf";
+        QString log;
+        ASSERT_EQ(PrintByHand(bench.Home(), byHand, log), 0) << log.toStdString();
+        ExpectPrinted(byHand, expected);
+        EXPECT_EQ(PrintedSpecimens(byHand), counted) << Pdftotext(byHand).toStdString();
+
+        Child<QPushButton>(main, "Btn_Rep_Return")->click();
+        ExpectRows(Shown(Workbench().seriesGrid), expected, "the workbench's group grid");
+        Child<QPushButton>(main, "Btn_Exp_report")->click();
+    }
+
+    QString seriesID;
+    std::map<int, QString> runs; // specimen → its finished run
+};
+
+TEST_P(DeletedSpecimenE2e, LeavesItsGroupsValuesAndCountsAgainWhenRestored)
+{
+    StarterReportE2e::RunGroup();
+    if (HasFatalFailure())
+        return;
+    seriesID = CurSeries.SeriesID;
+    for (int n = 1; n <= 3; ++n) {
+        runs[n] = RunOf(n);
+        ASSERT_FALSE(runs[n].isEmpty()) << "specimen " << n;
+    }
+    // The specimen to delete: the one farthest from the group's mean (of its strength,
+    // or of its force for the cubes), so that the group's values without it differ.
+    const char* value = GetParam().code == 51 ? "轴向抗拉强度" : "最大力";
+    const char* type = GetParam().code == 51 ? "结果参数" : "基本参数";
+    double mean = 0;
+    for (int n = 1; n <= 3; ++n)
+        mean += Stored(runs[n], type, value).toDouble() / 3;
+    int gone = 1;
+    for (int n = 2; n <= 3; ++n)
+        if (std::fabs(Stored(runs[n], type, value).toDouble() - mean) >
+            std::fabs(Stored(runs[gone], type, value).toDouble() - mean))
+            gone = n;
+    std::set<int> left = {1, 2, 3};
+    left.erase(gone);
+    ASSERT_NE(ByHand({1, 2, 3}), ByHand(left)) << "the group's values without specimen " << gone << " are the same";
+    Child<QPushButton>(main, "Btn_Exp_report")->click();
+    ASSERT_NO_FATAL_FAILURE(ExpectEverywhere({1, 2, 3}, "three"));
+
+    // That specimen picked in the unfolded group and deleted.
+    auto* list = Child<QTableView>(main, "SG_Rep_Info");
+    const int row = UnfoldedQueryGroup(seriesID);
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(row + gone, 1)).center());
+    ASSERT_EQ(SltSeries.sampleNo, QString::number(gone));
+    bench.prompt.ClearShown();
+    bench.prompt.AnswerBox(6);
+    Child<QPushButton>(main, "Btn_Rep_Del")->click();
+    EXPECT_EQ(bench.prompt.ShownTexts().join('|').toStdString(), "请确认是否删除试验数据？");
+    {
+        QSqlQuery q = RunSql(TypeDb.ExpsList, "select DelTotal from SampleInfo where SampleID = ?", {runs[gone]});
+        ASSERT_TRUE(q.next());
+        ASSERT_EQ(q.value(0).toInt(), 9);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEverywhere(left, "two"));
+
+    // Restored from the recycle bin: the specimen counts again.
+    int listed = -1;
+    answers.On("TFrm_recycle", [&](QWidget* dlg) {
+        auto* bin = Child<QTreeWidget>(dlg, "LV_list");
+        listed = bin->topLevelItemCount();
+        for (int i = 0; i < bin->topLevelItemCount(); ++i)
+            if (bin->topLevelItem(i)->text(1) == QString::number(gone))
+                bin->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        bench.prompt.AnswerBox(6);
+        Child<QPushButton>(dlg, "Btn_restore")->click();
+        Child<QPushButton>(dlg, "Btn_cancel")->click();
+    });
+    Child<QPushButton>(main, "Btn_Recyle")->click();
+    ASSERT_EQ(listed, 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectEverywhere({1, 2, 3}, "restored"));
+    bench.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, DeletedSpecimenE2e,
+    ::testing::Values(ReportCase{"混凝土轴向拉伸", 51, "2", 3, "轴向抗拉试验记录(无图表).tsr", "轴向抗拉试验记录.tsr"},
+                      ReportCase{"普通混凝土抗压", 61, "50", 3, "抗压试验记录(无图表).tsr", "抗压试验记录.tsr"}),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return "Code" + std::to_string(info.param.code); });
 
 INSTANTIATE_TEST_SUITE_P(
     Axial, UnfinishedSpecimenE2e,

@@ -166,11 +166,14 @@ TEST_F(ExcelExportTest, TensileGroupFillsTheTemplateAndKeepsItsStylesFormulasAnd
     EXPECT_EQ(prompt_.Last()->text.left(4), "已导出到");
 }
 
+// A cube group: its points after the group parameters. Cube 3's run ended without a
+// result (its link lost): it reads 未完成 where a result would be, before its points,
+// as an unfinished tensile specimen does.
 TEST_F(ExcelExportTest, CompressiveGroupGetsOnlyItsPointsAfterTheGroupParameters)
 {
     OpenType(kConcreteID);
     const QString id = StoreGroup(PathInfo.sExpPath, CurExpType.DirName,
-                                  {"C-1", "", 0, 0, true, {{1, 1, 0, 3, ""}, {2, 1, 0, 2, ""}}});
+                                  {"C-1", "", 0, 0, true, {{1, 1, 0, 3, ""}, {2, 1, 0, 2, ""}, {3, 1, 0, 2, "", 1}}});
     const QString out = Root() + "/cube.xlsx";
     prompt_.AnswerFile(out);
     ASSERT_TRUE(ExportSeriesToExcel(nullptr, id)); // the starter template module.xlsx
@@ -183,6 +186,12 @@ TEST_F(ExcelExportTest, CompressiveGroupGetsOnlyItsPointsAfterTheGroupParameters
     EXPECT_EQ(c["A14"].toString(), "试件2点数据：");
     EXPECT_EQ(c["C17"].toInt(), 2010);
     EXPECT_FALSE(c.contains("A18"));
+    EXPECT_EQ(c["A21"].toString(), "试件3试验后参数：");
+    EXPECT_EQ(c["A22"].toString(), "未完成");
+    EXPECT_FALSE(c.contains("A23"));
+    EXPECT_EQ(c["A25"].toString(), "试件3点数据：");
+    EXPECT_EQ(c["C28"].toInt(), 3010);
+    EXPECT_FALSE(c.contains("A29"));
 }
 
 // A modulus prism group of 100 × 100 mm prisms whose specimens 2 to 4 were worked over

@@ -28,6 +28,20 @@ bool Flexural(int code)
     return code >= 81 && code <= 119;
 }
 
+// Specimens 1, 2, ... with these stored forces and strengths.
+std::vector<GroupItem> Specimens(const std::vector<double>& forces, const std::vector<double>& strengths)
+{
+    std::vector<GroupItem> items;
+    for (size_t i = 0; i < forces.size(); ++i) {
+        GroupItem it;
+        it.no = int(i) + 1;
+        it.force = forces[i];
+        it.strength = strengths[i];
+        items.push_back(it);
+    }
+    return items;
+}
+
 TEST(GroupRules, HandComputedGroups)
 {
     const Case cases[] = {
@@ -167,14 +181,7 @@ TEST(GroupRules, MiddleValueOfThreeByTheStandardTheTypeNames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<GroupItem> items;
-        for (size_t i = 0; i < c.forces.size(); ++i) {
-            GroupItem it;
-            it.no = int(i) + 1;
-            it.force = c.forces[i];
-            it.strength = c.strengths[i];
-            items.push_back(it);
-        }
+        const std::vector<GroupItem> items = Specimens(c.forces, c.strengths);
         GroupRuleSettings s;
         s.code = c.code;
         s.area = c.code == 141 ? 17671.459 : 4998.49 / 1.35;
@@ -283,6 +290,51 @@ TEST(GroupRules, PrismForcesGoIntoTheGroupsRowsOfNewtons)
     EXPECT_EQ(GetGridParam(&g, "有效强度(MPa)"), "31.0");  // 310.21 kN on 10000 mm²
 }
 
+// Modulus prisms of a 100 × 100 mm group (GB/T 50081) whose strengths were worked over
+// areas of their own: the rule judges the strengths, and the group's values are those
+// of the specimens it counts. 200.10, 199.80 and 199.11 kN over 10,000, 10,000 and
+// 8,100 mm² are 20.0, 20.0 and 24.6 MPa: 24.6 lies 4.6 above the middle 20.0 (15 % =
+// 3.0), so the middle value stands, in either order (the mean force over the last
+// prism's area, 199.67 kN / 8,100 mm², would be 24.7, and over the first's 20.0).
+// Within 15 % the mean of the strengths: 20.0, 20.4 and 21.1 MPa give 20.5. Prisms
+// that all share one area of their own are worked over it as over the group's.
+TEST(GroupRules, PrismsOverAreasOfTheirOwnAreJudgedByTheirStrengths)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> forces, areas, strengths;
+        const char* force;
+        const char* strength;
+        std::set<int> marked;
+    } cases[] = {
+        {"the last over 8,100 mm²", {200.10, 199.80, 199.11}, {10000, 10000, 8100}, {20.0, 20.0, 24.6}, "200.10", "20.0",
+         {3}},
+        {"the first over 8,100 mm²", {199.11, 200.10, 199.80}, {8100, 10000, 10000}, {24.6, 20.0, 20.0}, "200.10", "20.0",
+         {1}},
+        // (20.0 + 20.4 + 21.1) / 3 = 20.5; (200 + 204 + 190) / 3 = 198.00.
+        {"within 15 %", {200, 204, 190}, {10000, 10000, 9025}, {20.0, 20.4, 21.1}, "198.00", "20.5", {}},
+        // 495 kN / 3 = 165.00 kN over 8,100 mm² = 20.37.
+        {"one area of their own", {162, 165, 168}, {8100, 8100, 8100}, {20.0, 20.4, 20.7}, "165.00", "20.4", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<GroupItem> items = Specimens(c.forces, c.strengths);
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i].area = c.areas[i];
+        GroupRuleSettings s;
+        s.code = 120;
+        s.area = 10000;
+        s.specimenForceInN = true;
+        s.standard = "GB/T 50081-2019";
+        GridModel g(3, 2);
+        RunGroupRule(items, s, g);
+        EXPECT_EQ(GetGridParam(&g, "有效力值(kN)"), c.force);
+        EXPECT_EQ(GetGridParam(&g, "有效强度(MPa)"), c.strength);
+        for (const GroupItem& it : items)
+            EXPECT_EQ(GetGridParam(&g, SpecimenStrengthName(it.no)).startsWith('*'), c.marked.count(it.no) > 0) << it.no;
+    }
+}
+
 // A group evaluated again (a re-test) loses the marks of the evaluation before; an
 // incomplete group's values are emptied.
 TEST(GroupRules, MarksAndValuesOfAnEarlierEvaluationDoNotStay)
@@ -372,6 +424,12 @@ TEST(AxialTensile, ValuesAndMeans)
     EXPECT_EQ(GetGridParam(&g, "平均抗拉强度(MPa)"), "2.50");
     EXPECT_EQ(GetGridParam(&g, "平均极限拉伸值(10⁻⁶)"), "100");
     EXPECT_EQ(GetGridParam(&g, "平均弹性模量(MPa)"), "31000");
+    // Two prisms whose means end on a half: rounded on the decimal value, a half away
+    // from zero, as every result (2.405 → 2.41, 73.5 → 74, 52250 stays).
+    AxialTensileGroupMeans({{2.36, 72, 52600}, {2.45, 75, 51900}}, AxialSettings{}, g);
+    EXPECT_EQ(GetGridParam(&g, "平均抗拉强度(MPa)"), "2.41");
+    EXPECT_EQ(GetGridParam(&g, "平均极限拉伸值(10⁻⁶)"), "74");
+    EXPECT_EQ(GetGridParam(&g, "平均弹性模量(MPa)"), "52250");
 }
 
 } // namespace
