@@ -242,6 +242,28 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The open group printed both ways: the workbench's "打印", and the report program
+    // started on its own after it. The two PDFs, none where either failed.
+    QStringList PrintBothWays(TFrm_main* main, const QString& tag)
+    {
+        const QString printed = soak.bench.Home() + QStringLiteral("/printed-%1.pdf").arg(tag);
+        const QString alone = soak.bench.Home() + QStringLiteral("/alone-%1.pdf").arg(tag);
+        const ::testing::AssertionResult fromWorkbench = PrintFromTheWorkbench(main, printed);
+        EXPECT_TRUE(fromWorkbench);
+        if (!fromWorkbench)
+            return {};
+        QProcess report;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KALMORA_HOME"), soak.bench.Home());
+        report.setProcessEnvironment(env);
+        report.start(soak.bench.Home() + QStringLiteral("/Bin/xovreport"), {QStringLiteral("--pdf"), alone});
+        EXPECT_TRUE(report.waitForFinished(90000));
+        EXPECT_EQ(report.exitCode(), 0) << report.readAllStandardError().toStdString();
+        if (report.state() != QProcess::NotRunning || report.exitCode() != 0)
+            return {};
+        return {printed, alone};
+    }
+
     RemoteSoak soak;
     QString error;
 };
@@ -520,17 +542,9 @@ TEST_F(RemoteAreaE2e, ThePrintedRecordAndTheExportSayTheAreaEachStrengthWasWorke
         // The workbench's "打印", and the report program started on its own after it;
         // the operator at the screen answers the boxes of the print and the export.
         PromptScope asked(&prompt);
-        const QString printed = soak.bench.Home() + QStringLiteral("/printed-%1.pdf").arg(c.code);
-        const QString alone = soak.bench.Home() + QStringLiteral("/alone-%1.pdf").arg(c.code);
-        ASSERT_TRUE(PrintFromTheWorkbench(main, printed));
-        QProcess report;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KALMORA_HOME"), soak.bench.Home());
-        report.setProcessEnvironment(env);
-        report.start(soak.bench.Home() + QStringLiteral("/Bin/xovreport"), {QStringLiteral("--pdf"), alone});
-        ASSERT_TRUE(report.waitForFinished(90000));
-        ASSERT_EQ(report.exitCode(), 0) << report.readAllStandardError().toStdString();
-        for (const QString& pdf : {printed, alone}) {
+        const QStringList pdfs = PrintBothWays(main, QString::number(c.code));
+        ASSERT_EQ(pdfs.size(), 2);
+        for (const QString& pdf : pdfs) {
             SCOPED_TRACE(pdf.toStdString());
             const QString text = PdfText(pdf);
             SCOPED_TRACE(text.toStdString());
@@ -631,17 +645,9 @@ TEST_F(RemoteAreaE2e, AMetalCompressionPiecesS0StandsBesideItsStrengthsOnTheReco
     main->show();
     ScriptedPrompt& prompt = soak.bench.prompt;
     PromptScope asked(&prompt); // the operator at the screen answers the boxes of the print and the export
-    const QString printed = soak.bench.Home() + QStringLiteral("/printed-150.pdf");
-    const QString alone = soak.bench.Home() + QStringLiteral("/alone-150.pdf");
-    ASSERT_TRUE(PrintFromTheWorkbench(main, printed));
-    QProcess report;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KALMORA_HOME"), soak.bench.Home());
-    report.setProcessEnvironment(env);
-    report.start(soak.bench.Home() + QStringLiteral("/Bin/xovreport"), {QStringLiteral("--pdf"), alone});
-    ASSERT_TRUE(report.waitForFinished(90000));
-    ASSERT_EQ(report.exitCode(), 0) << report.readAllStandardError().toStdString();
-    for (const QString& pdf : {printed, alone}) {
+    const QStringList pdfs = PrintBothWays(main, QStringLiteral("150"));
+    ASSERT_EQ(pdfs.size(), 2);
+    for (const QString& pdf : pdfs) {
         SCOPED_TRACE(pdf.toStdString());
         SCOPED_TRACE(PdfText(pdf).toStdString());
         for (int n = 1; n <= 2; ++n) {

@@ -89,6 +89,22 @@ protected:
         plat::IniFile(CurExpParamIniPath()).writeString("OutPut", "modulename", name);
     }
     QString SavePathSetting() { return plat::IniFile(CurExpParamIniPath()).readString("OutPut", "savePath"); }
+    // Specimens 1, 2, ... of the group in `db` get the areas of their own, as a start
+    // through the remote-control record stores them; `specimens` lists them.
+    static void GiveAreas(const QString& db, const char* name, const char* shape, int shown,
+                          const std::vector<const char*>& areas, std::vector<std::pair<qlonglong, QString>>& specimens)
+    {
+        for (int n = 1; n <= int(areas.size()); ++n) {
+            QSqlQuery q = RunSql(db, "select SampleID from SampleInfo where SampleNo = ?", {n});
+            ASSERT_TRUE(q.next());
+            const QString sample = q.value(0).toString();
+            specimens.emplace_back(n, sample);
+            RunSql(db,
+                   "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape, Showsign) "
+                   "values(?, '用户参数', ?, ?, ?, ?)",
+                   {sample, QString::fromUtf8(name), QString::fromUtf8(areas[n - 1]), QString::fromUtf8(shape), shown});
+        }
+    }
 };
 
 TEST_F(ExcelExportTest, TensileGroupFillsTheTemplateAndKeepsItsStylesFormulasAndSheets)
@@ -209,17 +225,7 @@ TEST_F(ExcelExportTest, ASpecimenWorkedOverAnAreaOfItsOwnSaysItBesideTheGroupsSi
     const QString db = GroupDbPath(CurExpType.DirName, id);
     RunSql(db, "insert into SeriesParam(SeriesID, pName, pValue, pType) values(?, '试件规格(mm)', '100*100*300', 3)", {id});
     std::vector<std::pair<qlonglong, QString>> specimens;
-    const char* areas[] = {"10000", "15000", "14400", "15000"};
-    for (int n = 1; n <= 4; ++n) {
-        QSqlQuery q = RunSql(db, "select SampleID from SampleInfo where SampleNo = ?", {n});
-        ASSERT_TRUE(q.next());
-        const QString sample = q.value(0).toString();
-        specimens.emplace_back(n, sample);
-        RunSql(db,
-               "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape, Showsign) "
-               "values(?, '用户参数', '原始横截面积', ?, '无关', 1)",
-               {sample, areas[n - 1]});
-    }
+    ASSERT_NO_FATAL_FAILURE(GiveAreas(db, "原始横截面积", "无关", 1, {"10000", "15000", "14400", "15000"}, specimens));
     const OwnAreas own = SpecimensOwnAreas(db, specimens);
     EXPECT_EQ(own.size, "100*100*300");
     EXPECT_DOUBLE_EQ(own.sizeArea, 10000);
@@ -262,17 +268,7 @@ TEST_F(ExcelExportTest, EachMetalCompressionPieceSaysItsOwnS0)
         StoreGroup(PathInfo.sExpPath, CurExpType.DirName, {"M-1", "", 0, 0, true, {{1, 1, 0, 2, ""}, {2, 1, 0, 2, ""}}});
     const QString db = GroupDbPath(CurExpType.DirName, id);
     std::vector<std::pair<qlonglong, QString>> specimens;
-    const char* areas[] = {"100", "113.1"};
-    for (int n = 1; n <= 2; ++n) {
-        QSqlQuery q = RunSql(db, "select SampleID from SampleInfo where SampleNo = ?", {n});
-        ASSERT_TRUE(q.next());
-        const QString sample = q.value(0).toString();
-        specimens.emplace_back(n, sample);
-        RunSql(db,
-               "insert into sampleParam(sampleID, ParamType, ParamName, ParamValue, Shape, Showsign) "
-               "values(?, '用户参数', '原始横截面积S0', ?, '圆形', 0)",
-               {sample, areas[n - 1]});
-    }
+    ASSERT_NO_FATAL_FAILURE(GiveAreas(db, "原始横截面积S0", "圆形", 0, {"100", "113.1"}, specimens));
     const OwnAreas own = SpecimensOwnAreas(db, specimens);
     ASSERT_EQ(own.specimens.size(), 2u);
     EXPECT_EQ(own.specimens[0].area, "100");
