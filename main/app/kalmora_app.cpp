@@ -841,12 +841,20 @@ void KalmoraApp::EndAtDisplayLost()
     if (!started_)
         return;
     qWarning("the display is gone: the running specimen is ended before the program leaves");
-    // The stop first: whoever reads the specimen's end finds the machine told to stop.
-    plat::WriteLastGasp();
+    // No event loop runs from here on: the display plugin ends the process once this
+    // returns. The stop first, confirmed in place: whoever reads the specimen's end
+    // finds the machine told to stop. Then the guard is told what any orderly end tells
+    // it, so it neither writes a stop of its own nor takes the end for a death.
+    machineStopped_ = true;
+    if (main_)
+        main_->TM_update.stop();
+    const bool stopped = !link_ || link_->StopInPlace(kEndStopWaitMs);
     Prompt()->SetEnding(true);
     if (run_ && run_->SpecimenDrives())
         run_->StopForProgramEnd();
     FlushRemoteText();
+    if (link_)
+        link_->EndInPlace(stopped);
 }
 
 void KalmoraApp::StopMachineForEnd()

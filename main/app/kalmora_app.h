@@ -79,9 +79,10 @@ public:
     // windows are closed unanswered, the machine is stopped, the program ends.
     void EndWithoutQuestions();
     // The display went, and its plugin is about to leave through exit(), past the
-    // shutdown: no event loop runs any more. The running specimen ends as at every end
-    // of the program, and what the other program is told is written; the stop is left
-    // to the link's last gasp and its guard.
+    // shutdown: no event loop runs any more. The stop is written and its echo awaited in
+    // place, the running specimen ends as at every end of the program, what the other
+    // program is told is written, and the guard is told as at an orderly end (goodbye,
+    // or the stop left to it when the controller did not confirm it).
     void EndAtDisplayLost();
 
     // The program's seams still bound to nothing (hooks and process modes), sorted.

@@ -68,6 +68,32 @@ std::string ToStd(const QByteArray& b)
     return std::string(b.constData(), size_t(b.size()));
 }
 
+// What stops the controller by `words`, written as the guard writes them: each frame
+// with the echo that confirms it, or, to a USB controller, as the two reports in a
+// row (sequence 1 and 2) it takes a command from, none of them read back.
+std::vector<plat::GuardWrite> StopWrites(const QList<int>& words, bool usb, int reportLength)
+{
+    std::vector<plat::GuardWrite> writes;
+    for (int word : words) {
+        const QByteArray f = WriteFloatFrameBytes(Reg::Command, Single(word));
+        if (!usb) {
+            writes.push_back({ToStd(f), ToStd(WriteEchoBytes(f))});
+            continue;
+        }
+        for (int seq : {1, 2})
+            writes.push_back({ToStd(BuildHidReport(f, seq, reportLength)), {}});
+    }
+    return writes;
+}
+
+// Said in the log at every end whose stop the controller did not confirm, also where
+// the stop could not even go out.
+bool StopUnconfirmed(int ms, const QString& why)
+{
+    LinkLog(QStringLiteral("程序退出：控制器未在 %1 ms 内确认停止命令").arg(ms) + why);
+    return false;
+}
+
 } // namespace
 
 ControllerLink::ControllerLink(std::unique_ptr<HidBackend> hid, QObject* parent)
@@ -379,14 +405,8 @@ bool ControllerLink::SendStopsAndWait(const QList<int>& stops, int ms)
     for (int code : stops)
         kept << BuildWriteFloatFrame(Reg::Command, Single(code));
     CommandQueue = kept;
-    // Every end whose stop is not confirmed says so in the log, also where the stop
-    // could not even go out.
-    const auto unconfirmed = [ms](const QString& why) {
-        LinkLog(QStringLiteral("程序退出：控制器未在 %1 ms 内确认停止命令").arg(ms) + why);
-        return false;
-    };
     if (kept.isEmpty() || !transport())
-        return unconfirmed(QStringLiteral("（没有连接）"));
+        return StopUnconfirmed(ms, QStringLiteral("（没有连接）"));
     if (!IsOnline() && transport() == tcp_.get()) {
         // The connection has gone (or is being re-made): it is made again now rather
         // than at the reconnect timer, within the same wait, and the stops are the
@@ -396,10 +416,10 @@ bool ControllerLink::SendStopsAndWait(const QList<int>& stops, int ms)
         UpDateLinkParam();
         InitialLanLink();
     } else if (!IsOnline() && transport()->kind() != ControllerTransport::Kind::Serial) {
-        return unconfirmed(QStringLiteral("（USB设备未连接）")); // a USB controller that is away is not waited for
+        return StopUnconfirmed(ms, QStringLiteral("（USB设备未连接）")); // a USB controller that is away is not waited for
     }
     if (!tmCom1_.isActive())
-        return unconfirmed(QStringLiteral("（链路未运行）"));
+        return StopUnconfirmed(ms, QStringLiteral("（链路未运行）"));
     const QString last = CompactFrameText(kept.last());
     // The frame has gone out once it has left the queue (a USB head leaves with its
     // reply); the echo that counts is one that comes after that.
@@ -430,7 +450,7 @@ bool ControllerLink::SendStopsAndWait(const QList<int>& stops, int ms)
     disconnect(c1);
     disconnect(c2);
     if (!echoed)
-        unconfirmed(QString());
+        StopUnconfirmed(ms, QString());
     return echoed;
 }
 
@@ -506,23 +526,9 @@ void ControllerLink::armLastGasp()
         plat::DisarmLastGasp();
     if (!guard_)
         return;
-    QList<int> words;
-    if (jog)
-        words << Cmd::CylinderPause;
-    words << code;
-    std::vector<plat::GuardWrite> writes;
-    for (int word : words) {
-        const QByteArray f = WriteFloatFrameBytes(Reg::Command, Single(word));
-        if (!usb) {
-            writes.push_back({ToStd(f), ToStd(WriteEchoBytes(f))});
-            continue;
-        }
-        // The controller takes a command from two reports in a row, sequence 1 and 2.
-        const int length = hid_->current() ? hid_->current()->outputReportLength() : 0;
-        for (int seq : {1, 2})
-            writes.push_back({ToStd(BuildHidReport(f, seq, length)), {}});
-    }
-    guard_->Arm(fd, usb ? plat::GuardWire::Reports : plat::GuardWire::Stream, writes, redial);
+    const int length = usb && hid_->current() ? hid_->current()->outputReportLength() : 0;
+    guard_->Arm(fd, usb ? plat::GuardWire::Reports : plat::GuardWire::Stream, StopWrites(stopWords(), usb, length),
+                redial);
     noteUnheld();
 }
 
@@ -659,6 +665,50 @@ void ControllerLink::LeaveStopToGuard()
         ::close(keep);
     }
     guard_->Deliver();
+}
+
+bool ControllerLink::StopInPlace(int ms)
+{
+    // From now on nothing else goes out, and nothing re-makes the wire.
+    ending_ = true;
+    tmCom1_.stop();
+    lineGap_.stop();
+    tmSocket_.stop();
+    tmAfter_.stop();
+    ControllerTransport* t = transport();
+    if (!t || goodReplies_ == 0)
+        return true; // a controller that never answered was never set moving by this program
+    if (t->kind() == ControllerTransport::Kind::UsbHid)
+        return StopUnconfirmed(ms, QStringLiteral("（显示已断开，USB设备的回答无法等待）"));
+    const int fd = t == tcp_.get() && !tcp_->isConnected() ? -1 : t->nativeDescriptor();
+    if (fd < 0)
+        return StopUnconfirmed(ms, QStringLiteral("（没有连接）"));
+    // The guard's own delivery, on the program's wire: what the controller still had
+    // to say is read past, and each write is tried again until its echo comes.
+    if (plat::DeliverGuardWrites(fd, plat::GuardWire::Stream, StopWrites(stopWords(), false, 0),
+                                 plat::GuardClockMs() + ms))
+        return true;
+    return StopUnconfirmed(ms, QString());
+}
+
+void ControllerLink::EndInPlace(bool stopConfirmed)
+{
+    if (!stopConfirmed) {
+        LeaveStopToGuard();
+        return;
+    }
+    CloseAll();
+    if (guard_)
+        guard_->Goodbye();
+}
+
+QList<int> ControllerLink::stopWords() const
+{
+    QList<int> words;
+    if (IsCylinderMotion(lastWord_))
+        words << Cmd::CylinderPause;
+    words << GuardedStop();
+    return words;
 }
 
 void ControllerLink::pollAtLinkUp()

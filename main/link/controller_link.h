@@ -93,6 +93,15 @@ public:
     // the stop it holds on its own copy of the wire, trying until the controller
     // confirms it. Without a controller that ever answered, only the close.
     void LeaveStopToGuard();
+    // The program's end where no event loop runs any more: its display has gone, and
+    // the display plugin ends the process as soon as it gets control back, past the
+    // program's own shutdown. The stop the guard holds is written on the wire and its
+    // echo awaited in place, for up to `ms`, as SendStopsAndWait would; true when the
+    // controller confirmed it, or no controller was ever told anything by this link.
+    // Then EndInPlace tells the guard what any orderly end tells it: goodbye after a
+    // confirmed stop (it writes nothing), else the stop is left to it.
+    bool StopInPlace(int ms);
+    void EndInPlace(bool stopConfirmed);
 
     // Queues the read-back of the controller's calibration and settings unless one is
     // still waiting in CommandQueue. True when it queued.
@@ -206,6 +215,9 @@ private:
     void writeCrcLog(bool burstOver);
     void startScheduler(int interval);
     void armLastGasp();
+    // The command words that stop the controller now: the pause of a cylinder set
+    // moving last, then the stop of the motion last handed to the wire.
+    QList<int> stopWords() const;
     void setUnguarded(const QString& why);
     // `keepAddress`: a TCP connection is being re-made, the guard keeps the address.
     void releaseGuard(bool keepAddress = false);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 #include "main/core/prompt.h"
 #include "main/core/state.h"
@@ -56,18 +57,89 @@ void RemoteRecord::SetResultBytes(const QByteArray& bytes)
     base_[remote::ResultText] = static_cast<unsigned char>(n);
 }
 
+namespace {
+
+const QString kSentenceEnds = QStringLiteral("。！？；!?;\n");
+
+// A message in its sentences, each with the mark that ends it and the breaks after it.
+QStringList Sentences(const QString& text)
+{
+    QStringList out;
+    QString sentence;
+    for (int i = 0; i < text.size(); ++i) {
+        sentence += text[i];
+        if (!kSentenceEnds.contains(text[i]))
+            continue;
+        while (i + 1 < text.size() && (text[i + 1].isSpace() || kSentenceEnds.contains(text[i + 1])))
+            sentence += text[++i];
+        out << sentence;
+        sentence.clear();
+    }
+    if (!sentence.isEmpty())
+        out << sentence;
+    return out;
+}
+
+// Sentences that end a message: the last one ends as a sentence does, not as a clause
+// that was followed by more.
+QString Ended(const QStringList& sentences)
+{
+    QString text = sentences.join(QString()).trimmed();
+    if (text.endsWith(QStringLiteral("；")) || text.endsWith(QLatin1Char(';')))
+        text.replace(text.size() - 1, 1, QStringLiteral("。"));
+    return text;
+}
+
+bool AsciiWord(QChar c)
+{
+    return c.unicode() < 0x80 && c.isPrint() && !c.isSpace();
+}
+
+// Whether a text may be cut before `text[at]`: never inside a character (a surrogate
+// pair), a number or a word, nor between a figure and its unit ("52.49 kN").
+bool CutAllowed(const QString& text, int at)
+{
+    const QChar a = text[at - 1], b = text[at];
+    if (b.isLowSurrogate() || (AsciiWord(a) && AsciiWord(b)))
+        return false;
+    const auto unitAt = [&](int i) { return i < text.size() && text[i].unicode() < 0x80 && text[i].isLetter(); };
+    if (b == QLatin1Char(' ') && a.isDigit() && unitAt(at + 1))
+        return false;
+    return !(a == QLatin1Char(' ') && at >= 2 && text[at - 2].isDigit() && unitAt(at));
+}
+
+} // namespace
+
 QString JsonWithMessage(QJsonObject base, const QString& text)
 {
-    QString message = text.trimmed();
-    for (;;) {
+    QString json;
+    const auto fits = [&](const QString& message) {
         base.insert(QStringLiteral("message"), message);
-        const QString json = QString::fromUtf8(QJsonDocument(base).toJson(QJsonDocument::Compact));
-        if (plat::EncodeGbk(json).size() <= remote::ResultTextMax)
+        json = QString::fromUtf8(QJsonDocument(base).toJson(QJsonDocument::Compact));
+        return plat::EncodeGbk(json).size() <= remote::ResultTextMax;
+    };
+    const QString message = text.trimmed();
+    if (fits(message))
+        return json;
+    // The other program reads whole sentences only. The first says what happened and
+    // the last what was measured (a force with its unit, how far past its proof load
+    // a bolt went); those between them (what was kept on this computer, that there is
+    // no result, which "失败" says already) give way first, from the front.
+    QStringList sentences = Sentences(message);
+    while (sentences.size() > 2) {
+        sentences.removeAt(1);
+        if (fits(Ended(sentences)))
             return json;
-        if (message.isEmpty())
-            return QString();
-        message.chop(1);
     }
+    if (sentences.size() == 2 && fits(Ended({sentences.first()})))
+        return json;
+    // A first sentence too long by itself (an error text of the system) is cut after
+    // as much of it as fits, and says that it was cut.
+    const QString first = sentences.isEmpty() ? QString() : sentences.first().trimmed();
+    for (int at = int(std::min<qsizetype>(first.size() - 1, remote::ResultTextMax)); at > 0; --at)
+        if (CutAllowed(first, at) && fits(first.left(at).trimmed() + QStringLiteral("…")))
+            return json;
+    return fits(QString()) ? json : QString();
 }
 
 namespace {

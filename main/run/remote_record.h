@@ -78,8 +78,10 @@ void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const R
 void ServeHeldRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks);
 
 // `base` with "message" = `text`, the message shortened until the whole object fits
-// the record's result text (never the object cut); empty when not even an empty
-// message fits.
+// the record's result text (never the object cut): whole sentences go, those between
+// the first and the last first, then the last; a first sentence that does not fit by
+// itself is cut, never inside a number, a word or a character, and ends in "…".
+// Empty when not even an empty message fits.
 QString JsonWithMessage(QJsonObject base, const QString& text);
 
 // The result text of a command the program refused: {"results": "失败", "message":

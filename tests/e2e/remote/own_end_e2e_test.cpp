@@ -72,18 +72,22 @@ TEST_F(OwnEndE2e, ABoltLoadingWhenTheProgramEndsIsNotStoredFinished)
 
 // Silent from 43 kN at 5 kN/s, before the rate is cut at 92 % of the proof load: the
 // load passes the proof load (48.9 kN) in the silence, and the first sample after it
-// stands above it, near 50.5 kN.
+// stands above it, near 50.5 kN. The group is named as a laboratory names it, by its
+// commission: the text is longer than the record's field, and the other program still
+// reads the force read and how far past the proof load it went, whole.
 TEST_F(OwnEndE2e, ABoltWhoseControllerIsSilentAcrossItsProofLoadHasNoResult)
 {
+    groupName = QStringLiteral("WT2024-0815-0032-高强度大六角头螺栓连接副");
     ASSERT_NO_FATAL_FAILURE(Launch(kProofLoadType, QStringLiteral("auto"), 1, kSteps, kBoltArea));
     ASSERT_TRUE(LoadReaches(43)) << Status().toStdString();
     const int from = Frames();
     ASSERT_TRUE(Sim("silence 1500"));
     const QString silent = Status();
     ASSERT_LT(SimMaxLoadKN(silent), 44.9) << "silent after the rate cut: " << silent.toStdString();
-    ExpectToldUnfinished(
-        QRegularExpression(QStringLiteral("（保证载荷处采样中断约(1\\.[4-9]|2\\.[0-3])秒）(?s:.*)该试件未完成，没有试验结果")),
-        from);
+    ExpectToldUnfinished(QRegularExpression(QStringLiteral("（保证载荷处采样中断约(1\\.[4-9]|2\\.[0-3])秒）(?s:.*)"
+                                                           "该试件未完成，没有试验结果。读到的最大力为5\\d\\.\\d\\d kN，"
+                                                           "超过保证载荷48\\.90 kN的\\d\\.\\d%。$")),
+                         from);
 }
 
 // Reloading after its hold, past 108 kN and below the slip: a protection, or the

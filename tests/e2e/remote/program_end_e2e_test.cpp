@@ -958,29 +958,64 @@ TEST_F(ProgramEndE2e, AGuardLetGoPastItsTimeLeavesTheNextProgramsBarAlone)
 
 // The display server dies under the program (a private Xvfb, ended mid-bar): the
 // display plugin says so and calls exit() inside the library, past the program's own
-// shutdown. The stop still reaches the machine.
+// shutdown. The stop still reaches the machine first, written by the program itself,
+// which waits for its confirmation before it goes, and tells its guard the end was
+// orderly: the guard writes nothing and says nothing. A controller deaf through the
+// program's 2 s wait gets the stop from the guard, told it was left to it, as at any
+// orderly end.
 TEST_F(ProgramEndE2e, TheDisplayGoingAwayStopsTheMachine)
 {
-    xvfb.setProgram(QStringLiteral("Xvfb"));
-    xvfb.setArguments({"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
-    xvfb.start();
-    ASSERT_TRUE(xvfb.waitForStarted(10000)) << "Xvfb is not installed (scripts/install-deps)";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return xvfb.canReadLine(); }, 20000)) << "Xvfb gave no display";
-    const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine()).trimmed();
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("XAUTHORITY"), QStringLiteral("/dev/null"));
+    const QString unconfirmed = QStringLiteral("程序退出：控制器未在 2000 ms 内确认停止命令");
+    const QString leftToGuard = QStringLiteral("程序退出：停止命令交由链路守护程序发送");
+    for (const bool deaf : {false, true}) {
+        SCOPED_TRACE(deaf ? "the controller deaf" : "the controller answering");
+        xvfb.setProgram(QStringLiteral("Xvfb"));
+        xvfb.setArguments({"-displayfd", "1", "-screen", "0", "1366x768x24", "-nolisten", "tcp"});
+        xvfb.start();
+        ASSERT_TRUE(xvfb.waitForStarted(10000)) << "Xvfb is not installed (scripts/install-deps)";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return xvfb.canReadLine(); }, 20000)) << "Xvfb gave no display";
+        const QString display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine()).trimmed();
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("XAUTHORITY"), QStringLiteral("/dev/null"));
 
-    StartMachine(Wire::Tcp);
-    ASSERT_FALSE(HasFatalFailure());
-    StartProgram(env);
-    ASSERT_FALSE(HasFatalFailure());
-    Pull();
-    ASSERT_FALSE(HasFatalFailure());
-    xvfb.kill();
-    ExpectMachineAtRest();
-    EXPECT_TRUE(ReadText(errors).contains(QStringLiteral("The X11 connection broke"))) << ReadText(errors).toStdString();
+        StartMachine(Wire::Tcp);
+        ASSERT_FALSE(HasFatalFailure());
+        StartProgram(env);
+        ASSERT_FALSE(HasFatalFailure());
+        Pull();
+        ASSERT_FALSE(HasFatalFailure());
+        const int from = LogLines(log).size() - 1;
+        // 5 s of the wall clock on the simulator's time scale of 5: longer than the
+        // program's wait.
+        if (deaf)
+            ASSERT_TRUE(sim.Command("silence 25000").startsWith(QStringLiteral("ok")));
+        const int unconfirmedBefore = CommLog(home).count(unconfirmed), leftBefore = CommLog(home).count(leftToGuard);
+        xvfb.kill();
+        ExpectMachineAtRest(deaf ? 15000 : 3000);
+        const QString errorsText = ReadText(errors);
+        EXPECT_TRUE(errorsText.contains(QStringLiteral("The X11 connection broke"))) << errorsText.toStdString();
+        const QList<int> words = CommandWordsFrom(from);
+        ASSERT_FALSE(words.isEmpty()) << "no stop reached the controller";
+        for (int w : words)
+            EXPECT_TRUE(IsStopWord(w)) << "written after the display went: " << w;
+        const QString said = GuardSaid();
+        if (!deaf) {
+            EXPECT_EQ(said.toStdString(), "") << errorsText.toStdString();
+            EXPECT_EQ(CommLog(home).count(leftToGuard), leftBefore);
+        } else {
+            EXPECT_TRUE(said.contains(QStringLiteral(
+                "ended with its stop not confirmed: the stop was written to the controller (confirmed)")))
+                << errorsText.toStdString();
+            EXPECT_EQ(CommLog(home).count(unconfirmed), unconfirmedBefore + 1);
+            EXPECT_EQ(CommLog(home).count(leftToGuard), leftBefore + 1);
+        }
+        xvfb.waitForFinished(5000);
+        shm.close();
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 // A long pull with the guard up: the frames the machine gets are the program's (no

@@ -70,9 +70,9 @@ protected:
         QString error;
         ASSERT_TRUE(bench->Start(SteelBench::Mode::RemoteControl, error, specimen, scale)) << error.toStdString();
         if (expID.isEmpty())
-            ASSERT_TRUE(bench->NewRebarGroup(QStringLiteral("F-1"), 1, error)) << error.toStdString();
+            ASSERT_TRUE(bench->NewRebarGroup(groupName, 1, error)) << error.toStdString();
         else
-            ASSERT_TRUE(bench->NewGroup(expID, QStringLiteral("F-1"), 1, error)) << error.toStdString();
+            ASSERT_TRUE(bench->NewGroup(expID, groupName, 1, error)) << error.toStdString();
         index = TypeDb.ExpsList;
         group = TypeDb.Series;
         seriesID = CurSeries.SeriesID;
@@ -165,6 +165,7 @@ protected:
 
     // Group parameters set before the program starts on the group (a hold's time).
     QMap<QString, QString> groupParams;
+    QString groupName = QStringLiteral("F-1");
     // More of the program's environment (its display).
     QProcessEnvironment programEnv;
     std::unique_ptr<SteelBench> bench;

@@ -322,7 +322,8 @@ TEST_F(RemoteResultsTest, TheResultsAndTheirMessageAreWrittenAsOneText)
         EXPECT_EQ(o.value("Fm").toString(), "191.6") << length;
         const QString said = o.value("message").toString();
         EXPECT_TRUE(said.startsWith(QStringLiteral("链路守护程序未能启动"))) << length;
-        EXPECT_TRUE(f.message.startsWith(said)) << length;
+        // Whole, or as much of it as fits, said to be cut.
+        EXPECT_TRUE(said == f.message || (said.endsWith(u'…') && f.message.startsWith(said.chopped(1)))) << length;
     }
 }
 

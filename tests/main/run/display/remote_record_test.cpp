@@ -213,6 +213,112 @@ TEST_F(RemoteRecordTest, LongRefusalIsShortenedToWholeJson)
     EXPECT_TRUE(o.value("message").toString().startsWith(QString(50, QChar(0x6D4B))));
 }
 
+// The texts a specimen's end tells the other program, as the program puts them
+// together, in the record as that program reads it (GBK, one JSON object): within the
+// field, whole sentences only. The first (what happened) and the last (the force read,
+// with its unit and how far past its set load) stay whole; what was kept on this
+// computer gives way first. A text that fits is told whole.
+TEST_F(RemoteRecordTest, ALongEndTextKeepsItsCauseAndItsFigureWhole)
+{
+    const QString longGroup = QStringLiteral("WT2024-0815-0032（高强度大六角头螺栓连接副 M20×80）");
+    const auto kept = [](const QString& group) {
+        return QStringList{QStringLiteral("已保存：试验组 %1 试件 3 的 1234 个曲线点；").arg(group),
+                           QStringLiteral("该试件未完成，没有试验结果。")};
+    };
+    const QString boltHole = QStringLiteral("程序未能跟踪试验过程（保证载荷处采样中断约1.5秒），这段时间内试件的情况无从得知，试验已停止。\n");
+    const QString boltSpent = QStringLiteral("读到的最大力为223.42 kN，超过保证载荷48.90 kN的356.9%。");
+    const QString holdHole = QStringLiteral("程序未能跟踪试验过程（定荷处采样中断约4.0秒），这段时间内试件的情况无从得知，试验已停止。\n");
+    const QString linkLost =
+        QStringLiteral("与控制器的连接中断，试验机未收到停止命令，正在重新连接，联机后先发送停止命令。\n");
+    const QString holdSpent = QStringLiteral("读到的最大力为100.05 kN，已达到定荷总载荷100.00 kN。");
+    const struct {
+        const char* name;
+        QStringList sentences;
+        bool whole;
+    } cases[] = {
+        {"bolt, a hole at its proof load", QStringList{boltHole} + kept(longGroup) + QStringList{boltSpent}, false},
+        {"152, a hole in its hold", QStringList{holdHole} + kept(longGroup) + QStringList{holdSpent}, false},
+        {"152, its link lost", QStringList{linkLost} + kept(longGroup + longGroup) + QStringList{holdSpent}, false},
+        {"bolt, a short group name", QStringList{boltHole} + kept(QStringLiteral("F-1")) + QStringList{boltSpent}, true},
+    };
+    ActiveRemoteRecord = bytes.data();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ActiveRemoteRecord = bytes.data();
+        const QString said = c.sentences.join(QString());
+        ASSERT_TRUE(TellRemote(said));
+        FlushRemoteText();
+        const QByteArray read = rec.ResultBytes();
+        EXPECT_LE(read.size(), remote::ResultTextMax);
+        EXPECT_EQ(int(bytes[remote::ResultText]), read.size());
+        QJsonParseError error;
+        const QJsonObject o = QJsonDocument::fromJson(plat::DecodeGbk(read).toUtf8(), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << plat::DecodeGbk(read).toStdString();
+        EXPECT_EQ(o.value("results").toString(), QStringLiteral("失败"));
+        const QString told = o.value("message").toString();
+        if (c.whole) {
+            EXPECT_EQ(told, said) << "a text that fits is told whole";
+            continue;
+        }
+        const auto fits = [](const QString& message) {
+            const QJsonObject whole{{"results", QStringLiteral("失败")}, {"message", message}};
+            return plat::EncodeGbk(QString::fromUtf8(QJsonDocument(whole).toJson(QJsonDocument::Compact))).size()
+                   <= remote::ResultTextMax;
+        };
+        ASSERT_FALSE(fits(said)) << "the case does not need shortening";
+        // The first and the last sentence whole, and between them those that fit, each
+        // whole: what was kept on this computer gives way before "no result".
+        const QStringList between = c.sentences.mid(1, c.sentences.size() - 2);
+        const auto withFrom = [&](int from) {
+            return c.sentences.first() + between.mid(from).join(QString()) + c.sentences.last();
+        };
+        int dropped = 0;
+        while (dropped <= between.size() && withFrom(dropped) != told)
+            ++dropped;
+        ASSERT_LE(dropped, between.size()) << told.toStdString();
+        EXPECT_TRUE(told.endsWith(c.sentences.last())) << told.toStdString();
+        // No more was given up than the field needs.
+        if (dropped > 0) {
+            EXPECT_FALSE(fits(withFrom(dropped - 1)));
+        }
+    }
+}
+
+// After a specimen's results, less of the field is left for a message: a single long
+// sentence (what the system said of the link guard) is cut after as much as fits,
+// never inside a path, a number or between a figure and its unit, and says it was cut.
+TEST_F(RemoteRecordTest, ASentenceTooLongForTheFieldIsCutBetweenWords)
+{
+    const QString result = QStringLiteral(
+        "{\"FeH\":\"143.3\",\"FeL\":\"136.7\",\"Fm\":\"191.6\",\"ReH\":\"455\",\"ReL\":\"435\","
+        "\"Rm\":\"610\",\"results\":\"成功\"}");
+    const QString head = QStringLiteral("链路守护程序未能启动（");
+    for (int pad = 20; pad < 60; ++pad) {
+        SCOPED_TRACE(pad);
+        SetUp();
+        ActiveRemoteRecord = bytes.data();
+        rec.SetResultBytes(plat::EncodeGbk(result));
+        const QString said = head + QString(pad, QChar(0x6D4B))
+                             + QStringLiteral("/opt/kalmora/Bin/xovguard 在 12345.67 kN 时无法执行 exec format error），"
+                                              "程序意外结束时试验机不会自动停止");
+        ASSERT_TRUE(TellRemote(said));
+        FlushRemoteText();
+        EXPECT_LE(rec.ResultBytes().size(), remote::ResultTextMax);
+        EXPECT_EQ(Told().value("Fm").toString(), QStringLiteral("191.6"));
+        const QString told = Told().value("message").toString();
+        ASSERT_TRUE(told.endsWith(QStringLiteral("…"))) << told.toStdString();
+        const QString kept = told.chopped(1);
+        ASSERT_TRUE(said.startsWith(kept)) << told.toStdString();
+        EXPECT_TRUE(kept.startsWith(head));
+        // Where it was cut: not inside an ASCII word or number, nor between 12345.67 and kN.
+        const QChar before = kept.back(), after = said[kept.size()];
+        EXPECT_FALSE(before.unicode() < 0x80 && !before.isSpace() && after.unicode() < 0x80 && !after.isSpace())
+            << told.toStdString();
+        EXPECT_FALSE(kept.endsWith(QStringLiteral("12345.67"))) << told.toStdString();
+    }
+}
+
 // While the display tick is held up only the live values, stop and quit are served;
 // every other word stays for the tick.
 TEST_F(RemoteRecordTest, HeldTickServesLiveValuesStopAndQuitOnly)
