@@ -25,6 +25,8 @@ namespace {
 
 const QString kUserParam = QStringLiteral("用户参数");
 const QString kResultParam = QStringLiteral("结果参数");
+// Before the values of a specimen the group rule left out, as the group's rows have it.
+const QString kLeftOutMark = QStringLiteral("*");
 
 QString TypeFolder(const ReportSettings& s, const char* sub)
 {
@@ -275,7 +277,7 @@ void ReportFiller::PreviewReport()
     }
     for (int k = 0; k < m_.groupids.size(); ++k)
         adj_LBdatas(m_.groupids.name(k), toInt(m_.groupids.value(k)), k);
-    PutNoteBelow(m_, NoteTable(), s_.AreaNote);
+    PutNoteBelow(m_, NoteTable(), {s_.GroupNote, s_.AreaNote});
 }
 
 int ReportFiller::NoteTable() const
@@ -380,6 +382,8 @@ void ReportFiller::collectBaseLabels()
             l.binding = splitStr(m_.bindinglist.value(bi));
             l.type = plat::IsInt(l.binding.value(0)) ? toInt(l.binding.value(0)) : -1;
         }
+        for (const QString& v : s_.LeftOutValues)
+            l.judged = l.judged || Folded(v.trimmed()) == Folded(l.display.trimmed());
         labels_.push_back(std::move(l));
     }
 }
@@ -627,6 +631,13 @@ void ReportFiller::adj_LBdatas(const QString& sampleID, int number, int k)
                 value = own = QString::number(number);
             else if (KnownColumn(l.binding) == &kSampleColumn)
                 value = g.param(sampleID, l.slot);
+            // A specimen the group rule left out: the values it judged marked as the
+            // group's rows mark them ("*78.95").
+            if (l.judged && KnownColumn(l.binding) == &kSampleColumn && value != kMissingValue &&
+                s_.LeftOut.contains(number)) {
+                own = kLeftOutMark % value;
+                value = own;
+            }
             target = inccid(l.base, k);
         }
         // As store() makes it, from the fields read once.

@@ -112,6 +112,8 @@ private:
         QStringList binding; // type, table, key field, value field; empty without a binding
         int type = -1;
         int slot = -1; // of a specimen value, in the group's values once they are read
+        // A value the group rule judges: marked in the rows of the specimens it left out.
+        bool judged = false;
     };
 
     QString clockValue(const QString& field) const;

@@ -85,13 +85,15 @@ QStringList NoteLines(const QString& note, int width)
     return lines;
 }
 
-void PutNoteBelow(ReportModel& m, int gid, const QString& note)
+void PutNoteBelow(ReportModel& m, int gid, const QStringList& notes)
 {
     const int at = m.prt_gridslist.indexOfName(gridKey(gid));
-    if (note.trimmed().isEmpty() || at < 0)
+    if (at < 0)
         return;
     const FGrid g = strToGrid(m.prt_gridslist.value(at));
-    const QStringList lines = NoteLines(note, g.ex - g.sx - kCellPadding);
+    QStringList lines;
+    for (const QString& note : notes)
+        lines << NoteLines(note, g.ex - g.sx - kCellPadding);
     if (lines.isEmpty())
         return;
     const int height = kLineHeight * int(lines.size());

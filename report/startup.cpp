@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "platform/ini.h"
+#include "platform/numtext.h"
 #include "platform/paths.h"
 #include "report/database.h"
 #include "report/model.h"
@@ -75,6 +76,12 @@ StartupState DataModuleCreate(const QString& programFolder)
     s.YSign = ini.readString(kSection, QStringLiteral("YSign"), s.YSign);
     s.PrintType = ini.readInteger(kSection, QStringLiteral("PrintType"), 0);
     s.AreaNote = ini.readString(kSection, QStringLiteral("AreaNote"));
+    s.GroupNote = ini.readString(kSection, QStringLiteral("GroupNote"));
+    for (const QString& n : ini.readString(kSection, QStringLiteral("LeftOut")).split(u',', Qt::SkipEmptyParts))
+        if (const auto no = plat::ParseInt(n.trimmed()))
+            s.LeftOut << int(*no);
+    for (const QString& name : ini.readString(kSection, QStringLiteral("LeftOutValues")).split(u',', Qt::SkipEmptyParts))
+        s.LeftOutValues << name.trimmed();
 
     const QString templet = QString::fromLatin1(plat::names::Bin) + u'/' + QString::fromLatin1(plat::names::Templet);
     QString name = module.trimmed();

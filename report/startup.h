@@ -3,7 +3,9 @@
 // setting written back (LastModule).
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace rpt {
 
@@ -29,6 +31,13 @@ struct ReportSettings {
     // A note of a test record printed below its specimens (the hand-over's: the areas
     // specimens were worked over where the group's size does not give them).
     QString AreaNote;
+    // The hand-over's line of the group's values printed above AreaNote: the specimens
+    // its rule left out, or why it has none.
+    QString GroupNote;
+    // The specimen numbers the group rule left out, and the names of their values the
+    // record marks with a leading "*" as the group's rows mark them.
+    QList<int> LeftOut;
+    QStringList LeftOutValues;
 };
 
 struct StartupState {

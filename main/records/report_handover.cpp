@@ -15,6 +15,7 @@
 #include "main/core/state.h"
 #include "main/core/type_databases.h"
 #include "main/records/own_areas.h"
+#include "main/records/record_marks.h"
 #include "main/testtypes/curve_axes.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -70,11 +71,14 @@ QStringList MarksOf(const QString& groupDb, const QString& sampleID)
     return out;
 }
 
-// What a preview or print hands over: the saves to print, each with its marks, and
-// the note of the areas they were worked over where the group's size does not give them.
+// What a preview or print hands over: the saves to print, each with its marks, the
+// specimens among them the group rule left out with the line that says so or why the
+// group has no values, and the note of the areas they were worked over where the
+// group's size does not give them.
 struct Exchange {
     std::vector<PrintedSave> saves;
     std::vector<QStringList> marks; // of saves[i]
+    RecordMarks group;
     QString areaNote;
 };
 
@@ -84,12 +88,16 @@ Exchange ReadExchange(const ReportHandOver& h)
     ex.saves = SavesToPrint(h);
     const QString groupDb = GroupDbPath(CurExpType.DirName, h.seriesID.trimmed());
     std::vector<std::pair<qlonglong, QString>> printed;
+    std::vector<qlonglong> numbers;
     for (const PrintedSave& s : ex.saves) {
         ex.marks.push_back(MarksOf(groupDb, s.sampleID));
         printed.emplace_back(s.sampleNo, s.sampleID);
+        numbers.push_back(s.sampleNo);
     }
-    if (!printed.empty())
+    if (!printed.empty()) {
+        ex.group = ReadRecordMarks(h.seriesID, numbers);
         ex.areaNote = OwnAreaNote(SpecimensOwnAreas(groupDb, printed));
+    }
     return ex;
 }
 
@@ -246,6 +254,15 @@ bool HandOverToReport(const ReportHandOver& h)
     // One line the report program prints below the specimens; empty for a record whose
     // specimens were all worked over the section of the group's size.
     put("AreaNote", ex.areaNote);
+    // The specimens the group rule left out, whose values the record marks as the
+    // group's rows do, and the line above the area note that says so, or why the group
+    // has no values.
+    QStringList leftOut;
+    for (qlonglong no : ex.group.leftOut)
+        leftOut << QString::number(no);
+    put("LeftOut", leftOut.join(u','));
+    put("LeftOutValues", ex.group.values.join(u','));
+    put("GroupNote", ex.group.note);
     if (!design) {
         plat::IniFile type(CurExpParamIniPath());
         const bool printCurve = type.readBool(QStringLiteral("BaseParam"), QStringLiteral("PrintCurve"), false);

@@ -164,10 +164,25 @@ void KeepAsResultsOfTheLastEnded(const GroupOfValues& g, const std::vector<KeptR
     ReportMissingResultRows(StoreResults(last->id, out));
 }
 
+bool Flexural()
+{
+    return CurExpType.ExpType.trimmed() == QStringLiteral("抗折试验");
+}
+
+// The rule's settings `s` give its count; the means of code 51 take whatever remains.
+GroupStanding StandingOf(const GroupOfValues& g, const GroupRuns& runs, const GroupRuleSettings& s)
+{
+    GroupStanding out;
+    out.toRun = !runs.settled;
+    out.left = int(runs.kept.size());
+    out.needed = CurExpType.TypeSign1 == 51 ? 1 : SpecimensNeeded(s, g.count);
+    return out;
+}
+
 void WorkRuleValues(const GroupOfValues& g, const GroupRuns& runs, GridModel& grid)
 {
     const int code = CurExpType.TypeSign1;
-    const bool flexural = CurExpType.ExpType.trimmed() == QStringLiteral("抗折试验");
+    const bool flexural = Flexural();
     const GroupRuleSettings s = CurrentGroupRuleSettings(flexural, GroupSizeDivisor(grid));
     // The rows of a specimen the group no longer has, or has not yet, say nothing.
     std::set<int> kept;
@@ -181,9 +196,9 @@ void WorkRuleValues(const GroupOfValues& g, const GroupRuns& runs, GridModel& gr
                     SetGridParam(&grid, row, QString());
             }
     std::vector<GroupItem> items;
-    const bool read = ReadGroupItems(g, runs.kept, QStringLiteral("最大力"),
-                                     flexural ? QStringLiteral("抗折强度") : QStringLiteral("抗压强度"), items);
-    if (read && runs.settled && int(items.size()) >= SpecimensNeeded(s, g.count)) {
+    const QStringList judged = JudgedSpecimenValues();
+    const bool read = ReadGroupItems(g, runs.kept, judged.at(0), judged.at(1), items);
+    if (read && StandingOf(g, runs, s).Stands()) {
         RunGroupRule(items, s, grid);
         if (code == 141)
             KeepAsResultsOfTheLastEnded(g, runs.kept, grid, true);
@@ -201,7 +216,7 @@ void WorkRuleValues(const GroupOfValues& g, const GroupRuns& runs, GridModel& gr
 // specimens the group has, once none is still to be run.
 void WorkAxialMeans(const GroupOfValues& g, const GroupRuns& runs, GridModel& grid)
 {
-    if (!runs.settled || runs.kept.empty()) {
+    if (!StandingOf(g, runs, {}).Stands()) {
         for (const char* name : kAxialMeans)
             if (FindGridRow(&grid, QString::fromUtf8(name)) > 0)
                 SetGridParam(&grid, QString::fromUtf8(name), QString());
@@ -251,6 +266,32 @@ bool HasGroupValues(int code)
     return code == 51 || HasGroupRule(code);
 }
 
+GroupStanding StandingOfGroup(const GroupOfValues& g)
+{
+    if (!HasGroupValues(CurExpType.TypeSign1) || g.seriesID.trimmed().isEmpty())
+        return {};
+    // The area plays no part in the count.
+    return StandingOf(g, ReadGroupRuns(g), CurrentGroupRuleSettings(Flexural(), 0));
+}
+
+QStringList GroupValueRows()
+{
+    const int code = CurExpType.TypeSign1;
+    if (!HasGroupValues(code))
+        return {};
+    if (code != 51)
+        return GroupValueNames(code, Flexural());
+    QStringList out;
+    for (const char* name : kAxialMeans)
+        out << QString::fromUtf8(name);
+    return out;
+}
+
+QStringList JudgedSpecimenValues()
+{
+    return {QStringLiteral("最大力"), Flexural() ? QStringLiteral("抗折强度") : QStringLiteral("抗压强度")};
+}
+
 void WorkGroupValues(const GroupOfValues& g, GridModel& grid)
 {
     const int code = CurExpType.TypeSign1;
@@ -263,22 +304,31 @@ void WorkGroupValues(const GroupOfValues& g, GridModel& grid)
         WorkRuleValues(g, runs, grid);
 }
 
+std::optional<GroupOfValues> StoredGroupOfValues(const QString& seriesID)
+{
+    GroupOfValues g;
+    g.seriesID = seriesID.trimmed();
+    if (g.seriesID.isEmpty())
+        return std::nullopt;
+    QSqlQuery q = RunSql(TypeDb.ExpsList, QStringLiteral("select SampleTotal from SeriesInfo where seriesID = ?"),
+                         {g.seriesID});
+    if (!q.next())
+        return std::nullopt;
+    g.count = q.value(0).toInt();
+    g.db = GroupDbPath(CurExpType.DirName, g.seriesID);
+    if (!QFileInfo::exists(g.db))
+        return std::nullopt;
+    return g;
+}
+
 void RenewGroupValues(const QString& seriesID)
 {
     if (!HasGroupValues(CurExpType.TypeSign1))
         return;
-    GroupOfValues g;
-    g.seriesID = seriesID.trimmed();
-    {
-        QSqlQuery q = RunSql(TypeDb.ExpsList, QStringLiteral("select SampleTotal from SeriesInfo where seriesID = ?"),
-                             {g.seriesID});
-        if (!q.next())
-            return;
-        g.count = q.value(0).toInt();
-    }
-    g.db = GroupDbPath(CurExpType.DirName, g.seriesID);
-    if (g.seriesID.isEmpty() || !QFileInfo::exists(g.db))
+    const std::optional<GroupOfValues> stored = StoredGroupOfValues(seriesID);
+    if (!stored)
         return;
+    const GroupOfValues& g = *stored;
     SeriesDbScope scope(g.db);
     GridModel rows = StoredSeriesRows(g);
     if (rows.rowCount() < 2)

@@ -569,6 +569,10 @@ void QueryPage::ShowGrid(QTableWidget* t, const GridModel& g)
                 item->setBackground(QColor(0xDF, 0xFF, 0xDF));
             t->setItem(r - 1, c, item);
         }
+    // As on the workbench: the row number and the name as wide as they need ("试件1滑移
+    // 载荷(kN)" whole on a 1024-pixel screen), the value and unit the rest.
+    for (int c = 0; c < std::min(2, g.colCount()); ++c)
+        t->resizeColumnToContents(c);
 }
 
 void QueryPage::CellEdited(int grid, int row, int col)

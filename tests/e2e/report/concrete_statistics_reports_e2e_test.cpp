@@ -8,7 +8,8 @@
 // group's values of the group grid in the group's part of the page. Groups with runs
 // left unfinished print the finished ones, and a print refused for want of any keeps
 // the last hand-over. A specimen deleted on the query page leaves its group's values
-// on every surface, and counts in them again once restored from the recycle bin.
+// on every surface (a group of cubes left with two has none, and its page says why),
+// and counts in them again once restored from the recycle bin.
 #include <cmath>
 #include <set>
 #include <QCheckBox>
@@ -630,14 +631,29 @@ protected:
         }
     }
 
+    // Below the specimens, the page says why the group has no values where it has none
+    // ("" where it has them: nothing said).
+    static void ExpectWhy(const QString& pdf, const QString& why)
+    {
+        const QString text = Pdftotext(pdf).remove(QRegularExpression(QStringLiteral("\\s")));
+        if (why.isEmpty())
+            EXPECT_FALSE(text.contains(QStringLiteral("没有组结果"))) << text.toStdString();
+        else
+            EXPECT_TRUE(text.contains(why)) << text.toStdString();
+    }
+
     // Every surface against the values by hand of the specimens `counted`: the stored
     // rows, the query page's group grid, the export's rows, the record printed from the
     // query page's 预览/打印 and by xovreport --pdf on its own, and the workbench's
-    // group grid; the page lists the specimens counted.
+    // group grid; the page lists the specimens counted, and a group of cubes left with
+    // fewer than the three GB/T 50081 evaluates says so where its values would stand.
     void ExpectEverywhere(const std::set<int>& counted, const QString& tag)
     {
         SCOPED_TRACE(tag.toStdString());
         const std::map<QString, QString> expected = ByHand(counted);
+        const QString why = GetParam().code == 61 && counted.size() < 3
+                                ? QStringLiteral("注：该组剩下%1个试件，少于标准规定的3个，没有组结果。").arg(counted.size())
+                                : QString();
         ExpectRows(StoredRows(), expected, "the stored rows");
         ASSERT_TRUE(ClickQueryGroup(main, seriesID));
         ExpectRows(Shown(Query().seriesGrid), expected, "the query page's group grid");
@@ -647,11 +663,13 @@ protected:
         const QString preview = bench.Home() + "/preview-" + tag + ".pdf";
         EXPECT_EQ(Print("Btn_Rep_PreView", preview), QString::fromUtf8(GetParam().preview));
         ExpectPrinted(preview, expected);
+        ExpectWhy(preview, why);
         EXPECT_EQ(PrintedSpecimens(preview), counted) << Pdftotext(preview).toStdString();
         const QString byHand = bench.Home() + "/by-hand-" + tag + ".pdf";
         QString log;
         ASSERT_EQ(PrintByHand(bench.Home(), byHand, log), 0) << log.toStdString();
         ExpectPrinted(byHand, expected);
+        ExpectWhy(byHand, why);
         EXPECT_EQ(PrintedSpecimens(byHand), counted) << Pdftotext(byHand).toStdString();
 
         Child<QPushButton>(main, "Btn_Rep_Return")->click();

@@ -469,6 +469,12 @@ protected:
         EXPECT_TRUE(cut.isEmpty()) << "the query page's group grid of " << queryGrid->rowCount() << " rows in a view of "
                                    << queryGrid->viewport()->height() << " pixels: out of sight "
                                    << cut.join(QStringLiteral(", ")).toStdString();
+        // Every row's name and value whole, as on the workbench ("试件1滑移载荷(kN)").
+        for (QTableWidget* g : {grid, queryGrid}) {
+            const QStringList cutColumns = CutColumns(g, g->horizontalHeader(), 0);
+            EXPECT_TRUE(cutColumns.isEmpty()) << g->objectName().toStdString() << ": "
+                                              << cutColumns.join(QStringLiteral("; ")).toStdString();
+        }
         if (shot)
             Snapshot(QStringLiteral("query_%1").arg(QLatin1String(shot)).toLatin1().constData());
         ShowPage(w->TS_test);
@@ -729,7 +735,8 @@ TEST_F(SCREEN_SUITE, EveryWindowFitsTheWorkArea)
 // A group of every starter type made on the workbench and found on the query page: its
 // group grid, the group's result included, whole without scrolling on a laptop's
 // screen (1366 × 768 and larger); on a 1024 × 768 screen at least the group's result.
-// The specimen tree above the grid keeps a group of three in sight.
+// On every screen each row's name and value stand whole in their columns. The specimen
+// tree above the grid keeps a group of three in sight.
 TEST_F(SCREEN_SUITE, EveryStarterTypesGroupGridInSight)
 {
     Settle(w);
@@ -760,7 +767,7 @@ TEST_F(SCREEN_SUITE, EveryStarterTypesGroupGridInSight)
             }
         SaveSeriesParams(Workbench().seriesGrid, CurSeries.SeriesID);
         Workbench().NotifyChanged();
-        ExpectGroupGridInSight(values, type.code == 1 ? "rebar" : type.code == 64 ? "split" : nullptr);
+        ExpectGroupGridInSight(values, type.code == 1 ? "rebar" : type.code == 64 ? "split" : type.code == 54 ? "slip" : nullptr);
         if (HasFatalFailure())
             return;
     }

@@ -353,6 +353,50 @@ TEST_F(ReportProgramTest, TheAreaNoteRunsAcrossTheTableWithEachValueBesideItsUni
     EXPECT_EQ(read, QString(note).remove(u' ')) << "the whole note, in order";
 }
 
+// The specimen the group rule left out, as the hand-over names it: its values the rule
+// judged marked as the group's rows mark them ("*102"), its other values and the other
+// specimens' plain; the hand-over's line of the group's values below the specimens,
+// each note on lines of its own, the area note after it.
+TEST_F(ReportProgramTest, TheLeftOutSpecimensJudgedValuesAreMarkedAndTheGroupNoteStandsBelowTheRows)
+{
+    WriteTemplate();
+    Set("LeftOut", "2");
+    Set("LeftOutValues", "最大力,抗压强度");
+    const QString groupNote = QStringLiteral("注：标*的试件2按标准规定剔除，不计入组结果。");
+    const QString areaNote = QStringLiteral("注：试件2的强度按截面积19600 mm²计算（试件规格150*150*550的截面积为22500 mm²）。");
+    Set("GroupNote", groupNote);
+    Set("AreaNote", areaNote);
+    const QString pdf = Path("marked.pdf");
+    ASSERT_EQ(Run(pdf), 0) << log_.toStdString();
+    if (qEnvironmentVariableIsSet("XOV_KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("XOV_KEEP_PDF"));
+    QStringList words;
+    double rows = 0, group = -1, area = -1;
+    for (const PdfWord& w : PdfWords(pdf)) {
+        words << w.text;
+        if (w.text == "*102" || w.text == "101")
+            rows = std::max(rows, w.box.bottom());
+        if (w.text.startsWith(QStringLiteral("注：标*")))
+            group = w.box.top();
+        if (w.text.startsWith(QStringLiteral("注：试件2")))
+            area = w.box.top();
+    }
+    for (const char* plain : {"101", "103", "21", "22", "23"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(plain))) << plain << "\n" << words.join(' ').toStdString();
+    EXPECT_TRUE(words.contains("*102")) << words.join(' ').toStdString();
+    EXPECT_FALSE(words.contains("102")) << "specimen 2's force unmarked";
+    QStringList marked;
+    for (const QString& w : words)
+        if (w.startsWith(u'*'))
+            marked << w;
+    EXPECT_EQ(marked, QStringList{"*102"});
+    ASSERT_GT(group, rows) << "the group's line below the specimen rows";
+    EXPECT_GT(area, group) << "the area note on lines of its own after it";
+    const QString text = Text(pdf).remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_TRUE(text.contains(groupNote)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString(areaNote).remove(u' '))) << text.toStdString();
+}
+
 TEST_F(ReportProgramTest, ALandscapeTemplatePrintsOnLandscapePaperWithEveryColumnInside)
 {
     // 297 × 210 mm, 25 mm margins: a table of six columns across the whole width,

@@ -10,9 +10,11 @@
 #include "main/core/series.h"
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
+#include "main/records/record_marks.h"
 #include "main/results/axial_tensile.h"
 #include "main/results/compressive_results.h"
 #include "main/results/finish_sample.h"
+#include "main/results/group_values.h"
 #include "main/results/tensile_engine.h"
 #include "main/run/run_values.h"
 #include "main/testtypes/install.h"
@@ -177,6 +179,45 @@ TEST_F(StrengthEndTest, ConcreteCubesGetTheirGroupValueOnceTheGroupIsComplete)
     Run(1, 700000);
     EXPECT_EQ(Group("有效力值(kN)"), "");
     EXPECT_EQ(Group("有效强度(MPa)"), "");
+}
+
+// What the printed record says of a C30 group's values beside them, from the rows its
+// rule stored: the cube it left out (18 % above the median) named with the values the
+// rule judged, for a record printing that cube; nothing where the group's values stand
+// with none left out; and why the group has none: a cube still to be run, or two left of
+// the three GB/T 50081 evaluates.
+TEST_F(StrengthEndTest, ThePrintedRecordIsToldTheLeftOutCubeOrWhyTheGroupHasNoValues)
+{
+    Open(kConcreteID, 3);
+    const QString id = CurSeries.SeriesID;
+    Run(1, 700000);
+    RecordMarks m = ReadRecordMarks(id, {1});
+    EXPECT_TRUE(m.leftOut.empty());
+    EXPECT_EQ(m.note, "注：该组还有试件没有试验完成，没有组结果。");
+
+    Run(2, 720000);
+    Run(3, 850000);
+    ASSERT_EQ(Group("试件3强度(MPa)"), "*37.8");
+    m = ReadRecordMarks(id, {1, 2, 3});
+    EXPECT_EQ(m.leftOut, std::vector<qlonglong>{3});
+    EXPECT_EQ(m.values, QStringList({"最大力", "抗压强度"}));
+    EXPECT_EQ(m.note, "注：标*的试件3按标准规定剔除，不计入组结果。");
+    // A record of cube 1 alone: the group's values stand, no cube of it is left out.
+    m = ReadRecordMarks(id, {1});
+    EXPECT_TRUE(m.leftOut.empty());
+    EXPECT_EQ(m.note, "");
+
+    Run(3, 740000); // tested again, within 15 %: the mean of the three, none marked
+    m = ReadRecordMarks(id, {1, 2, 3});
+    EXPECT_TRUE(m.leftOut.empty());
+    EXPECT_EQ(m.note, "");
+
+    RunSql(TypeDb.ExpsList, "update SampleInfo set DelTotal = 9 where SeriesID = ? and SampleNo = 2", {id});
+    RenewGroupValues(id);
+    ASSERT_EQ(Group("有效强度(MPa)"), "");
+    m = ReadRecordMarks(id, {1, 3});
+    EXPECT_TRUE(m.leftOut.empty());
+    EXPECT_EQ(m.note, "注：该组剩下2个试件，少于标准规定的3个，没有组结果。");
 }
 
 // Codes 200 and 201: once the group is complete, the statistics of the stored strengths
