@@ -9,6 +9,7 @@
 #include "main/core/exptype.h"
 #include "main/core/grid_model.h"
 #include "main/core/grids.h"
+#include "main/core/group_size.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
 #include "main/core/series.h"
@@ -17,7 +18,6 @@
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
 #include "main/link/commands.h"
-#include "main/core/rounding/rounding.h"
 #include "main/testtypes/run_params.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -134,17 +134,10 @@ bool SavePrevGrid()
     WorkbenchModel& m = Workbench();
     const QString d = GetGridParam(&m.prevGrid, QStringLiteral("直径"));
     if (!d.isEmpty()) {
-        const Single dv = static_cast<Single>(plat::StrToFloatDef(d, 0));
-        // The gauge length of a bar: 5 d above 14 mm, 10 d up to 14 mm.
-        CurSeries.Le1 = dv > 14 ? 5 * dv : 10 * dv;
-        const QString rule = GetRoundRule(TypeDb.ExpParam, QStringLiteral("原始标距"), CurSeries.shape);
-        const QString text = RoundByRule(plat::SingleToStr(CurSeries.Le1), rule);
+        CurSeries.Le1 = BarGaugeLength(static_cast<Single>(plat::StrToFloatDef(d, 0)));
+        const QString text = GiveTypeBarGauge(d, CurSeries.shape);
         RunSql(TypeDb.Series, QStringLiteral("update sampleParam set ParamValue = ? where sampleID = ? and ParamName = '原始标距'"),
                {text, CurSeries.SampleID});
-        RunSql(TypeDb.ExpParam,
-               QStringLiteral("update Exp_Std_Params set ParamValue = ? where paramType = '用户参数' and ParamName = '原始标距' "
-                              "and ParamSubType1 = '输入参数'"),
-               {text});
     }
     const int row = m.prevRow;
     if (!SavePreTestParams(m.prevGrid, 2, row, CurSeries.SampleID, CurSeries.shape, 1))
@@ -157,8 +150,7 @@ bool SavePrevGrid()
         if (!SavePreTestParams(m.prevGrid, 2, row, CurSeries.SampleID, CurSeries.shape, 2))
             return false;
     }
-    if (m.steps[0].mode == StepForce && !d.isEmpty())
-        m.ForceRateFromDiameter(0, d, CurExpType.TypeSign1);
+    StepOneFromDiameter(d);
     return true;
 }
 

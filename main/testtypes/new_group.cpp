@@ -8,6 +8,7 @@
 #include "main/core/exptype.h"
 #include "main/core/grid_model.h"
 #include "main/core/grids.h"
+#include "main/core/group_size.h"
 #include "main/core/machine_bounds.h"
 #include "main/core/params.h"
 #include "main/core/prompt.h"
@@ -241,6 +242,7 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
         return NewGroupResult::StayOpen;
     }
 
+    const bool ownSizes = ShapePanelShown(CurExpType.TypeSign1) && !s.isEmpty();
     {
         QSqlQuery q = RunSql(TypeDb.ExpsList, QStringLiteral("select seriesID, DelTotal from SeriesInfo where SeriesName = ?"), {n});
         if (q.next()) {
@@ -334,6 +336,8 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
         v.moreGroupParams();
     if (v.origArea)
         v.origArea();
+    else if (ownSizes)
+        host.StepOneFromDiameter(GiveTypeShapeSizes(s, {d1, d2, d3}));
     else
         CalcOrigArea(s, d1, d2, d3);
     if (v.afterOrigArea)

@@ -97,6 +97,9 @@ public:
     virtual void ShowSeriesSheet() {}
     // Control step 1 preset: load-rate control at `rate` (kN/s).
     virtual void PresetStepOne(const QString& rate) {}
+    // The group's bar diameter given: control step 1, in force control, takes the
+    // rate of that diameter, as when the diameter is typed into the pre-test grid.
+    virtual void StepOneFromDiameter(const QString& diameter) {}
 };
 
 // A platform's number the procedure still refuses: it holds a separator of the
@@ -120,6 +123,8 @@ enum class NewGroupResult { StayOpen, Reopened, Created };
 // The OK command: checks the number and count, reopens or purges a group of the same
 // number, copies the empty group database and only then registers the group (index
 // row, last group, use of the type), so a failed copy leaves nothing behind; then
-// writes the group's parameters and makes specimen 1 current.
+// writes the group's parameters and makes specimen 1 current. A new group's sizes go
+// to the type as the pre-test grid gives them (area, a bar's gauge length, the rate
+// of control step 1).
 NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host,
                                const NewGroupVariant& variant = NewGroupVariant());
