@@ -18,6 +18,7 @@
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
 #include "main/link/commands.h"
+#include "main/testtypes/new_group.h"
 #include "main/testtypes/run_params.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -128,6 +129,29 @@ void SetAllSteps(std::initializer_list<int> modes)
     }
 }
 
+// Whether the current group's specimens have sizes of their own to be tested as.
+bool GroupHasOwnSizes()
+{
+    return !CurSeries.SeriesID.isEmpty() && !CurSeries.shape.trimmed().isEmpty() && ShapePanelShown(CurExpType.TypeSign1);
+}
+
+// Whether the selected specimen has a run in the index (the pre-test grid shows it).
+bool SelectedHasRun()
+{
+    return RunSql(TypeDb.ExpsList, QStringLiteral("select 1 from sampleInfo where seriesid = ? and sampleID = ?"),
+                  {CurSeries.SeriesID, CurSeries.SampleID})
+        .next();
+}
+
+// Sizes typed for the group's next specimen (one without a run) are the group's from
+// now on, also when it is taken up again. A run's own sizes, corrected after it, stay
+// that run's.
+void KeepTypedSizes()
+{
+    if (GroupHasOwnSizes() && !SelectedHasRun())
+        KeepGroupShapeSizes(CurSeries.SeriesID, CurSeries.shape, TypeShapeSizes(CurSeries.shape));
+}
+
 // The pre-test grid's part of the save; throws AppError, false when a value was refused.
 bool SavePrevGrid()
 {
@@ -143,15 +167,36 @@ bool SavePrevGrid()
     if (!SavePreTestParams(m.prevGrid, 2, row, CurSeries.SampleID, CurSeries.shape, 1))
         return false;
     ShowUserParams(m.prevGrid, CurSeries.SampleID, CurSeries.shape, 1);
-    QSqlQuery q = RunSql(TypeDb.ExpsList, QStringLiteral("select * from sampleInfo where seriesid = ? and sampleID = ?"),
-                         {CurSeries.SeriesID, CurSeries.SampleID});
-    if (q.next()) {
-        q.finish();
+    if (SelectedHasRun()) {
         if (!SavePreTestParams(m.prevGrid, 2, row, CurSeries.SampleID, CurSeries.shape, 2))
             return false;
+    } else {
+        KeepTypedSizes();
     }
     StepOneFromDiameter(d);
     return true;
+}
+
+// A specimen of the current group without a run is about to be shown, and started
+// from what it shows: the type's rows, which hold the sizes of whatever specimen was
+// shown last (of any group), take the group's own first, as the pre-test grid gives
+// them (area, a bar's gauge length, the rate of control step 1). Rows that already
+// hold the group's sizes keep what was typed beside them.
+void TakeGroupSizes()
+{
+    if (!GroupHasOwnSizes())
+        return;
+    const QString shape = CurSeries.shape.trimmed();
+    try {
+        const auto own = GroupShapeSizes(CurSeries.SeriesID, shape);
+        if (!own || TypeHoldsSizes(TypeShapeSizes(shape), *own))
+            return;
+        StepOneFromDiameter(GiveTypeShapeSizes(shape, *own));
+    } catch (const AppError& e) {
+        // The specimen is still shown, with what the type holds, and the operator is
+        // told why that is not its group's size.
+        Prompt()->SetTitleStr(kTip, e.text(), 1);
+    }
 }
 
 } // namespace
@@ -294,6 +339,7 @@ void TV_testClick()
                 q.finish();
                 LoadSpecimenGrids(mx, p);
             } else {
+                TakeGroupSizes();
                 ShowUserParams(m.prevGrid, CurSeries.SampleID, CurSeries.shape, 1);
                 ShowResultParams(m.lastGrid, CurSeries.SampleID, CurSeries.shape, 1);
             }
@@ -316,6 +362,8 @@ void LoadSpecimenGrids(int saveTotal, int position)
     WorkbenchModel& m = Workbench();
     TypeDb.Series = GroupDbPath(CurExpType.DirName, CurSeries.SeriesID);
     if (saveTotal <= 0) {
+        // No finished run: the next start runs the specimen anew from the type's rows.
+        TakeGroupSizes();
         QSqlQuery q = RunSql(TypeDb.ExpsList, QStringLiteral("select sampleID from sampleinfo where seriesID = ? order by savetotal"),
                              {CurSeries.SeriesID});
         QString last;
@@ -501,6 +549,7 @@ bool PrevEnter(int row)
         if (!SavePreTestParams(m.prevGrid, 2, row, CurSeries.SampleID, CurSeries.shape, 1))
             return false;
         ShowUserParams(m.prevGrid, CurSeries.SampleID, CurSeries.shape, 1);
+        KeepTypedSizes();
     } catch (const AppError& e) {
         Prompt()->SetTitleStr(kTip, e.text(), 1);
         return false;

@@ -304,4 +304,54 @@ TEST_F(NewGroupTest, TheDialogsDiameterGoesThroughThePreTestGridsRule)
     }
 }
 
+// A group keeps the size it was made with, in the index and its own database, and
+// the dialog shows it for the group's number. Taken up again with its own shape, the
+// group keeps the size the dialog holds then. Neither a foreign text nor another
+// shape is a size.
+TEST_F(NewGroupTest, AGroupKeepsItsSizeAndTheDialogShowsItForItsNumber)
+{
+    OpenType(kRebarID);
+    auto made = [&](const char* number, const char* d) {
+        NewGroupForm f = Form(number, "3");
+        f.SelectShape("圆形");
+        f.dims = {d, "5", "0"}; // the edits the shape does not show keep what they held
+        return CreateTestGroup(f, bench);
+    };
+    ASSERT_EQ(made("R-25", "25"), NewGroupResult::Created);
+    const QString id = CurSeries.SeriesID;
+    EXPECT_EQ(Value(Index(), "select ShapeValue from SeriesInfo where seriesID = ?", {id}), "25{|}{|}");
+    EXPECT_EQ(Value(GroupDbPath(CurExpType.DirName, id), "select ShapeValue from SeriesInfo"), "25{|}{|}");
+    ASSERT_EQ(made("R-12", "12"), NewGroupResult::Created);
+
+    struct {
+        const char* number;
+        bool shown;
+        const char* shape;
+        const char* d1;
+    } cases[] = {{"R-25", true, "圆形", "25"}, {" R-12 ", true, "圆形", "12"}, {"R-2", false, "圆形", "12.00"}};
+    for (const auto& c : cases) {
+        NewGroupForm f = Form(c.number, "3");
+        EXPECT_EQ(ShowGroupSize(f), c.shown) << c.number;
+        EXPECT_EQ(f.shape(), c.shape) << c.number;
+        EXPECT_EQ(f.dims[0], c.d1) << c.number;
+    }
+
+    // Taken up again: the size the dialog holds at OK is the group's next.
+    prompt_.AnswerBox(6);
+    ASSERT_EQ(made("R-25", "28"), NewGroupResult::Reopened);
+    EXPECT_EQ(Value(Index(), "select ShapeValue from SeriesInfo where seriesID = ?", {id}), "28{|}{|}");
+    NewGroupForm other = Form("R-25", "3");
+    other.SelectShape("矩形");
+    other.dims = {"20", "5", ""};
+    prompt_.AnswerBox(6);
+    ASSERT_EQ(CreateTestGroup(other, bench), NewGroupResult::Reopened);
+    EXPECT_EQ(GroupShapeSizes(id, "圆形"), (ShapeSizes{"28", "", ""}));
+
+    // A text brought in from elsewhere, of a group without runs: no size to show.
+    RunSql(Index(), "update SeriesInfo set ShapeValue = 'Φ25' where seriesID = ?", {id});
+    EXPECT_EQ(GroupShapeSizes(id, "圆形"), std::nullopt);
+    NewGroupForm f = Form("R-25", "3");
+    EXPECT_FALSE(ShowGroupSize(f));
+}
+
 } // namespace
