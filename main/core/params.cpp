@@ -38,20 +38,6 @@ bool FindRow(const QString& type, const QString& name, const QString& shape, con
     return true;
 }
 
-struct ShapeNames {
-    QString calc[3];
-};
-
-ShapeNames ReadShape(const QString& shape)
-{
-    ShapeNames s;
-    QSqlQuery q = RunSql(TypeDb.ExpParam, QStringLiteral("select * from shapeInfo where shapeName = ?"), {shape});
-    if (q.next())
-        for (int i = 0; i < 3; ++i)
-            s.calc[i] = FieldText(q, QStringLiteral("calcName%1").arg(i + 1));
-    return s;
-}
-
 void SetUserParam(const QSqlDatabase& db, const QString& name, const QString& shape, const QString& value)
 {
     RunSql(db, QStringLiteral("update Exp_Std_Params set ParamValue = ? where ParamType = '用户参数' "
@@ -63,11 +49,11 @@ void SetUserParam(const QSqlDatabase& db, const QString& name, const QString& sh
 // the area of the shape "不规则".
 void WriteShapeArea(const QSqlDatabase& db, const QString& shape, const QString dims[3], const QString& irregularArea)
 {
-    const ShapeNames names = ReadShape(shape);
+    const std::array<QString, 3> names = ShapeSizeNames(shape);
     if (shape != kIrregular) {
-        for (int j = 0; j < 3; ++j)
-            if (!names.calc[j].isEmpty())
-                SetUserParam(db, names.calc[j], shape, dims[j]);
+        for (size_t j = 0; j < 3; ++j)
+            if (!names[j].isEmpty())
+                SetUserParam(db, names[j], shape, dims[j]);
         const QString areaName = AreaParamName();
         const QString v = EvalDerivedParam(kUser, areaName, shape, QString(), ParamSource::TypeParams);
         const QString area = v.isEmpty() ? QStringLiteral("0") : plat::FormatFixed(plat::StrToFloatDef(v, 0), 3);
@@ -75,7 +61,7 @@ void WriteShapeArea(const QSqlDatabase& db, const QString& shape, const QString 
         SetUserParam(db, areaName, shape, area);
         return;
     }
-    SetUserParam(db, names.calc[0], kIrregular, irregularArea);
+    SetUserParam(db, names[0], kIrregular, irregularArea);
     const auto a = plat::ParseReal(irregularArea);
     if (!a)
         throw AppError(QStringLiteral("'%1' is not a valid floating point value").arg(irregularArea));
@@ -83,6 +69,16 @@ void WriteShapeArea(const QSqlDatabase& db, const QString& shape, const QString 
 }
 
 } // namespace
+
+std::array<QString, 3> ShapeSizeNames(const QString& shape)
+{
+    std::array<QString, 3> names;
+    QSqlQuery q = RunSql(TypeDb.ExpParam, QStringLiteral("select * from shapeInfo where shapeName = ?"), {shape});
+    if (q.next())
+        for (size_t i = 0; i < 3; ++i)
+            names[i] = FieldText(q, QStringLiteral("calcName%1").arg(i + 1));
+    return names;
+}
 
 QString AreaParamName()
 {

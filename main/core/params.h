@@ -3,6 +3,7 @@
 // the saving of the control-step settings at the start of a specimen.
 #pragma once
 
+#include <array>
 #include <QString>
 
 // Where a parameter row is looked up: the current type's Exp_Std_Params, or the
@@ -26,6 +27,10 @@ inline QString EvalDerivedParam(const QString& paramType, const QString& paramNa
 // The cross-sectional area parameter of the current type: "原始横截面积", which the
 // metal compression tests (codes 150 and 151) name "原始横截面积S0" after the standard.
 QString AreaParamName();
+
+// The dimension parameters of a shape of the current type (shapeInfo calcName1 to
+// calcName3), "" where the shape has fewer or the type does not know it.
+std::array<QString, 3> ShapeSizeNames(const QString& shape);
 
 // Writes the shape's dimensions into the type's dimension parameters, computes the
 // cross-sectional area "原始横截面积" ("原始横截面积S0" for the metal compression

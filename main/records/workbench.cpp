@@ -9,6 +9,7 @@
 #include "main/core/exptype.h"
 #include "main/core/grid_model.h"
 #include "main/core/grids.h"
+#include "main/core/group_size.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
 #include "main/core/series.h"
@@ -17,7 +18,7 @@
 #include "main/core/type_databases.h"
 #include "main/core/workbench_model.h"
 #include "main/link/commands.h"
-#include "main/core/rounding/rounding.h"
+#include "main/testtypes/new_group.h"
 #include "main/testtypes/run_params.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
@@ -128,38 +129,74 @@ void SetAllSteps(std::initializer_list<int> modes)
     }
 }
 
+// Whether the current group's specimens have sizes of their own to be tested as.
+bool GroupHasOwnSizes()
+{
+    return !CurSeries.SeriesID.isEmpty() && !CurSeries.shape.trimmed().isEmpty() && ShapePanelShown(CurExpType.TypeSign1);
+}
+
+// Whether the selected specimen has a run in the index (the pre-test grid shows it).
+bool SelectedHasRun()
+{
+    return RunSql(TypeDb.ExpsList, QStringLiteral("select 1 from sampleInfo where seriesid = ? and sampleID = ?"),
+                  {CurSeries.SeriesID, CurSeries.SampleID})
+        .next();
+}
+
+// Sizes typed for the group's next specimen (one without a run) are the group's from
+// now on, also when it is taken up again. A run's own sizes, corrected after it, stay
+// that run's.
+void KeepTypedSizes()
+{
+    if (GroupHasOwnSizes() && !SelectedHasRun())
+        KeepGroupShapeSizes(CurSeries.SeriesID, CurSeries.shape, TypeShapeSizes(CurSeries.shape));
+}
+
 // The pre-test grid's part of the save; throws AppError, false when a value was refused.
 bool SavePrevGrid()
 {
     WorkbenchModel& m = Workbench();
     const QString d = GetGridParam(&m.prevGrid, QStringLiteral("直径"));
     if (!d.isEmpty()) {
-        const Single dv = static_cast<Single>(plat::StrToFloatDef(d, 0));
-        // The gauge length of a bar: 5 d above 14 mm, 10 d up to 14 mm.
-        CurSeries.Le1 = dv > 14 ? 5 * dv : 10 * dv;
-        const QString rule = GetRoundRule(TypeDb.ExpParam, QStringLiteral("原始标距"), CurSeries.shape);
-        const QString text = RoundByRule(plat::SingleToStr(CurSeries.Le1), rule);
+        CurSeries.Le1 = BarGaugeLength(static_cast<Single>(plat::StrToFloatDef(d, 0)));
+        const QString text = GiveTypeBarGauge(d, CurSeries.shape);
         RunSql(TypeDb.Series, QStringLiteral("update sampleParam set ParamValue = ? where sampleID = ? and ParamName = '原始标距'"),
                {text, CurSeries.SampleID});
-        RunSql(TypeDb.ExpParam,
-               QStringLiteral("update Exp_Std_Params set ParamValue = ? where paramType = '用户参数' and ParamName = '原始标距' "
-                              "and ParamSubType1 = '输入参数'"),
-               {text});
     }
     const int row = m.prevRow;
     if (!SavePreTestParams(m.prevGrid, 2, row, CurSeries.SampleID, CurSeries.shape, 1))
         return false;
     ShowUserParams(m.prevGrid, CurSeries.SampleID, CurSeries.shape, 1);
-    QSqlQuery q = RunSql(TypeDb.ExpsList, QStringLiteral("select * from sampleInfo where seriesid = ? and sampleID = ?"),
-                         {CurSeries.SeriesID, CurSeries.SampleID});
-    if (q.next()) {
-        q.finish();
+    if (SelectedHasRun()) {
         if (!SavePreTestParams(m.prevGrid, 2, row, CurSeries.SampleID, CurSeries.shape, 2))
             return false;
+    } else {
+        KeepTypedSizes();
     }
-    if (m.steps[0].mode == StepForce && !d.isEmpty())
-        m.ForceRateFromDiameter(0, d, CurExpType.TypeSign1);
+    StepOneFromDiameter(d);
     return true;
+}
+
+// A specimen of the current group without a run is about to be shown, and started
+// from what it shows: the type's rows, which hold the sizes of whatever specimen was
+// shown last (of any group), take the group's own first, as the pre-test grid gives
+// them (area, a bar's gauge length, the rate of control step 1). Rows that already
+// hold the group's sizes keep what was typed beside them.
+void TakeGroupSizes()
+{
+    if (!GroupHasOwnSizes())
+        return;
+    const QString shape = CurSeries.shape.trimmed();
+    try {
+        const auto own = GroupShapeSizes(CurSeries.SeriesID, shape);
+        if (!own || TypeHoldsSizes(TypeShapeSizes(shape), *own))
+            return;
+        StepOneFromDiameter(GiveTypeShapeSizes(shape, *own));
+    } catch (const AppError& e) {
+        // The specimen is still shown, with what the type holds, and the operator is
+        // told why that is not its group's size.
+        Prompt()->SetTitleStr(kTip, e.text(), 1);
+    }
 }
 
 } // namespace
@@ -302,6 +339,7 @@ void TV_testClick()
                 q.finish();
                 LoadSpecimenGrids(mx, p);
             } else {
+                TakeGroupSizes();
                 ShowUserParams(m.prevGrid, CurSeries.SampleID, CurSeries.shape, 1);
                 ShowResultParams(m.lastGrid, CurSeries.SampleID, CurSeries.shape, 1);
             }
@@ -324,6 +362,8 @@ void LoadSpecimenGrids(int saveTotal, int position)
     WorkbenchModel& m = Workbench();
     TypeDb.Series = GroupDbPath(CurExpType.DirName, CurSeries.SeriesID);
     if (saveTotal <= 0) {
+        // No finished run: the next start runs the specimen anew from the type's rows.
+        TakeGroupSizes();
         QSqlQuery q = RunSql(TypeDb.ExpsList, QStringLiteral("select sampleID from sampleinfo where seriesID = ? order by savetotal"),
                              {CurSeries.SeriesID});
         QString last;
@@ -509,6 +549,7 @@ bool PrevEnter(int row)
         if (!SavePreTestParams(m.prevGrid, 2, row, CurSeries.SampleID, CurSeries.shape, 1))
             return false;
         ShowUserParams(m.prevGrid, CurSeries.SampleID, CurSeries.shape, 1);
+        KeepTypedSizes();
     } catch (const AppError& e) {
         Prompt()->SetTitleStr(kTip, e.text(), 1);
         return false;

@@ -4,10 +4,12 @@
 
 #include <QFile>
 
+#include "main/core/app_error.h"
 #include "main/core/dm_xov.h"
 #include "main/core/exptype.h"
 #include "main/core/grid_model.h"
 #include "main/core/grids.h"
+#include "main/core/group_size.h"
 #include "main/core/machine_bounds.h"
 #include "main/core/params.h"
 #include "main/core/prompt.h"
@@ -210,6 +212,34 @@ void ApplyTestCodeLayout(NewGroupForm& form, int c)
     }
 }
 
+bool ShowGroupSize(NewGroupForm& form)
+{
+    const QString n = form.series.trimmed();
+    if (n.isEmpty())
+        return false;
+    try {
+        QSqlQuery q = RunSql(TypeDb.ExpsList, QStringLiteral("select seriesID, DelTotal, Shape from SeriesInfo where SeriesName = ?"),
+                             {n});
+        if (!q.next() || FieldInt(q, QStringLiteral("DelTotal"), 0) != 0)
+            return false;
+        const QString id = FieldText(q, QStringLiteral("seriesID"));
+        const QString shape = FieldText(q, QStringLiteral("Shape"));
+        q.finish();
+        if (!form.shapes.contains(shape))
+            return false;
+        const auto sizes = GroupShapeSizes(id, shape);
+        if (!sizes)
+            return false;
+        form.SelectShape(shape);
+        for (size_t i = 0; i < 3; ++i)
+            if (!(*sizes)[i].isEmpty())
+                form.dims[i] = (*sizes)[i];
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
 NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, const NewGroupVariant& v)
 {
     const QString n = form.series.trimmed();
@@ -241,15 +271,22 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
         return NewGroupResult::StayOpen;
     }
 
+    const bool ownSizes = ShapePanelShown(CurExpType.TypeSign1) && !s.isEmpty();
     {
-        QSqlQuery q = RunSql(TypeDb.ExpsList, QStringLiteral("select seriesID, DelTotal from SeriesInfo where SeriesName = ?"), {n});
+        QSqlQuery q = RunSql(TypeDb.ExpsList,
+                             QStringLiteral("select seriesID, DelTotal, Shape from SeriesInfo where SeriesName = ?"), {n});
         if (q.next()) {
             const QString id = FieldText(q, QStringLiteral("seriesID"));
             if (FieldInt(q, QStringLiteral("DelTotal"), 0) == 0) {
+                const QString groupShape = FieldText(q, QStringLiteral("Shape"));
                 q.finish();
                 if (v.askBeforeReopen &&
                     Prompt()->SetTitleStr(kTipCaption, QStringLiteral("试验编号【") + n + QStringLiteral("】已经存在，是否要读取？"), 2) != 6)
                     return NewGroupResult::StayOpen;
+                // The dialog shows the group's own sizes for its number; what it holds
+                // at OK is the size the group's next specimens are tested as.
+                if (ownSizes && !v.origArea && s == groupShape)
+                    KeepGroupShapeSizes(id, s, {d1, d2, d3});
                 Reopen(id, host);
                 if (v.askBeforeReopen && host.PreTestGrid())
                     ShowUserParams(*host.PreTestGrid(), QString(), CurSeries.shape, 2);
@@ -334,10 +371,14 @@ NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host, con
         v.moreGroupParams();
     if (v.origArea)
         v.origArea();
+    else if (ownSizes)
+        host.StepOneFromDiameter(GiveTypeShapeSizes(s, {d1, d2, d3}));
     else
         CalcOrigArea(s, d1, d2, d3);
     if (v.afterOrigArea)
         v.afterOrigArea();
+    if (ownSizes)
+        KeepGroupShapeSizes(seriesID, s, TypeShapeSizes(s));
     host.BuildSpecimenTree(v.rootLabel + n, count);
     CurSeries.SampleIndex = 1;
     switch (v.nextIndex) {

@@ -97,6 +97,9 @@ public:
     virtual void ShowSeriesSheet() {}
     // Control step 1 preset: load-rate control at `rate` (kN/s).
     virtual void PresetStepOne(const QString& rate) {}
+    // The group's bar diameter given: control step 1, in force control, takes the
+    // rate of that diameter, as when the diameter is typed into the pre-test grid.
+    virtual void StepOneFromDiameter(const QString& diameter) {}
 };
 
 // A platform's number the procedure still refuses: it holds a separator of the
@@ -115,11 +118,19 @@ QString SpecimenCountRefusal(const QString& count, int* value = nullptr);
 // area within the machine's bounds).
 QString SpecimenSizeRefusal(const QString& shape, const std::array<QString, 3>& dims, const QString& expParamDb);
 
+// The number in `form` names a live group of the current type whose size is known:
+// `form` shows that group's shape and sizes in place of what it proposed. False, and
+// `form` unchanged, otherwise (also for a shape the dialog does not offer).
+bool ShowGroupSize(NewGroupForm& form);
+
 enum class NewGroupResult { StayOpen, Reopened, Created };
 
 // The OK command: checks the number and count, reopens or purges a group of the same
 // number, copies the empty group database and only then registers the group (index
 // row, last group, use of the type), so a failed copy leaves nothing behind; then
-// writes the group's parameters and makes specimen 1 current.
+// writes the group's parameters and makes specimen 1 current. The sizes a group is
+// made with (or, for a group reopened with its own shape, the sizes in the dialog) are
+// kept as the group's own; a new group's go to the type as the pre-test grid gives
+// them (area, a bar's gauge length, the rate of control step 1).
 NewGroupResult CreateTestGroup(const NewGroupForm& form, NewGroupHost& host,
                                const NewGroupVariant& variant = NewGroupVariant());

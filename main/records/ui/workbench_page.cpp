@@ -39,6 +39,7 @@
 
 #include "main/core/app_error.h"
 #include "main/core/grid_model.h"
+#include "main/core/group_size.h"
 #include "main/core/neighbour_services.h"
 #include "main/core/prompt.h"
 #include "main/core/records.h"
@@ -900,6 +901,7 @@ public:
         one.mode = StepForce;
         one.rate = rate;
     }
+    void StepOneFromDiameter(const QString& diameter) override { ::StepOneFromDiameter(diameter); }
     void ShowSeriesSheet() override { page_.ShowSeriesSheet(); }
 
 private:

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -77,9 +78,37 @@ TFrm_newgroup::TFrm_newgroup(NewGroupHost& host, QWidget* parent)
     connect(Btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_module, &QPushButton::clicked, this, &TFrm_newgroup::Btn_moduleClick);
     connect(CB_shape, qOverload<int>(&QComboBox::activated), this, [this](int) { CB_shapeCloseUp(); });
+    connect(Et_series, &QLineEdit::textChanged, this, [this] { Et_seriesChange(); });
 
     form_ = InitNewGroupForm();
     SetForm(form_);
+    // The number proposed may be a group's already.
+    Et_seriesChange();
+}
+
+void TFrm_newgroup::Et_seriesChange()
+{
+    if (settingForm_)
+        return;
+    NewGroupForm f = Form();
+    if (ShowGroupSize(f)) {
+        if (!ownSizes_)
+            ownSizes_ = Form();
+        ShowShapeAndSizes(f.shapeIndex, f.dims);
+    } else if (ownSizes_) {
+        ShowShapeAndSizes(ownSizes_->shapeIndex, ownSizes_->dims);
+        ownSizes_.reset();
+    }
+}
+
+void TFrm_newgroup::ShowShapeAndSizes(int shapeIndex, const std::array<QString, 3>& dims)
+{
+    CB_shape->setCurrentIndex(shapeIndex);
+    ShapeFieldLayout layout;
+    if (shapeIndex >= 0 && ShowShapeFields(CB_shape->currentText().trimmed(), layout))
+        ApplyLayout(layout, false);
+    for (int i = 0; i < 3; ++i)
+        Et_NewGrp_Value[i]->setText(dims[size_t(i)]);
 }
 
 void TFrm_newgroup::ApplyLayout(const ShapeFieldLayout& layout, bool fill)
@@ -95,6 +124,10 @@ void TFrm_newgroup::ApplyLayout(const ShapeFieldLayout& layout, bool fill)
 
 void TFrm_newgroup::SetForm(const NewGroupForm& f)
 {
+    // The form given is what the dialog shows as its own, sizes included.
+    settingForm_ = true;
+    const auto done = qScopeGuard([this] { settingForm_ = false; });
+    ownSizes_.reset();
     form_ = f;
     Et_series->setText(f.series);
     Et_series->setReadOnly(f.seriesReadOnly);

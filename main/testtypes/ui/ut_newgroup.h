@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "main/core/ui/ut_std.h"
 #include "main/testtypes/new_group.h"
@@ -49,8 +50,15 @@ protected:
 
 private:
     void ApplyLayout(const ShapeFieldLayout& layout, bool fill);
+    // Et_series changed: the number of a live group shows that group's shape and
+    // sizes; any other number, what the dialog showed before.
+    void Et_seriesChange();
+    void ShowShapeAndSizes(int shapeIndex, const std::array<QString, 3>& dims);
 
     NewGroupHost& host_;
     NewGroupForm form_;
+    bool settingForm_ = false;
+    // What the dialog showed before a group's own sizes took its place.
+    std::optional<NewGroupForm> ownSizes_;
     NewGroupResult result_ = NewGroupResult::StayOpen;
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "main/core/grid_model.h"
+#include "main/core/group_size.h"
 #include "main/core/state.h"
 #include "main/testtypes/new_group.h"
 #include "platform/ini.h"
@@ -30,6 +31,8 @@ struct WorkbenchStub : NewGroupHost {
     GridModel* PostTestGrid() override { return &post; }
     void EnableStart() override { calls << "start"; }
     void PresetStepOne(const QString& rate) override { stepOne = rate; }
+    void StepOneFromDiameter(const QString& d) override { diameter = d; }
+    QString diameter;
 };
 
 class NewGroupTest : public TestTypesHome {
@@ -268,6 +271,87 @@ TEST_F(NewGroupTest, PlatformVariantPresetsStepOneFromTheBarSize)
     f.dims[0] = "16";
     ASSERT_EQ(CreateTestGroup(f, bench, v), NewGroupResult::Created);
     EXPECT_EQ(bench.stepOne, "1"); // no entry for N_16
+}
+
+// The diameter typed in the dialog goes through the pre-test grid's rule: besides the
+// area, a bar's gauge length (5 d above 14 mm, 10 d up to 14 mm) and the diameter for
+// control step 1. Metal compression has its own gauge L0, which keeps its value.
+TEST_F(NewGroupTest, TheDialogsDiameterGoesThroughThePreTestGridsRule)
+{
+    const QString gauge = "select ParamValue from Exp_Std_Params where ParamName = ? and ParamType = '用户参数'";
+    const QString area = "select ParamValue from Exp_Std_Params where ParamName = ? and Shape = '圆形'";
+    const struct {
+        const char* expID;
+        const char* d;
+        const char* gauge; // the gauge row
+        double length;     // its value after
+        const char* area;
+        double byHand;
+    } cases[] = {{kRebarID, "25", "原始标距", 125, "原始横截面积", 490.874},
+                 {kRebarID, "12", "原始标距", 120, "原始横截面积", 113.097},
+                 {"2050234F-42A4-55D4-B38A-761154B7C91F", "14", "原始标距L0", 20, "原始横截面积S0", 153.938}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.d);
+        OpenType(c.expID);
+        NewGroupForm f = Form(QStringLiteral("D-%1").arg(++n), "3");
+        f.SelectShape("圆形");
+        f.dims = {c.d, "5", "0"}; // the edits the shape does not show keep what they held
+        ASSERT_EQ(CreateTestGroup(f, bench), NewGroupResult::Created);
+        EXPECT_EQ(bench.diameter, c.d);
+        EXPECT_EQ(Value(TypeDb.ExpParam, gauge, {c.gauge}).toDouble(), c.length);
+        EXPECT_EQ(Value(TypeDb.ExpParam, area, {c.area}).toDouble(), c.byHand);
+    }
+}
+
+// A group keeps the size it was made with, in the index and its own database, and
+// the dialog shows it for the group's number. Taken up again with its own shape, the
+// group keeps the size the dialog holds then. Neither a foreign text nor another
+// shape is a size.
+TEST_F(NewGroupTest, AGroupKeepsItsSizeAndTheDialogShowsItForItsNumber)
+{
+    OpenType(kRebarID);
+    auto made = [&](const char* number, const char* d) {
+        NewGroupForm f = Form(number, "3");
+        f.SelectShape("圆形");
+        f.dims = {d, "5", "0"}; // the edits the shape does not show keep what they held
+        return CreateTestGroup(f, bench);
+    };
+    ASSERT_EQ(made("R-25", "25"), NewGroupResult::Created);
+    const QString id = CurSeries.SeriesID;
+    EXPECT_EQ(Value(Index(), "select ShapeValue from SeriesInfo where seriesID = ?", {id}), "25{|}{|}");
+    EXPECT_EQ(Value(GroupDbPath(CurExpType.DirName, id), "select ShapeValue from SeriesInfo"), "25{|}{|}");
+    ASSERT_EQ(made("R-12", "12"), NewGroupResult::Created);
+
+    struct {
+        const char* number;
+        bool shown;
+        const char* shape;
+        const char* d1;
+    } cases[] = {{"R-25", true, "圆形", "25"}, {" R-12 ", true, "圆形", "12"}, {"R-2", false, "圆形", "12.00"}};
+    for (const auto& c : cases) {
+        NewGroupForm f = Form(c.number, "3");
+        EXPECT_EQ(ShowGroupSize(f), c.shown) << c.number;
+        EXPECT_EQ(f.shape(), c.shape) << c.number;
+        EXPECT_EQ(f.dims[0], c.d1) << c.number;
+    }
+
+    // Taken up again: the size the dialog holds at OK is the group's next.
+    prompt_.AnswerBox(6);
+    ASSERT_EQ(made("R-25", "28"), NewGroupResult::Reopened);
+    EXPECT_EQ(Value(Index(), "select ShapeValue from SeriesInfo where seriesID = ?", {id}), "28{|}{|}");
+    NewGroupForm other = Form("R-25", "3");
+    other.SelectShape("矩形");
+    other.dims = {"20", "5", ""};
+    prompt_.AnswerBox(6);
+    ASSERT_EQ(CreateTestGroup(other, bench), NewGroupResult::Reopened);
+    EXPECT_EQ(GroupShapeSizes(id, "圆形"), (ShapeSizes{"28", "", ""}));
+
+    // A text brought in from elsewhere, of a group without runs: no size to show.
+    RunSql(Index(), "update SeriesInfo set ShapeValue = 'Φ25' where seriesID = ?", {id});
+    EXPECT_EQ(GroupShapeSizes(id, "圆形"), std::nullopt);
+    NewGroupForm f = Form("R-25", "3");
+    EXPECT_FALSE(ShowGroupSize(f));
 }
 
 } // namespace
