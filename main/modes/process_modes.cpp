@@ -748,10 +748,17 @@ ProcessModes::HoldSeen ProcessModes::JudgeHold(Single held, Single target, std::
     }
     // A controller's hold keeps the load within a few per cent of its target; a
     // specimen that gave way under it (a bolt stripped, a joint slipped in its hold)
-    // sheds far more.
-    constexpr double kHeldShare = 0.95;
-    if (!hold_.overNs || run_.SampleReplyNs() <= *hold_.overNs || !(double(held) >= kHeldShare * double(target))
-        || MachineStopRaised(LoadValue))
+    // sheds far more, and a load that ran past the set value before the hold took it
+    // (the rate cut read too late) holds the specimen at another load than its own.
+    constexpr double kHoldBand = 0.05;
+    const bool within = std::fabs(double(held) - double(target)) <= kHoldBand * std::fabs(double(target));
+    if (!within && !hold_.left) {
+        hold_.left = true;
+        if (run_.Hooks.FunctionLog)
+            run_.Hooks.FunctionLog(QStringLiteral("持荷：读数%1偏离设定值%2超过5%，不计为持荷")
+                                       .arg(plat::FormatFixed(double(held), 2), plat::FormatFixed(double(target), 2)));
+    }
+    if (hold_.left || !hold_.overNs || run_.SampleReplyNs() <= *hold_.overNs || MachineStopRaised(LoadValue))
         return HoldSeen::Holding;
     hold_.whole = true;
     return HoldSeen::Whole;

@@ -207,7 +207,8 @@ private:
     // A hold (53, 54, 152, 157, the hold dialog) counts as far as it was measured: it
     // began at a sample, its time is over on the clock, and it is whole only once a
     // sample read after that shows the load (or position) still held and no
-    // protection raised, with no hole in the samples since it began.
+    // protection raised, with no hole in the samples since it began, and every sample
+    // read in it within kHoldBand of its set value.
     enum class HoldSeen { Holding, Whole, Broken };
     void BeginHold();
     void HoldTimeOver();
@@ -230,6 +231,7 @@ private:
     struct HoldWatch {
         size_t holesBefore = 0;           // holes recorded before the hold began
         std::optional<qint64> overNs;     // the clock said the hold is over (ReplyClockNs)
+        bool left = false;                // a sample in it read outside the band
         bool whole = false;               // judged whole
     };
     HoldWatch hold_;

@@ -395,12 +395,16 @@ TEST_F(ModesTest, AProofLoadHoldCountsAsFarAsItWasMeasured)
         int silentMs;        // a silence of the controller 1 s into the hold
         const char* status;  // of the specimen's run afterwards
         int runState;
+        double heldKN = 48.9; // the load the samples in the hold read
     } cases[] = {
         {"held", 48.9, 0, 0, "2", 0},
         {"no sample after the end", 0, 0, 0, "1", 1},
         {"a protection raised", 48.9, 116, 0, "1", 1},
         {"the bolt gave way", 30, 0, 0, "1", 1},
         {"a hole in the hold", 48.9, 0, 600, "1", 0},
+        // The rate cut read too late at a fast pace: held a fifth above the proof load.
+        {"held above the band", 58.7, 0, 0, "1", 1, 58.7},
+        {"back within the band only at the end", 48.9, 0, 0, "1", 1, 52},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -415,11 +419,11 @@ TEST_F(ModesTest, AProofLoadHoldCountsAsFarAsItWasMeasured)
         ASSERT_EQ(RunVals.HoldPhase, 3);
         prompt_.ClearShown();
         for (int i = 0; i < 10; ++i)
-            Reply(48.9);
+            Reply(c.heldKN);
         if (c.silentMs > 0)
             QThread::msleep(unsigned(c.silentMs));
         for (int i = 0; i < 20 && RunState != 0; ++i)
-            Reply(48.9);
+            Reply(c.heldKN);
         if (RunState != 0) {
             tick += 100;
             modes->TM_DHCXSJTimer();
