@@ -182,6 +182,19 @@ public:
         NewDataFlag = true;
         run->tm_savedata1Timer();
     }
+    // A joint of the slip test's group loaded to a tenth of its design load (100 kN)
+    // on real replies, held its time and reloading.
+    void LoadJointToItsReload()
+    {
+        for (double kN = 10; kN < 100; kN += 5)
+            Reply(kN, kN / 100);
+        for (int i = 0; i < 23; ++i)
+            Reply(100, 1);
+        tick += 100;
+        modes->TM_DHCXSJTimer();
+        Reply(100, 1);
+        ASSERT_EQ(RunVals.HoldPhase, 5) << "reloading";
+    }
     // A status reply as the link takes it, read by no sampling tick yet (the reply that
     // shows a stop, say).
     void ReplyUnsampled(double kN, double mm)
@@ -533,15 +546,7 @@ TEST_F(ModesTest, AJointsSlipIsSeenInWhatWasMeasured)
         OpenGroup(54, {{"设计载荷值(kN)", "1000"}, {"持荷时间(s)", "2"}, {"试验速率", "5"}});
         ASSERT_TRUE(Start());
         const QString id = CurSeries.SampleID;
-        for (double kN = 10; kN < 100; kN += 5)
-            Reply(kN, kN / 100);
-        Reply(100, 1);
-        for (int i = 0; i < 22; ++i)
-            Reply(100, 1);
-        tick += 100;
-        modes->TM_DHCXSJTimer();
-        Reply(100, 1);
-        ASSERT_EQ(RunVals.HoldPhase, 5) << "reloading";
+        ASSERT_NO_FATAL_FAILURE(LoadJointToItsReload());
         for (const auto& [kN, mm] : c.reload)
             Reply(kN, mm);
         EXPECT_EQ(RunState, 1);
@@ -593,14 +598,7 @@ TEST_F(ModesTest, AStopInTheControllersSilenceFinishesNoBoltOrJoint)
             for (double kN = 10; kN <= c.toKN; kN += 1)
                 Reply(kN);
         } else {
-            for (double kN = 10; kN < 100; kN += 5)
-                Reply(kN, kN / 100);
-            for (int i = 0; i < 23; ++i)
-                Reply(100, 1);
-            tick += 100;
-            modes->TM_DHCXSJTimer();
-            Reply(100, 1);
-            ASSERT_EQ(RunVals.HoldPhase, 5) << "reloading";
+            ASSERT_NO_FATAL_FAILURE(LoadJointToItsReload());
             for (int i = 0; 100 + i <= c.toKN; ++i)
                 Reply(100 + i, 1 + i * 0.01);
             if (c.slipFirst) {
