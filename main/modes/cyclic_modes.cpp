@@ -73,7 +73,7 @@ void ProcessModes::ProcessMode2(Single L, Single P)
         if (run_.Hooks.StopPosiProt)
             run_.Hooks.StopPosiProt();
         RunVals.CycleStep = 0;
-        Finish();
+        Finish(true);
         return;
     }
     const Single F0 = ModeVals.CycleLow, FA = ModeVals.CycleHigh;
@@ -145,7 +145,7 @@ void ProcessModes::ProcessMode2(Single L, Single P)
             if (run_.Hooks.StopPosiProt)
                 run_.Hooks.StopPosiProt();
             RunVals.CycleStep = 0;
-            Finish();
+            Finish(true);
             return;
         }
         break;
@@ -327,7 +327,7 @@ void ProcessModes::SaveDataCyclicHold(Single L, Single P)
             if (run_.Hooks.StopPosiProt)
                 run_.Hooks.StopPosiProt();
             RunVals.Cycle158Step = 0;
-            Finish();
+            Finish(true);
             return;
         }
     }

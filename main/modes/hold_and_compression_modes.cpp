@@ -301,7 +301,7 @@ void ProcessModes::ConstLoadSaveData(Single E, Single P, Single L)
             HideCountdown();
             RunVals.HoldPhase = 0;
             RunVals.HoldElapsed = 0;
-            Finish();
+            Finish(false);
             return;
         case HoldSeen::Holding:
             break;
@@ -452,7 +452,7 @@ void ProcessModes::CompressionSaveData(Single E, Single P, Single L)
                 sink.PhaseChanged(0);
                 sink.HighlightStep(0);
                 NewDataFlag = false;
-                Finish();
+                Finish(broken);
                 return;
             }
         }
@@ -586,14 +586,14 @@ void ProcessModes::FastenerSlip_DoSample(Single E, Single P, Single L)
         if (ModeVals.MeasLoad2 != 0) {
             ModeVals.MeasureStage = 2;
         } else {
-            CloseSpecimen(false, false);
+            run_.EndSpecimen(SpecimenEnd::Cause::OwnEnd);
             return;
         }
     } else if (ModeVals.MeasureStage == 2 && L >= ModeVals.MeasLoad2 * 1000) {
         if (!run_.ReadAtCrossing(QStringLiteral("位移值2"), point))
             return;
         measure("位移值2(mm)", "位移值2");
-        CloseSpecimen(false, false);
+        run_.EndSpecimen(SpecimenEnd::Cause::OwnEnd);
         return;
     }
     LoadTimeCharts(t, L / 1000);
@@ -607,19 +607,8 @@ void ProcessModes::LoadHold_DoSample(Single E, Single P, Single L)
     if (!CommonStage(E, P, L, t))
         return;
     const Single posi = CurSeries.WYQXZ_PosiV >= 0 ? rawP - CurSeries.WYQXZ_PosiV : 0;
-    // The specimen ends with the highest load it carried, not the load at the end.
-    auto finish = [&] {
-        if (PeakAtHole(QStringLiteral("最大力"), CurSeries.maxIndex)) {
-            ModeVals.LoadHoldStage = 0;
-            ProcessMode = 0;
-            return;
-        }
-        const QString raw = plat::SingleToStr(CurSeries.MaxLoad / 1000);
-        const QString value = RoundByRule(raw, GetRoundRule(QStringLiteral("最大力"), QStringLiteral("无关")));
-        WriteSpecimenValue(QStringLiteral("力值(kN)"), QStringLiteral("最大力"), value, raw, QStringLiteral("0"));
-        ModeVals.LoadHoldStage = 0;
-        CloseSpecimen(false, false);
-    };
+    // Its close (MeasureClose) keeps the highest load it carried, not the load at the end.
+    auto finish = [&] { run_.EndSpecimen(SpecimenEnd::Cause::OwnEnd); };
     auto store = [&] { StorePoint(t, posi, L, 0, 0, CurSeries.area != 0 ? L / CurSeries.area : 0); };
     // The simulated end has stopped the machine: nothing else would end the hold
     // specimen (no break to find), so it ends here, as at the end of its hold. It is
@@ -639,9 +628,11 @@ void ProcessModes::LoadHold_DoSample(Single E, Single P, Single L)
         switch (JudgeHold(L / 1000, ModeVals.LoadHoldTarget, hole)) {
         case HoldSeen::Broken:
             store();
+            // Ended before the hold's stage goes: the end reads what was measured (the
+            // piece was loaded to its hold).
+            run_.ResultAtHole(*hole, QStringLiteral("持荷"));
             ModeVals.LoadHoldStage = 0;
             ProcessMode = 0;
-            run_.ResultAtHole(*hole, QStringLiteral("持荷"));
             return;
         case HoldSeen::Whole:
             return finish();
@@ -651,6 +642,23 @@ void ProcessModes::LoadHold_DoSample(Single E, Single P, Single L)
     }
     store();
     LoadTimeCharts(t, L / 1000);
+}
+
+std::optional<HoleRead> ProcessModes::MeasureClose()
+{
+    if (Code() == 157) {
+        // The specimen ends with the highest load it carried, not the load at the end.
+        if (std::optional<HoleRead> h = HoleAtPeak(QStringLiteral("最大力"), CurSeries.maxIndex)) {
+            ModeVals.LoadHoldStage = 0;
+            ProcessMode = 0;
+            return h;
+        }
+        const QString raw = plat::SingleToStr(CurSeries.MaxLoad / 1000);
+        const QString value = RoundByRule(raw, GetRoundRule(QStringLiteral("最大力"), QStringLiteral("无关")));
+        WriteSpecimenValue(QStringLiteral("力值(kN)"), QStringLiteral("最大力"), value, raw, QStringLiteral("0"));
+        ModeVals.LoadHoldStage = 0;
+    }
+    return CloseSpecimen(false, false);
 }
 
 void ProcessModes::Btn_EXP_WYClick()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "main/core/app_error.h"
 #include "main/core/datapoints.h"
@@ -13,6 +14,7 @@
 #include "main/core/state.h"
 #include "main/core/workbench_model.h"
 #include "main/link/commands.h"
+#include "main/link/calib.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/link/regimage.h"
@@ -165,6 +167,7 @@ ProcessModes::ProcessModes(TestRun& run, ResultsEndOfSpecimen* end, QObject* par
     run.Hooks.ConstLoadStart = [this] { ConstLoadStart(); };
     run.Hooks.ProofLoadStop = [this] { return ProofLoadStop(); };
     run.Hooks.SlipStop = [this] { return SlipStop(); };
+    run.Hooks.MeasureClose = [this] { return MeasureClose(); };
     run.Hooks.OwnEndSeen = [this] { return OwnEndSeen(); };
     run.Hooks.MeasuredSpent = [this] { return MeasuredSpent(); };
     run.Hooks.StopHoldTimers = [this] { StopHoldTimers(); };
@@ -270,9 +273,11 @@ void ProcessModes::StartTxml(int ms)
     TM_TXML.start(std::max(1, int(ms / run_.TimeScale())));
 }
 
-void ProcessModes::Finish()
+void ProcessModes::Finish(bool broke)
 {
-    run_.End().FinishSample();
+    SpecimenEnd end(SpecimenEnd::Cause::OwnEnd);
+    end.broke = broke;
+    run_.EndSpecimen(end);
 }
 
 void ProcessModes::StopHoldTimers()
@@ -410,6 +415,7 @@ bool ProcessModes::PrepareStart()
     ModeVals.SlipMeanStep = 0;
     ModeVals.SlipSteps = 0;
     ModeVals.SlipFallPoint = -1;
+    ModeVals.SlipPending = {};
     hold_ = {};
     HideCountdown();
     switch (code) {
@@ -580,7 +586,7 @@ void ProcessModes::TM_TXMLTimer()
             if (run_.Hooks.StopPosiProt)
                 run_.Hooks.StopPosiProt();
             RunVals.Cycle130Step = 0;
-            Finish();
+            Finish(false);
         }
         break;
     default:
@@ -682,12 +688,19 @@ std::optional<HoleRead> ProcessModes::SlipStop()
     return CloseSpecimen(true, true);
 }
 
-bool ProcessModes::OwnEndSeen() const
+bool ProcessModes::OwnEndSeen()
 {
     switch (Code()) {
     case 53:
         return hold_.whole;
     case 54:
+        // The reply that showed the stop (the position limit a slip carries the joint
+        // to) may be the next reading after the one that showed the slip: it tells.
+        if (ModeVals.SlipFallPoint < 0 && ModeVals.SlipPending.point >= 0
+            && LastLoadReplyNs() > ModeVals.SlipPending.replyNs) {
+            const ChannelReading r = CurrentReading();
+            WatchForSlip(ReadingLoad(r), PosiCodeToValue(r.posiCode), -1);
+        }
         return ModeVals.SlipFallPoint >= 0;
     default:
         return false;
@@ -748,41 +761,87 @@ ProcessModes::HoldSeen ProcessModes::JudgeHold(Single held, Single target, std::
     }
     // A controller's hold keeps the load within a few per cent of its target; a
     // specimen that gave way under it (a bolt stripped, a joint slipped in its hold)
-    // sheds far more.
-    constexpr double kHeldShare = 0.95;
-    if (!hold_.overNs || run_.SampleReplyNs() <= *hold_.overNs || !(double(held) >= kHeldShare * double(target))
-        || MachineStopRaised(LoadValue))
+    // sheds far more, and a load that ran past the set value before the hold took it
+    // (the rate cut read too late) holds the specimen at another load than its own.
+    constexpr double kHoldBand = 0.05;
+    const bool within = std::fabs(double(held) - double(target)) <= kHoldBand * std::fabs(double(target));
+    if (!within && !hold_.left) {
+        hold_.left = true;
+        if (run_.Hooks.FunctionLog)
+            run_.Hooks.FunctionLog(QStringLiteral("持荷：读数%1偏离设定值%2超过5%，不计为持荷")
+                                       .arg(plat::FormatFixed(double(held), 2), plat::FormatFixed(double(target), 2)));
+    }
+    if (hold_.left || !hold_.overNs || run_.SampleReplyNs() <= *hold_.overNs || MachineStopRaised(LoadValue))
         return HoldSeen::Holding;
     hold_.whole = true;
     return HoldSeen::Whole;
+}
+
+double ProcessModes::SlipFallBand(Single top)
+{
+    // A fall within the load's noise, or a few per mille of the load, is none.
+    constexpr double kFallShare = 0.02;
+    return std::max(kFallShare * double(top), double(RunVals.LoadNoiseBand));
+}
+
+double ProcessModes::SlipJumpStep()
+{
+    constexpr double kJumpMm = 0.1, kJumpSteps = 20;
+    return std::max(kJumpMm, kJumpSteps * ModeVals.SlipMeanStep);
+}
+
+bool ProcessModes::ConfirmsSlip(const FModeValues::SlipSign& sign, Single L, Single P)
+{
+    // The piston stays where it jumped (at least half the jump is still there), or the
+    // load stays fallen back from the highest before: a reading back in place at the
+    // next sample was a wild one, not the joint.
+    const double moved = double(P) - double(sign.fromPosi);
+    const bool stayed = moved > (double(sign.posi) - double(sign.fromPosi)) / 2 && moved > SlipJumpStep();
+    const bool fallen = double(sign.top) - double(L) > SlipFallBand(sign.top);
+    return stayed || fallen;
 }
 
 void ProcessModes::WatchForSlip(Single L, Single P, int point)
 {
     if (ModeVals.SlipFallPoint >= 0)
         return;
+    FModeValues::SlipSign& pending = ModeVals.SlipPending;
+    if (pending.point >= 0) {
+        // The sample before showed the slip: this one says whether it happened.
+        const FModeValues::SlipSign sign = std::exchange(pending, FModeValues::SlipSign());
+        const double fall = double(sign.top) - double(sign.load), jump = double(sign.posi) - double(sign.fromPosi);
+        if (ConfirmsSlip(sign, L, P)) {
+            ModeVals.SlipFallPoint = sign.point;
+            if (run_.Hooks.FunctionLog)
+                run_.Hooks.FunctionLog(QStringLiteral("滑移：滑移前的最大力%1 kN，%2")
+                                           .arg(plat::FormatFixed(double(sign.top) / 1000, 2))
+                                           .arg(sign.fell ? QStringLiteral("力值回落%1 kN").arg(plat::FormatFixed(fall / 1000, 2))
+                                                          : QStringLiteral("位移突增%1 mm").arg(plat::FormatFixed(jump, 3))));
+            return;
+        }
+        if (run_.Hooks.FunctionLog)
+            run_.Hooks.FunctionLog(sign.fell ? QStringLiteral("力值回落%1 kN后即回升，不是滑移").arg(plat::FormatFixed(fall / 1000, 2))
+                                             : QStringLiteral("位移突增%1 mm后即回原处，不是滑移").arg(plat::FormatFixed(jump, 3)));
+        // Its load was read all the same; its position was not where the piston was.
+        ModeVals.SlipTop = std::max(ModeVals.SlipTop, sign.load);
+        ModeVals.SlipLastPosi = sign.fromPosi;
+    }
+    if (point < 0)
+        return; // a reading at the end, no sample: it only judges the one before
     TensileStages::TrackLoadNoise(L);
     // The slip: the load falls back from the highest it reached by a clear step (the
     // machine's pointer returning), or the piston jumps far beyond the reload's pace.
-    // A fall within the load's noise, or a few per mille of the load, is none.
-    constexpr double kFallShare = 0.02;
-    constexpr double kJumpMm = 0.1, kJumpSteps = 20;
     constexpr int kStepsKnown = 10;
     const double step = double(P) - double(ModeVals.SlipLastPosi);
-    ModeVals.SlipLastPosi = P;
     const double fall = double(ModeVals.SlipTop) - double(L);
-    const bool fell = ModeVals.SlipTop > ModeVals.HoldTarget * 1000
-                      && fall > std::max(kFallShare * double(ModeVals.SlipTop), double(RunVals.LoadNoiseBand));
-    const bool jumped = ModeVals.SlipSteps >= kStepsKnown && step > std::max(kJumpMm, kJumpSteps * ModeVals.SlipMeanStep);
+    const bool fell = ModeVals.SlipTop > ModeVals.HoldTarget * 1000 && fall > SlipFallBand(ModeVals.SlipTop);
+    const bool jumped = ModeVals.SlipSteps >= kStepsKnown && step > SlipJumpStep();
     if (fell || jumped) {
-        ModeVals.SlipFallPoint = point;
-        if (run_.Hooks.FunctionLog)
-            run_.Hooks.FunctionLog(QStringLiteral("滑移：滑移前的最大力%1 kN，%2")
-                                       .arg(plat::FormatFixed(double(ModeVals.SlipTop) / 1000, 2))
-                                       .arg(fell ? QStringLiteral("力值回落%1 kN").arg(plat::FormatFixed(fall / 1000, 2))
-                                                 : QStringLiteral("位移突增%1 mm").arg(plat::FormatFixed(step, 3))));
+        pending = {point, run_.SampleReplyNs(), L, ModeVals.SlipLastPosi, P, ModeVals.SlipTop, fell};
+        ModeVals.SlipLastPosi = P;
         return;
     }
+    ModeVals.SlipLastPosi = P;
     ModeVals.SlipTop = std::max(ModeVals.SlipTop, L);
     ModeVals.SlipMeanStep += (std::fabs(step) - ModeVals.SlipMeanStep) / std::min(++ModeVals.SlipSteps, 32);
 }
@@ -800,25 +859,25 @@ int ProcessModes::StoredPeak() const
 
 std::optional<HoleRead> ProcessModes::HoleAtPeak(const QString& what, int at) const
 {
-    if (at < 0)
-        return std::nullopt;
-    for (const SampleHole& h : run_.SampleHoles())
+    const bool slipSeen = Code() == 54 && ModeVals.SlipFallPoint >= 0;
+    for (const SampleHole& h : run_.SampleHoles()) {
+        // The machine may have loaded on in a silence that runs to the end: the highest
+        // load is not known, unless it was the one before a slip seen before it.
+        if (h.open) {
+            if (!slipSeen)
+                return HoleRead{h, what};
+            continue;
+        }
         // (A hole whose tick is still running reaches the sample being taken.)
-        if (h.Touches(at, at) || (h.atEnd && at > h.last))
+        if (at >= 0 && (h.Touches(at, at) || (h.atEnd && at > h.last)))
             return HoleRead{h, what};
+    }
     return std::nullopt;
 }
 
-bool ProcessModes::PeakAtHole(const QString& what, int at)
-{
-    const std::optional<HoleRead> h = HoleAtPeak(what, at);
-    if (h)
-        run_.ResultAtHole(h->hole, h->what);
-    return h.has_value();
-}
-
 // The close of a specimen that the stop ends without the end-of-specimen dispatcher
-// (codes 53 and 54) or that its routine ends itself (codes 156 and 157).
+// (codes 53 and 54) or that its routine ends (codes 156 and 157), at the run's end of
+// the specimen.
 std::optional<HoleRead> ProcessModes::CloseSpecimen(bool guarded, bool slip)
 {
     if (guarded) {
@@ -837,10 +896,10 @@ std::optional<HoleRead> ProcessModes::CloseSpecimen(bool guarded, bool slip)
             return atHole;
         }
     }
+    // (The end of 156 and 157 has stopped the running step, whose kind the run state
+    // told.)
     if (guarded)
         StopAheadOfRun(121);
-    else
-        SendStopCommand();
     RunVals.CycleStep = RunVals.Cycle130Step = RunVals.Cycle158Step = RunVals.HoldPhase = 0;
     ProcessMode = 0;
     RunVals.RateCutDone = false;

@@ -85,6 +85,17 @@ struct FModeValues {
     double SlipMeanStep = 0;    // the reload's mean position step per sample (mm)
     int SlipSteps = 0;
     int SlipFallPoint = -1;     // DataNo of the sample that showed the slip; -1: not seen
+    // A sample that looked like the slip, until the next says whether it was one (a
+    // wild reading of the position is back in place at the next sample).
+    struct SlipSign {
+        int point = -1;         // its DataNo; -1: none pending
+        qint64 replyNs = 0;     // the reply it was read from (ReplyClockNs)
+        Single load = 0;        // N
+        Single fromPosi = 0;    // the position before it and its own (mm)
+        Single posi = 0;
+        Single top = 0;         // the highest load before it (N)
+        bool fell = false;      // the load fell back (else: the piston jumped)
+    } SlipPending;
     // Codes 150, 151.
     Single MaxStrain = 0;
 };
@@ -138,6 +149,8 @@ public:
     void ConstLoadStart();
     std::optional<HoleRead> ProofLoadStop();
     std::optional<HoleRead> SlipStop();
+    // The close of codes 156 and 157 at their own end (RunHooks.MeasureClose).
+    std::optional<HoleRead> MeasureClose();
     void StopHoldTimers();
     void Btn_EXP_WYClick();
 
@@ -184,22 +197,24 @@ private:
     void SetHoldButton(bool on);
     void StartCountdownTimer();
     void StartTxml(int ms);
-    void Finish();
+    // The specimen's own end, read in a sample (`broke`: its break), through the run's door.
+    void Finish(bool broke);
     // The close of a specimen that its stop ends (`guarded`: codes 53 and 54, `slip`:
     // 54) or that its routine ends itself (156, 157). A guarded close whose kept value
     // was read next to a hole stores nothing and returns that hole.
     std::optional<HoleRead> CloseSpecimen(bool guarded, bool slip);
     // The specimen's own end stands in what was measured: the proof load held its
-    // whole time (53), the joint's slip seen (54).
-    bool OwnEndSeen() const;
+    // whole time (53), the joint's slip seen (54). A slip the last sample showed is
+    // judged by the newest reading, if one came since.
+    bool OwnEndSeen();
     // What was measured that shows the specimen spent (RunHooks.MeasuredSpent).
     QString MeasuredSpent() const;
     // The value these types keep is the highest load they carried (DataNo `at` of the
     // curve): read next to a hole in the samples, the load may have peaked in it. That
     // hole, with `what` as its name; nothing when the value stands on measured points.
+    // A silence that reaches to the end leaves the highest load unknown, unless it was
+    // fixed before (a joint's slip load, read before its slip).
     std::optional<HoleRead> HoleAtPeak(const QString& what, int at) const;
-    // The same, and the specimen ended unfinished there: true.
-    bool PeakAtHole(const QString& what, int at);
     // The curve's highest point (DataNo), -1 without points; of a slip joint whose
     // slip was seen, the highest before the slip.
     int StoredPeak() const;
@@ -207,7 +222,8 @@ private:
     // A hold (53, 54, 152, 157, the hold dialog) counts as far as it was measured: it
     // began at a sample, its time is over on the clock, and it is whole only once a
     // sample read after that shows the load (or position) still held and no
-    // protection raised, with no hole in the samples since it began.
+    // protection raised, with no hole in the samples since it began, and every sample
+    // read in it within kHoldBand of its set value.
     enum class HoldSeen { Holding, Whole, Broken };
     void BeginHold();
     void HoldTimeOver();
@@ -220,7 +236,14 @@ private:
     enum class HoldStep { None, Stored, HeldWhole };
     HoldStep LoadToHold(Single P, Single L, Single cutDivisor, const QString& crossing);
     // The slip watch of code 54's reload, on the point just stored (DataNo `point`).
+    // A sample that shows the slip is one only when the next confirms it.
     void WatchForSlip(Single L, Single P, int point);
+    // The sample after a pending slip `sign` (load L, position P): whether it confirms it.
+    static bool ConfirmsSlip(const FModeValues::SlipSign& sign, Single L, Single P);
+    // The load falls back from `top` beyond this (N): the pointer returning.
+    static double SlipFallBand(Single top);
+    // The piston's step beyond this (mm) is a jump.
+    static double SlipJumpStep();
     void ReachLevel120(int nextStep, Single level, int holdMs);
     void ReachLevel158(Single level);
     void Track(Single L, Single P);
@@ -230,6 +253,7 @@ private:
     struct HoldWatch {
         size_t holesBefore = 0;           // holes recorded before the hold began
         std::optional<qint64> overNs;     // the clock said the hold is over (ReplyClockNs)
+        bool left = false;                // a sample in it read outside the band
         bool whole = false;               // judged whole
     };
     HoldWatch hold_;

@@ -122,6 +122,13 @@ bool ResultsEndOfSpecimen::EndedAtHole()
     const std::vector<SampleHole> holes = Hooks.SampleHoles();
     if (holes.empty())
         return false;
+    // The controller's silence ran to the end (the operator's stop of a type that ends
+    // by it): its maximum, and every value read from the curve, may lie in it.
+    for (const SampleHole& h : holes)
+        if (h.open) {
+            Hooks.ResultAtHole(h, QStringLiteral("最大力"));
+            return true;
+        }
     // The break read in the tick after a hole: the specimen may have broken anywhere in it.
     for (const SampleHole& h : holes)
         if (h.atEnd) {

@@ -151,6 +151,8 @@ const QString kMessage = QStringLiteral("message");
 // A start through the record was taken, and the specimen's result text is awaited:
 // until a text is said again, a state's message waits.
 bool specimenAwaited = false;
+// The text said last is the awaited specimen's own.
+bool specimenText = false;
 
 // What was said since the record was last written, and into which record.
 struct PendingText {
@@ -456,8 +458,10 @@ void SayRemoteText(RemoteRecord& rec, const QByteArray& bytes)
     }
     pendingText.base = rec.base();
     pendingText.bytes = bytes;
+    specimenText = false;
     if (bytes.isEmpty())
         return;
+    specimenText = specimenAwaited;
     specimenAwaited = false;
     // A state's message that the text carries has been told.
     if (!waiting.text.isEmpty() && plat::DecodeGbk(bytes).contains(waiting.text.trimmed()))
@@ -477,6 +481,7 @@ void ForgetRemoteText()
     pendingText = {};
     waiting = {};
     specimenAwaited = false;
+    specimenText = false;
 }
 
 void ClearRemoteResults(RemoteRecord& rec)
@@ -500,6 +505,13 @@ bool TellRemote(const QString& text)
     if (!ActiveRemoteRecord)
         return false;
     RemoteRecord rec(ActiveRemoteRecord);
+    // One text per specimen: what comes up unasked in a later tick (a protection stop
+    // of a machine that no specimen drives any more) belongs to no specimen, and the
+    // other program has read its text already.
+    if (specimenText && !SaidInto(rec) && !rec.ResultBytes().isEmpty() && !PromptCapture::Active()) {
+        qWarning("remote-control record: \"%s\" not written over the specimen's result text", qUtf8Printable(text));
+        return true;
+    }
     TellInRecord(rec, text);
     return true;
 }

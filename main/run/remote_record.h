@@ -120,9 +120,11 @@ void ClearRemoteResults(RemoteRecord& rec);
 // What the program has to say when nobody is at the screen (a specimen it had to
 // stop), into the result text of ActiveRemoteRecord as RemoteRefusalJson, the result
 // fields cleared; false without a record. What is said in one tick is one text: a
-// second thing said there is added to the first's message. The results of a finished
-// specimen ("results" = "成功") stay until the next start: what is said in a later tick
-// (a protection stop just after the break) replaces their "message".
+// second thing said there is added to the first's message. A specimen's own text
+// (its results, or why it has none) stands as told once its tick is over: what comes
+// up unasked in a later tick (a protection stop just after the break) is not written
+// over it. The results of a finished specimen ("results" = "成功") stay until the next
+// start: a command refused in a later tick becomes their "message".
 bool TellRemote(const QString& text);
 // What the program has to say about its own state rather than a specimen's (no link
 // guard holds the link, say): told as a message alone in an empty result text, never

@@ -111,6 +111,17 @@ std::vector<SampleHole> SampleWatch::Holes(int nextPoint) const
     return holes;
 }
 
+std::optional<SampleHole> SampleWatch::SilenceAtEnd(qint64 silentNs, int nextPoint) const
+{
+    if (silentNs <= HoleNs())
+        return std::nullopt;
+    SampleHole h;
+    h.seconds = double(silentNs) / 1e9;
+    h.first = h.last = std::max(0, nextPoint - 1);
+    h.atEnd = h.open = true;
+    return h;
+}
+
 std::optional<SampleHole> SampleWatch::ReadAtCrossing(const QString& what, int point)
 {
     crossings_.push_back({what, point});

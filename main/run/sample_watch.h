@@ -41,11 +41,14 @@ struct SampleGap {
 // `seconds` (the program held up, or the controller silent). Its edges are the curve
 // points taken next to it, DataNo `first` to `last`: the last point stored before it
 // and those of the tick after it. `atEnd`: the specimen ended in that tick (its break
-// was read at the hole).
+// was read at the hole). `open`: the silence was still running when the specimen
+// ended, and no sample came after it: it reaches to the end, and any load the machine
+// went to meanwhile is unknown.
 struct SampleHole {
     double seconds = 0;
     int first = 0, last = 0;
     bool atEnd = false;
+    bool open = false;
     // An edge of the hole lies in DataNo lo..hi.
     bool Touches(int lo, int hi) const { return first <= hi && lo <= last; }
     // The stretch between the samples DataNo `point` - 1 and `point` may lie in the
@@ -134,6 +137,11 @@ public:
     // The holes of the specimen, with the next point `nextPoint`: one whose tick is
     // still running (the specimen ends in it) is atEnd and reaches the points it took.
     std::vector<SampleHole> Holes(int nextPoint) const;
+    // An end comes while the controller's last reply is `silentNs` old: past HoleNs()
+    // the silence is a hole that reaches to the end (open, atEnd), its edge the last
+    // point stored (the next is DataNo `nextPoint`). The hole is recorded only once a
+    // reply comes after a silence (TickSamples): at the end there is none.
+    std::optional<SampleHole> SilenceAtEnd(qint64 silentNs, int nextPoint) const;
     // A value `what` is read at a crossing, at the sample that becomes DataNo `point`:
     // noted for the end of the specimen (Crossings), and the hole the crossing may lie
     // in, if any: one between that sample and the one before (SampleHole::Spans; the

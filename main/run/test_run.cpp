@@ -37,6 +37,22 @@
 #include "platform/numtext.h"
 #include "platform/system.h"
 
+// The end a tensile stage routine reads in a sample, the specimen's break, goes
+// through the run's one door.
+class OwnEndDoor : public EndOfSpecimen {
+public:
+    explicit OwnEndDoor(TestRun& run) : run_(run) {}
+    void FinishSample() override
+    {
+        SpecimenEnd end(SpecimenEnd::Cause::OwnEnd);
+        end.broke = true;
+        run_.EndSpecimen(end);
+    }
+
+private:
+    TestRun& run_;
+};
+
 // The control kinds of the workbench's steps for the stop and rate commands.
 class WorkbenchStepSource : public StepSettingsSource {
 public:
@@ -115,6 +131,7 @@ QString AxisEntry(const QString& key)
 
 TestRun::TestRun(QObject* parent)
     : QObject(parent)
+    , ownEndDoor_(std::make_unique<OwnEndDoor>(*this))
 {
     clock_.start();
     SetSink(nullptr);
@@ -155,7 +172,7 @@ void TestRun::SetSink(RunSink* sink)
     sink_ = sink ? sink : ownSink_.get();
     StageHooks keep = stages_ ? stages_->Hooks : StageHooks();
     if (end_) {
-        stages_ = std::make_unique<TensileStages>(*sink_, *end_);
+        stages_ = std::make_unique<TensileStages>(*sink_, *ownEndDoor_);
         stages_->Hooks = keep;
     }
 }
@@ -166,7 +183,7 @@ void TestRun::SetEnd(EndOfSpecimen* end)
         ownEnd_ = std::make_unique<StoreEndState>();
     end_ = end ? end : ownEnd_.get();
     StageHooks keep = stages_ ? stages_->Hooks : StageHooks();
-    stages_ = std::make_unique<TensileStages>(*sink_, *end_);
+    stages_ = std::make_unique<TensileStages>(*sink_, *ownEndDoor_);
     if (!keep.TickMs)
         keep.TickMs = [this] { return TickMs(); };
     keep.FunctionLog = [this](const QString& line) {
@@ -426,7 +443,7 @@ void TestRun::StartSpecimen(int specimenNo)
     WorkbenchModel& w = Workbench();
     // 20.
     RunVals.PointNo = 1;
-    watch_.ForgetHoles();
+    ForgetSampleHoles();
     try {
         // 21.
         LoadCtrlParams(SettingsFromWorkbench(), w.useExtensometer);
@@ -679,6 +696,7 @@ void TestRun::StartSampling()
     // own) is no hole in its samples.
     RestartReplyGaps(ReplyReader::Sampling);
     stretchTop_ = std::numeric_limits<Single>::lowest();
+    samplingSinceNs_ = ReplyClockNs();
     watch_.SetLinkTick(LinkTickMs());
     watch_.Restart();
     silence_.Restart(SilenceNowNs());
@@ -805,6 +823,10 @@ bool TestRun::TakeSample(const ChannelReading& r)
     Single extn = ExtnCodeToValue(r.extnCode) - ExtnZero1;
     if (CurExpType.TypeSign1 == 51)
         extn = (extn + Extn2CodeToValue(r.extn2Code) - ExtnZero2) / 2;
+    // How far the samples took the specimen, for its end: the stage routine that reads
+    // the break resets the run state first.
+    stageTop_ = std::max(stageTop_, RunState);
+    const auto stageTaken = qScopeGuard([this] { stageTop_ = std::max(stageTop_, RunState); });
     // With tick-out type 3 the extensometer comes off after the maximum load.
     const bool afterMax = Workbench().useExtensometer && RunParams.TickoutType == 3;
     switch (ProcessMode) {
@@ -923,14 +945,53 @@ void TestRun::ShowPendingTell()
 
 // ---------------------------------------------------------------- the end of a specimen
 
+MeasuredEnd TestRun::TakeMeasured(const SpecimenEnd& end)
+{
+    const int code = CurExpType.TypeSign1;
+    MeasuredEnd m;
+    // Asked first: a joint's slip that the sample before showed is judged now, by the
+    // newest reading, and the type's words then say it.
+    m.ownEndSeen = RunState > 0 && (code == 53 || code == 54) && OwnEndSeen();
+    m.topN = std::max({CurSeries.MaxLoad, stretchTop_, Single(0)});
+    m.broke = end.cause == SpecimenEnd::Cause::OwnEnd && end.broke;
+    m.yielded = (code <= 50 || code == 150 || code == 151) && std::max(stageTop_, RunState) >= 5;
+    m.spent = Hooks.MeasuredSpent ? Hooks.MeasuredSpent() : QString();
+    // The type's own end was read in the sample just taken: no silence runs then.
+    const qint64 last = LastLoadReplyNs();
+    if (end.cause != SpecimenEnd::Cause::OwnEnd && samplingSinceNs_ != 0 && last >= samplingSinceNs_)
+        m.silence = watch_.SilenceAtEnd(ReplyClockNs() - last, RunVals.PointNo);
+    return m;
+}
+
+const Hook<std::optional<HoleRead>()>* TestRun::OwnClose(const SpecimenEnd& end) const
+{
+    switch (CurExpType.TypeSign1) {
+    case 53:
+        return &Hooks.ProofLoadStop;
+    case 54:
+        return &Hooks.SlipStop;
+    case 156:
+    case 157:
+        return end.cause == SpecimenEnd::Cause::OwnEnd ? &Hooks.MeasureClose : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
 void TestRun::EndSpecimen(const SpecimenEnd& end)
 {
     using Cause = SpecimenEnd::Cause;
     if (ending_) {
-        // Found while this end runs (the value a type keeps read next to a hole): it
-        // is this end's outcome, decided below.
-        if (!endFoundInside_)
-            endFoundInside_ = end;
+        // The type's close found the value it keeps next to a hole in the samples, before
+        // it stored anything: this end's outcome, decided below. Anything else that comes
+        // now (a protection read in the message loop of a box this end opened, once the
+        // specimen is stored) is read past: the specimen has one end and one text.
+        if (end.cause == Cause::Missed && end.gap.kind == SampleGap::Kind::Hole) {
+            if (!holeFoundInside_)
+                holeFoundInside_ = end;
+        } else {
+            qWarning("end of specimen: a second end (%d) while the first was decided, read past", int(end.cause));
+        }
         return;
     }
     // These come from the routines of a specimen or a hold that runs, also once its
@@ -949,15 +1010,16 @@ void TestRun::EndSpecimen(const SpecimenEnd& end)
     ending_ = true;
     const auto done = qScopeGuard([this] {
         ending_ = false;
-        endFoundInside_.reset();
+        holeFoundInside_.reset();
+        measured_ = MeasuredEnd();
     });
     const int code = CurExpType.TypeSign1;
     const bool running = RunState > 0;
     // A constant-load specimen holds at RunState 0; the hold dialog's hold has none.
     const bool specimen = running || (drives && !HoldWithoutSpecimen());
-    // Asked before anything is reset: what the samples have shown of the type's end
-    // (only the types that close by their own stop routine keep a result so).
-    const bool ownEndSeen = running && (code == 53 || code == 54) && OwnEndSeen();
+    // Before anything is reset, and before the stop: what was measured.
+    measured_ = TakeMeasured(end);
+    const MeasuredEnd& m = measured_;
 
     StopFor(end);
     ++ends_;
@@ -978,10 +1040,10 @@ void TestRun::EndSpecimen(const SpecimenEnd& end)
                                                                                      : Outcome::Finished;
         break;
     case Cause::ProgramEnd:
-        outcome = ownEndSeen ? Outcome::Finished : specimen ? Outcome::GivenUp : Outcome::Finished;
+        outcome = m.ownEndSeen ? Outcome::Finished : specimen ? Outcome::GivenUp : Outcome::Finished;
         break;
     default:
-        outcome = ownEndSeen ? Outcome::Finished : Outcome::KeptUnfinished;
+        outcome = m.ownEndSeen ? Outcome::Finished : Outcome::KeptUnfinished;
         break;
     }
 
@@ -992,15 +1054,9 @@ void TestRun::EndSpecimen(const SpecimenEnd& end)
             EndWithoutResult(false);
             return;
         }
-        if (running && (code == 53 || code == 54)) {
-            if (const std::optional<HoleRead> hole = CloseOwn()) {
-                // The value it keeps was read next to a hole in the samples: no result.
-                told = SpecimenEnd(Cause::Missed);
-                told.gap.kind = SampleGap::Kind::Hole;
-                told.gap.seconds = hole->hole.seconds;
-                told.gap.what = hole->what;
-                outcome = Outcome::KeptUnfinished;
-            }
+        std::optional<HoleRead> hole;
+        if (const auto* close = running ? OwnClose(end) : nullptr) {
+            hole = CloseOwn(close);
         } else {
             // The end of specimen of its family (88 and 155 at the operator's stop).
             tm_savedata1.stop();
@@ -1017,19 +1073,29 @@ void TestRun::EndSpecimen(const SpecimenEnd& end)
             SetExpBtn(false);
             CurSeries.WYQXZ_PosiV = -1;
         }
-        if (outcome == Outcome::Finished && endFoundInside_) {
-            // The end of specimen found its result at a hole.
-            told = *endFoundInside_;
-            outcome = Outcome::KeptUnfinished;
-        }
-        if (outcome == Outcome::Finished)
+        if (hole) {
+            // The value it keeps was read next to a hole in the samples: no result.
+            told = SpecimenEnd(Cause::Missed);
+            told.gap.kind = SampleGap::Kind::Hole;
+            told.gap.seconds = hole->hole.seconds;
+            told.gap.what = hole->what;
+        } else if (holeFoundInside_) {
+            // The end of specimen found a result at a hole.
+            told = *holeFoundInside_;
+        } else {
             return;
+        }
+        outcome = Outcome::KeptUnfinished;
+        // The type's own end leaves the stop to its close, which stopped short.
+        if (end.cause == Cause::OwnEnd)
+            StopFor(told);
     }
     if (outcome == Outcome::GivenUp) {
         const QString id = CurSeries.SampleID;
         EndWithoutResult(specimen);
-        // The unfinished specimen is discarded, its curve points with its rows.
-        if (running)
+        // The unfinished specimen is discarded, its curve points with its rows (a
+        // constant-load specimen's too, which holds at RunState 0).
+        if (specimen)
             DiscardRun(id);
         TellGivenUp(end);
         return;
@@ -1062,8 +1128,10 @@ void TestRun::StopFor(const SpecimenEnd& end)
             SendStopFirst();
         break;
     case Cause::OwnEnd:
-        // The type's close stops the machine as its end does (53, 54: the force stop).
-        if (HoldWithoutSpecimen() && RunState <= 0)
+        // The type's close stops the machine as its end does (53, 54: the force stop;
+        // the end of specimen of its family). 156 and 157 stop the running step, whose
+        // kind the run state tells before it is cleared.
+        if ((HoldWithoutSpecimen() && RunState <= 0) || CurExpType.TypeSign1 == 156 || CurExpType.TypeSign1 == 157)
             SendStopCommand();
         break;
     default:
@@ -1089,9 +1157,9 @@ void TestRun::ResetAfterStop()
     CurSeries.WYQXZ_PosiV = -1;
 }
 
-std::optional<HoleRead> TestRun::CloseOwn()
+std::optional<HoleRead> TestRun::CloseOwn(const Hook<std::optional<HoleRead>()>* hook)
 {
-    const Hook<std::optional<HoleRead>()>& close = CurExpType.TypeSign1 == 53 ? Hooks.ProofLoadStop : Hooks.SlipStop;
+    const Hook<std::optional<HoleRead>()>& close = *hook;
     tm_savedata1.stop();
     TM_QMZ.stop();
     Buttons.simEnd = false;
@@ -1171,16 +1239,19 @@ void TestRun::TellGivenUp(const SpecimenEnd& end)
 
 QString TestRun::RetestText(const SampleGap* gap) const
 {
-    QString spent = Hooks.MeasuredSpent ? Hooks.MeasuredSpent() : QString();
-    const int code = CurExpType.TypeSign1;
-    const Single top = std::max({CurSeries.MaxLoad, stretchTop_, Single(0)});
-    const QString read = QStringLiteral("读到的最大力为%1 kN").arg(plat::FormatFixed(double(top) / 1000, 2));
-    if (spent.isEmpty() && gap && gap->kind == SampleGap::Kind::Hole && gap->what == QStringLiteral("断裂"))
-        spent = read + QStringLiteral("，试件已断裂或破坏。");
+    const MeasuredEnd& m = measured_;
+    if (!m.spent.isEmpty())
+        return m.spent;
+    const QString read = QStringLiteral("读到的最大力为%1 kN").arg(plat::FormatFixed(double(m.topN) / 1000, 2));
+    if (m.broke || (gap && gap->kind == SampleGap::Kind::Hole && gap->what == QStringLiteral("断裂")))
+        return read + QStringLiteral("，试件已断裂或破坏。");
     // A bar or a metal piece past its yield plateau is no longer the specimen it was.
-    if (spent.isEmpty() && (code <= 50 || code == 150 || code == 151) && RunState >= 5)
-        spent = read + QStringLiteral("，试件已屈服。");
-    return spent.isEmpty() ? QStringLiteral("该试件可重新试验。") : spent;
+    if (m.yielded)
+        return read + QStringLiteral("，试件已屈服。");
+    // Nothing read tells what the machine did to it while the controller was silent.
+    if (m.silence)
+        return {};
+    return QStringLiteral("该试件可重新试验。");
 }
 
 void TestRun::btn_stopClick()
@@ -1257,7 +1328,10 @@ void TestRun::StoppedByOther(int word)
 
 std::vector<SampleHole> TestRun::SampleHoles() const
 {
-    return watch_.Holes(RunVals.PointNo);
+    std::vector<SampleHole> holes = watch_.Holes(RunVals.PointNo);
+    if (ending_ && measured_.silence)
+        holes.push_back(*measured_.silence);
+    return holes;
 }
 
 void TestRun::ResultAtHole(const SampleHole& hole, const QString& what)
@@ -1286,6 +1360,7 @@ std::vector<CrossingRead> TestRun::CrossingReads() const
 void TestRun::ForgetSampleHoles()
 {
     watch_.ForgetHoles();
+    stageTop_ = 0;
 }
 
 void TestRun::MissedCourse(const SampleGap& gap)

@@ -63,10 +63,26 @@ struct SpecimenEnd {
     };
     SpecimenEnd(Cause c = Cause::OperatorStop) : cause(c) {}
     Cause cause;
+    bool broke = false;  // OwnEnd: the end the type read is the specimen's break
     int word = 0;        // ForeignStop: the stop word the controller took
     SampleGap gap;       // Missed: what was missed
     QString error;       // StoreFailed: what failed
     bool diskFull = false;
+};
+
+// What was measured of a specimen when its end came, taken before anything of it is
+// reset: its end is decided, and what it is told worked out, from this and the cause
+// alone (the program-wide state its routines and its end reset on the way is not read
+// again).
+struct MeasuredEnd {
+    Single topN = 0;          // the highest load read
+    bool ownEndSeen = false;  // the type's own end stands in the samples (RunHooks.OwnEndSeen)
+    bool broke = false;       // the type read the specimen's break
+    bool yielded = false;     // a bar or a metal piece taken past its yield
+    QString spent;            // the type's words of what shows it spent (RunHooks.MeasuredSpent)
+    // The controller's silence still running at the end: no sample tells what the
+    // machine did since (SampleWatch::SilenceAtEnd).
+    std::optional<SampleHole> silence;
 };
 
 struct RunHooks {
@@ -99,8 +115,13 @@ struct RunHooks {
     // samples, nothing stored and the hole with the value's name returned.
     Hook<std::optional<HoleRead>()> ProofLoadStop{"RunHooks.ProofLoadStop"};
     Hook<std::optional<HoleRead>()> SlipStop{"RunHooks.SlipStop"};
+    // The close of codes 156 and 157 at their own end, the same way: their routines
+    // read their values as they run (the displacements at their loads, the hold).
+    Hook<std::optional<HoleRead>()> MeasureClose{"RunHooks.MeasureClose"};
     // The specimen's own end stands in what was measured, so any stop from here on
-    // finishes it: the slip joint's slip seen (54). False for every other type.
+    // finishes it: the slip joint's slip seen (54). False for every other type. Asked
+    // once an end has come, before anything is reset: a slip the sample before showed
+    // is judged by the newest reading then.
     Hook<bool()> OwnEndSeen{"RunHooks.OwnEndSeen"};
     // What was measured shows the specimen spent, so it cannot be tested again: a bolt
     // loaded past its proof load, a joint that slipped, a hold's set value passed. The
@@ -156,9 +177,12 @@ public:
 
     // Handlers. The start says whether a specimen began (false: refused).
     bool Btn_start1Click();
-    // The one door through which a specimen ends, whatever ended it. The machine is
-    // stopped first (the stop ahead of anything queued that would move it); then the
-    // end is decided:
+    // The one door through which a specimen ends, whatever ended it, the type's own
+    // end (its break, its hold, its measured values) included. What was measured is
+    // taken first (MeasuredEnd), with the controller's silence if one is still running:
+    // a silence that reaches to the end is a hole at the value the type keeps unless
+    // that value was fixed before it (a joint's slip load). The machine is stopped
+    // (the stop ahead of anything queued that would move it); then the end is decided:
     //   finished      - its own end (the type's close or its end of specimen); the
     //                   operator's stop for the types that end by it (53, 54: their
     //                   stop routines; 88, 155: the end of specimen); any other cause
@@ -168,7 +192,11 @@ public:
     //   kept unfinished - every other cause: the run stays with its curve points,
     //                   status 1, without a result.
     // Whoever waits for the specimen is told once (in remote-control mode the other
-    // program): the results of a finished one, or why there are none.
+    // program): the results of a finished one, or why there are none. An end that comes
+    // while one is decided is read past (a protection read in the message loop of a box
+    // the end opened): the specimen has its one end and its one text. Only the type's
+    // close finding the value it keeps at a hole, before it stored anything, is this
+    // end's outcome.
     void EndSpecimen(const SpecimenEnd& end);
     // The operator's stop (the window's button, the other program's stop). Safe while
     // idle: it then stops the machine and resets the run's controls.
@@ -225,7 +253,8 @@ public:
     // showed it has been handled. Nothing for a machine no specimen drives (a cylinder
     // button's jog).
     void StoppedByOther(int word);
-    // The holes in the samples of the running specimen (SampleWatch::Holes).
+    // The holes in the samples of the running specimen (SampleWatch::Holes); while its
+    // end is decided, with the silence that reaches to it.
     std::vector<SampleHole> SampleHoles() const;
     // The specimen that reached its end would read a result (`what`) at the edge of
     // `hole`: it ends as after MissedCourse instead, the machine stopped as at its end.
@@ -272,9 +301,9 @@ private:
     void EndWithoutResult(bool running);
     // The run's controls back to idle after a stop that ended nothing of its own.
     void ResetAfterStop();
-    // Codes 53 and 54 close by their stop routines (unbound: nothing is evaluated);
-    // nullopt when they finished.
-    std::optional<HoleRead> CloseOwn();
+    // The type closes by `close` (unbound: nothing is evaluated); nullopt when it
+    // finished.
+    std::optional<HoleRead> CloseOwn(const Hook<std::optional<HoleRead>()>* close);
     // The stop of `end`'s cause, ahead of whatever the run had queued.
     void StopFor(const SpecimenEnd& end);
     // Told once the specimen ended unfinished: why, what was kept, and whether it can
@@ -283,8 +312,15 @@ private:
     // The specimen was given up: the other program (with nobody at the screen) reads
     // why there is no result.
     void TellGivenUp(const SpecimenEnd& end);
-    // "该试件可重新试验。", or what was measured that shows the specimen spent.
+    // What was measured, before anything of the specimen is reset.
+    MeasuredEnd TakeMeasured(const SpecimenEnd& end);
+    // "该试件可重新试验。", or what was measured that shows the specimen spent (the
+    // measured end's); nothing when the controller's silence reaches to the end, after
+    // which nothing tells what became of the specimen.
     QString RetestText(const SampleGap* gap) const;
+    // The types that close by a routine of their own (53 and 54 at any end of theirs,
+    // 156 and 157 at their own end): it, or nothing.
+    const Hook<std::optional<HoleRead>()>* OwnClose(const SpecimenEnd& end) const;
     // The hold dialog's hold runs (process modes 1 and 10): the machine is driven with
     // no specimen of this run.
     static bool HoldWithoutSpecimen();
@@ -341,5 +377,11 @@ private:
     Single stretchTop_ = 0;             // the highest load taken since the sampling started
     qint64 sampleReplyNs_ = 0;          // SampleReplyNs
     bool ending_ = false;               // EndSpecimen runs
-    std::optional<SpecimenEnd> endFoundInside_; // an end that came up while it ran (a hole at the result)
+    std::optional<SpecimenEnd> holeFoundInside_; // the type's close found its value at a hole
+    MeasuredEnd measured_;              // of the specimen whose end is decided
+    int stageTop_ = 0;                  // the furthest run state the samples took the specimen to
+    qint64 samplingSinceNs_ = 0;        // ReplyClockNs when the sampling (re)started
+    // The end the type reads in a sample (the tensile stages' break) comes through
+    // EndSpecimen.
+    std::unique_ptr<EndOfSpecimen> ownEndDoor_;
 };

@@ -143,7 +143,9 @@ protected:
 
     // The other program read that the specimen failed, and that a result would have
     // been read at a hole of about a second and a half; the specimen is stored
-    // unfinished, without the maximum force, and the machine stands.
+    // unfinished, without the maximum force, and the machine stands. The machine broke
+    // it (a bar pulled on to its fracture after the hole, a cube crushed): it is not
+    // offered for another test, and the text says what was read.
     void ExpectToldItFailedAtAHole()
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return Told().contains(QStringLiteral("results")); }, 120000))
@@ -154,6 +156,9 @@ protected:
         EXPECT_TRUE(message.contains(QRegularExpression(QStringLiteral("处采样中断约(1\\.[5-9]|2\\.[0-3])秒"))))
             << message.toStdString();
         EXPECT_TRUE(message.contains(QStringLiteral("该试件未完成，没有试验结果"))) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("可重新试验"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QRegularExpression(QStringLiteral("读到的最大力为[0-9]+\\.[0-9]{2} kN，试件已断裂或破坏。"))))
+            << message.toStdString();
         ExpectNoResultStored(index, group, seriesID);
         EXPECT_TRUE(QTest::qWaitFor([&] { return Status().contains(QLatin1String(" drive=idle ")); }, 10000))
             << Status().toStdString();

@@ -110,12 +110,15 @@ TEST_F(ToldAtTheEndE2e, APauseAtTheTargetLoadIsNoResult)
 
 // Code 53 (proof load of M12 8.8 bolts, 48 900 N held 15 s) ends by its countdown,
 // past the end-of-specimen dispatcher: the caller is told the maximum force stored.
+// Loaded at 1 kN/s: at the soak's pace a sample spans twenty times the rate's load, and
+// a hold counts only within 5 % of the proof load.
 TEST_F(ToldAtTheEndE2e, AProofLoadHeldItsTimeIsToldAsStored)
 {
     ASSERT_TRUE(soak.bench.NewGroup(QStringLiteral("A74878FD-9C03-5BCD-AFEF-5E5D62477062"), QStringLiteral("R-53"), 1,
                                     error))
         << error.toStdString();
     ASSERT_EQ(CurExpType.TypeSign1, 53);
+    SetGridParam(&Workbench().seriesGrid, QStringLiteral("试验速率"), QStringLiteral("1"));
     const QStringList seen = StartAndWatch();
     ASSERT_FALSE(seen.isEmpty());
     const std::string all = seen.join(QStringLiteral(" | ")).toStdString();
@@ -147,6 +150,8 @@ TEST_F(ToldAtTheEndE2e, ASlipJointStoppedAtThePositionLimitIsToldOnce)
         << error.toStdString();
     ASSERT_EQ(CurExpType.TypeSign1, 54);
     SetGridParam(&Workbench().seriesGrid, QStringLiteral("持荷时间(s)"), QStringLiteral("5"));
+    // Held at its tenth of the design load within 5 %, also at the soak's pace.
+    SetGridParam(&Workbench().seriesGrid, QStringLiteral("试验速率"), QStringLiteral("2"));
     RemoteRecord rec = Rec();
     soak.LeaveStepsToTheType();
     rec.SetFloat(remote::Area, 1000);

@@ -148,10 +148,11 @@ TEST_F(ToldEqualsStoredE2e, TheCallerIsToldWhatIsStoredWhateverAreaItWrites)
 }
 
 // The controller raises a protection stop just after the break, when the bar is stored
-// finished and its results told: they stay told (the readers of umc_dll still return
-// them), and the stop is told beside them. Raised at the break itself it may come
+// finished and its results told: they stay told as they were, one text for the bar
+// (the readers of umc_dll still return them). Raised at the break itself it may come
 // before the program has seen the break: then the bar is not finished and the caller
-// reads a failure; either way what it reads is what is stored.
+// reads a failure with the stop's message; read in the tick of the break it is part
+// of the bar's text; either way what it reads is what is stored.
 TEST_F(ToldEqualsStoredE2e, AProtectionStopAfterTheBreakLeavesTheToldResult)
 {
     RemoteRecord rec = Rec();
@@ -165,11 +166,12 @@ TEST_F(ToldEqualsStoredE2e, AProtectionStopAfterTheBreakLeavesTheToldResult)
                             rec.Float(remote::ReH), rec.Float(remote::ReL)};
     ASSERT_FALSE(before.contains("message")) << plat::DecodeGbk(rec.ResultBytes()).toStdString();
     ASSERT_TRUE(soak.bench.sim.Command(QStringLiteral("protect 85")).startsWith(QStringLiteral("ok")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Told(rec).contains("message"); }, 10000))
-        << plat::DecodeGbk(rec.ResultBytes()).toStdString();
-    QJsonObject expected = before;
-    expected.insert("message", QStringLiteral("位移AD值超限！"));
-    EXPECT_EQ(Told(rec), expected);
+    // Read and acted on: the protection word cleared at the controller.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return soak.bench.sim.Command(QStringLiteral("status")).contains(QStringLiteral(" protection=0 ")); }, 10000))
+        << soak.bench.sim.Command(QStringLiteral("status")).toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(Told(rec), before) << plat::DecodeGbk(rec.ResultBytes()).toStdString();
     ASSERT_NO_FATAL_FAILURE(ExpectToldAsStored(1, kBarArea));
     EXPECT_EQ(StoredRunMarks(index, seriesID), "1:2");
 
@@ -199,16 +201,20 @@ TEST_F(ToldEqualsStoredE2e, AProtectionStopAfterTheBreakLeavesTheToldResult)
         return soak.bench.sim.Command(QStringLiteral("status")).contains(QStringLiteral(" broken=1 "));
     }, 120000)) << soak.State().toStdString();
     ASSERT_TRUE(soak.bench.sim.Command(QStringLiteral("protect 85")).startsWith(QStringLiteral("ok")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RunState == 0 && Told(rec).contains("message"); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RunState == 0 && !rec.ResultBytes().isEmpty(); }, 20000))
         << soak.State().toStdString();
+    QTest::qWait(500);
     const QJsonObject told = Told(rec);
     std::printf("protection at the break: told %s\n", plat::DecodeGbk(rec.ResultBytes()).toUtf8().constData());
-    EXPECT_EQ(told.value("message").toString().toStdString(), "位移AD值超限！");
     if (told.value("results").toString() == QStringLiteral("成功")) {
+        // Read in a later tick it is not written over the bar's text; in the same, it is part of it.
+        if (told.contains("message"))
+            EXPECT_EQ(told.value("message").toString().toStdString(), "位移AD值超限！");
         EXPECT_EQ(StoredRunMarks(index, seriesID), "1:2 2:2");
         ASSERT_NO_FATAL_FAILURE(ExpectToldAsStored(2, kBarArea));
     } else {
         EXPECT_EQ(told.value("results").toString().toStdString(), "失败");
+        EXPECT_EQ(told.value("message").toString().toStdString(), "位移AD值超限！");
         EXPECT_EQ(StoredRunMarks(index, seriesID), "1:2 2:1") << "told a failure, stored finished";
     }
 }

@@ -184,8 +184,18 @@ protected:
             // JGJ 107: 0.6 × 400 MPa × 314.16 mm² = 75.4 kN.
             SetGridParam(&Workbench().prevGrid, QStringLiteral("目标力值"), QStringLiteral("75.4"));
             break;
+        // A hold counts only within 5 % of its set value: at the table's time scale a
+        // sample spans 20 times the rate's load, so these load slowly enough for the
+        // rate cut and the hold to take the load there, as a machine at real speed does.
+        case 53:
+            group("试验速率", "1");
+            break;
         case 54:
             group("持荷时间(s)", "5");
+            group("试验速率", "2");
+            break;
+        case 152:
+            group("定荷加载速率", "1");
             break;
         case 120:
             group("对中定荷时间(s)", "2");

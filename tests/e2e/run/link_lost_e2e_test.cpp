@@ -168,6 +168,7 @@ protected:
 
     // The specimen ended unfinished: no result computed or stored, the curve up to the
     // loss kept, the operator told once, the run idle and the specimen still selected.
+    // The bar was lost past its yield: it is not offered for another test.
     void ExpectEndedUnfinished(bool toldInBox = true)
     {
         EXPECT_EQ(RunState, 0);
@@ -207,7 +208,8 @@ protected:
         EXPECT_TRUE(told[0].contains(QStringLiteral("试验组 E-1 试件 1 的 %1 个曲线点").arg(kept.size())))
             << told[0].toStdString();
         EXPECT_TRUE(told[0].contains(QStringLiteral("没有试验结果")));
-        EXPECT_TRUE(told[0].contains(QStringLiteral("可重新试验")));
+        EXPECT_FALSE(told[0].contains(QStringLiteral("可重新试验"))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("试件已屈服。"))) << told[0].toStdString();
         EXPECT_EQ(Workbench().SelectedSpecimen(), 1) << "the specimen is still the one to test";
     }
 

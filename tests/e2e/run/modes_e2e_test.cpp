@@ -449,12 +449,15 @@ TEST_F(ModesE2e, Code130MeasuresTheResidualSetHoldsFiveMinutesAndStoresItsResult
 }
 
 // The hold dialog from the tool bar: a force hold at 50 kN on the bar in the machine,
-// held 3 s and stopped by its countdown, without a specimen being recorded.
+// held 3 s and stopped by its countdown, without a specimen being recorded. Loaded at
+// 1 kN/s, cut to a fifth near the set load: at the tests' time scale a sample spans
+// 1 kN, so the hold takes the load within its 5 % band (at 5 kN/s the load ran up to
+// 16 % past it before the hold took, which is no hold of 50 kN).
 TEST_F(ModesE2e, HoldDialogHoldsTheForceForItsTime)
 {
     answers.On(QStringLiteral("TFrm_DH"), [](QWidget* w) {
         Child<QLineEdit>(w, "Et_DHLZ")->setText("50");
-        Child<QLineEdit>(w, "Et_DHSL")->setText("5");
+        Child<QLineEdit>(w, "Et_DHSL")->setText("1");
         Child<QLineEdit>(w, "Et_DHSJ")->setText("3");
         Child<QPushButton>(w, "BitBtn1")->click();
     });
@@ -468,11 +471,11 @@ TEST_F(ModesE2e, HoldDialogHoldsTheForceForItsTime)
     EXPECT_FALSE(bench.Run()->tm_savedata1.isActive());
     EXPECT_FALSE(countdown->isVisible());
     QTest::qWait(300);
-    EXPECT_EQ(InOrder({W(62, 50), W(52, 5), W(28, 101), W(188, 2), W(52, 1), W(28, 104), W(52, 0), W(28, 134)}), 8)
+    EXPECT_EQ(InOrder({W(62, 50), W(52, 1), W(28, 101), W(188, 2), W(52, 0.2f), W(28, 104), W(52, 0), W(28, 134)}), 8)
         << Frames().join(' ').toStdString();
     // The hold command reaches the controller a moment after the load passed 50 kN.
     EXPECT_GT(SimMaxLoad(), 49500);
-    EXPECT_LT(SimMaxLoad(), 58000);
+    EXPECT_LT(SimMaxLoad(), 52500);
 }
 
 // The load hold of code 157 on a piece that creeps (its load would fall by a tenth

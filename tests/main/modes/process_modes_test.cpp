@@ -4,6 +4,8 @@
 // clock, with the frames, the stored points and the results checked.
 #include "support/starter_home.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QThread>
 
@@ -179,6 +181,29 @@ public:
         tick += ms;
         NewDataFlag = true;
         run->tm_savedata1Timer();
+    }
+    // A joint of the slip test's group loaded to a tenth of its design load (100 kN)
+    // on real replies, held its time and reloading.
+    void LoadJointToItsReload()
+    {
+        for (double kN = 10; kN < 100; kN += 5)
+            Reply(kN, kN / 100);
+        for (int i = 0; i < 23; ++i)
+            Reply(100, 1);
+        tick += 100;
+        modes->TM_DHCXSJTimer();
+        Reply(100, 1);
+        ASSERT_EQ(RunVals.HoldPhase, 5) << "reloading";
+    }
+    // A status reply as the link takes it, read by no sampling tick yet (the reply that
+    // shows a stop, say).
+    void ReplyUnsampled(double kN, double mm)
+    {
+        std::vector<float> regs(15, 0.0f);
+        regs[3] = float(kN * 1000);
+        regs[5] = float(mm);
+        ASSERT_TRUE(ApplyReadReply(Reg::StatusFirst, linktest::ReadReply(regs)).accepted);
+        NewDataFlag = true;
     }
     // `ms` of the run's clock pass on the computer's.
     void Pass(double ms) { realNs += qint64(ms / pace * 1e6); }
@@ -395,12 +420,16 @@ TEST_F(ModesTest, AProofLoadHoldCountsAsFarAsItWasMeasured)
         int silentMs;        // a silence of the controller 1 s into the hold
         const char* status;  // of the specimen's run afterwards
         int runState;
+        double heldKN = 48.9; // the load the samples in the hold read
     } cases[] = {
         {"held", 48.9, 0, 0, "2", 0},
         {"no sample after the end", 0, 0, 0, "1", 1},
         {"a protection raised", 48.9, 116, 0, "1", 1},
         {"the bolt gave way", 30, 0, 0, "1", 1},
         {"a hole in the hold", 48.9, 0, 600, "1", 0},
+        // The rate cut read too late at a fast pace: held a fifth above the proof load.
+        {"held above the band", 58.7, 0, 0, "1", 1, 58.7},
+        {"back within the band only at the end", 48.9, 0, 0, "1", 1, 52},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -415,11 +444,11 @@ TEST_F(ModesTest, AProofLoadHoldCountsAsFarAsItWasMeasured)
         ASSERT_EQ(RunVals.HoldPhase, 3);
         prompt_.ClearShown();
         for (int i = 0; i < 10; ++i)
-            Reply(48.9);
+            Reply(c.heldKN);
         if (c.silentMs > 0)
             QThread::msleep(unsigned(c.silentMs));
         for (int i = 0; i < 20 && RunState != 0; ++i)
-            Reply(48.9);
+            Reply(c.heldKN);
         if (RunState != 0) {
             tick += 100;
             modes->TM_DHCXSJTimer();
@@ -450,15 +479,30 @@ TEST_F(ModesTest, AProofLoadHoldCountsAsFarAsItWasMeasured)
 
 // A slip joint's own end is its slip, seen in what was measured: the load falling back
 // from its highest by a clear step, or the piston jumping far beyond the reload's
-// pace. A noisy reload or one that flattens out is no slip. Before the slip a
-// protection leaves the joint unfinished; after it, the protection keeps the highest
-// load before the slip as its slip load, whatever the load did after it.
+// pace, and the next reading confirming it (the piston stays where it jumped, the load
+// stays fallen). A noisy reload or one that flattens out is no slip, nor is one wild
+// position reading back in place at the next sample, 1 mm or 0.3 mm off. Before the
+// slip a protection leaves the joint unfinished; after it, the protection keeps the
+// highest load before the slip as its slip load, whatever the load did after it. The
+// reply that shows the stop is the next reading too.
 TEST_F(ModesTest, AJointsSlipIsSeenInWhatWasMeasured)
 {
     struct Case {
         const char* what;
         std::vector<std::pair<double, double>> reload; // (kN, mm) after the hold
         const char* slipLoad;                            // "" : no slip seen
+        std::optional<std::pair<double, double>> atStop; // the reply that shows the stop, unsampled
+    };
+    // 100 to 100 + n kN in steps of 1 kN, 0.01 mm apart.
+    auto rise = [](int from, int to) {
+        std::vector<std::pair<double, double>> r;
+        for (int i = from; i <= to; ++i)
+            r.push_back({100 + i, 1 + i * 0.01});
+        return r;
+    };
+    auto join = [](std::vector<std::pair<double, double>> a, std::initializer_list<std::pair<double, double>> b) {
+        a.insert(a.end(), b);
+        return a;
     };
     std::vector<Case> cases;
     {
@@ -483,6 +527,18 @@ TEST_F(ModesTest, AJointsSlipIsSeenInWhatWasMeasured)
             flat.reload.push_back({100 + std::min(i, 15) * 0.8, 1 + i * 0.005});
         cases.push_back(flat);
     }
+    cases.push_back({"one wild position reading 1 mm off, then the slip",
+                     join(rise(0, 12), {{112.5, 2.13}, {113, 1.14}}), "120.00"});
+    for (int i = 14; i <= 20; ++i)
+        cases.back().reload.push_back({100 + i, 1 + i * 0.01});
+    cases.back().reload.push_back({112, 1.25});
+    cases.back().reload.push_back({103, 1.3});
+    cases.push_back({"one wild position reading 0.3 mm off, then the stop",
+                     join(rise(0, 12), {{112.5, 1.42}, {113, 1.14}, {114, 1.15}}), ""});
+    cases.push_back({"a wild reading last, the stop's reply back in place", join(rise(0, 12), {{112.5, 2.13}}), "",
+                     std::pair{112.6, 1.14}});
+    cases.push_back({"the jump last, the stop's reply still there", join(rise(0, 12), {{113, 1.5}}), "112.00",
+                     std::pair{113.1, 2.3}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResetReceiveState();
@@ -490,18 +546,12 @@ TEST_F(ModesTest, AJointsSlipIsSeenInWhatWasMeasured)
         OpenGroup(54, {{"设计载荷值(kN)", "1000"}, {"持荷时间(s)", "2"}, {"试验速率", "5"}});
         ASSERT_TRUE(Start());
         const QString id = CurSeries.SampleID;
-        for (double kN = 10; kN < 100; kN += 5)
-            Reply(kN, kN / 100);
-        Reply(100, 1);
-        for (int i = 0; i < 22; ++i)
-            Reply(100, 1);
-        tick += 100;
-        modes->TM_DHCXSJTimer();
-        Reply(100, 1);
-        ASSERT_EQ(RunVals.HoldPhase, 5) << "reloading";
+        ASSERT_NO_FATAL_FAILURE(LoadJointToItsReload());
         for (const auto& [kN, mm] : c.reload)
             Reply(kN, mm);
         EXPECT_EQ(RunState, 1);
+        if (c.atStop)
+            ReplyUnsampled(c.atStop->first, c.atStop->second);
         // The position limit (101) stops it.
         SendStopCommand();
         run->EndAtMachineStop();
@@ -512,6 +562,66 @@ TEST_F(ModesTest, AJointsSlipIsSeenInWhatWasMeasured)
             EXPECT_EQ(Result(id, "滑移载荷"), QString::fromLatin1(c.slipLoad));
         else
             EXPECT_FALSE(Result(id, "滑移载荷").toDouble() > 0) << "a slip load stored";
+    }
+}
+
+// The operator's stop is a bolt's and a joint's own end, but not while the controller
+// is silent: the machine gets the stop only when it answers again and may load on
+// meanwhile, so the highest load is not known and the specimen has no result, the
+// silence named at the value it keeps; and nothing read tells whether the specimen can
+// be tested again. A joint whose slip was seen before the silence keeps its slip load.
+TEST_F(ModesTest, AStopInTheControllersSilenceFinishesNoBoltOrJoint)
+{
+    struct Case {
+        const char* what;
+        int code;
+        double toKN;        // loaded (and reloaded) to this, then silent
+        bool slipFirst;     // the joint slipped before the silence
+        const char* status;
+        const char* told;   // the hole named; "" when finished
+    } cases[] = {
+        {"a bolt loading", 53, 30, false, "1", "（最大力处采样中断约"},
+        {"a joint reloading", 54, 108, false, "1", "（滑移载荷处采样中断约"},
+        {"a joint that slipped", 54, 120, true, "2", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetReceiveState();
+        LoadValue = 0;
+        if (c.code == 53)
+            OpenGroup(53, {{"保证载荷(N)", "48900"}, {"持荷时间(s)", "15"}, {"试验速率", "5"}});
+        else
+            OpenGroup(54, {{"设计载荷值(kN)", "1000"}, {"持荷时间(s)", "2"}, {"试验速率", "5"}});
+        ASSERT_TRUE(Start());
+        const QString id = CurSeries.SampleID;
+        if (c.code == 53) {
+            for (double kN = 10; kN <= c.toKN; kN += 1)
+                Reply(kN);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(LoadJointToItsReload());
+            for (int i = 0; 100 + i <= c.toKN; ++i)
+                Reply(100 + i, 1 + i * 0.01);
+            if (c.slipFirst) {
+                Reply(112, 1.25);
+                Reply(103, 1.3);
+                ASSERT_EQ(ModeVals.SlipFallPoint >= 0, true) << "slipped";
+            }
+        }
+        prompt_.ClearShown();
+        QThread::msleep(600); // the controller silent
+        run->btn_stopClick();
+        EXPECT_EQ(RunState, 0);
+        EXPECT_EQ(Status(id), c.status);
+        if (*c.told) {
+            ASSERT_EQ(prompt_.Shown().size(), 1u);
+            const QString text = prompt_.Last()->text;
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.told))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("该试件未完成，没有试验结果。"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("可重新试验"))) << text.toStdString();
+            EXPECT_FALSE(Result(id, c.code == 53 ? "最大力" : "滑移载荷").toDouble() > 0) << "a result stored";
+        } else {
+            EXPECT_EQ(Result(id, "滑移载荷"), "120.00");
+        }
     }
 }
 
@@ -948,6 +1058,22 @@ TEST_F(ModesTest, ConstantLoadHoldEndsWithTheMeasuredMaximumAsResult)
     const auto pts = Stored();
     ExpectIncreasingNumbers(pts);
     EXPECT_GT(pts.size(), 100u) << "the end of the hold keeps the specimen's rows";
+
+    // The program ends in the next specimen's hold: given up as any running specimen
+    // is, its rows and its curve gone.
+    LoadValue = 0; // the next piece in, unloaded
+    ASSERT_TRUE(run->Btn_start1Click());
+    const QString next = CurSeries.SampleID;
+    ASSERT_NE(next, id);
+    Ramp(2, 100, 2);
+    ASSERT_EQ(RunVals.HoldPhase, 3);
+    Sample(100);
+    run->StopForProgramEnd();
+    EXPECT_FALSE(run->SpecimenDrives());
+    for (const QString& db : {TypeDb.ExpsList, TypeDb.Series})
+        EXPECT_EQ(Count(db, "select count(*) from sampleInfo where SampleID = ?", {next}), 0) << db.toStdString();
+    EXPECT_EQ(Count(TypeDb.Series, "select count(*) from DataList where SampleID = ?", {next}), 0);
+    EXPECT_EQ(Status(id), "2") << "the specimen before stays";
 }
 
 TEST_F(ModesTest, ConstantLoadStartChecksInTheirOrder)

@@ -756,6 +756,81 @@ TEST_F(TestRunTest, OnlyTheOwnEndOfASpecimenFinishesIt)
     }
 }
 
+// What an unfinished specimen is told about testing it again comes from what was
+// measured, taken before its end resets anything: "该试件可重新试验。" only where nothing
+// read shows it spent (yielded, broken, or what its type names, asked while its run
+// state still stands), and nothing where the controller's silence runs to the end.
+TEST_F(TestRunTest, TheReTestWordsComeFromWhatWasMeasured)
+{
+    // The end of specimen of a bar that broke, which finds a result read at a hole.
+    struct HoleAtTheYield : EndOfSpecimen {
+        TestRun* run = nullptr;
+        void FinishSample() override
+        {
+            SampleHole h;
+            h.seconds = 1.2;
+            run->ResultAtHole(h, QStringLiteral("上屈服力"));
+        }
+    } holeAtYield;
+    holeAtYield.run = run.get();
+    NoEnd none;
+    const QString lost = QStringLiteral("与控制器的连接中断");
+    const struct Case {
+        const char* what;
+        int stage;           // the run state the samples took the bar to (5: past its yield)
+        bool breaks;         // it breaks (its end finds a result at a hole), else the link is lost
+        bool silent;         // the controller silent at the end
+        bool typeSpent;      // the type's words, while the run state stands
+        const char* tail;    // the text ends so
+    } cases[] = {
+        {"elastic, the link lost", 4, false, false, false, "该试件可重新试验。"},
+        {"past its yield, the link lost", 5, false, false, false, "读到的最大力为61.00 kN，试件已屈服。"},
+        {"broken, a result at a hole", 5, true, false, false, "读到的最大力为61.00 kN，试件已断裂或破坏。"},
+        {"elastic, the controller silent to the end", 4, false, true, false, "该试件未完成，没有试验结果。"},
+        {"the type's words", 4, false, false, true, "类型所述"},
+    };
+    ReadCodesAsNewtonsAndMm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run->SetEnd(c.breaks ? static_cast<EndOfSpecimen*>(&holeAtYield) : &none);
+        run->Hooks.MeasuredSpent = [&c] { return c.typeSpent && RunState > 0 ? QStringLiteral("类型所述") : QString(); };
+        ASSERT_NO_FATAL_FAILURE(Reply(0, 0));
+        ASSERT_TRUE(run->Btn_start1Click());
+        run->tm_savedata1.start(1000000); // the ticks come from the test
+        RunVals.PosiZeroedNs -= 2 * SampleWatch::kZeroSettleNs;
+        for (const auto& [N, mm] : {std::pair{20000L, 0.10f}, std::pair{40000L, 0.12f}, std::pair{60000L, 0.14f}}) {
+            ASSERT_NO_FATAL_FAILURE(Reply(N, mm));
+            run->tm_savedata1Timer();
+        }
+        ASSERT_EQ(RunState, 4);
+        while (RunState < c.stage)
+            run->BitBtn9Click(); // the service panel's next phase
+        ASSERT_NO_FATAL_FAILURE(Reply(61000, 0.16f));
+        run->tm_savedata1Timer();
+        prompt_.ClearShown();
+        if (c.breaks) {
+            ASSERT_NO_FATAL_FAILURE(Reply(500, 0.2f));
+            run->tm_savedata1Timer();
+        } else {
+            if (c.silent)
+                QThread::msleep(600);
+            run->LinkLost();
+            label = QStringLiteral("联机状态");
+            run->Buttons.start1 = true; // the link is back
+        }
+        EXPECT_EQ(RunState, 0);
+        ASSERT_EQ(prompt_.Shown().size(), 1u);
+        const QString text = prompt_.Last()->text;
+        EXPECT_TRUE(text.contains(c.breaks ? QStringLiteral("上屈服力处采样中断约1.2秒") : lost)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString::fromUtf8(c.tail))) << text.toStdString();
+        EXPECT_EQ(Count(TypeDb.ExpsList, "select count(*) from sampleInfo where SampleID = ? and status = 1",
+                        {CurSeries.SampleID}),
+                  1);
+    }
+    run->Hooks.MeasuredSpent = nullptr;
+    run->SetEnd(nullptr);
+}
+
 // A stop while the tare question is open: the start does not go on once the question
 // is answered (the machine would move after the stop).
 TEST_F(TestRunTest, AStopWhileTheTareQuestionIsOpenEndsTheStart)

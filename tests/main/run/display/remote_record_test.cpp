@@ -460,8 +460,9 @@ TEST_F(RemoteRecordTest, AnAreaWrittenDuringARunIsTakenAfterIt)
 }
 
 // The results of a finished specimen stay in the result text until the next start:
-// what the program says in a later tick (the controller's protection stop just after
-// the break, a refused command) becomes their message, within the 255 bytes.
+// what the program says in a later tick over results it did not say itself (a text a
+// program before this one left), and a command refused, becomes their message, within
+// the 255 bytes.
 TEST_F(RemoteRecordTest, WhatIsSaidAfterAResultKeepsTheResult)
 {
     const QString result = QStringLiteral(
@@ -503,6 +504,50 @@ TEST_F(RemoteRecordTest, WhatIsSaidAfterAResultKeepsTheResult)
     rec.SetInt(remote::Command, remote::Start);
     Tick();
     EXPECT_EQ(Told().value("results").toString(), QStringLiteral("失败"));
+}
+
+// One text per specimen: the text of a specimen started through the record (a bolt's
+// 成功, a failure) stands as told once its tick is over. A protection stop the
+// controller raises in a later tick, with no specimen running, is not written over
+// it; a command the caller gives and the program refuses is still answered in it.
+TEST_F(RemoteRecordTest, ASpecimensTextIsNotWrittenOverInALaterTick)
+{
+    ActiveRemoteRecord = bytes.data();
+    const QString offline = QStringLiteral("当前软件与控制器连接异常，油缸无法正常上升！");
+    hooks.CylinderUp = [&] { Prompt()->SetTitleStr("提  示", offline, 1); };
+    const QJsonObject texts[] = {QJsonObject{{"Fm", "49.04"}, {"results", "成功"}},
+                                 QJsonObject{{"message", "程序未能跟踪试验过程（最大力处采样中断约1.0秒）"},
+                                             {"results", "失败"}}};
+    for (const QJsonObject& told : texts) {
+        SCOPED_TRACE(told.value("results").toString().toStdString());
+        rec.SetInt(remote::Command, remote::Start);
+        Tick();
+        ASSERT_EQ(calls.back(), "start");
+        RunState = 0; // the specimen ends
+        SayRemoteText(rec, Text(told));
+        FlushRemoteText();
+        ASSERT_TRUE(TellRemote(QStringLiteral("力值传感器死锁！")));
+        FlushRemoteText();
+        EXPECT_EQ(Told(), told);
+        {
+            ScriptedPrompt prompt;
+            PromptScope scope(&prompt);
+            rec.SetInt(remote::Command, remote::CylinderUp);
+            Tick();
+        }
+        EXPECT_EQ(Told().value("message").toString(), offline);
+        EXPECT_EQ(Told().value("results"), told.value("results"));
+    }
+    // Said in the tick the specimen ended, the protection is part of its one text.
+    rec.SetInt(remote::Command, remote::Start);
+    Tick();
+    RunState = 0;
+    SayRemoteText(rec, Text(texts[0]));
+    ASSERT_TRUE(TellRemote(QStringLiteral("力值传感器死锁！")));
+    FlushRemoteText();
+    QJsonObject expected = texts[0];
+    expected.insert("message", QStringLiteral("力值传感器死锁！"));
+    EXPECT_EQ(Told(), expected);
 }
 
 // One text per specimen: what the end of a specimen says in one tick (its results,
