@@ -952,7 +952,7 @@ void ControllerLink::parseBuffered(const QByteArray& chunk)
         case ReplyAssembler::Outcome::Refused:
             if (usb)
                 LinkLog(QStringLiteral("has_r_count:%1").arg(ev.remaining));
-            onRefused(chunk, ev.owed);
+            onRefused(chunk, ev.owed, ev.otherSize);
             break;
         case ReplyAssembler::Outcome::BadEcho:
             if (!usb)
@@ -1005,12 +1005,12 @@ void ControllerLink::onGoodReply(bool echo)
         emit BaudRateWrittenBack(LinkStatus.BaudRate);
 }
 
-void ControllerLink::onRefused(const QByteArray& chunk, int owed)
+void ControllerLink::onRefused(const QByteArray& chunk, int owed, bool otherSize)
 {
     // (Over USB the reports carry their own sequence, and a refused one is repeated
     // with its command as the device expects.)
     if (transport()->kind() != ControllerTransport::Kind::UsbHid)
-        scheduler_.AnswerRefused(*this, owed);
+        scheduler_.AnswerRefused(*this, owed, otherSize);
     const QString hex = FrameBytesToText(chunk);
     LinkLog(QStringLiteral("---CRC Error > ") + hex);
     // The day's entry of the log keeps the last refused reply. Its file is replaced and

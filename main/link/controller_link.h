@@ -198,8 +198,8 @@ private:
     void onReadReply(const QByteArray& reply, int remaining);
     // `echo`: a write's echo (else a read reply).
     void onGoodReply(bool echo = false);
-    // `owed`: bytes of the refused answer still to come (ReplyAssembler::Event).
-    void onRefused(const QByteArray& chunk, int owed = 0);
+    // `owed`, `otherSize`: as ReplyAssembler::Event has them.
+    void onRefused(const QByteArray& chunk, int owed = 0, bool otherSize = false);
     void removeUsbHeadIfDone();
     // Writes the communication log's entry of the last refused reply: at once when
     // `burstOver` (a good reply came), else at the second tick it waited.
