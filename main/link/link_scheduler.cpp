@@ -76,13 +76,15 @@ qint64 LinkScheduler::windowUs(const Wire& wire, const ControllerTransport::Poli
     return TcpWindowMs(SlowestAnswerUs(), p.repeatEveryTicks, wire.tickMs()) * 1000;
 }
 
-qint64 LinkScheduler::settleUs(const Wire& wire, const ControllerTransport::Policy& p) const
+qint64 LinkScheduler::settledAtUs(const Wire& wire, const ControllerTransport::Policy& p) const
 {
     // On the pair the answer of a controller that heard the repeat too begins within
-    // its turnaround after the last; over TCP it may take as long as any answer.
+    // its turnaround after the last; over TCP it may take as long as any answer, and
+    // as long as the one that came took (it may be the first send's, late).
     if (p.baudRate > 0)
-        return FrameGapUs(p.baudRate) + TurnaroundMs * 1000LL;
-    return windowUs(wire, p, rt_.LastFrame);
+        return heardUs_ + FrameGapUs(p.baudRate) + TurnaroundMs * 1000LL;
+    return std::max(heardUs_ + windowUs(wire, p, rt_.LastFrame),
+                    sentUs_ + (heardUs_ - firstSentUs_) + LateReplyMarginMs * 1000LL);
 }
 
 qint64 LinkScheduler::exchangeUs(const ControllerTransport::Policy& p, const QString& frame) const
@@ -141,7 +143,7 @@ void LinkScheduler::settle(Wire& wire, const ControllerTransport::Policy& p)
 {
     if (!settling_)
         return;
-    if (rt_.AwaitedReplies > 0 && wire.nowUs() < heardUs_ + settleUs(wire, p))
+    if (rt_.AwaitedReplies > 0 && wire.nowUs() < settledAtUs(wire, p))
         return;
     settling_ = false;
     rt_.AwaitedReplies = 0;
@@ -231,7 +233,7 @@ void LinkScheduler::Parsed(Wire& wire)
         goOn_ = echo || HeadDue() || (p.baudRate > 0 && rt_.TicksSinceSend >= 2);
     const qint64 quiet = std::max(wire.nowUs(), quietAt(p));
     if (settling_ && !(goOn_ && HeadIsStop(queue_)))
-        wire.wakeAt(heardUs_ + settleUs(wire, p));
+        wire.wakeAt(settledAtUs(wire, p));
     else if (goOn_ && rt_.ReplyDone)
         wire.wakeAt(quiet);
     else if (quickRepeatDue(wire, p))
@@ -271,6 +273,8 @@ void LinkScheduler::send(Wire& wire, const ControllerTransport::Policy& p, const
     stopHeldUs_ = -1;
     unanswered_ = repeat ? unanswered_ + 1 : 1;
     sentUs_ = wire.nowUs();
+    if (!repeat)
+        firstSentUs_ = sentUs_;
     awaitWindow(wire, p);
 }
 

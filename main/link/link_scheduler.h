@@ -164,15 +164,17 @@ private:
     // refused answer); 0 on a wire without a line speed, where only owed bytes hold.
     qint64 quietAt(const ControllerTransport::Policy& p) const;
     // An answer came while a repeat's was also counted: once the line has stayed
-    // quiet long enough after it (settleUs), no other answer is coming, and the
+    // quiet long enough after it (settledAtUs), no other answer is coming, and the
     // repeats went unheard.
     void settle(Wire& wire, const ControllerTransport::Policy& p);
     // Another answer than the last one counted is still awaited: the line is the
-    // controller's until it is in or the line has stayed quiet for settleUs.
+    // controller's until it is in or the line has stayed quiet that long.
     void answerTaken(const ControllerTransport::Policy& p);
-    // How long the line stays quiet after an answer before the answer of a repeat is
-    // no more awaited: the turnaround on the pair, the answer window over TCP.
-    qint64 settleUs(const Wire& wire, const ControllerTransport::Policy& p) const;
+    // When the answer of a repeat is no more awaited, the line having stayed quiet
+    // since the last answer: on the pair once the controller's turnaround has passed;
+    // over TCP once the answer window has, and the repeat has had as long for its
+    // answer as the first send took for the answer that came.
+    qint64 settledAtUs(const Wire& wire, const ControllerTransport::Policy& p) const;
     // The answer window of `frame` on this wire (µs).
     qint64 windowUs(const Wire& wire, const ControllerTransport::Policy& p, const QString& frame) const;
     // How long an answer to `frame` takes here: the slowest measured lately, else what
@@ -208,6 +210,7 @@ private:
     int refusedInRow_ = 0;      // refused replies since the last good one
     int unanswered_ = 0;        // sends of the current frame since it was last answered
     qint64 sentUs_ = 0;         // when the last frame went out
+    qint64 firstSentUs_ = 0;    // when it went out the first time
     qint64 heardUs_ = -(1LL << 40); // when the last byte was heard
     int owed_ = 0;              // bytes of a refused answer not heard yet
     bool settling_ = false;     // waiting for the line to stay quiet (settle)

@@ -667,7 +667,8 @@ TEST_P(LineTiming, AReplyRefusedOnItsHeaderIsAskedAgainOnlyOnceTheLineIsQuiet)
 // the sixth tick. The repeat's answer is the answer, but the first poll's may merely
 // be late and still come: the next frame waits until the line has stayed quiet after
 // that answer for as long as another could take (on the pair the controller's
-// turnaround, over TCP the answer window), so it cannot be taken for the next frame's.
+// turnaround; over TCP the answer window, and as long after the repeat as the answer
+// came after the first poll), so it cannot be taken for the next frame's.
 TEST_P(LineTiming, ALostReplyIsAskedAgainAfterItsWindowAndTheRepeatsAnswerIsTheAnswer)
 {
     Tick(0);
@@ -687,10 +688,14 @@ TEST_P(LineTiming, ALostReplyIsAskedAgainAfterItsWindowAndTheRepeatsAnswerIsTheA
 
     const qint64 answered = t0 + WindowUs() + (Serial() ? 85000 : 1000);
     EXPECT_FALSE(Good(answered));
-    const qint64 quietUs = Serial() ? Gap() + LinkScheduler::TurnaroundMs * 1000 : WindowUs();
-    Tick(answered + quietUs - 1000);
+    // Over TCP the repeat has had as long for its answer as the first poll had (and a
+    // margin), in case the answer that came was the first poll's.
+    const qint64 settled = Serial() ? answered + Gap() + LinkScheduler::TurnaroundMs * 1000
+                                    : std::max(answered + WindowUs(), t0 + WindowUs() + (answered - t0)
+                                                                          + LinkScheduler::LateReplyMarginMs * 1000);
+    Tick(settled - 1000);
     EXPECT_EQ(Sent(), 3) << "sent while the first poll's answer could still come";
-    EXPECT_EQ(wire.wake, answered + quietUs);
+    EXPECT_EQ(wire.wake, settled);
     ASSERT_TRUE(WakeUp());
     ASSERT_EQ(Sent(), 4) << "the next frame waited for the answer to a poll the controller never heard";
     EXPECT_EQ(wire.sent[3].second, CompactFrameText(rate));
