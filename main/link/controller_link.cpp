@@ -976,8 +976,10 @@ void ControllerLink::onReadReply(const QByteArray& reply, int remaining)
         return;
     }
     setLabel(OnlineText);
+    const bool usb = transport()->kind() == ControllerTransport::Kind::UsbHid;
     // The reply to the last read of the read-back: the post-connect checks follow.
-    if (rt.CalibWait == 2 && startReg == Reg::ExtnInUse) {
+    // (Over USB each report is answered in its own sequence.)
+    if (rt.CalibWait == 2 && startReg == Reg::ExtnInUse && usb) {
         tmAfter_.start(timings_.postConnectMs);
         rt.CalibWait = 0;
         LinkLog(QStringLiteral(".............tm_after.Open"));
@@ -987,10 +989,50 @@ void ControllerLink::onReadReply(const QByteArray& reply, int remaining)
         stopIfFoundDriving();
         watchForeignStop();
     }
-    if (remaining == 0 && transport()->kind() == ControllerTransport::Kind::UsbHid)
+    if (remaining == 0 && usb)
         removeUsbHeadIfDone();
+    if (rt.CalibWait == 2 && !usb)
+        checkReadBack(startReg, reply);
     onGoodReply();
     emit ReadReplyApplied(startReg, (reply.size() - 5) / 4);
+}
+
+void ControllerLink::checkReadBack(int startReg, const QByteArray& reply)
+{
+    FLinkRuntime& rt = LinkRuntime;
+    switch (readBack_.Answered(startReg, reply)) {
+    case ReadBackCheck::Verdict::NotOurs:
+        return;
+    case ReadBackCheck::Verdict::ReadAgain: {
+        // At once, before the rest of the read-back; a stop heading the queue first.
+        int at = 0;
+        while (at < CommandQueue.size() && WritesStop(CommandQueue[at]))
+            ++at;
+        CommandQueue.insert(at, BuildReadRegsFrame(quint16(startReg), quint16((reply.size() - 5) / 2)));
+        return;
+    }
+    case ReadBackCheck::Verdict::Confirmed:
+        if (startReg != Reg::ExtnInUse)
+            return;
+        readBack_.Forget();
+        rt.ReadBackUnconfirmed = false;
+        tmAfter_.start(timings_.postConnectMs);
+        rt.CalibWait = 0;
+        LinkLog(QStringLiteral(".............tm_after.Open"));
+        return;
+    case ReadBackCheck::Verdict::Unconfirmed: {
+        readBack_.Forget();
+        rt.ReadBackUnconfirmed = true;
+        rt.CalibWait = 0;
+        // The rest of this read-back confirms nothing any more.
+        const QStringList frames = CalibReadBackFrames();
+        CommandQueue.removeIf([&frames](const QString& f) { return frames.contains(f); });
+        LinkLog(QStringLiteral("读回寄存器 %1 起的数据连续 %2 次不一致：").arg(startReg).arg(ReadBackCheck::MaxReads)
+                + ReadBackCheck::UnconfirmedText());
+        emit ReadBackUnconfirmed(startReg);
+        return;
+    }
+    }
 }
 
 void ControllerLink::onGoodReply(bool echo)

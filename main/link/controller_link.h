@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "main/link/link_scheduler.h"
+#include "main/link/readback_check.h"
 #include "main/link/reply_assembler.h"
 #include "main/link/transport_hid.h"
 #include "main/link/transport_serial.h"
@@ -165,6 +166,10 @@ signals:
     void GuardMissing(const QString& why);
     // A good read reply was stored from register `startReg` on (`singles` values).
     void ReadReplyApplied(int startReg, int singles);
+    // The read-back after a connect could not be confirmed (ReadBackCheck): no two
+    // answers in a row to the read from `startReg` agreed. No post-connect checks
+    // follow, and LinkRuntime.ReadBackUnconfirmed holds until a read-back is.
+    void ReadBackUnconfirmed(int startReg);
     // TM_after has started the post-connect checks.
     void PostConnectStarted();
     // The controller echoed a write that began at register `startReg`: the value
@@ -196,6 +201,9 @@ private:
     void onWireLost(ControllerTransport* wire);
     void linkLost();
     void onReadReply(const QByteArray& reply, int remaining);
+    // A read of the post-connect read-back answered (serial and TCP): read again
+    // until two answers agree; the last read confirmed starts the post-connect checks.
+    void checkReadBack(int startReg, const QByteArray& reply);
     // `echo`: a write's echo (else a read reply).
     void onGoodReply(bool echo = false);
     // `owed`, `otherSize`: as ReplyAssembler::Event has them.
@@ -239,6 +247,7 @@ private:
     Timings timings_;
     LinkScheduler scheduler_;
     ReplyAssembler assembler_;
+    ReadBackCheck readBack_;
     QString label_;
     int expectReadRegs_ = -1;
     bool hidLinkOpen_ = false;
