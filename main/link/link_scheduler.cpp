@@ -166,6 +166,7 @@ bool LinkScheduler::AnswerArrived(Wire& wire, bool echo)
         // how long answers take on this link.
         answerUs_[size_t(answers_ % AnswerTimesKept)] = std::max<qint64>(0, wire.nowUs() - sentUs_);
         ++answers_;
+        rt_.AnswerUs = SlowestAnswerUs();
     }
     --rt_.AwaitedReplies;
     answerTaken(wire.policy());

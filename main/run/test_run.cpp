@@ -685,7 +685,8 @@ void TestRun::StartSampling()
     // own) is no hole in its samples.
     RestartReplyGaps(ReplyReader::Sampling);
     stretchTop_ = std::numeric_limits<Single>::lowest();
-    watch_.SetLinkTick(LinkTickMs());
+    // Replies come no faster than the link's answers do (a slow gateway's).
+    watch_.SetLinkTick(LinkPaceMs());
     watch_.Restart();
     silence_.Restart(SilenceNowNs());
     tm_savedata1.start();
