@@ -116,6 +116,20 @@ protected:
         return app->MainWindow()->findChild<QAbstractButton*>(QString::fromLatin1(name));
     }
     bool Shown(const QString& text) const { return prompt.ShownTexts().contains(text); }
+    // The comparison windows the checks after a connect open (calibration points,
+    // controller parameters), each left with its exit button and counted.
+    static void LeaveComparisonWindows(ModalAnswers& modals, int& calibWindows, int& paramWindows)
+    {
+        modals.On("TFrm_AD", [&calibWindows](QWidget* d) {
+            ++calibWindows;
+            Child<QPushButton>(d, "Btn_exit")->click();
+        });
+        modals.On("TFrm_CtrlParam", [&paramWindows](QWidget* d) {
+            ++paramWindows;
+            Child<QPushButton>(d, "Btn_close")->click();
+        });
+        modals.Start();
+    }
 
     QTemporaryDir dir;
     SimProcess sim;
@@ -211,15 +225,7 @@ TEST_F(LinkProgramTest, PostConnectChecksReportDifferencesAndOpenTheControls)
     // The comparison windows open from the checks; each is left with its exit button.
     int calibWindows = 0, paramWindows = 0;
     ModalAnswers modals;
-    modals.On("TFrm_AD", [&](QWidget* d) {
-        ++calibWindows;
-        Child<QPushButton>(d, "Btn_exit")->click();
-    });
-    modals.On("TFrm_CtrlParam", [&](QWidget* d) {
-        ++paramWindows;
-        Child<QPushButton>(d, "Btn_close")->click();
-    });
-    modals.Start();
+    LeaveComparisonWindows(modals, calibWindows, paramWindows);
     TFrm_main* w = StartProgram();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(prompt.ShownTexts().count(CalibMismatch), 1);
@@ -266,21 +272,13 @@ TEST_F(LinkProgramTest, ALateAnswerToOneReadBackBlockIsTakenForItsOwnRead)
         << sim.errorText().toStdString();
     PointLinkAt(dir.path(), sim.TcpPort());
     // A comparison window opened by a difference found is left at once.
-    int windows = 0;
+    int calibWindows = 0, paramWindows = 0;
     ModalAnswers modals;
-    modals.On("TFrm_AD", [&](QWidget* d) {
-        ++windows;
-        Child<QPushButton>(d, "Btn_exit")->click();
-    });
-    modals.On("TFrm_CtrlParam", [&](QWidget* d) {
-        ++windows;
-        Child<QPushButton>(d, "Btn_close")->click();
-    });
-    modals.Start();
+    LeaveComparisonWindows(modals, calibWindows, paramWindows);
     ASSERT_NE(StartProgram(), nullptr);
     EXPECT_GE(SimReceived().count(CompactFrameText(BuildReadRegsFrame(100, 28))), 3) << "not asked again";
     EXPECT_FALSE(Shown(CalibMismatch));
-    EXPECT_EQ(windows, 0);
+    EXPECT_EQ(calibWindows + paramWindows, 0);
     EXPECT_FALSE(LinkRuntime.ReadBackUnconfirmed);
     for (int reg = Reg::StatusFirst + Reg::StatusCount; reg <= Reg::ExtnInUse; reg += 2) {
         if ((reg >= 192 && reg < 194) || (reg >= 682 && reg < 686))

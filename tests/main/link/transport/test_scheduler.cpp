@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <cmath>
+#include <limits>
 
 #include "main/link/calib.h"
 #include "main/link/commands.h"
@@ -232,16 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{"tcp_10ms", 0, 10, Poll, 6}),
     [](const ::testing::TestParamInfo<RepeatCase>& i) { return i.param.name; });
 
-// A controller on a serial line: a request crosses the line (10 bits a byte) and the
-// silence of 3.5 characters that ends it, the controller turns round, and its answer
-// crosses the line with its own silence, its bytes heard as they come. One answer can
-// be made late. Requests that come while the line is busy are answered after it (on a
-// real line they would collide: that is what `crossed` counts). The answers go through
-// the scheduler as the receive path hands them over, and its wake-ups are kept, on the
-// line's own clock.
-class LineWire : public LinkScheduler::Wire {
+// A wire on a clock of its own (ms), with the events of its controller: the
+// scheduler runs on it until a time, ticking every `tickMs`, woken when it asks, and
+// the wire's events (the next at NextEventMs, served by Event) in the order of their
+// time.
+class ClockedWire : public LinkScheduler::Wire {
 public:
-    LineWire(FLinkRuntime& rt, int baud, int tickMs) : rt_(rt), tickMs_(tickMs) { policy_.baudRate = baud; }
+    ClockedWire(FLinkRuntime& rt, int baud, int tickMs) : rt_(rt), tickMs_(tickMs) { policy_.baudRate = baud; }
 
     ControllerTransport::Policy policy() const override { return policy_; }
     bool ready() const override { return true; }
@@ -249,6 +247,53 @@ public:
     void timedOut() override { ++timeOuts; }
     qint64 nowUs() const override { return qint64(std::ceil(now * 1000)); }
     void wakeAt(qint64 us) override { wake = double(us) / 1000; }
+
+    void RunUntil(LinkScheduler& s, double endMs)
+    {
+        double nextTick = 0;
+        while (true) {
+            const double at = std::min({nextTick, NextEventMs(), wake >= 0 ? wake : nextTick});
+            if (at >= endMs)
+                return;
+            now = std::max(now, at);
+            if (NextEventMs() <= now) {
+                Event(s);
+                continue;
+            }
+            if (wake >= 0 && wake <= now) {
+                wake = -1;
+                s.Wake(*this);
+                continue;
+            }
+            s.tick(*this);
+            nextTick += tickMs_;
+        }
+    }
+
+    int requests = 0, replies = 0, timeOuts = 0;
+    double now = 0, wake = -1;
+
+protected:
+    // When the controller's next event (a byte, an answer) comes; infinity: none.
+    virtual double NextEventMs() const = 0;
+    virtual void Event(LinkScheduler& s) = 0;
+
+    FLinkRuntime& rt_;
+    ControllerTransport::Policy policy_;
+    int tickMs_;
+};
+
+// A controller on a serial line: a request crosses the line (10 bits a byte) and the
+// silence of 3.5 characters that ends it, the controller turns round, and its answer
+// crosses the line with its own silence, its bytes heard as they come. One answer can
+// be made late. Requests that come while the line is busy are answered after it (on a
+// real line they would collide: that is what `crossed` counts). The answers go through
+// the scheduler as the receive path hands them over, and its wake-ups are kept, on the
+// line's own clock.
+class LineWire : public ClockedWire {
+public:
+    LineWire(FLinkRuntime& rt, int baud, int tickMs) : ClockedWire(rt, baud, tickMs) {}
+
     void sendFrame(const QString& text) override
     {
         if (now < busyUntil)
@@ -262,56 +307,35 @@ public:
         pending.push_back({busyUntil - answer, busyUntil - 3.5 * charMs, charMs});
         ++requests;
     }
-    // Events in the order of their time: the bytes of an answer, its end, a wake-up
-    // the scheduler asked for, the tick.
-    void RunUntil(LinkScheduler& s, double endMs)
-    {
-        double nextTick = 0;
-        while (true) {
-            double at = nextTick;
-            if (!pending.empty())
-                at = std::min(at, pending.front().nextByte);
-            if (wake >= 0)
-                at = std::min(at, wake);
-            if (at >= endMs)
-                return;
-            now = std::max(now, at);
-            if (!pending.empty() && pending.front().nextByte <= now) {
-                Answer& a = pending.front();
-                s.Heard(*this, 1);
-                a.nextByte += a.charMs;
-                if (a.nextByte > a.end + 1e-9) {
-                    pending.erase(pending.begin());
-                    ++replies;
-                    s.AnswerArrived(*this);
-                }
-                s.Parsed(*this);
-                continue;
-            }
-            if (wake >= 0 && wake <= now) {
-                wake = -1;
-                s.Wake(*this);
-                continue;
-            }
-            s.tick(*this);
-            nextTick += tickMs_;
-        }
-    }
 
     struct Answer {
         double nextByte, end, charMs;
     };
-    int requests = 0, replies = 0, crossed = 0, timeOuts = 0;
-    double now = 0, busyUntil = 0, wake = -1;
+    int crossed = 0;
+    double busyUntil = 0;
     double turnaroundMs = 2;
     int lateAnswer = -1; // the request whose answer comes `lateMs` late
     double lateMs = 0;
     std::vector<Answer> pending;
 
-private:
-    FLinkRuntime& rt_;
-    ControllerTransport::Policy policy_;
-    int tickMs_;
+protected:
+    // The bytes of an answer as they come, its end.
+    double NextEventMs() const override
+    {
+        return pending.empty() ? std::numeric_limits<double>::infinity() : pending.front().nextByte;
+    }
+    void Event(LinkScheduler& s) override
+    {
+        Answer& a = pending.front();
+        s.Heard(*this, 1);
+        a.nextByte += a.charMs;
+        if (a.nextByte > a.end + 1e-9) {
+            pending.erase(pending.begin());
+            ++replies;
+            s.AnswerArrived(*this);
+        }
+        s.Parsed(*this);
+    }
 };
 
 struct LateCase {
@@ -370,16 +394,10 @@ INSTANTIATE_TEST_SUITE_P(
 // `oddMs` late. The frames are reads of distinct registers, all answered alike by
 // size: an answer that arrives while another frame is awaited is taken for that
 // frame's (`misTaken`), as the link's receive path would take it.
-class GatewayWire : public LinkScheduler::Wire {
+class GatewayWire : public ClockedWire {
 public:
-    GatewayWire(FLinkRuntime& rt, int tickMs) : rt_(rt), tickMs_(tickMs) {}
+    GatewayWire(FLinkRuntime& rt, int tickMs) : ClockedWire(rt, 0, tickMs) {}
 
-    ControllerTransport::Policy policy() const override { return {}; }
-    bool ready() const override { return true; }
-    int tickMs() const override { return tickMs_; }
-    void timedOut() override { ++timeOuts; }
-    qint64 nowUs() const override { return qint64(std::ceil(now * 1000)); }
-    void wakeAt(qint64 us) override { wake = double(us) / 1000; }
     void sendFrame(const QString& text) override
     {
         rt_.LastFrame = text;
@@ -390,48 +408,30 @@ public:
         lastAnswer = at;
         pending.push_back({at, text});
     }
-    void RunUntil(LinkScheduler& s, double endMs)
-    {
-        double nextTick = 0;
-        while (true) {
-            double at = nextTick;
-            if (!pending.empty())
-                at = std::min(at, pending.front().first);
-            if (wake >= 0)
-                at = std::min(at, wake);
-            if (at >= endMs)
-                return;
-            now = std::max(now, at);
-            if (!pending.empty() && pending.front().first <= now) {
-                if (pending.front().second != rt_.LastFrame)
-                    ++misTaken;
-                pending.erase(pending.begin());
-                ++replies;
-                s.Heard(*this, 61);
-                s.AnswerArrived(*this);
-                s.Parsed(*this);
-                continue;
-            }
-            if (wake >= 0 && wake <= now) {
-                wake = -1;
-                s.Wake(*this);
-                continue;
-            }
-            s.tick(*this);
-            nextTick += tickMs_;
-        }
-    }
 
     double lateMs = 0;
     int odd = -1;
     double oddMs = -1;
-    int requests = 0, replies = 0, misTaken = 0, timeOuts = 0;
-    double now = 0, wake = -1, lastAnswer = 0;
+    int misTaken = 0;
+    double lastAnswer = 0;
     std::vector<std::pair<double, QString>> pending;
 
-private:
-    FLinkRuntime& rt_;
-    int tickMs_;
+protected:
+    // An answer, whole.
+    double NextEventMs() const override
+    {
+        return pending.empty() ? std::numeric_limits<double>::infinity() : pending.front().first;
+    }
+    void Event(LinkScheduler& s) override
+    {
+        if (pending.front().second != rt_.LastFrame)
+            ++misTaken;
+        pending.erase(pending.begin());
+        ++replies;
+        s.Heard(*this, 61);
+        s.AnswerArrived(*this);
+        s.Parsed(*this);
+    }
 };
 
 struct GatewayCase {
@@ -442,12 +442,26 @@ struct GatewayCase {
     bool repeats; // a frame is sent again on the way
 };
 
-void PrintTo(const GatewayCase& c, std::ostream* os)
+std::ostream& operator<<(std::ostream& os, const GatewayCase& c)
 {
-    *os << c.name;
+    return os << c.name;
 }
 
-class Gateway : public ::testing::TestWithParam<GatewayCase> {};
+// Frames queued for the scheduler: reads of distinct registers, more than go out in
+// the test's 20 s.
+class Gateway : public ::testing::TestWithParam<GatewayCase> {
+protected:
+    Gateway()
+    {
+        for (int i = 0; i < frames; ++i)
+            queue << BuildReadRegsFrame(quint16(72 + 2 * i), 28);
+    }
+
+    static constexpr int frames = 1200;
+    FLinkRuntime rt;
+    QStringList queue;
+    LinkScheduler s{rt, queue};
+};
 
 // An answer is taken only for the frame it answers. Answers late by 130 or 250 ms,
 // as a slow gateway gives them at the link's tick of 100 ms, are never asked for
@@ -458,12 +472,6 @@ class Gateway : public ::testing::TestWithParam<GatewayCase> {};
 TEST_P(Gateway, EachAnswerIsTakenForTheFrameItAnswers)
 {
     const GatewayCase& c = GetParam();
-    FLinkRuntime rt;
-    QStringList queue;
-    const int frames = 1200; // more than go out in the test's 20 s
-    for (int i = 0; i < frames; ++i)
-        queue << BuildReadRegsFrame(quint16(72 + 2 * i), 28);
-    LinkScheduler s(rt, queue);
     GatewayWire wire(rt, c.tickMs);
     wire.lateMs = c.lateMs;
     wire.odd = 20;
@@ -524,6 +532,18 @@ private:
     FLinkRuntime& rt_;
     ControllerTransport::Policy policy_;
 };
+
+// A scheduler of its own over a stepped wire of `Baud` (0: TCP).
+template <int Baud>
+class OnStepWire : public ::testing::Test {
+protected:
+    FLinkRuntime rt;
+    QStringList queue;
+    LinkScheduler s{rt, queue};
+    StepWire wire{rt, Baud};
+};
+using LineTimingSerial = OnStepWire<9600>;
+using LineTimingTcp = OnStepWire<0>;
 
 struct WireCase {
     std::string name;
@@ -705,12 +725,8 @@ TEST_P(LineTiming, ALostReplyIsAskedAgainAfterItsWindowAndTheRepeatsAnswerIsTheA
 // On the pair, the first poll's answer came late, after its repeat went out, and the
 // controller answers the repeat too: its answer begins within the turnaround, and the
 // next frame waits for it.
-TEST(LineTimingSerial, ARepeatsAnswerThatFollowsALateOneIsWaitedFor)
+TEST_F(LineTimingSerial, ARepeatsAnswerThatFollowsALateOneIsWaitedFor)
 {
-    FLinkRuntime rt;
-    QStringList queue;
-    LinkScheduler s(rt, queue);
-    StepWire wire(rt, 9600);
     s.tick(wire);
     const qint64 window = LinkScheduler::AnswerWindowMs(9600, Poll) * 1000;
     wire.now = window;
@@ -809,12 +825,8 @@ TEST_P(LineTiming, ABurstOfRefusedRepliesIsAskedAgainWithinTheTickAndGarbageOnly
 // one without a reply: 51 of them and the link is found lost. A stop then heading the
 // queue (a lost link's) goes out a frame's gap after the tick that finds it due,
 // whatever the line carries.
-TEST(LineTimingSerial, ALineThatNeverFallsQuietIsLostInItsTicksAndAStopGoesThroughIt)
+TEST_F(LineTimingSerial, ALineThatNeverFallsQuietIsLostInItsTicksAndAStopGoesThroughIt)
 {
-    FLinkRuntime rt;
-    QStringList queue;
-    LinkScheduler s(rt, queue);
-    StepWire wire(rt, 9600);
     const qint64 gap = LinkScheduler::FrameGapUs(9600);
     qint64 lostAt = -1;
     for (qint64 us = 0; us <= 8000000; us += 1000) {
@@ -850,12 +862,8 @@ TEST(LineTimingSerial, ALineThatNeverFallsQuietIsLostInItsTicksAndAStopGoesThrou
 // (a TCP connection loses none): it is read past, and the frame's own answer, still
 // awaited, is the answer. No repeat goes out, so no second answer of this frame comes
 // to be taken for the next one's. (On the pair: AReplyRefusedOnItsHeader...)
-TEST(LineTimingTcp, ALateAnswerOfAnotherSizeIsReadPast)
+TEST_F(LineTimingTcp, ALateAnswerOfAnotherSizeIsReadPast)
 {
-    FLinkRuntime rt;
-    QStringList queue;
-    LinkScheduler s(rt, queue);
-    StepWire wire(rt, 0);
     s.tick(wire);
     wire.now = 3000;
     s.Heard(wire, 9);
