@@ -226,12 +226,15 @@ void LinkScheduler::Parsed(Wire& wire)
     // machine for a tick per frame just where it changes its course (the yield, the
     // break). Nor does a stop that heads the queue wait for the tick, nor a command word
     // that moves the machine once the status reply it waited for has come (HeadDue):
-    // the step changes as soon as the controller was read. And after an exchange that
-    // outlasted a tick (a slow line with a short tick) the next frame follows once the
-    // line is quiet: the line is kept busy, never crossed. The polls otherwise keep the
-    // tick's pace.
+    // the step changes as soon as the controller was read. Nor does a read the queue
+    // asked for (the read-back of the controller's points after a connect, each read
+    // twice): the status polls, which the samples come from, wait until it is all in.
+    // And after an exchange that outlasted a tick (a slow line with a short tick) the
+    // next frame follows once the line is quiet: the line is kept busy, never crossed.
+    // The polls otherwise keep the tick's pace.
+    const bool queuedRead = !echo && CompactFrameText(rt_.LastFrame) != CompactFrameText(p.statusPoll);
     if (answered)
-        goOn_ = echo || HeadDue() || (p.baudRate > 0 && rt_.TicksSinceSend >= 2);
+        goOn_ = echo || queuedRead || HeadDue() || (p.baudRate > 0 && rt_.TicksSinceSend >= 2);
     const qint64 quiet = std::max(wire.nowUs(), quietAt(p));
     if (settling_ && !(goOn_ && HeadIsStop(queue_)))
         wire.wakeAt(settledAtUs(wire, p));

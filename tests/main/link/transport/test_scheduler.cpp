@@ -457,7 +457,7 @@ protected:
             queue << BuildReadRegsFrame(quint16(72 + 2 * i), 28);
     }
 
-    static constexpr int frames = 1200;
+    static constexpr int frames = 25000;
     FLinkRuntime rt;
     QStringList queue;
     LinkScheduler s{rt, queue};
@@ -486,10 +486,9 @@ TEST_P(Gateway, EachAnswerIsTakenForTheFrameItAnswers)
         EXPECT_GT(wire.requests, sentFrames);
     else
         EXPECT_EQ(wire.requests, sentFrames) << "a frame whose answer was only late was sent again";
-    // A frame at the first tick after its answer: the answers keep coming at the pace
+    // The next read as soon as the answer is in: the answers keep coming at the pace
     // they can, the odd frame costing a second at most.
-    const double perFrame = std::ceil((c.lateMs + 1) / c.tickMs) * c.tickMs;
-    EXPECT_GE(sentFrames, int((20000 - 1000) / perFrame) - 2);
+    EXPECT_GE(sentFrames, int((20000 - 1000) / (c.lateMs + 1)) - 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
