@@ -232,9 +232,10 @@ void LinkScheduler::Parsed(Wire& wire)
     // And after an exchange that outlasted a tick (a slow line with a short tick) the
     // next frame follows once the line is quiet: the line is kept busy, never crossed.
     // The polls otherwise keep the tick's pace.
-    const bool queuedRead = !echo && CompactFrameText(rt_.LastFrame) != CompactFrameText(p.statusPoll);
-    if (answered)
+    if (answered) {
+        const bool queuedRead = !echo && CompactFrameText(rt_.LastFrame) != CompactFrameText(p.statusPoll);
         goOn_ = echo || queuedRead || HeadDue() || (p.baudRate > 0 && rt_.TicksSinceSend >= 2);
+    }
     const qint64 quiet = std::max(wire.nowUs(), quietAt(p));
     if (settling_ && !(goOn_ && HeadIsStop(queue_)))
         wire.wakeAt(settledAtUs(wire, p));
