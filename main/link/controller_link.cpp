@@ -249,6 +249,14 @@ void ControllerLink::waitForPortClaim(const QString& device)
     const plat::PortClaimant claimant = plat::WhoClaimsPort(dev, guardName);
     if (claimant == plat::PortClaimant::Nobody)
         return;
+    if (claimant == plat::PortClaimant::Guard && reopening_) {
+        // The program's own port, reopened after a time-out: what holds it is its own
+        // guard's copy on its way out (let go, or ended for not answering on a busy
+        // computer), no guard writing the stop of a program that ended. Waiting for it
+        // would hold up the run's end and its stop for seconds.
+        LinkLog(QStringLiteral("串口 %1 仍由本程序的链路守护程序占用，不等待其释放").arg(device));
+        return;
+    }
     if (claimant == plat::PortClaimant::Other) {
         LinkLog(QStringLiteral("串口 %1 已被其他程序锁定").arg(device));
         std::fprintf(stderr, "Kalmora: %s is locked by another program\n", dev.c_str());
@@ -806,7 +814,9 @@ void ControllerLink::timedOut()
     }
     switch (transport()->kind()) {
     case ControllerTransport::Kind::Serial:
+        reopening_ = true;
         OpenComPort(LinkStatus.ComIdx, LinkTickMs());
+        reopening_ = false;
         if (rt.CalibWait != 2)
             QueueReadBack();
         rt.NoReplyTicks = 0;

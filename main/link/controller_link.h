@@ -274,6 +274,7 @@ private:
     int hidGuardFd_ = -1;
     QString hidGuardPath_;
     bool drivingCheckPending_ = false;
+    bool reopening_ = false; // the serial port is reopened after a time-out
     Hook<bool()> programDrives_{"ControllerLink.ProgramDrivesCheck"};
     Hook<void()> postConnectCheck_{"ControllerLink.PostConnectCheck"};
     Hook<void()> linkLost_{"ControllerLink.LinkLostHandler"};
