@@ -614,7 +614,9 @@ protected:
 
 // Garbled replies in a row: each is asked for again once the line has been quiet for
 // the frame's silence after its last byte (over TCP at once), never within it, up to
-// QuickRepeats of them; a controller whose replies stay garbled is asked at the ticks.
+// QuickRepeats of them, and beyond them only while the answer can still come within a
+// tick of the first (answers 85 ms apart cannot); a controller whose replies stay
+// garbled is then asked at the ticks.
 TEST_P(LineTiming, ARefusedReplyIsAskedAgainOnceTheLineIsQuiet)
 {
     Tick(0);
