@@ -32,12 +32,28 @@ QString FaultPlan::Describe(double now) const
         parts << QStringLiteral("wildposi %1x%2").arg(wildPosiMm).arg(wildPosiLeft);
     if (stopAfterReg >= 0)
         parts << QStringLiteral("stopafter %1:%2").arg(stopAfterReg).arg(stopAfterCode);
+    if (lateLeft != 0)
+        parts << QStringLiteral("late %1ms%2%3")
+                     .arg(lateMs)
+                     .arg(lateLeft > 0 ? QStringLiteral("x%1").arg(lateLeft) : QString())
+                     .arg(lateStart >= 0 ? QStringLiteral("@%1").arg(lateStart) : QString());
+    if (lineNoiseUntil >= 0)
+        parts << QStringLiteral("linenoise/%1ms").arg(lineNoiseEveryMs);
     if (dropOnNext)
         parts << QStringLiteral("drop");
     return parts.isEmpty() ? QStringLiteral("none") : parts.join(QLatin1Char(','));
 }
 
-QString ApplyFaultCommand(const QStringList& w, double now, FaultPlan* plan, bool* dropNow)
+bool FaultPlan::TakeLate(int readStart)
+{
+    if (lateLeft == 0 || (lateStart >= 0 && readStart != lateStart))
+        return false;
+    if (lateLeft > 0)
+        --lateLeft;
+    return true;
+}
+
+QString ApplyFaultCommand(const QStringList& w, double now, FaultPlan* plan, bool* dropNow, double wallNow)
 {
     if (dropNow)
         *dropNow = false;
@@ -71,6 +87,22 @@ QString ApplyFaultCommand(const QStringList& w, double now, FaultPlan* plan, boo
         plan->splitChunks = a;
         plan->splitLeft = b;
         plan->splitGapMs = c;
+        return QString();
+    }
+    if (what == QLatin1String("late")) {
+        // COUNT 0 (the default): every reply until "late 0" or "clear".
+        if (w.size() < 2 || w.size() > 4 || !ToInt(w, 1, 0, &a) || !ToInt(w, 2, 0, &b) || !ToInt(w, 3, -1, &c, -1))
+            return QStringLiteral("usage: late MS [COUNT [REGISTER]]");
+        plan->lateMs = a;
+        plan->lateLeft = a == 0 ? 0 : b == 0 ? -1 : b;
+        plan->lateStart = c;
+        return QString();
+    }
+    if (what == QLatin1String("linenoise")) {
+        if (w.size() < 2 || w.size() > 3 || !ToInt(w, 1, 0, &a) || !ToInt(w, 2, 2, &b, 1))
+            return QStringLiteral("usage: linenoise MS [EVERYMS]");
+        plan->lineNoiseUntil = a > 0 ? wallNow + a / 1000.0 : -1;
+        plan->lineNoiseEveryMs = b;
         return QString();
     }
     if (what == QLatin1String("wildposi")) {
@@ -115,6 +147,11 @@ std::vector<std::pair<QString, QString>> FaultCommandHelp()
         {QStringLiteral("badcrc [COUNT]"), QStringLiteral("a wrong CRC on the next COUNT replies")},
         {QStringLiteral("split CHUNKS [COUNT] [GAPMS]"),
          QStringLiteral("the next COUNT replies in CHUNKS pieces, GAPMS real ms apart")},
+        {QStringLiteral("late MS [COUNT [REGISTER]]"),
+         QStringLiteral("the next COUNT replies (0: every one; to reads from REGISTER only) handed on MS real ms "
+                        "late, the ones after them in order")},
+        {QStringLiteral("linenoise MS [EVERYMS]"),
+         QStringLiteral("for MS real ms a stray byte on the line every EVERYMS ms (2), replies colliding with it")},
         {QStringLiteral("wildposi MM [COUNT]"), QStringLiteral("the next COUNT replies read the position MM mm off")},
         {QStringLiteral("stopafter REGISTER CODE"),
          QStringLiteral("another client's stop CODE in register 28 right after the next write of REGISTER")},

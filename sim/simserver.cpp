@@ -339,7 +339,7 @@ void SimServer::OnBytes(Connection& conn, const QByteArray& bytes)
         }
         QByteArray reply = WildPositionAnswer(*request);
         if (!reply.isEmpty()) {
-            SendReply(conn, reply);
+            SendReply(conn, *request, reply);
             LogServedSample(*request, reply);
             StopAfterWrite(*request, reply);
         }
@@ -387,13 +387,40 @@ QByteArray SimServer::WildPositionAnswer(const QByteArray& request)
     return reply;
 }
 
-void SimServer::SendReply(Connection& conn, QByteArray reply)
+double SimServer::WallSeconds() const
+{
+    return wall_.isValid() ? double(wall_.elapsed()) / 1000.0 : 0;
+}
+
+void SimServer::StrayByte()
+{
+    if (!(faults_.lineNoiseUntil > WallSeconds())) {
+        faults_.lineNoiseUntil = -1;
+        lineNoise_->stop();
+        Log(QStringLiteral("EVENT line noise over after %1 stray bytes").arg(strayBytes_));
+        return;
+    }
+    // Never the slave's address: a reader that looks for it skips the byte.
+    const QByteArray stray = GarbageBytes(strayBytes_ % 6 + 1).right(1);
+    ++strayBytes_;
+    if (ptyConn_)
+        ptyConn_->write(stray);
+    for (auto it = tcpConns_.begin(); it != tcpConns_.end(); ++it)
+        it.value()->write(stray);
+}
+
+void SimServer::SendReply(Connection& conn, const QByteArray& request, QByteArray reply)
 {
     QStringList notes;
     if (faults_.badCrcLeft > 0) {
         --faults_.badCrcLeft;
         reply[reply.size() - 2] = char(reply[reply.size() - 2] ^ 0xFF);
         notes << QStringLiteral("badcrc");
+    }
+    if (faults_.lineNoiseUntil > WallSeconds()) {
+        // A stray byte of the noise lands in the reply on the line.
+        reply[reply.size() / 2] = char(reply[reply.size() / 2] ^ 0x5A);
+        notes << QStringLiteral("collided");
     }
     if (faults_.garbageLeft > 0) {
         --faults_.garbageLeft;
@@ -406,24 +433,33 @@ void SimServer::SendReply(Connection& conn, QByteArray reply)
         chunks = std::min<int>(faults_.splitChunks, int(reply.size()));
         notes << QStringLiteral("split %1").arg(chunks);
     }
+    // A gateway that hands a reply on late keeps the order of the replies: one that
+    // follows a late one waits for it.
+    const bool reads = request.size() >= 6 && uint8_t(request[1]) == 3;
+    const int readStart = reads ? (uint8_t(request[2]) << 8) | uint8_t(request[3]) : -1;
+    const qint64 nowMs = wall_.isValid() ? wall_.elapsed() : 0;
+    qint64 at = nowMs;
+    if (faults_.TakeLate(readStart)) {
+        at += faults_.lateMs;
+        notes << QStringLiteral("late %1").arg(faults_.lateMs);
+    }
+    at = std::max(at, conn.queuedUntilMs);
     Log(QStringLiteral("OUT ") + HexText(reply)
         + (notes.isEmpty() ? QString() : QStringLiteral(" # ") + notes.join(QStringLiteral(", "))));
-    if (chunks <= 1) {
-        conn.write(reply);
-        return;
-    }
     const int size = int(reply.size());
     auto write = conn.write;
+    QObject* guard = conn.guard.data();
     for (int k = 0; k < chunks; ++k) {
         const int from = size * k / chunks;
         const QByteArray piece = reply.mid(from, size * (k + 1) / chunks - from);
-        if (k == 0) {
+        const qint64 due = at + qint64(faults_.splitGapMs) * k;
+        if (due <= nowMs)
             write(piece);
-            continue;
-        }
-        if (QObject* guard = conn.guard.data())
-            QTimer::singleShot(faults_.splitGapMs * k, guard, [write, piece] { write(piece); });
+        else if (guard)
+            QTimer::singleShot(int(due - nowMs), Qt::PreciseTimer, guard, [write, piece] { write(piece); });
     }
+    if (at > nowMs)
+        conn.queuedUntilMs = at + qint64(faults_.splitGapMs) * (chunks - 1);
 }
 
 void SimServer::LogServedSample(const QByteArray& request, const QByteArray& reply)
@@ -582,11 +618,23 @@ QString SimServer::Execute(const QString& line)
         return QStringLiteral("ok");
     }
     bool dropNow = false;
-    const QString err = ApplyFaultCommand(w, m.Time(), &faults_, &dropNow);
+    const QString err = ApplyFaultCommand(w, m.Time(), &faults_, &dropNow, WallSeconds());
     if (!err.isEmpty())
         return QStringLiteral("error ") + err;
     if (dropNow)
         DropAll();
+    if (faults_.lineNoiseUntil > WallSeconds()) {
+        if (!lineNoise_) {
+            lineNoise_ = new QTimer(this);
+            lineNoise_->setTimerType(Qt::PreciseTimer);
+            connect(lineNoise_, &QTimer::timeout, this, &SimServer::StrayByte);
+        }
+        strayBytes_ = 0;
+        lineNoise_->start(faults_.lineNoiseEveryMs);
+        Log(QStringLiteral("EVENT line noise: a stray byte every %1 ms").arg(faults_.lineNoiseEveryMs));
+    } else if (lineNoise_) {
+        lineNoise_->stop();
+    }
     return QStringLiteral("ok");
 }
 

@@ -98,11 +98,16 @@ private:
         std::function<void(const QByteArray&)> write;
         std::function<void()> drop;
         QPointer<QObject> guard; // chunks of a split reply die with it
+        qint64 queuedUntilMs = 0; // wall ms the last reply held back goes out: none overtakes it
     };
 
     void Tick();
     void OnBytes(Connection& conn, const QByteArray& bytes);
-    void SendReply(Connection& conn, QByteArray reply);
+    // The reply to `request`, with the faults the plan holds for it.
+    void SendReply(Connection& conn, const QByteArray& request, QByteArray reply);
+    // The line noise's next stray byte, on every wire, while the fault lasts.
+    void StrayByte();
+    double WallSeconds() const;
     // The controller's answer, the position read wild when the plan has one to serve.
     QByteArray WildPositionAnswer(const QByteArray& request);
     void LogServedSample(const QByteArray& request, const QByteArray& reply);
@@ -129,6 +134,8 @@ private:
     qint64 lastWallMs_ = 0;
     qint64 lastWallNs_ = 0;
     QTimer* clock_ = nullptr;
+    QTimer* lineNoise_ = nullptr;
+    int strayBytes_ = 0;
 
     QTcpServer* tcp_ = nullptr;
     QHash<QTcpSocket*, std::shared_ptr<Connection>> tcpConns_;

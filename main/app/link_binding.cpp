@@ -18,6 +18,7 @@
 #include "main/link/commands.h"
 #include "main/link/controller_link.h"
 #include "main/link/linkruntime.h"
+#include "main/link/readback_check.h"
 #include "main/run/remote_record.h"
 #include "main/run/test_run.h"
 #include "main/testtypes/run_params.h"
@@ -76,6 +77,16 @@ MainWindowLinkBinding::MainWindowLinkBinding(TFrm_main& window, ControllerLink& 
     // The machine stands under the specimen by a stop the program did not send: the
     // specimen ends there unfinished, never by its type's own end.
     connect(&link_, &ControllerLink::StoppedByOther, &run_, &TestRun::StoppedByOther);
+    // The controller's points could not be read back reliably: no specimen runs on
+    // them, and whoever starts one learns why. Told once the reply's handling is over
+    // (a box opened inside it would run the link's ticks in its own loop).
+    connect(
+        &link_, &ControllerLink::ReadBackUnconfirmed, this,
+        [this] {
+            EndSpecimenRunningOnIt();
+            Prompt()->SetTitleStr(kTipCaption, ReadBackCheck::UnconfirmedText(), 1);
+        },
+        Qt::QueuedConnection);
 
     // Service: the link scheduler stops (and starts again), the display with it.
     connect(w_.BitBtn1, &QPushButton::clicked, this, [this] {
@@ -115,16 +126,25 @@ void MainWindowLinkBinding::ReleaseCylinderButtons()
             b->setChecked(false);
 }
 
+void MainWindowLinkBinding::EndSpecimenRunningOnIt()
+{
+    if (run_.SpecimenDrives())
+        run_.EndSpecimen(SpecimenEnd::Cause::StartAbandoned);
+}
+
 void MainWindowLinkBinding::PostConnectCheck()
 {
     MainWindowServices& s = w_.Services();
-    if (!CompareCalibration()) {
+    const bool calibAgrees = CompareCalibration();
+    const QString name = CheckCtrlParamsConsistent(ControlParamIniPath());
+    if (!calibAgrees || !name.isEmpty())
+        EndSpecimenRunningOnIt();
+    if (!calibAgrees) {
         Prompt()->SetTitleStr(kTipCaption, QStringLiteral("软件标定点和控制器标定点数据不一致，请确认！"), 1);
         w_.HideTestChooser();
         if (CalibScreenOpen == 0 && s.CalibPoints)
             s.CalibPoints();
     }
-    const QString name = CheckCtrlParamsConsistent(ControlParamIniPath());
     if (!name.isEmpty()) {
         Prompt()->SetTitleStr(kTipCaption, QStringLiteral("【") + name + QStringLiteral("】的软件和控制器参数不一致，请确认！"),
                               1);

@@ -47,10 +47,17 @@ public:
 
     // After every (re)connect, once the controller's points and settings are read
     // back: tells the operator where software and controller disagree, and opens
-    // the test controls.
+    // the test controls. A specimen started meanwhile (the other program starts as
+    // soon as the link answers) ends first where they disagree.
     void PostConnectCheck();
 
 private:
+    // Before the operator or the other program is told that the link's calibration
+    // cannot be trusted: a specimen that runs on it ends through the run's one end,
+    // its start abandoned and the machine stopped first, so nobody reads 失败 of a
+    // machine still loading.
+    void EndSpecimenRunningOnIt();
+
     TFrm_main& w_;
     ControllerLink& link_;
     TestRun& run_;

@@ -275,6 +275,14 @@ void ControllerLink::waitForPortClaim(const QString& device)
     const plat::PortClaimant claimant = plat::WhoClaimsPort(dev, guardName);
     if (claimant == plat::PortClaimant::Nobody)
         return;
+    if (claimant == plat::PortClaimant::Guard && reopening_) {
+        // The program's own port, reopened after a time-out: what holds it is its own
+        // guard's copy on its way out (let go, or ended for not answering on a busy
+        // computer), no guard writing the stop of a program that ended. Waiting for it
+        // would hold up the run's end and its stop for seconds.
+        LinkLog(QStringLiteral("串口 %1 仍由本程序的链路守护程序占用，不等待其释放").arg(device));
+        return;
+    }
     if (claimant == plat::PortClaimant::Other) {
         LinkLog(QStringLiteral("串口 %1 已被其他程序锁定").arg(device));
         std::fprintf(stderr, "Kalmora: %s is locked by another program\n", dev.c_str());
@@ -856,7 +864,9 @@ void ControllerLink::timedOut()
     }
     switch (transport()->kind()) {
     case ControllerTransport::Kind::Serial:
+        reopening_ = true;
         OpenComPort(LinkStatus.ComIdx, LinkTickMs());
+        reopening_ = false;
         if (rt.CalibWait != 2)
             QueueReadBack();
         rt.NoReplyTicks = 0;
@@ -1002,7 +1012,7 @@ void ControllerLink::parseBuffered(const QByteArray& chunk)
         case ReplyAssembler::Outcome::Refused:
             if (usb)
                 LinkLog(QStringLiteral("has_r_count:%1").arg(ev.remaining));
-            onRefused(chunk, ev.owed);
+            onRefused(chunk, ev.owed, ev.otherSize);
             break;
         case ReplyAssembler::Outcome::BadEcho:
             if (!usb)
@@ -1026,8 +1036,10 @@ void ControllerLink::onReadReply(const QByteArray& reply, int remaining)
         return;
     }
     setLabel(OnlineText);
+    const bool usb = transport()->kind() == ControllerTransport::Kind::UsbHid;
     // The reply to the last read of the read-back: the post-connect checks follow.
-    if (rt.CalibWait == 2 && startReg == Reg::ExtnInUse) {
+    // (Over USB each report is answered in its own sequence.)
+    if (rt.CalibWait == 2 && startReg == Reg::ExtnInUse && usb) {
         tmAfter_.start(timings_.postConnectMs);
         rt.CalibWait = 0;
         LinkLog(QStringLiteral(".............tm_after.Open"));
@@ -1037,10 +1049,50 @@ void ControllerLink::onReadReply(const QByteArray& reply, int remaining)
         stopIfFoundDriving();
         watchForeignStop();
     }
-    if (remaining == 0 && transport()->kind() == ControllerTransport::Kind::UsbHid)
+    if (remaining == 0 && usb)
         removeUsbHeadIfDone();
+    if (rt.CalibWait == 2 && !usb)
+        checkReadBack(startReg, reply);
     onGoodReply();
     emit ReadReplyApplied(startReg, (reply.size() - 5) / 4);
+}
+
+void ControllerLink::checkReadBack(int startReg, const QByteArray& reply)
+{
+    FLinkRuntime& rt = LinkRuntime;
+    switch (readBack_.Answered(startReg, reply)) {
+    case ReadBackCheck::Verdict::NotOurs:
+        return;
+    case ReadBackCheck::Verdict::ReadAgain: {
+        // At once, before the rest of the read-back; a stop heading the queue first.
+        int at = 0;
+        while (at < CommandQueue.size() && WritesStop(CommandQueue[at]))
+            ++at;
+        CommandQueue.insert(at, BuildReadRegsFrame(quint16(startReg), quint16((reply.size() - 5) / 2)));
+        return;
+    }
+    case ReadBackCheck::Verdict::Confirmed:
+        if (startReg != Reg::ExtnInUse)
+            return;
+        readBack_.Forget();
+        rt.ReadBackUnconfirmed = false;
+        tmAfter_.start(timings_.postConnectMs);
+        rt.CalibWait = 0;
+        LinkLog(QStringLiteral(".............tm_after.Open"));
+        return;
+    case ReadBackCheck::Verdict::Unconfirmed: {
+        readBack_.Forget();
+        rt.ReadBackUnconfirmed = true;
+        rt.CalibWait = 0;
+        // The rest of this read-back confirms nothing any more.
+        const QStringList frames = CalibReadBackFrames();
+        CommandQueue.removeIf([&frames](const QString& f) { return frames.contains(f); });
+        LinkLog(QStringLiteral("读回寄存器 %1 起的数据连续 %2 次不一致：").arg(startReg).arg(ReadBackCheck::MaxReads)
+                + ReadBackCheck::UnconfirmedText());
+        emit ReadBackUnconfirmed(startReg);
+        return;
+    }
+    }
 }
 
 void ControllerLink::onGoodReply(bool echo)
@@ -1055,12 +1107,12 @@ void ControllerLink::onGoodReply(bool echo)
         emit BaudRateWrittenBack(LinkStatus.BaudRate);
 }
 
-void ControllerLink::onRefused(const QByteArray& chunk, int owed)
+void ControllerLink::onRefused(const QByteArray& chunk, int owed, bool otherSize)
 {
     // (Over USB the reports carry their own sequence, and a refused one is repeated
     // with its command as the device expects.)
     if (transport()->kind() != ControllerTransport::Kind::UsbHid)
-        scheduler_.AnswerRefused(*this, owed);
+        scheduler_.AnswerRefused(*this, owed, otherSize);
     const QString hex = FrameBytesToText(chunk);
     LinkLog(QStringLiteral("---CRC Error > ") + hex);
     // The day's entry of the log keeps the last refused reply. Its file is replaced and

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "main/link/link_scheduler.h"
+#include "main/link/readback_check.h"
 #include "main/link/reply_assembler.h"
 #include "main/link/transport_hid.h"
 #include "main/link/transport_serial.h"
@@ -174,6 +175,10 @@ signals:
     void GuardMissing(const QString& why);
     // A good read reply was stored from register `startReg` on (`singles` values).
     void ReadReplyApplied(int startReg, int singles);
+    // The read-back after a connect could not be confirmed (ReadBackCheck): no two
+    // answers in a row to the read from `startReg` agreed. No post-connect checks
+    // follow, and LinkRuntime.ReadBackUnconfirmed holds until a read-back is.
+    void ReadBackUnconfirmed(int startReg);
     // TM_after has started the post-connect checks.
     void PostConnectStarted();
     // The controller echoed a write that began at register `startReg`: the value
@@ -205,10 +210,13 @@ private:
     void onWireLost(ControllerTransport* wire);
     void linkLost();
     void onReadReply(const QByteArray& reply, int remaining);
+    // A read of the post-connect read-back answered (serial and TCP): read again
+    // until two answers agree; the last read confirmed starts the post-connect checks.
+    void checkReadBack(int startReg, const QByteArray& reply);
     // `echo`: a write's echo (else a read reply).
     void onGoodReply(bool echo = false);
-    // `owed`: bytes of the refused answer still to come (ReplyAssembler::Event).
-    void onRefused(const QByteArray& chunk, int owed = 0);
+    // `owed`, `otherSize`: as ReplyAssembler::Event has them.
+    void onRefused(const QByteArray& chunk, int owed = 0, bool otherSize = false);
     void removeUsbHeadIfDone();
     // Writes the communication log's entry of the last refused reply: at once when
     // `burstOver` (a good reply came), else at the second tick it waited.
@@ -251,6 +259,7 @@ private:
     Timings timings_;
     LinkScheduler scheduler_;
     ReplyAssembler assembler_;
+    ReadBackCheck readBack_;
     QString label_;
     int expectReadRegs_ = -1;
     bool hidLinkOpen_ = false;
@@ -277,6 +286,7 @@ private:
     int hidGuardFd_ = -1;
     QString hidGuardPath_;
     bool drivingCheckPending_ = false;
+    bool reopening_ = false; // the serial port is reopened after a time-out
     Hook<bool()> programDrives_{"ControllerLink.ProgramDrivesCheck"};
     Hook<void()> postConnectCheck_{"ControllerLink.PostConnectCheck"};
     Hook<void()> linkLost_{"ControllerLink.LinkLostHandler"};

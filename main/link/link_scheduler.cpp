@@ -33,14 +33,66 @@ qint64 LinkScheduler::FrameGapUs(int baud)
     return baud > 0 ? (35LL * 1000000 + baud - 1) / baud : 0;
 }
 
-qint64 LinkScheduler::AnswerWindowMs(int baud, const QString& frame)
+namespace {
+
+// The frame and its reply on a line of `baud`, with the silence after each (µs).
+qint64 WireUs(int baud, const QString& frame)
 {
     if (baud <= 0)
-        return TurnaroundMs + LateReplyMarginMs;
+        return 0;
     const std::optional<QByteArray> bytes = FrameTextToBytes(frame);
     const qint64 wireBytes = (bytes ? bytes->size() : 0) + ExpectedReplyLength(frame);
-    const qint64 wireUs = (wireBytes * 10 * 1000000 + baud - 1) / baud + 2 * FrameGapUs(baud);
-    return (wireUs + 999) / 1000 + TurnaroundMs + LateReplyMarginMs;
+    return (wireBytes * 10 * 1000000 + baud - 1) / baud + 2 * LinkScheduler::FrameGapUs(baud);
+}
+
+} // namespace
+
+qint64 LinkScheduler::AnswerWindowMs(int baud, const QString& frame)
+{
+    return (WireUs(baud, frame) + 999) / 1000 + TurnaroundMs + LateReplyMarginMs;
+}
+
+qint64 LinkScheduler::TcpWindowMs(qint64 slowestUs, int repeatTicks, int tickMs)
+{
+    const qint64 least = TurnaroundMs + LateReplyMarginMs;
+    const qint64 most = std::max<qint64>(least, qint64(repeatTicks) * tickMs);
+    if (slowestUs < 0)
+        return most;
+    return std::clamp<qint64>((2 * slowestUs + 999) / 1000, least, most);
+}
+
+qint64 LinkScheduler::SlowestAnswerUs() const
+{
+    if (answers_ == 0)
+        return -1;
+    const int n = std::min<int>(answers_, AnswerTimesKept);
+    return *std::max_element(answerUs_.begin(), answerUs_.begin() + n);
+}
+
+qint64 LinkScheduler::windowUs(const Wire& wire, const ControllerTransport::Policy& p, const QString& frame) const
+{
+    if (p.baudRate > 0)
+        return AnswerWindowMs(p.baudRate, frame) * 1000;
+    return TcpWindowMs(SlowestAnswerUs(), p.repeatEveryTicks, wire.tickMs()) * 1000;
+}
+
+qint64 LinkScheduler::settledAtUs(const Wire& wire, const ControllerTransport::Policy& p) const
+{
+    // On the pair the answer of a controller that heard the repeat too begins within
+    // its turnaround after the last; over TCP it may take as long as any answer, and
+    // as long as the one that came took (it may be the first send's, late).
+    if (p.baudRate > 0)
+        return heardUs_ + FrameGapUs(p.baudRate) + TurnaroundMs * 1000LL;
+    return std::max(heardUs_ + windowUs(wire, p, rt_.LastFrame),
+                    sentUs_ + (heardUs_ - firstSentUs_) + LateReplyMarginMs * 1000LL);
+}
+
+qint64 LinkScheduler::exchangeUs(const ControllerTransport::Policy& p, const QString& frame) const
+{
+    const qint64 slowest = SlowestAnswerUs();
+    if (slowest >= 0)
+        return slowest;
+    return WireUs(p.baudRate, frame) + TurnaroundMs * 1000LL;
 }
 
 int LinkScheduler::RepeatTicks(const ControllerTransport::Policy& p, const QString& frame, int tickMs)
@@ -80,27 +132,18 @@ void LinkScheduler::Heard(Wire& wire, int bytes)
 
 void LinkScheduler::answerTaken(const ControllerTransport::Policy& p)
 {
-    if (rt_.AwaitedReplies <= 0 || p.ticksOnly) {
-        settling_ = false;
-        return;
-    }
-    // A TCP connection carries a late answer and the repeat's one after the other,
-    // and a frame sent meanwhile crosses neither: the answer is taken as the repeat's.
-    if (p.baudRate <= 0) {
-        rt_.AwaitedReplies = 0;
-        settling_ = false;
-        return;
-    }
-    // The answer of a controller that heard the repeat too begins within its
-    // turnaround after this one.
-    settling_ = true;
+    // Another send of this frame may still be answered: a frame sent before that
+    // answer is in would take it for its own (a TCP connection carries a late answer
+    // and the repeat's one after the other; on the pair the next frame would also
+    // collide with it).
+    settling_ = rt_.AwaitedReplies > 0 && !p.ticksOnly;
 }
 
 void LinkScheduler::settle(Wire& wire, const ControllerTransport::Policy& p)
 {
     if (!settling_)
         return;
-    if (rt_.AwaitedReplies > 0 && wire.nowUs() < heardUs_ + FrameGapUs(p.baudRate) + TurnaroundMs * 1000LL)
+    if (rt_.AwaitedReplies > 0 && wire.nowUs() < settledAtUs(wire, p))
         return;
     settling_ = false;
     rt_.AwaitedReplies = 0;
@@ -118,6 +161,13 @@ bool LinkScheduler::AnswerArrived(Wire& wire, bool echo)
     owed_ = 0;
     if (rt_.AwaitedReplies <= 0)
         return false;
+    if (rt_.AwaitedReplies == 1) {
+        // The last answer awaited is that of the frame sent last: its time tells
+        // how long answers take on this link.
+        answerUs_[size_t(answers_ % AnswerTimesKept)] = std::max<qint64>(0, wire.nowUs() - sentUs_);
+        ++answers_;
+        rt_.AnswerUs = SlowestAnswerUs();
+    }
     --rt_.AwaitedReplies;
     answerTaken(wire.policy());
     if (rt_.AwaitedReplies == 0 || settling_) {
@@ -127,31 +177,39 @@ bool LinkScheduler::AnswerArrived(Wire& wire, bool echo)
     return rt_.AwaitedReplies == 0;
 }
 
-void LinkScheduler::AnswerRefused(Wire& wire, int owed)
+void LinkScheduler::AnswerRefused(Wire& wire, int owed, bool otherSize)
 {
+    const ControllerTransport::Policy p = wire.policy();
+    owed_ = std::max(owed_, owed);
+    if (otherSize && p.baudRate <= 0)
+        return; // another frame's late answer: this one's is still to come
     if (rt_.ReplyDone || refused_ || rt_.AwaitedReplies <= 0)
         return;
     refused_ = true;
     unanswered_ = 0;
-    ++refusedInRow_;
-    owed_ = std::max(owed_, owed);
+    if (++refusedInRow_ == 1)
+        burstEndUs_ = wire.nowUs() + qint64(wire.tickMs()) * 1000;
     --rt_.AwaitedReplies;
-    answerTaken(wire.policy());
+    answerTaken(p);
     // The answer to a repeat that crossed a late reply is still to come.
     repeatNow_ = rt_.AwaitedReplies == 0;
 }
 
-bool LinkScheduler::quickRepeatDue(const ControllerTransport::Policy& p) const
+bool LinkScheduler::quickRepeatDue(const Wire& wire, const ControllerTransport::Policy& p) const
 {
     // Over TCP the rest of a refused answer comes whole soon after its head.
-    return !rt_.ReplyDone && repeatNow_ && refusedInRow_ <= QuickRepeats && (p.baudRate > 0 || owed_ == 0);
+    if (rt_.ReplyDone || !repeatNow_ || !(p.baudRate > 0 || owed_ == 0))
+        return false;
+    if (refusedInRow_ <= QuickRepeats)
+        return true;
+    return std::max(wire.nowUs(), quietAt(p)) + exchangeUs(p, rt_.LastFrame) <= burstEndUs_;
 }
 
 bool LinkScheduler::lostRepeatDue(Wire& wire, const ControllerTransport::Policy& p) const
 {
     if (rt_.ReplyDone || p.ticksOnly || unanswered_ != 1 || rt_.AwaitedReplies <= 0)
         return false;
-    return !rt_.LastFrame.isEmpty() && wire.nowUs() - sentUs_ >= AnswerWindowMs(p.baudRate, rt_.LastFrame) * 1000;
+    return !rt_.LastFrame.isEmpty() && wire.nowUs() - sentUs_ >= windowUs(wire, p, rt_.LastFrame);
 }
 
 void LinkScheduler::Parsed(Wire& wire)
@@ -168,19 +226,25 @@ void LinkScheduler::Parsed(Wire& wire)
     // machine for a tick per frame just where it changes its course (the yield, the
     // break). Nor does a stop that heads the queue wait for the tick, nor a command word
     // that moves the machine once the status reply it waited for has come (HeadDue):
-    // the step changes as soon as the controller was read. And after an exchange that
-    // outlasted a tick (a slow line with a short tick) the next frame follows once the
-    // line is quiet: the line is kept busy, never crossed. The polls otherwise keep the
-    // tick's pace.
-    if (answered)
-        goOn_ = echo || HeadDue() || (p.baudRate > 0 && rt_.TicksSinceSend >= 2);
+    // the step changes as soon as the controller was read. Nor does a read the queue
+    // asked for (the read-back of the controller's points after a connect, each read
+    // twice): the status polls, which the samples come from, wait until it is all in.
+    // And after an exchange that outlasted a tick (a slow line with a short tick) the
+    // next frame follows once the line is quiet: the line is kept busy, never crossed.
+    // The polls otherwise keep the tick's pace.
+    if (answered) {
+        const bool queuedRead = !echo && CompactFrameText(rt_.LastFrame) != CompactFrameText(p.statusPoll);
+        goOn_ = echo || queuedRead || HeadDue() || (p.baudRate > 0 && rt_.TicksSinceSend >= 2);
+    }
     const qint64 quiet = std::max(wire.nowUs(), quietAt(p));
     if (settling_ && !(goOn_ && HeadIsStop(queue_)))
-        wire.wakeAt(heardUs_ + FrameGapUs(p.baudRate) + TurnaroundMs * 1000LL);
+        wire.wakeAt(settledAtUs(wire, p));
     else if (goOn_ && rt_.ReplyDone)
         wire.wakeAt(quiet);
-    else if (quickRepeatDue(p))
+    else if (quickRepeatDue(wire, p))
         wire.wakeAt(quiet);
+    else if (tickHeld_ && stopHeldUs_ >= 0)
+        wire.wakeAt(std::max(wire.nowUs(), heldUntil(p))); // bytes heard meanwhile do not hold a stop longer
 }
 
 void LinkScheduler::Wake(Wire& wire)
@@ -189,18 +253,20 @@ void LinkScheduler::Wake(Wire& wire)
         return;
     const ControllerTransport::Policy p = wire.policy();
     settle(wire, p);
-    const bool held = std::exchange(tickHeld_, false);
+    const bool held = tickHeld_;
     const bool free = rt_.ReplyDone && (rt_.AwaitedReplies == 0 || HeadIsStop(queue_));
     const bool lost = lostRepeatDue(wire, p);
-    if (held || lost || quickRepeatDue(p) || (goOn_ && free))
-        run(wire, lost);
+    if (held || lost || quickRepeatDue(wire, p) || (goOn_ && free))
+        run(wire, lost, false);
 }
 
 void LinkScheduler::Forget()
 {
-    refused_ = repeatNow_ = settling_ = goOn_ = tickHeld_ = false;
+    // (The answer times measured are the line's, and stay.)
+    refused_ = repeatNow_ = settling_ = goOn_ = tickHeld_ = heldCounted_ = false;
     answeredHere_ = echoHere_ = false;
     refusedInRow_ = unanswered_ = owed_ = 0;
+    stopHeldUs_ = -1;
 }
 
 void LinkScheduler::send(Wire& wire, const ControllerTransport::Policy& p, const QString& frame, bool repeat)
@@ -209,8 +275,11 @@ void LinkScheduler::send(Wire& wire, const ControllerTransport::Policy& p, const
     rt_.TicksSinceSend = 0;
     refused_ = repeatNow_ = goOn_ = settling_ = false;
     owed_ = 0;
+    stopHeldUs_ = -1;
     unanswered_ = repeat ? unanswered_ + 1 : 1;
     sentUs_ = wire.nowUs();
+    if (!repeat)
+        firstSentUs_ = sentUs_;
     awaitWindow(wire, p);
 }
 
@@ -219,36 +288,78 @@ void LinkScheduler::awaitWindow(Wire& wire, const ControllerTransport::Policy& p
     // Woken when the answer window has passed: a frame lost on the way goes again
     // then, not at a tick up to a tick later.
     if (!p.ticksOnly && unanswered_ == 1 && !rt_.LastFrame.isEmpty())
-        wire.wakeAt(sentUs_ + AnswerWindowMs(p.baudRate, rt_.LastFrame) * 1000);
+        wire.wakeAt(sentUs_ + windowUs(wire, p, rt_.LastFrame));
+}
+
+bool LinkScheduler::stopThroughBusyLine(Wire& wire, const ControllerTransport::Policy& p)
+{
+    const bool due = rt_.ReplyDone ? HeadIsStop(queue_) && rt_.ManualMode != 1 : WritesStop(rt_.LastFrame);
+    if (!due || p.baudRate <= 0) {
+        stopHeldUs_ = -1;
+        return false;
+    }
+    if (stopHeldUs_ < 0)
+        stopHeldUs_ = wire.nowUs();
+    return wire.nowUs() >= stopHeldUs_ + FrameGapUs(p.baudRate);
+}
+
+qint64 LinkScheduler::heldUntil(const ControllerTransport::Policy& p) const
+{
+    const qint64 quiet = quietAt(p);
+    return stopHeldUs_ >= 0 ? std::min(quiet, stopHeldUs_ + FrameGapUs(p.baudRate)) : quiet;
+}
+
+void LinkScheduler::countRun(bool atTick, bool counted)
+{
+    // Only the ticks count towards a silence: a frame sent between them (a refused
+    // reply asked again, the next write after an echo) is no tick.
+    if (atTick)
+        ++rt_.NoReplyTicks;
+    if (!counted)
+        CountTick(rt_.TicksSinceSend);
+}
+
+void LinkScheduler::timeOut(Wire& wire)
+{
+    // The wire is recovered (reopened, reconnected): nothing sent before is still
+    // coming, and the next tick repeats the frame at once.
+    rt_.AwaitedReplies = 0;
+    rt_.TicksSinceSend = FLinkRuntime::NothingOnTheWay;
+    settling_ = tickHeld_ = heldCounted_ = false;
+    stopHeldUs_ = -1;
+    wire.timedOut();
 }
 
 void LinkScheduler::tick(Wire& wire)
 {
-    run(wire, false);
+    run(wire, false, true);
 }
 
-void LinkScheduler::run(Wire& wire, bool lost)
+void LinkScheduler::run(Wire& wire, bool lost, bool atTick)
 {
     if (!wire.ready())
         return;
     const ControllerTransport::Policy p = wire.policy();
+    // A tick held for the line's quiet was counted when it came.
+    const bool counted = std::exchange(heldCounted_, false) && !atTick;
     tickHeld_ = false;
-    const qint64 quiet = quietAt(p);
-    if (quiet > wire.nowUs()) {
+    if (quietAt(p) > wire.nowUs() && !stopThroughBusyLine(wire, p)) {
         // Within the silence that ends the last byte heard (or before the rest of a
-        // refused answer can have passed): the tick runs when the line is quiet, and
-        // is counted then.
+        // refused answer can have passed): the run waits until the line is quiet. A
+        // tick counts now all the same, as one without a reply: a line that never
+        // falls quiet is found lost in its ticks as a silent one is.
+        if (atTick && rt_.NoReplyTicks > OfflineAfterTicks) {
+            timeOut(wire);
+            return;
+        }
+        countRun(atTick, counted);
         tickHeld_ = true;
-        wire.wakeAt(quiet);
+        heldCounted_ = true;
+        wire.wakeAt(heldUntil(p));
         return;
     }
     if (rt_.NoReplyTicks > OfflineAfterTicks) {
-        // The wire is recovered (reopened, reconnected): nothing sent before is
-        // still coming, and the next tick repeats the frame at once.
-        rt_.AwaitedReplies = 0;
-        rt_.TicksSinceSend = FLinkRuntime::NothingOnTheWay;
-        settling_ = false;
-        wire.timedOut();
+        timeOut(wire);
         return;
     }
     settle(wire, p);
@@ -261,8 +372,8 @@ void LinkScheduler::run(Wire& wire, bool lost)
         // the machine would drive on meanwhile (a crossed stop is repeated as any frame
         // is). The tick runs again once the line has stayed quiet.
         tickHeld_ = settling_;
-        ++rt_.NoReplyTicks;
-        CountTick(rt_.TicksSinceSend);
+        heldCounted_ = settling_;
+        countRun(atTick, counted);
         return;
     }
     if (rt_.ReplyDone) {
@@ -293,6 +404,5 @@ void LinkScheduler::run(Wire& wire, bool lost)
         awaitWindow(wire, p); // a wake-up of the line's silence took the place of its own
     }
     rt_.ReplyDone = false;
-    ++rt_.NoReplyTicks;
-    CountTick(rt_.TicksSinceSend);
+    countRun(atTick, counted);
 }

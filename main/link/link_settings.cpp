@@ -2,6 +2,7 @@
 #include "main/core/setup_files.h"
 
 #include "main/core/state.h"
+#include "main/link/linkruntime.h"
 #include "platform/ini.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
@@ -34,6 +35,13 @@ int LinkTickMs(int fallback)
 {
     const int ms = plat::StrToIntDef(LinkStatus.ms, 0);
     return ms > 0 ? ms : fallback;
+}
+
+int LinkPaceMs(int fallback)
+{
+    const int tick = LinkTickMs(fallback);
+    const qint64 answerMs = (LinkRuntime.AnswerUs + 999) / 1000;
+    return answerMs < tick ? tick : int((answerMs / tick + 1) * tick);
 }
 
 bool WriteLinkSettings(const LinkSettingsChoice& c)

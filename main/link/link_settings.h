@@ -15,6 +15,10 @@ void UpDateLinkParam();
 // The scheduler tick of [LinkSet] ms in milliseconds; `fallback` when the text is not
 // a positive integer.
 int LinkTickMs(int fallback = 100);
+// The time one exchange takes on the link (ms): its tick, or where its answers take a
+// tick or longer (a serial-device server in front of a slow line), the ticks up to the
+// first after the slowest answer measured lately, when the next poll goes.
+int LinkPaceMs(int fallback = 100);
 
 // What the link settings dialog writes when the operator confirms.
 struct LinkSettingsChoice {

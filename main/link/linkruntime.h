@@ -27,7 +27,13 @@ struct FLinkRuntime {
     // come yet. A repeat that crossed a late reply is answered too, and until that
     // answer is in or its window has passed the line is the controller's.
     int AwaitedReplies = 0;
+    // The slowest of the answer times the link measured lately (µs), from a frame
+    // sent to its answer in; -1 before the first.
+    qint64 AnswerUs = -1;
     int CalibWait = 1;             // 2 while the post-connect read-back is outstanding
+    // The last post-connect read-back could not be confirmed (ReadBackCheck): no
+    // specimen starts until one is.
+    bool ReadBackUnconfirmed = false;
     int ManualMode = 0;            // 0 automatic, 2 manual requested, 1 manual
     bool HidQueueHeadOut = false;
     // Why no link guard holds the open wire (its program missing, not executable, its

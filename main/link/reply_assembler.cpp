@@ -79,7 +79,7 @@ void ReplyAssembler::parse(const ReplyExpectation& expect, const Sink& sink)
             const QByteArray head = buf_.left(std::min(len_, n + 5));
             const int owed = std::max(0, n + 5 - len_);
             drop(1);
-            sink({Outcome::Refused, head, len_, owed});
+            sink({Outcome::Refused, head, len_, owed, expect.readRegs >= 0 && n != 2 * expect.readRegs});
             continue;
         }
         if (len_ < n + 5)

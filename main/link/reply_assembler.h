@@ -47,6 +47,9 @@ public:
         // Refused on its header alone (its size): the bytes its header announces that
         // have not come yet. The rest of that answer is still on the line.
         int owed = 0;
+        // Refused for a byte count other than the registers asked for: the answer to
+        // another read (Modbus answers carry no tag of the request they answer).
+        bool otherSize = false;
     };
     using Sink = std::function<void(const Event&)>;
 

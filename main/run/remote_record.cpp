@@ -302,6 +302,8 @@ void ServeCommand(RemoteRecord& rec, const RemoteCommandHooks& h)
 {
     using namespace remote;
     if (rec.Int(Command) == Start) {
+        if (RunState == 0 && h.StartWaits && h.StartWaits())
+            return;
         SayRemoteText(rec, {});
         ClearRemoteResults(rec);
         if (RunState == 0) {

@@ -43,6 +43,10 @@ struct RemoteCommandHooks {
     // Btn_start1Click (RunState is already 1); true when the specimen started. A start
     // that was refused leaves RunState 0 again, or no later start would be taken.
     Hook<bool()> Start{"RemoteCommandHooks.Start"};
+    // The controller's points are still being read back after a connect, over a link
+    // that answers: a start waits for them (its word stays until it is served), for the
+    // initial load, the zero and every load of the specimen are read through them.
+    Hook<bool()> StartWaits{"RemoteCommandHooks.StartWaits"};
     Hook<void()> Stop{"RemoteCommandHooks.Stop"};             // btn_stopClick
     Hook<void()> CylinderUp{"RemoteCommandHooks.CylinderUp"};
     Hook<void()> CylinderDown{"RemoteCommandHooks.CylinderDown"};

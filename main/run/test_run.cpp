@@ -22,6 +22,7 @@
 #include "main/link/link_settings.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
+#include "main/link/readback_check.h"
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
 #include "main/link/reply_apply.h"
@@ -346,6 +347,11 @@ bool TestRun::StartChecks(int& specimenNo)
     const QString label = Hooks.LinkLabelText ? Hooks.LinkLabelText().trimmed() : kOnline;
     if (label == kOffline) {
         Refuse(QStringLiteral("软件与万能机控制器连接异常，请确认！"));
+        return false;
+    }
+    // Every load would be converted through calibration points of unknown origin.
+    if (LinkRuntime.ReadBackUnconfirmed) {
+        Refuse(ReadBackCheck::UnconfirmedText());
         return false;
     }
     // 10.
@@ -697,7 +703,8 @@ void TestRun::StartSampling()
     RestartReplyGaps(ReplyReader::Sampling);
     stretchTop_ = std::numeric_limits<Single>::lowest();
     samplingSinceNs_ = ReplyClockNs();
-    watch_.SetLinkTick(LinkTickMs());
+    // Replies come no faster than the link's answers do (a slow gateway's).
+    watch_.SetLinkTick(LinkPaceMs());
     watch_.Restart();
     silence_.Restart(SilenceNowNs());
     tm_savedata1.start();

@@ -17,6 +17,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
@@ -34,6 +35,8 @@
 #include "main/link/calib.h"
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
+#include "main/link/regimage.h"
+#include "main/link/regmap.h"
 #include "main/link/ui/setlink_dialog.h"
 #include "main/run/test_run.h"
 #include "platform/ini.h"
@@ -113,6 +116,20 @@ protected:
         return app->MainWindow()->findChild<QAbstractButton*>(QString::fromLatin1(name));
     }
     bool Shown(const QString& text) const { return prompt.ShownTexts().contains(text); }
+    // The comparison windows the checks after a connect open (calibration points,
+    // controller parameters), each left with its exit button and counted.
+    static void LeaveComparisonWindows(ModalAnswers& modals, int& calibWindows, int& paramWindows)
+    {
+        modals.On("TFrm_AD", [&calibWindows](QWidget* d) {
+            ++calibWindows;
+            Child<QPushButton>(d, "Btn_exit")->click();
+        });
+        modals.On("TFrm_CtrlParam", [&paramWindows](QWidget* d) {
+            ++paramWindows;
+            Child<QPushButton>(d, "Btn_close")->click();
+        });
+        modals.Start();
+    }
 
     QTemporaryDir dir;
     SimProcess sim;
@@ -208,15 +225,7 @@ TEST_F(LinkProgramTest, PostConnectChecksReportDifferencesAndOpenTheControls)
     // The comparison windows open from the checks; each is left with its exit button.
     int calibWindows = 0, paramWindows = 0;
     ModalAnswers modals;
-    modals.On("TFrm_AD", [&](QWidget* d) {
-        ++calibWindows;
-        Child<QPushButton>(d, "Btn_exit")->click();
-    });
-    modals.On("TFrm_CtrlParam", [&](QWidget* d) {
-        ++paramWindows;
-        Child<QPushButton>(d, "Btn_close")->click();
-    });
-    modals.Start();
+    LeaveComparisonWindows(modals, calibWindows, paramWindows);
     TFrm_main* w = StartProgram();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(prompt.ShownTexts().count(CalibMismatch), 1);
@@ -249,6 +258,35 @@ TEST_F(LinkProgramTest, PostConnectChecksAreQuietWhenBothSidesAgree)
     for (const QString& t : prompt.ShownTexts())
         EXPECT_FALSE(t.contains(QStringLiteral("参数不一致"))) << t.toStdString();
     EXPECT_TRUE(Button("Btn_start1")->isEnabled());
+}
+
+// The answers to the read of the load points from register 100 handed on 150 ms late
+// over TCP, later than a frame is waited for on a link whose answers came at once:
+// the read goes again, its second answer comes 100 ms after its first, and no other
+// frame goes before both are in. Every register the read-back covers then holds what the controller holds,
+// the checks after the connect find nothing to tell, and the load at rest reads what
+// the machine carries.
+TEST_F(LinkProgramTest, ALateAnswerToOneReadBackBlockIsTakenForItsOwnRead)
+{
+    ASSERT_TRUE(sim.Start({"--tcp", "127.0.0.1:0", "--home", dir.path(), "--log", SimLog(), "--fault", "late 150 2 100"}))
+        << sim.errorText().toStdString();
+    PointLinkAt(dir.path(), sim.TcpPort());
+    // A comparison window opened by a difference found is left at once.
+    int calibWindows = 0, paramWindows = 0;
+    ModalAnswers modals;
+    LeaveComparisonWindows(modals, calibWindows, paramWindows);
+    ASSERT_NE(StartProgram(), nullptr);
+    EXPECT_GE(SimReceived().count(CompactFrameText(BuildReadRegsFrame(100, 28))), 3) << "not asked again";
+    EXPECT_FALSE(Shown(CalibMismatch));
+    EXPECT_EQ(calibWindows + paramWindows, 0);
+    EXPECT_FALSE(LinkRuntime.ReadBackUnconfirmed);
+    for (int reg = Reg::StatusFirst + Reg::StatusCount; reg <= Reg::ExtnInUse; reg += 2) {
+        if ((reg >= 192 && reg < 194) || (reg >= 682 && reg < 686))
+            continue; // no read covers them
+        const double held = sim.Command(QStringLiteral("get %1").arg(reg)).mid(3).toDouble();
+        ASSERT_NEAR(double(RegValue(reg)), held, std::max(1e-9, std::fabs(held) * 1e-5)) << "register " << reg;
+    }
+    EXPECT_NEAR(double(LoadValue) / 1000, SimLoadKN(sim.Command(QStringLiteral("status"))), 0.5);
 }
 
 // With [System] OutputComm on the frames go to the communication log of the day; the

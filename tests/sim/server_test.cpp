@@ -163,6 +163,50 @@ TEST_F(ServerTest, SplitReplyArrivesWhole)
     EXPECT_TRUE(Logged(QStringLiteral("OUT ") + HexText(reply) + QStringLiteral(" # split 3")));
 }
 
+// A gateway that hands replies on late: the first 150 ms late and the one asked right
+// after it behind it, in order; then every reply 60 ms late until "late 0".
+TEST_F(ServerTest, LateRepliesComeLateAndInOrder)
+{
+    const QByteArray other = WithCrc(QByteArray::fromHex("010300480002"));
+    ASSERT_EQ(server.Execute(QStringLiteral("late 150 1")), QStringLiteral("ok"));
+    received.clear();
+    QElapsedTimer t;
+    t.start();
+    client->write(kPoll + other);
+    ASSERT_TRUE(SpinUntil([&] { return !received.isEmpty(); }));
+    EXPECT_GE(t.elapsed(), 145);
+    ASSERT_TRUE(SpinUntil([&] { return received.size() >= kPollReplySize + 9; }));
+    EXPECT_TRUE(HasGoodCrc(received.left(kPollReplySize)));
+    EXPECT_EQ(quint8(received[kPollReplySize + 2]), 4) << "the second reply overtook the late one";
+    EXPECT_TRUE(Logged(QStringLiteral("OUT ") + HexText(received.left(kPollReplySize)) + QStringLiteral(" # late 150")));
+
+    ASSERT_EQ(server.Execute(QStringLiteral("late 60")), QStringLiteral("ok"));
+    for (int i = 0; i < 3; ++i) {
+        t.restart();
+        EXPECT_EQ(Ask(kPoll, kPollReplySize).size(), kPollReplySize);
+        EXPECT_GE(t.elapsed(), 55) << i;
+    }
+    ASSERT_EQ(server.Execute(QStringLiteral("late 0")), QStringLiteral("ok"));
+    EXPECT_TRUE(server.Execute(QStringLiteral("status")).endsWith(QLatin1String("faults=none")));
+}
+
+// A line that never falls quiet: a stray byte every 2 ms, none of them the slave's
+// address, and a reply given meanwhile collides with them (its CRC fails). Then the
+// line is quiet again.
+TEST_F(ServerTest, LineNoiseCarriesStrayBytesAndGarblesReplies)
+{
+    ASSERT_EQ(server.Execute(QStringLiteral("linenoise 300 2")), QStringLiteral("ok"));
+    received.clear();
+    ASSERT_TRUE(SpinUntil([&] { return received.size() >= 20; }, 2000)) << "no noise";
+    EXPECT_FALSE(received.contains(char(1)));
+    client->write(kPoll);
+    ASSERT_TRUE(SpinUntil([&] { return received.contains(QByteArray::fromHex("01033C")); }));
+    ASSERT_TRUE(SpinUntil([&] { return !LogLines().filter(QStringLiteral("EVENT line noise over")).isEmpty(); }, 3000));
+    const int at = int(received.indexOf(QByteArray::fromHex("01033C")));
+    EXPECT_FALSE(HasGoodCrc(received.mid(at, kPollReplySize))) << "a reply in the noise came through whole";
+    EXPECT_TRUE(HasGoodCrc(Ask(kPoll, kPollReplySize).right(kPollReplySize)));
+}
+
 // One reply reads the position 50 mm beyond the piston; the piston stays where it is
 // and the next reply reads it there again.
 TEST_F(ServerTest, AWildPositionReadingForOneReply)
@@ -383,7 +427,9 @@ TEST(SimFaults, CommandsAndTheirMistakes)
         {"drop now", true},    {"drop later", false},   {"clear", true},       {"explode", false},
         {"wildposi 50", true}, {"wildposi -40 2", true}, {"wildposi", false},   {"wildposi 0", false},
         {"wildposi x", false}, {"wildposi 5 0", false}, {"stopafter 54 221", true}, {"stopafter 54", false},
-        {"stopafter x 221", false}, {"stopafter 54 0", false},
+        {"stopafter x 221", false}, {"stopafter 54 0", false}, {"late 130", true}, {"late 130 1 100", true},
+        {"late", false},       {"late -1", false},     {"late 130 1 100 5", false}, {"late 130 x", false},
+        {"linenoise 2000", true}, {"linenoise 2000 5", true}, {"linenoise", false}, {"linenoise 2000 0", false},
     };
     for (const Case& c : cases) {
         FaultPlan plan;

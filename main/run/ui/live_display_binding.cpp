@@ -84,6 +84,9 @@ LiveDisplayBinding::LiveDisplayBinding(PageHost* w, TestRun& run, DataModuleTime
 
     RemoteCommandHooks& r = Display.Remote;
     r.Start = [&run] { return run.Btn_start1Click(); };
+    r.StartWaits = [w] {
+        return LinkRuntime.CalibWait == 2 && w->LinkLabelText().trimmed() == ControllerLink::OnlineText;
+    };
     r.Stop = [&run] { run.btn_stopClick(); };
     r.CylinderUp = [&run] { run.Btn_Exp_upClick(); };
     r.CylinderDown = [&run] { run.Btn_Exp_downClick(); };

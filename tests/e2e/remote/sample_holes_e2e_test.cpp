@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "e2e/remote/bar_through_record.h"
 #include "e2e/served_samples.h"
 #include "e2e/steel_bench.h"
 #include "main/core/datapoints.h"
@@ -39,92 +40,12 @@
 
 namespace {
 
+using namespace bar_e2e;
+
 const QString kMissed = QStringLiteral("程序未能跟踪试验过程");
-const QString kCubeType = QStringLiteral("D6CE2BF7-1530-4852-B265-66D4A09C7BA4"); // 普通混凝土抗压
-constexpr double kBarArea = 314.16; // a 20 mm bar, mm²
 
-struct Step {
-    int mode;    // 1 force (kN/s), 2 displacement (mm/min)
-    float rate;
-};
-
-class SampleHolesE2e : public ::testing::Test {
+class SampleHolesE2e : public BarThroughRecord {
 protected:
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            ::kill(pid_t(program.processId()), SIGCONT);
-            program.kill();
-            program.waitForFinished(10000);
-        }
-        shm.close();
-    }
-
-    // A group of `count` specimens of the rebar type (or of the concrete cube type),
-    // the simulator on it at `scale` holding `specimen`, and the program started in
-    // remote-control mode with the steps and the cross-section the caller presets,
-    // its link polling every `tickMs` ms over `wire` (TCP, or the simulator's
-    // pseudo-terminal at 9600 baud). The first specimen is started.
-    void Launch(bool cube, const QString& specimen, double scale, const std::vector<Step>& steps, float area,
-                int tickMs = kTestLinkTickMs, SteelBench::Wire wire = SteelBench::Wire::Tcp, int count = 1)
-    {
-        QString error;
-        ASSERT_TRUE(bench.Start(SteelBench::Mode::RemoteControl, error)) << error.toStdString();
-        if (cube)
-            ASSERT_TRUE(bench.NewGroup(kCubeType, QStringLiteral("K-1"), count, error)) << error.toStdString();
-        else
-            ASSERT_TRUE(bench.NewRebarGroup(QStringLiteral("K-1"), count, error)) << error.toStdString();
-        index = TypeDb.ExpsList;
-        group = TypeDb.Series;
-        seriesID = CurSeries.SeriesID;
-        home = bench.Home();
-        // The installation stays; the program of this process leaves it to the copy.
-        bench.Stop();
-
-        const bool serial = wire == SteelBench::Wire::Serial;
-        const QString tty = home + QStringLiteral("/holes-sim-tty");
-        ASSERT_TRUE(sim.Start({serial ? "--pty" : "--tcp", serial ? tty : QStringLiteral("127.0.0.1:0"), "--home", home,
-                               "--specimen", specimen, "--time-scale", QString::number(scale), "--log",
-                               home + QStringLiteral("/holes-sim.log")}))
-            << sim.errorText().toStdString();
-        if (serial)
-            PointLinkAtSerial(home, tty);
-        else
-            PointLinkAt(home, sim.TcpPort());
-        ASSERT_TRUE(plat::IniFile(home + QStringLiteral("/SystemSet/setup.ini"))
-                        .writeString(QStringLiteral("LinkSet"), QStringLiteral("ms"), QString::number(tickMs)));
-        ASSERT_TRUE(StartProgramCopy(program, home, QStringLiteral("KalmoraHolesE2e")));
-
-        std::vector<RemoteStep> presets;
-        for (const Step& s : steps)
-            presets.push_back({s.mode, s.rate});
-        ASSERT_EQ(StartThroughRecord(shm, presets, area), "");
-    }
-
-    // The next specimen of the group started through the record, its presets kept.
-    void StartNext()
-    {
-        RemoteRecord rec(shm.data());
-        rec.SetResultBytes(QByteArray());
-        rec.SetInt(remote::Command, remote::Start);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rec.Int(remote::Command) == 0; }, 10000)) << "start not taken";
-    }
-
-    QString Status() { return sim.Command(QStringLiteral("status")); }
-
-    // Until the machine's load reaches `kN`, polled closely.
-    bool LoadReaches(double kN, int ms = 120000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) {
-            if (SimLoadKN(Status()) >= kN)
-                return true;
-            QThread::msleep(5);
-        }
-        return false;
-    }
-
     // The program stopped for `ms` while the machine goes on; the machine's status
     // when it is let go.
     QString HoldProgram(int ms)
@@ -134,11 +55,6 @@ protected:
         const QString status = Status();
         ::kill(pid_t(program.processId()), SIGCONT);
         return status;
-    }
-
-    QJsonObject Told()
-    {
-        return QJsonDocument::fromJson(plat::DecodeGbk(RemoteRecord(shm.data()).ResultBytes()).toUtf8()).object();
     }
 
     // The other program read that the specimen failed, and that a result would have
@@ -163,43 +79,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return Status().contains(QLatin1String(" drive=idle ")); }, 10000))
             << Status().toStdString();
     }
-
-    // The bar was told 成功 and stored finished with its results, each what the
-    // simulator served rounded by the standard (strengths to 5 MPa, the maximum force
-    // to 0.01 kN); `bars` of the group have run, each finished.
-    void ExpectToldWhatWasServed(int bars = 1)
-    {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Told().contains(QStringLiteral("results")); }, 120000))
-            << Status().toStdString();
-        const QJsonObject told = Told();
-        SCOPED_TRACE(QJsonDocument(told).toJson(QJsonDocument::Compact).toStdString());
-        EXPECT_EQ(told.value("results").toString().toStdString(), "成功");
-        const ServedYield y = ServedTensileMarks(Served(), 0, 1);
-        ASSERT_TRUE(y.found) << "no yield in what the bar was served";
-        const double band = kServedLoadNoise * 1000 / kBarArea;
-        EXPECT_TRUE(RoundsTo(told.value("ReH").toString(), y.upper * 1000 / kBarArea, 5, band)) << "served " << y.upper;
-        EXPECT_TRUE(LowerYieldRoundsTo(told.value("ReL").toString(), y, 1000 / kBarArea, 5, band)) << "served " << y.lower;
-        EXPECT_TRUE(RoundsTo(told.value("Rm").toString(), y.top * 1000 / kBarArea, 5, band)) << "served " << y.top;
-        EXPECT_TRUE(RoundsTo(told.value("Fm").toString(), y.top, 0.01, kServedLoadNoise)) << "served " << y.top;
-        QStringList finished;
-        for (int n = 1; n <= bars; ++n)
-            finished << QStringLiteral("%1:2").arg(n);
-        for (const QString& db : {index, group})
-            EXPECT_EQ(StoredRunMarks(db, seriesID), finished.join(QLatin1Char(' ')).toStdString()) << db.toStdString();
-    }
-
-    // What the simulator served the bar, from its frame log.
-    ServedSpecimen Served() const
-    {
-        const std::vector<ServedSpecimen> all = ReadServedSpecimens(home + QStringLiteral("/holes-sim.log"));
-        return all.empty() ? ServedSpecimen{} : all.back();
-    }
-
-    SteelBench bench;
-    QString home, index, group, seriesID;
-    SimProcess sim;
-    QProcess program;
-    plat::SharedMemory shm;
 };
 
 // Held 1.5 s as the bar reaches its upper yield: the last sample before the hole is
@@ -279,11 +158,12 @@ TEST_F(SampleHolesE2e, ABarWhoseRepliesComeLateAtItsUpperYieldKeepsWhatWasServed
 }
 
 // The same place, replies garbled (a wrong CRC) or lost (the controller silent for one
-// poll), as a serial line gives now and then, and as often as a single one in a burst.
+// poll), as a serial line gives now and then, a single one or a burst of up to five.
 // The controller answered a garbled reply, and the poll goes again as soon as the line
-// is quiet; a lost one goes again once its answer window has passed, and its repeat's
-// answer is the answer. Either costs a few reply times, no hole: each bar keeps what
-// was served it. The bars of a wire run one after another on one program start.
+// is quiet, as long as its answer can come within a tick of the burst's first; a lost
+// one goes again once its answer window has passed, and its repeat's answer is the
+// answer. Either costs a few reply times, no hole: each bar keeps what was served it.
+// The bars of a wire run one after another on one program start.
 struct LinkFault {
     const char* name;
     const char* command; // to the simulator, as the bar passes 140.6 kN
@@ -293,6 +173,7 @@ const LinkFault kLinkFaults[] = {
     {"two garbled replies", "badcrc 2"},
     {"three garbled replies", "badcrc 3"},
     {"one unanswered poll", "silence 100"},
+    {"five garbled replies", "badcrc 5"},
 };
 
 class LinkFaultsE2e : public SampleHolesE2e, public ::testing::WithParamInterface<SteelBench::Wire> {};

@@ -20,6 +20,7 @@
 #include "main/link/linkruntime.h"
 #include "main/link/protocol.h"
 #include "main/link/calib.h"
+#include "main/link/readback_check.h"
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
 #include "main/link/reply_apply.h"
@@ -139,6 +140,8 @@ TEST_F(TestRunTest, StartRefusalsInTheirOrder)
         {"group", [](TestRunTest&) { CurSeries.SeriesID = " "; },
          "试验编号不能为空，请先点击“新建试验编号”按钮创建试验组！"},
         {"offline", [](TestRunTest& t) { t.label = "脱机状态"; }, "软件与万能机控制器连接异常，请确认！"},
+        {"read-back unconfirmed", [](TestRunTest&) { LinkRuntime.ReadBackUnconfirmed = true; },
+         ReadBackCheck::UnconfirmedText()},
         {"initial load", [](TestRunTest&) { LinkValueOverride(); }, "初始力值过大！"},
         {"no specimen", [](TestRunTest&) { Workbench().SelectNode(0); }, "请先选择试件序号！"},
     };
@@ -159,6 +162,7 @@ TEST_F(TestRunTest, StartRefusalsInTheirOrder)
         SetGridParam(&Workbench().prevGrid, "原始标距", "100");
         CurSeries.SeriesID = keepId;
         label = keepLabel;
+        LinkRuntime.ReadBackUnconfirmed = false;
         ZeroMode = 2;
         LoadDiffValue = 0;
         Workbench().SelectNode(1);

@@ -54,6 +54,24 @@ TEST_F(LinkHome, LinkSetValuesAreReadTrimmedAndLinkTypeIsChecked)
     EXPECT_EQ(LinkTickMs(100), 100); // "abc" is no tick
 }
 
+// One exchange on the link: its tick, or where the slowest answer measured lately
+// takes a tick or longer (a serial-device server), up to the first tick after it.
+TEST_F(LinkHome, ThePaceOfTheLinkIsItsTickOrTheTicksItsAnswersSpan)
+{
+    struct Case {
+        const char* tick;
+        qint64 answerUs;
+        int paceMs;
+    } cases[] = {{"100", -1, 100},     {"100", 2000, 100},    {"100", 99000, 100}, {"100", 100000, 200},
+                 {"100", 130000, 200}, {"100", 250000, 300}, {"200", 250000, 400}, {"20", 130000, 140}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tick << " ms, answers " << c.answerUs << " us");
+        LinkStatus.ms = QString::fromLatin1(c.tick);
+        LinkRuntime.AnswerUs = c.answerUs;
+        EXPECT_EQ(LinkPaceMs(), c.paceMs);
+    }
+}
+
 TEST_F(LinkHome, SettingsWrittenForEachTransport)
 {
     LinkSettingsChoice net;

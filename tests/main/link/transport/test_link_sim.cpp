@@ -14,6 +14,7 @@
 #include "main/link/calib.h"
 #include "main/link/link_settings.h"
 #include "main/link/protocol.h"
+#include "main/link/regmap.h"
 
 using namespace linktest;
 
@@ -79,12 +80,19 @@ protected:
         rec.Attach(*link);
     }
 
-    // Waits for the first (or next) post-connect start and checks the read-back before it.
+    // Waits for the first (or next) post-connect start and checks the read-back before
+    // it: each read of the points and settings read twice in a row (confirmed), the
+    // status reads among them once.
     void ExpectReadBackAndChecks(int postConnects)
     {
         ASSERT_TRUE(WaitFor([&] { return rec.postConnects >= postConnects; }))
             << "labels: " << rec.labels.join(QLatin1Char(' ')).toStdString();
-        const QList<int> expected = ReadBackStarts();
+        QList<int> expected;
+        for (int start : ReadBackStarts()) {
+            expected << start;
+            if (start != Reg::StatusFirst)
+                expected << start;
+        }
         const int last686 = int(rec.reads.lastIndexOf(686));
         ASSERT_GE(last686, expected.size() - 1);
         EXPECT_EQ(rec.reads.mid(last686 - expected.size() + 1, expected.size()), expected);

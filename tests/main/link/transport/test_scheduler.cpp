@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <cmath>
+#include <limits>
 
 #include "main/link/calib.h"
 #include "main/link/commands.h"
@@ -232,16 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RepeatCase{"tcp_10ms", 0, 10, Poll, 6}),
     [](const ::testing::TestParamInfo<RepeatCase>& i) { return i.param.name; });
 
-// A controller on a serial line: a request crosses the line (10 bits a byte) and the
-// silence of 3.5 characters that ends it, the controller turns round, and its answer
-// crosses the line with its own silence, its bytes heard as they come. One answer can
-// be made late. Requests that come while the line is busy are answered after it (on a
-// real line they would collide: that is what `crossed` counts). The answers go through
-// the scheduler as the receive path hands them over, and its wake-ups are kept, on the
-// line's own clock.
-class LineWire : public LinkScheduler::Wire {
+// A wire on a clock of its own (ms), with the events of its controller: the
+// scheduler runs on it until a time, ticking every `tickMs`, woken when it asks, and
+// the wire's events (the next at NextEventMs, served by Event) in the order of their
+// time.
+class ClockedWire : public LinkScheduler::Wire {
 public:
-    LineWire(FLinkRuntime& rt, int baud, int tickMs) : rt_(rt), tickMs_(tickMs) { policy_.baudRate = baud; }
+    ClockedWire(FLinkRuntime& rt, int baud, int tickMs) : rt_(rt), tickMs_(tickMs) { policy_.baudRate = baud; }
 
     ControllerTransport::Policy policy() const override { return policy_; }
     bool ready() const override { return true; }
@@ -249,6 +247,53 @@ public:
     void timedOut() override { ++timeOuts; }
     qint64 nowUs() const override { return qint64(std::ceil(now * 1000)); }
     void wakeAt(qint64 us) override { wake = double(us) / 1000; }
+
+    void RunUntil(LinkScheduler& s, double endMs)
+    {
+        double nextTick = 0;
+        while (true) {
+            const double at = std::min({nextTick, NextEventMs(), wake >= 0 ? wake : nextTick});
+            if (at >= endMs)
+                return;
+            now = std::max(now, at);
+            if (NextEventMs() <= now) {
+                Event(s);
+                continue;
+            }
+            if (wake >= 0 && wake <= now) {
+                wake = -1;
+                s.Wake(*this);
+                continue;
+            }
+            s.tick(*this);
+            nextTick += tickMs_;
+        }
+    }
+
+    int requests = 0, replies = 0, timeOuts = 0;
+    double now = 0, wake = -1;
+
+protected:
+    // When the controller's next event (a byte, an answer) comes; infinity: none.
+    virtual double NextEventMs() const = 0;
+    virtual void Event(LinkScheduler& s) = 0;
+
+    FLinkRuntime& rt_;
+    ControllerTransport::Policy policy_;
+    int tickMs_;
+};
+
+// A controller on a serial line: a request crosses the line (10 bits a byte) and the
+// silence of 3.5 characters that ends it, the controller turns round, and its answer
+// crosses the line with its own silence, its bytes heard as they come. One answer can
+// be made late. Requests that come while the line is busy are answered after it (on a
+// real line they would collide: that is what `crossed` counts). The answers go through
+// the scheduler as the receive path hands them over, and its wake-ups are kept, on the
+// line's own clock.
+class LineWire : public ClockedWire {
+public:
+    LineWire(FLinkRuntime& rt, int baud, int tickMs) : ClockedWire(rt, baud, tickMs) {}
+
     void sendFrame(const QString& text) override
     {
         if (now < busyUntil)
@@ -262,56 +307,35 @@ public:
         pending.push_back({busyUntil - answer, busyUntil - 3.5 * charMs, charMs});
         ++requests;
     }
-    // Events in the order of their time: the bytes of an answer, its end, a wake-up
-    // the scheduler asked for, the tick.
-    void RunUntil(LinkScheduler& s, double endMs)
-    {
-        double nextTick = 0;
-        while (true) {
-            double at = nextTick;
-            if (!pending.empty())
-                at = std::min(at, pending.front().nextByte);
-            if (wake >= 0)
-                at = std::min(at, wake);
-            if (at >= endMs)
-                return;
-            now = std::max(now, at);
-            if (!pending.empty() && pending.front().nextByte <= now) {
-                Answer& a = pending.front();
-                s.Heard(*this, 1);
-                a.nextByte += a.charMs;
-                if (a.nextByte > a.end + 1e-9) {
-                    pending.erase(pending.begin());
-                    ++replies;
-                    s.AnswerArrived(*this);
-                }
-                s.Parsed(*this);
-                continue;
-            }
-            if (wake >= 0 && wake <= now) {
-                wake = -1;
-                s.Wake(*this);
-                continue;
-            }
-            s.tick(*this);
-            nextTick += tickMs_;
-        }
-    }
 
     struct Answer {
         double nextByte, end, charMs;
     };
-    int requests = 0, replies = 0, crossed = 0, timeOuts = 0;
-    double now = 0, busyUntil = 0, wake = -1;
+    int crossed = 0;
+    double busyUntil = 0;
     double turnaroundMs = 2;
     int lateAnswer = -1; // the request whose answer comes `lateMs` late
     double lateMs = 0;
     std::vector<Answer> pending;
 
-private:
-    FLinkRuntime& rt_;
-    ControllerTransport::Policy policy_;
-    int tickMs_;
+protected:
+    // The bytes of an answer as they come, its end.
+    double NextEventMs() const override
+    {
+        return pending.empty() ? std::numeric_limits<double>::infinity() : pending.front().nextByte;
+    }
+    void Event(LinkScheduler& s) override
+    {
+        Answer& a = pending.front();
+        s.Heard(*this, 1);
+        a.nextByte += a.charMs;
+        if (a.nextByte > a.end + 1e-9) {
+            pending.erase(pending.begin());
+            ++replies;
+            s.AnswerArrived(*this);
+        }
+        s.Parsed(*this);
+    }
 };
 
 struct LateCase {
@@ -364,6 +388,120 @@ INSTANTIATE_TEST_SUITE_P(
                       LateCase{"late_by_300ms_9600_100ms", 9600, 100, 300, 1}),
     [](const ::testing::TestParamInfo<LateCase>& i) { return i.param.name; });
 
+// A serial-device server in front of the controller, reached over TCP: every answer
+// comes `lateMs` after its request, an answer never before the one asked before it
+// (one line behind it). One request of them (`odd`) gets no answer at all, or one
+// `oddMs` late. The frames are reads of distinct registers, all answered alike by
+// size: an answer that arrives while another frame is awaited is taken for that
+// frame's (`misTaken`), as the link's receive path would take it.
+class GatewayWire : public ClockedWire {
+public:
+    GatewayWire(FLinkRuntime& rt, int tickMs) : ClockedWire(rt, 0, tickMs) {}
+
+    void sendFrame(const QString& text) override
+    {
+        rt_.LastFrame = text;
+        ++requests;
+        if (requests == odd && oddMs < 0)
+            return;
+        const double at = std::max(now + (requests == odd ? oddMs : lateMs), lastAnswer + 0.5);
+        lastAnswer = at;
+        pending.push_back({at, text});
+    }
+
+    double lateMs = 0;
+    int odd = -1;
+    double oddMs = -1;
+    int misTaken = 0;
+    double lastAnswer = 0;
+    std::vector<std::pair<double, QString>> pending;
+
+protected:
+    // An answer, whole.
+    double NextEventMs() const override
+    {
+        return pending.empty() ? std::numeric_limits<double>::infinity() : pending.front().first;
+    }
+    void Event(LinkScheduler& s) override
+    {
+        if (pending.front().second != rt_.LastFrame)
+            ++misTaken;
+        pending.erase(pending.begin());
+        ++replies;
+        s.Heard(*this, 61);
+        s.AnswerArrived(*this);
+        s.Parsed(*this);
+    }
+};
+
+struct GatewayCase {
+    std::string name;
+    int tickMs;
+    double lateMs;
+    double oddMs; // the 20th request: answered this late, or not at all (-1)
+    bool repeats; // a frame is sent again on the way
+};
+
+std::ostream& operator<<(std::ostream& os, const GatewayCase& c)
+{
+    return os << c.name;
+}
+
+// Frames queued for the scheduler: reads of distinct registers, more than go out in
+// the test's 20 s.
+class Gateway : public ::testing::TestWithParam<GatewayCase> {
+protected:
+    Gateway()
+    {
+        for (int i = 0; i < frames; ++i)
+            queue << BuildReadRegsFrame(quint16(72 + 2 * i), 28);
+    }
+
+    static constexpr int frames = 25000;
+    FLinkRuntime rt;
+    QStringList queue;
+    LinkScheduler s{rt, queue};
+};
+
+// An answer is taken only for the frame it answers. Answers late by 130 or 250 ms,
+// as a slow gateway gives them at the link's tick of 100 ms, are never asked for
+// again: a TCP frame is repeated at the repeat tick before any answer time was
+// measured, and at twice the slowest measured after. A frame asked again (its answer
+// lost, or later still) holds the next frame until both answers are in, or until the
+// line has stayed quiet for the answer window after the one that came.
+TEST_P(Gateway, EachAnswerIsTakenForTheFrameItAnswers)
+{
+    const GatewayCase& c = GetParam();
+    GatewayWire wire(rt, c.tickMs);
+    wire.lateMs = c.lateMs;
+    wire.odd = 20;
+    wire.oddMs = c.oddMs;
+    wire.RunUntil(s, 20000);
+    SCOPED_TRACE(testing::Message() << wire.requests << " requests, " << wire.replies << " replies");
+    EXPECT_EQ(wire.misTaken, 0);
+    EXPECT_EQ(wire.timeOuts, 0);
+    ASSERT_FALSE(queue.isEmpty());
+    const int sentFrames = frames - int(queue.size());
+    if (c.repeats)
+        EXPECT_GT(wire.requests, sentFrames);
+    else
+        EXPECT_EQ(wire.requests, sentFrames) << "a frame whose answer was only late was sent again";
+    // The next read as soon as the answer is in: the answers keep coming at the pace
+    // they can, the odd frame costing a second at most.
+    EXPECT_GE(sentFrames, int((20000 - 1000) / (c.lateMs + 1)) - 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Gateway,
+    ::testing::Values(GatewayCase{"late_130ms_tick_100ms", 100, 130, 130, false},
+                      GatewayCase{"late_250ms_tick_100ms", 100, 250, 250, false},
+                      GatewayCase{"late_250ms_tick_200ms", 200, 250, 250, false},
+                      GatewayCase{"late_90ms_one_lost", 100, 90, -1, true},
+                      GatewayCase{"late_130ms_one_700ms_late", 100, 130, 700, true},
+                      GatewayCase{"at_once_one_lost_tick_20ms", 20, 1, -1, true},
+                      GatewayCase{"at_once_one_400ms_late_tick_20ms", 20, 1, 400, true}),
+    [](const ::testing::TestParamInfo<GatewayCase>& i) { return i.param.name; });
+
 // ---------------------------------------------------------------- the line's timing
 
 // A wire on a stepped clock: the frames the scheduler sent and when, and the wake-up
@@ -375,7 +513,7 @@ public:
     ControllerTransport::Policy policy() const override { return policy_; }
     bool ready() const override { return true; }
     int tickMs() const override { return 100; }
-    void timedOut() override {}
+    void timedOut() override { ++timeOuts; }
     qint64 nowUs() const override { return now; }
     void wakeAt(qint64 us) override { wake = us; }
     void sendFrame(const QString& text) override
@@ -386,12 +524,25 @@ public:
 
     qint64 now = 0;
     qint64 wake = -1;
+    int timeOuts = 0;
     std::vector<std::pair<qint64, QString>> sent;
 
 private:
     FLinkRuntime& rt_;
     ControllerTransport::Policy policy_;
 };
+
+// A scheduler of its own over a stepped wire of `Baud` (0: TCP).
+template <int Baud>
+class OnStepWire : public ::testing::Test {
+protected:
+    FLinkRuntime rt;
+    QStringList queue;
+    LinkScheduler s{rt, queue};
+    StepWire wire{rt, Baud};
+};
+using LineTimingSerial = OnStepWire<9600>;
+using LineTimingTcp = OnStepWire<0>;
 
 struct WireCase {
     std::string name;
@@ -463,7 +614,9 @@ protected:
 
 // Garbled replies in a row: each is asked for again once the line has been quiet for
 // the frame's silence after its last byte (over TCP at once), never within it, up to
-// QuickRepeats of them; a controller whose replies stay garbled is asked at the ticks.
+// QuickRepeats of them, and beyond them only while the answer can still come within a
+// tick of the first (answers 85 ms apart cannot); a controller whose replies stay
+// garbled is then asked at the ticks.
 TEST_P(LineTiming, ARefusedReplyIsAskedAgainOnceTheLineIsQuiet)
 {
     Tick(0);
@@ -531,50 +684,50 @@ TEST_P(LineTiming, AReplyRefusedOnItsHeaderIsAskedAgainOnlyOnceTheLineIsQuiet)
 }
 
 // A poll the controller never answered is asked for again once its answer window has
-// passed (184 ms at 9600 baud, 100 ms over TCP), not at the sixth tick; the repeat's
-// answer is the answer, and the next frame goes at the next tick. On the pair it waits
-// only until the line has stayed quiet for the controller's turnaround after that
-// answer, in case the first poll's answer had merely come late.
+// passed (184 ms at 9600 baud; over TCP, where answers came in 2 ms, 100 ms), not at
+// the sixth tick. The repeat's answer is the answer, but the first poll's may merely
+// be late and still come: the next frame waits until the line has stayed quiet after
+// that answer for as long as another could take (on the pair the controller's
+// turnaround; over TCP the answer window, and as long after the repeat as the answer
+// came after the first poll), so it cannot be taken for the next frame's.
 TEST_P(LineTiming, ALostReplyIsAskedAgainAfterItsWindowAndTheRepeatsAnswerIsTheAnswer)
 {
     Tick(0);
+    Good(Serial() ? 85000 : 2000);
+    const qint64 t0 = 200000;
+    Tick(t0);
     const QString rate = BuildWriteFloatFrame(54, 1);
     queue << rate;
-    EXPECT_EQ(wire.wake, WindowUs());
-    wire.now = WindowUs() - 1000;
+    EXPECT_EQ(wire.wake, t0 + WindowUs());
+    wire.now = t0 + WindowUs() - 1000;
     s.Wake(wire);
-    Tick(WindowUs() - 1000);
-    EXPECT_EQ(Sent(), 1) << "repeated within the answer window";
+    Tick(t0 + WindowUs() - 1000);
+    EXPECT_EQ(Sent(), 2) << "repeated within the answer window";
     ASSERT_TRUE(WakeUp());
-    ASSERT_EQ(Sent(), 2);
-    EXPECT_EQ(wire.sent[1], std::make_pair(WindowUs(), CompactFrameText(Poll)));
+    ASSERT_EQ(Sent(), 3);
+    EXPECT_EQ(wire.sent[2], std::make_pair(t0 + WindowUs(), CompactFrameText(Poll)));
 
-    const qint64 answered = WindowUs() + (Serial() ? 85000 : 1000);
-    const bool free = Good(answered);
-    if (Serial()) {
-        EXPECT_FALSE(free);
-        Tick(answered + Gap() + 10000);
-        EXPECT_EQ(Sent(), 2) << "sent within the turnaround after the answer";
-        EXPECT_EQ(wire.wake, answered + Gap() + LinkScheduler::TurnaroundMs * 1000);
-        ASSERT_TRUE(WakeUp());
-    } else {
-        EXPECT_TRUE(free);
-        Tick(answered + 99000);
-    }
-    ASSERT_EQ(Sent(), 3) << "the next frame waited for the answer to a poll the controller never heard";
-    EXPECT_EQ(wire.sent[2].second, CompactFrameText(rate));
+    const qint64 answered = t0 + WindowUs() + (Serial() ? 85000 : 1000);
+    EXPECT_FALSE(Good(answered));
+    // Over TCP the repeat has had as long for its answer as the first poll had (and a
+    // margin), in case the answer that came was the first poll's.
+    const qint64 settled = Serial() ? answered + Gap() + LinkScheduler::TurnaroundMs * 1000
+                                    : std::max(answered + WindowUs(), t0 + WindowUs() + (answered - t0)
+                                                                          + LinkScheduler::LateReplyMarginMs * 1000);
+    Tick(settled - 1000);
+    EXPECT_EQ(Sent(), 3) << "sent while the first poll's answer could still come";
+    EXPECT_EQ(wire.wake, settled);
+    ASSERT_TRUE(WakeUp());
+    ASSERT_EQ(Sent(), 4) << "the next frame waited for the answer to a poll the controller never heard";
+    EXPECT_EQ(wire.sent[3].second, CompactFrameText(rate));
     EXPECT_EQ(rt.AwaitedReplies, 1);
 }
 
 // On the pair, the first poll's answer came late, after its repeat went out, and the
 // controller answers the repeat too: its answer begins within the turnaround, and the
 // next frame waits for it.
-TEST(LineTimingSerial, ARepeatsAnswerThatFollowsALateOneIsWaitedFor)
+TEST_F(LineTimingSerial, ARepeatsAnswerThatFollowsALateOneIsWaitedFor)
 {
-    FLinkRuntime rt;
-    QStringList queue;
-    LinkScheduler s(rt, queue);
-    StepWire wire(rt, 9600);
     s.tick(wire);
     const qint64 window = LinkScheduler::AnswerWindowMs(9600, Poll) * 1000;
     wire.now = window;
@@ -619,6 +772,112 @@ TEST_P(LineTiming, AStopStillGoesFirst)
     ASSERT_TRUE(WakeUp());
     ASSERT_EQ(Sent(), 3);
     EXPECT_EQ(wire.sent[2], std::make_pair(answered + Gap(), CompactFrameText(stop)));
+}
+
+// A controller that answers in 2 ms garbles a burst of replies: each is asked for
+// again as soon as the line is quiet after it, the fourth and those after it too as
+// long as the answer can still come within a tick of the first refused one, so the
+// burst costs no sample. A controller whose replies all come garbled is asked at the
+// ticks' pace after that tick, and is found offline by its ticks (51 without a good
+// reply), not by the frames sent between them.
+TEST_P(LineTiming, ABurstOfRefusedRepliesIsAskedAgainWithinTheTickAndGarbageOnlyIsOfflineInItsTicks)
+{
+    const qint64 answerUs = 2000;
+    Tick(0);
+    Good(answerUs);
+    Tick(100000);
+    qint64 at = 100000 + answerUs;
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        Refused(at);
+        ASSERT_TRUE(WakeUp());
+        ASSERT_EQ(Sent(), 2 + n) << "a refused reply of the burst waited";
+        EXPECT_EQ(wire.sent.back().first, at + Gap());
+        at += Gap() + answerUs;
+    }
+    EXPECT_TRUE(Good(at));
+    const int burst = Sent();
+
+    // Garbage only, from the next tick on.
+    qint64 tick = 200000;
+    Tick(tick);
+    at = tick + answerUs;
+    int ticks = 1;
+    while (wire.timeOuts == 0 && ticks < 200) {
+        Refused(at);
+        if (wire.wake >= 0 && wire.wake < tick + 100000) {
+            WakeUp();
+            at = wire.now + answerUs;
+            continue;
+        }
+        tick += 100000;
+        wire.wake = -1;
+        Tick(tick);
+        ++ticks;
+        at = tick + answerUs;
+    }
+    EXPECT_EQ(ticks, 52) << "51 ticks without a good reply, then the time-out";
+    // At once within the first tick (a frame each 2 ms or so), at the ticks after it.
+    EXPECT_LE(Sent() - burst, 60 + 100000 / (answerUs + Gap()));
+}
+
+// A line that never falls quiet (a byte every 2 ms: another device on the pair, a
+// floating line, the wrong port) holds every frame, but each tick it holds counts as
+// one without a reply: 51 of them and the link is found lost. A stop then heading the
+// queue (a lost link's) goes out a frame's gap after the tick that finds it due,
+// whatever the line carries.
+TEST_F(LineTimingSerial, ALineThatNeverFallsQuietIsLostInItsTicksAndAStopGoesThroughIt)
+{
+    const qint64 gap = LinkScheduler::FrameGapUs(9600);
+    qint64 lostAt = -1;
+    for (qint64 us = 0; us <= 8000000; us += 1000) {
+        wire.now = us;
+        if (us % 2000 == 1000) {
+            s.Heard(wire, 1);
+            s.Parsed(wire);
+        }
+        if (wire.wake >= 0 && wire.wake <= us) {
+            wire.wake = -1;
+            s.Wake(wire);
+        }
+        if (us % 100000 == 0)
+            s.tick(wire);
+        if (wire.timeOuts == 1 && lostAt < 0) {
+            lostAt = us;
+            // As the link (its count) and the run (the stop ahead) do when it is lost.
+            rt.NoReplyTicks = 0;
+            queue.prepend(BuildWriteFloatFrame(28, 121));
+            rt.ReplyDone = true;
+        }
+    }
+    EXPECT_EQ(lostAt, 5100000) << "the 52nd tick finds 51 without a reply";
+    EXPECT_EQ(wire.timeOuts, 1) << "found lost again before 51 more ticks";
+    ASSERT_GE(wire.sent.size(), 2u);
+    EXPECT_EQ(wire.sent[0].first, 0) << "the first poll, before the noise";
+    EXPECT_EQ(wire.sent[1].second, CompactFrameText(BuildWriteFloatFrame(28, 121)));
+    EXPECT_GT(wire.sent[1].first, lostAt);
+    EXPECT_LE(wire.sent[1].first, lostAt + 100000 + gap + 1000) << "the stop waited for the noise";
+}
+
+// Over TCP a read answer of another size than the one asked is another frame's, late
+// (a TCP connection loses none): it is read past, and the frame's own answer, still
+// awaited, is the answer. No repeat goes out, so no second answer of this frame comes
+// to be taken for the next one's. (On the pair: AReplyRefusedOnItsHeader...)
+TEST_F(LineTimingTcp, ALateAnswerOfAnotherSizeIsReadPast)
+{
+    s.tick(wire);
+    wire.now = 3000;
+    s.Heard(wire, 9);
+    s.AnswerRefused(wire, 0, true);
+    s.Parsed(wire);
+    wire.now = 4000;
+    s.Wake(wire);
+    EXPECT_EQ(wire.sent.size(), 1u) << "asked again for an answer still on its way";
+    EXPECT_EQ(rt.AwaitedReplies, 1);
+    wire.now = 5000;
+    s.Heard(wire, 65);
+    EXPECT_TRUE(s.AnswerArrived(wire));
+    s.Parsed(wire);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wires, LineTiming, ::testing::Values(WireCase{"serial_9600", 9600}, WireCase{"tcp", 0}),
@@ -676,10 +935,13 @@ QByteArray StatusWithCommand(float word)
 }
 
 // After a silence the controller answers the last repeat of the poll and none of the
-// frames sent into the silence. Over TCP that answer is the answer: the next frame goes
-// at the next tick, and the stop of a specimen ended there goes ahead of what the run
-// had queued (not connected: frames are only prepared). (On a serial line the wait for
-// the line's quiet after it: LineTiming.)
+// frames sent into the silence. Over TCP the stop of a specimen ended there goes at the
+// next tick, ahead of what the run had queued (a late answer to a poll cannot pass for
+// a write's echo); any other frame waits until the line has stayed quiet for the
+// answer window after that answer (100 ms here: the poll before the silence was
+// answered at once), in case the first poll's answer was merely late and comes
+// still: it would be taken for that frame's answer. Not connected: frames are only
+// prepared. (On a serial line: LineTiming.)
 TEST_F(LinkHome, AfterASilenceTheRepeatsAnswerIsTheAnswer)
 {
     for (const bool stop : {true, false}) {
@@ -688,12 +950,18 @@ TEST_F(LinkHome, AfterASilenceTheRepeatsAnswerIsTheAnswer)
         CommandQueue.clear();
         ControllerLink link(std::make_unique<FakeHidBackend>());
         LinkStatus.LinkType = 2;
+        link.Tm_com1().setInterval(60000); // the test's own ticks; the link's wake-ups run
+        link.Tm_com1().start();
         QStringList sent;
         QObject::connect(&link, &ControllerLink::FrameSent, [&](const QString& f) { sent << f; });
+        link.Tm_com1Timer();
+        link.ReceiveChunk(StatusReply());
         for (int i = 0; i < 7; ++i) // the poll, and its repeat at the sixth tick after
             link.Tm_com1Timer();
-        ASSERT_EQ(sent, QStringList({Poll, Poll}));
+        ASSERT_EQ(sent, QStringList({Poll, Poll, Poll}));
         link.ReceiveChunk(StatusReply()); // the repeat's answer; the first poll's never comes
+        QElapsedTimer quiet;
+        quiet.start();
         const QString head = stop ? BuildWriteFloatFrame(28, 121) : BuildWriteFloatFrame(54, 1);
         CommandQueue << BuildWriteFloatFrame(52, 1) << BuildWriteFloatFrame(28, 104);
         if (stop)
@@ -701,11 +969,16 @@ TEST_F(LinkHome, AfterASilenceTheRepeatsAnswerIsTheAnswer)
         else
             CommandQueue.prepend(head);
         link.Tm_com1Timer();
-        ASSERT_EQ(sent.size(), 3) << "the next frame waited for an answer that was never asked for";
-        EXPECT_EQ(CompactFrameText(sent[2]), CompactFrameText(head));
         if (stop) {
+            ASSERT_EQ(sent.size(), 4) << "the stop waited for an answer that may never come";
             EXPECT_TRUE(CommandQueue.isEmpty()) << "the run's next course is dropped";
+        } else {
+            EXPECT_EQ(sent.size(), 3) << "sent while the first poll's answer could still come";
+            ASSERT_TRUE(WaitFor([&] { return sent.size() == 4; }, 3000));
+            EXPECT_GE(quiet.elapsed(), 95);
         }
+        EXPECT_EQ(CompactFrameText(sent[3]), CompactFrameText(head));
+        link.Tm_com1().stop();
     }
 }
 

@@ -130,6 +130,28 @@ TEST_F(RemoteRecordTest, StartSetsTheRunStateFirstAndEmptiesTheResultText)
     EXPECT_EQ(bytes[remote::ResultText], 0);
 }
 
+// While the controller's points are still being read back after a connect, a start
+// waits: its word stays, nothing runs and nothing is said; the first tick after the
+// read-back serves it.
+TEST_F(RemoteRecordTest, AStartWaitsForTheReadBackOfTheControllersPoints)
+{
+    bool readingBack = true;
+    hooks.StartWaits = [&] { return readingBack; };
+    rec.SetResultBytes("{\"Fm\":\"1\"}");
+    rec.SetInt(remote::Command, remote::Start);
+    for (int tick = 0; tick < 3; ++tick)
+        Tick();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(RunState, 0);
+    EXPECT_EQ(rec.Int(remote::Command), remote::Start);
+    EXPECT_EQ(rec.ResultBytes(), QByteArray("{\"Fm\":\"1\"}"));
+    readingBack = false;
+    Tick();
+    EXPECT_EQ(calls, std::vector<std::string>{"start"});
+    EXPECT_EQ(rec.Int(remote::Command), 0);
+    EXPECT_EQ(RunState, 1);
+}
+
 // A start the run refuses (its checks failed, or nothing could start it) leaves the
 // program idle, so the next start command is taken.
 TEST_F(RemoteRecordTest, RefusedStartLeavesTheRunStateIdle)
