@@ -43,14 +43,21 @@ function(xov_program name)
   endif()
 endfunction()
 
-# xov_test(NAME SOURCES ... LIBS ... [LABELS ...] [LOCKS ...] [PROCESSORS N])
+# xov_test(NAME SOURCES ... LIBS ... [LABELS ...] [LOCKS ...] [PROCESSORS N]
+#          [OWN_REMOTE_RECORD])
 # A GoogleTest executable; tests are discovered when ctest runs so the build stays fast.
+# OWN_REMOTE_RECORD: the programs the test runs serve a remote-control record named
+# after the test's process (tests/support/own_remote_record.h), so such tests share no
+# record and run side by side.
 function(xov_test name)
-  cmake_parse_arguments(A "" "TIMEOUT;PROCESSORS" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(A "OWN_REMOTE_RECORD" "TIMEOUT;PROCESSORS" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${XOV_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(A_OWN_REMOTE_RECORD)
+    target_link_libraries(${name} PRIVATE xov_own_record)
+  endif()
   target_compile_definitions(${name} PRIVATE
     XOV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" XOV_BINARY_DIR="${CMAKE_BINARY_DIR}"
     XOV_HOME_DIR="${XOV_HOME}")
