@@ -84,9 +84,12 @@ function(xov_test name)
     list(APPEND props RESOURCE_LOCK "${A_LOCKS}")
   endif()
   # Tests that keep a program and the simulator busy in real time count for more than
-  # one job, so a parallel run does not starve their timers.
+  # one job, so a parallel run does not starve their timers. They are the long ones,
+  # and go first where ctest has no times of its own yet (a fresh build): the short
+  # tests then fill the jobs left beside them instead of leaving them to run last, a
+  # few at a time.
   if(A_PROCESSORS)
-    list(APPEND props PROCESSORS ${A_PROCESSORS})
+    list(APPEND props PROCESSORS ${A_PROCESSORS} COST 1000)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()
