@@ -378,6 +378,11 @@ void WriteLiveValues(RemoteRecord& rec, Single L, Single P, Single E1)
 
 } // namespace
 
+void ForgetRefusedPresets()
+{
+    std::fill(std::begin(refusedTold), std::end(refusedTold), false);
+}
+
 void ServeHeldRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks)
 {
     if (!rec.valid())

@@ -75,6 +75,10 @@ struct RemoteCommandHooks {
 // A start empties the result text and the result fields. What the tick says is
 // written by FlushRemoteText; a state's message waiting for an empty text is told.
 void ServeRemoteRecord(RemoteRecord& rec, Single L, Single P, Single E1, const RemoteCommandHooks& hooks);
+// The first of each kind is logged once for the life of the program's record, which is
+// the process's; a program started anew in the same process (a test's) logs its own
+// first ones again after this.
+void ForgetRefusedPresets();
 // While the display tick is held up (a message box opened inside it runs its own
 // message loop, and the display timer cannot fire again until the tick returns): the
 // live values, and of the commands only stop and quit. Every other word waits for

@@ -1,7 +1,6 @@
 #include "e2e/e2e_support.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <unistd.h>
 
 #include <QApplication>
@@ -172,23 +171,7 @@ void SetExchange(const QString& home, int upload, int ulServer)
     pz.writeInteger(QStringLiteral("SC_Flag"), QStringLiteral("ULServer"), ulServer);
     // A remote-control record of this test process's own: builds of other work trees
     // run their remote-control tests on the same computer at the same time.
-    qputenv("KALMORA_REMOTE_RECORD", OwnRemoteRecordName().toUtf8());
-    // A program killed in a test (SIGKILL, or a test that ends it so) could not remove
-    // its record, and a program started later under the name takes it over but only
-    // removes it when it ends in order: whatever is left is removed as the test
-    // process ends, once no program keeps it.
-    static std::once_flag cleanup;
-    std::call_once(cleanup, [] { std::atexit(RemoveLeftRemoteRecord); });
-}
-
-QString OwnRemoteRecordName()
-{
-    return QStringLiteral("Xov_AutoUMC_Map_record_%1").arg(getpid());
-}
-
-void RemoveLeftRemoteRecord()
-{
-    plat::SharedMemory::removeLeftBehind(OwnRemoteRecordName());
+    UseOwnRemoteRecord();
 }
 
 void SetVlqpExchange(const QString& home)

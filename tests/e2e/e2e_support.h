@@ -21,6 +21,7 @@
 #include "main/core/ui/shell_fixture.h"
 #include "main/link/transport/sim_process.h"
 #include "platform/ini.h"
+#include "support/own_remote_record.h"
 
 class TFrm_main;
 namespace plat { class SharedMemory; }
@@ -44,10 +45,6 @@ KalmoraOptions TestAppOptions(const QString& home, PasswordKeyring* keyring);
 // Writes [SC_Param] upload and [SC_Flag] ULServer of shangchuan/pz_set.ini, and gives
 // this process a remote-control record name of its own (KALMORA_REMOTE_RECORD).
 void SetExchange(const QString& home, int upload, int ulServer);
-// The record name SetExchange gives this test process, and the removal of that record
-// when a program left it behind (SetExchange has it done as the process ends).
-QString OwnRemoteRecordName();
-void RemoveLeftRemoteRecord();
 // Platform 1 (VLQP) with laboratory LAB-1 and the uploader stand-in in place.
 void SetVlqpExchange(const QString& home);
 

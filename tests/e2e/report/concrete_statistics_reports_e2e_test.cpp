@@ -21,6 +21,7 @@
 #include "main/link/regimage.h"
 #include "main/link/regmap.h"
 #include "main/records/excel_export.h"
+#include "main/run/run_values.h"
 #include "platform/numtext.h"
 
 namespace {
@@ -165,7 +166,10 @@ protected:
             ASSERT_TRUE(bench.WaitIdle(120000)) << "specimen " << n << " phase " << RunState;
             return;
         }
-        ASSERT_TRUE(QTest::qWaitFor([] { return LoadValue > 8000.f; }, 60000)) << "not under load";
+        // Under load, and with more than ten points of its curve stored (a busy computer
+        // samples fewer of them on the way to 8 kN).
+        ASSERT_TRUE(QTest::qWaitFor([] { return LoadValue > 8000.f && RunVals.PointNo > 11; }, 60000))
+            << "not under load";
         ASSERT_TRUE(bench.sim.Command(QStringLiteral("drop now")).startsWith("ok"));
         ASSERT_TRUE(QTest::qWaitFor([] { return RunState == 0; }, 15000)) << "the run goes on";
         EXPECT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 20000)) << "the link is not back";

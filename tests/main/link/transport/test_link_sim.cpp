@@ -4,7 +4,8 @@
 // alternation with its write-back, and the diagnostic command xovlink.
 //
 // The tick is 10 ms here ([LinkSet] ms), so the 51 ticks of silence take about half
-// a second instead of five; what is checked is counted in ticks and frames, not time.
+// a second instead of five; what is checked is counted in ticks and frames, and on the
+// clock only where the link itself times by the clock (a repeat's answer window).
 #include "link_test_support.h"
 #include "sim_process.h"
 
@@ -12,6 +13,7 @@
 #include <QProcess>
 
 #include "main/link/calib.h"
+#include "main/link/link_scheduler.h"
 #include "main/link/link_settings.h"
 #include "main/link/protocol.h"
 #include "main/link/regmap.h"
@@ -21,14 +23,23 @@ using namespace linktest;
 namespace {
 
 
+// A frame sent: when (on the recorder's clock, in microseconds) and on which of the
+// link's ticks since the last good reply.
+struct Send {
+    qint64 us;
+    int tick;
+};
+
 // What the link reported, in order.
 struct Recorder {
     QStringList labels;
     QList<qint64> labelTimes;
     QList<int> reads;        // start registers of the read replies applied
     int postConnects = 0;
-    int sendsSinceGood = 0;  // frames sent since the last good read reply
+    QList<Send> sinceGood;   // frames sent since the last good read reply
     QList<int> sendsBeforeOffline;
+    QList<QList<Send>> unansweredBeforeOffline;
+    QList<int> ticksAtOffline; // the link's ticks without a reply when it went offline
     QList<int> baudsWritten;
     QElapsedTimer clock;
 
@@ -38,14 +49,20 @@ struct Recorder {
         QObject::connect(&link, &ControllerLink::LinkLabelChanged, [this](const QString& text, bool online) {
             labels << text;
             labelTimes << clock.elapsed();
-            if (!online)
-                sendsBeforeOffline << sendsSinceGood;
+            if (!online) {
+                sendsBeforeOffline << int(sinceGood.size());
+                unansweredBeforeOffline << sinceGood;
+                ticksAtOffline << LinkRuntime.NoReplyTicks;
+            }
         });
         QObject::connect(&link, &ControllerLink::ReadReplyApplied, [this](int start, int) {
             reads << start;
-            sendsSinceGood = 0;
+            sinceGood.clear();
         });
-        QObject::connect(&link, &ControllerLink::FrameSent, [this] { ++sendsSinceGood; });
+        // The ticks without a reply are counted as a tick ends, so a frame sent in a
+        // tick is sent on the tick of that count.
+        QObject::connect(&link, &ControllerLink::FrameSent,
+                         [this] { sinceGood << Send{clock.nsecsElapsed() / 1000, LinkRuntime.NoReplyTicks}; });
         QObject::connect(&link, &ControllerLink::PostConnectStarted, [this] { ++postConnects; });
         QObject::connect(&link, &ControllerLink::BaudRateWrittenBack, [this](int b) { baudsWritten << b; });
     }
@@ -169,16 +186,41 @@ TEST_F(SimLink, SerialOverAPseudoTerminalAlternatesTheRateAndWritesItBack)
 
     // Silent: offline after 51 ticks, the port reopens at the other rate; the
     // controller answers there and that rate is written back.
-    // The poll and its reply hold the line 83 ms at 9600 baud, 42 ms at 19200, and a
-    // repeat waits 100 ms more for a late reply: with the 10 ms tick the unanswered
-    // poll is repeated every 19th tick at 9600 (3 sends before offline), every 15th at
-    // 19200 (4 sends).
+    // The poll (8 bytes) and its reply (65) take 76 ms of the line at 9600 baud, 38 ms
+    // at 19200; with the silence of 3.5 characters after each, the controller's 20 ms
+    // turnaround and 80 ms for a late reply, an unanswered poll goes again no sooner
+    // than 184 ms after it went out at 9600, 142 ms at 19200 (its answer window): the
+    // first repeat once that has passed, or at the 19th (15th) tick if that comes
+    // first, the next ones every 19th (15th) tick. The silence is counted in ticks, the
+    // first repeat by the clock: a starved computer whose ticks come late repeats it on
+    // an earlier tick, so at least 3 (4) sends go out before the 51st silent tick.
+    struct Round {
+        int rate;     // of the line while the controller is silent
+        int windowMs; // the poll's answer window there
+        int every;    // ticks between later repeats
+        int sends;    // at least, before offline
+    };
     int round = 1;
-    for (auto [rate, sends] : {std::pair{19200, 3}, std::pair{9600, 4}}) {
+    for (const Round r : {Round{9600, 184, 19, 3}, Round{19200, 142, 15, 4}}) {
         ++round;
+        const int rate = AlternateBaudRate(r.rate);
+        SCOPED_TRACE(testing::Message() << "silent at " << r.rate << " baud");
         ASSERT_TRUE(sim.Command(QStringLiteral("silence 600000")).startsWith(QLatin1String("ok")));
         ASSERT_TRUE(WaitFor([&] { return link->LinkLabel() == ControllerLink::OfflineText; }));
-        EXPECT_EQ(rec.sendsBeforeOffline.last(), sends);
+        EXPECT_EQ(rec.ticksAtOffline.last(), LinkScheduler::OfflineAfterTicks + 1);
+        const QList<Send> sends = rec.unansweredBeforeOffline.last();
+        EXPECT_GE(sends.size(), r.sends);
+        for (qsizetype i = 1; i < sends.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "repeat " << i);
+            EXPECT_GE(sends[i].us - sends[i - 1].us, r.windowMs * 1000) << "a repeat crossing a late reply";
+            const int ticks = sends[i].tick - sends[i - 1].tick;
+            if (i == 1) {
+                EXPECT_GE(ticks, 1);
+                EXPECT_LE(ticks, r.every);
+            } else {
+                EXPECT_EQ(ticks, r.every);
+            }
+        }
         EXPECT_EQ(link->serial().baudRate(), rate);
         EXPECT_EQ(LinkSet(QStringLiteral("BaudRate")), QString::number(AlternateBaudRate(rate)));
         ASSERT_TRUE(sim.Command(QStringLiteral("clear")).startsWith(QLatin1String("ok")));

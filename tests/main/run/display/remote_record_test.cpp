@@ -21,6 +21,9 @@ namespace {
 
 class RemoteRecordTest : public ::testing::Test {
 protected:
+    // Each test is a program of its own, which logs the first refused preset of each
+    // kind (SetUp runs again for each case of a test, which is still that program).
+    RemoteRecordTest() { ForgetRefusedPresets(); }
     void SetUp() override
     {
         ResetProgramState();
