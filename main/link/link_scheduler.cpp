@@ -234,7 +234,8 @@ void LinkScheduler::Parsed(Wire& wire)
     // The polls otherwise keep the tick's pace.
     if (answered) {
         const bool queuedRead = !echo && CompactFrameText(rt_.LastFrame) != CompactFrameText(p.statusPoll);
-        goOn_ = echo || queuedRead || HeadDue() || (p.baudRate > 0 && rt_.TicksSinceSend >= 2);
+        goOn_ = echo || queuedRead || HeadDue() ||
+               (p.baudRate > 0 && wire.nowUs() - sentUs_ >= qint64(wire.tickMs()) * 1000);
     }
     const qint64 quiet = std::max(wire.nowUs(), quietAt(p));
     if (settling_ && !(goOn_ && HeadIsStop(queue_)))
@@ -313,8 +314,12 @@ void LinkScheduler::countRun(bool atTick, bool counted)
 {
     // Only the ticks count towards a silence: a frame sent between them (a refused
     // reply asked again, the next write after an echo) is no tick.
-    if (atTick)
-        ++rt_.NoReplyTicks;
+    // Nor does a frame sent between them count a tick of its own: its ticks start with
+    // the next one, so a repeat counted in ticks comes no sooner after it than after a
+    // frame sent at a tick.
+    if (!atTick)
+        return;
+    ++rt_.NoReplyTicks;
     if (!counted)
         CountTick(rt_.TicksSinceSend);
 }
