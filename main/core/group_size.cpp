@@ -186,8 +186,25 @@ bool StepOneFromDiameter(const QString& diameter)
         return false;
     if (!m.ForceRateFromDiameter(0, diameter, CurExpType.TypeSign1))
         return false;
-    plat::IniFile(CurExpParamIniPath()).writeString(QStringLiteral("CtrlParam"), QStringLiteral("oneParam"),
-                                                    m.steps[0].rate.trimmed());
+    const QString rate = m.steps[0].rate.trimmed();
+    plat::IniFile(CurExpParamIniPath()).writeString(QStringLiteral("CtrlParam"), QStringLiteral("oneParam"), rate);
+    ShowGroupLoadRate(rate);
     m.NotifyChanged();
     return true;
+}
+
+void ShowGroupLoadRate(const QString& rate)
+{
+    // A tensile group's loading rate row is what its force-control step runs at (the
+    // group sets the step from it when made): once the step takes the rate of the
+    // group's own size, the row, the query page and the printed record say that rate.
+    if (CurExpType.ExpType != QStringLiteral("拉伸试验") || CurSeries.SeriesID.isEmpty() || TypeDb.Series.isEmpty())
+        return;
+    const QString name = QStringLiteral("载荷速度(kN/s)");
+    RunSql(TypeDb.Series, QStringLiteral("update SeriesParam set pValue = ? where seriesID = ? and pName = ?"),
+           {rate, CurSeries.SeriesID, name});
+    GridModel& grid = Workbench().seriesGrid;
+    for (int row = 1; row < grid.rowCount(); ++row)
+        if (grid.cell(1, row).trimmed() == name)
+            grid.setCell(2, row, rate);
 }

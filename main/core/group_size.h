@@ -44,3 +44,5 @@ QString GiveTypeShapeSizes(const QString& shape, const ShapeSizes& sizes);
 // workbench reads its steps again when it is shown. False when it stays as it was (no
 // diameter, another control, a diameter the table lacks).
 bool StepOneFromDiameter(const QString& diameter);
+// The current tensile group's "载荷速度(kN/s)" row, stored and on the workbench, at `rate`.
+void ShowGroupLoadRate(const QString& rate);

@@ -120,6 +120,9 @@ protected:
         if (c.bar) {
             EXPECT_EQ(Number(NamedValue(Prev(), QStringLiteral("原始标距"))), Gauge(d));
             EXPECT_EQ(Number(Child<QLineEdit>(w, "Et_one")->text()), Rate(d));
+            // The group's own loading rate row says what step 1 runs at.
+            EXPECT_EQ(Number(NamedValue(Child<QTableWidget>(w, "SG_Exp_series1"), QStringLiteral("载荷速度(kN/s)"))),
+                      Rate(d));
         }
     }
     // The selected specimen run to its end; its stored run.
