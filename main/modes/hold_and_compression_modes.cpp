@@ -293,6 +293,10 @@ void ProcessModes::ConstLoadSaveData(Single E, Single P, Single L)
             StorePoint(t, P, L);
             run_.ResultAtHole(*hole, QStringLiteral("定荷"));
             return;
+        case HoldSeen::Left:
+            StorePoint(t, P, L);
+            EndNotHeld();
+            return;
         case HoldSeen::Whole:
             // The hold ran RunState 0: its end stops the machine and computes the
             // results from the points, this sample's with them.
@@ -631,6 +635,12 @@ void ProcessModes::LoadHold_DoSample(Single E, Single P, Single L)
             // Ended before the hold's stage goes: the end reads what was measured (the
             // piece was loaded to its hold).
             run_.ResultAtHole(*hole, QStringLiteral("持荷"));
+            ModeVals.LoadHoldStage = 0;
+            ProcessMode = 0;
+            return;
+        case HoldSeen::Left:
+            store();
+            EndNotHeld();
             ModeVals.LoadHoldStage = 0;
             ProcessMode = 0;
             return;

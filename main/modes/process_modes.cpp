@@ -627,6 +627,9 @@ ProcessModes::HoldStep ProcessModes::LoadToHold(Single P, Single L, Single cutDi
         case HoldSeen::Broken:
             run_.ResultAtHole(*hole, QStringLiteral("持荷"));
             return HoldStep::None;
+        case HoldSeen::Left:
+            EndNotHeld();
+            return HoldStep::None;
         case HoldSeen::Whole:
             return HoldStep::HeldWhole;
         case HoldSeen::Holding:
@@ -767,14 +770,27 @@ ProcessModes::HoldSeen ProcessModes::JudgeHold(Single held, Single target, std::
     const bool within = std::fabs(double(held) - double(target)) <= kHoldBand * std::fabs(double(target));
     if (!within && !hold_.left) {
         hold_.left = true;
+        hold_.leftText = QStringLiteral("读数%1偏离设定值%2超过5%")
+                             .arg(plat::FormatFixed(double(held), 2), plat::FormatFixed(double(target), 2));
         if (run_.Hooks.FunctionLog)
-            run_.Hooks.FunctionLog(QStringLiteral("持荷：读数%1偏离设定值%2超过5%，不计为持荷")
-                                       .arg(plat::FormatFixed(double(held), 2), plat::FormatFixed(double(target), 2)));
+            run_.Hooks.FunctionLog(QStringLiteral("持荷：%1，不计为持荷").arg(hold_.leftText));
     }
-    if (hold_.left || !hold_.overNs || run_.SampleReplyNs() <= *hold_.overNs || MachineStopRaised(LoadValue))
+    if (!hold_.overNs || run_.SampleReplyNs() <= *hold_.overNs || MachineStopRaised(LoadValue))
         return HoldSeen::Holding;
+    // Its time is over: a hold that left its band held the specimen at another value
+    // than its own, and holding on would not make it one.
+    if (hold_.left)
+        return HoldSeen::Left;
     hold_.whole = true;
     return HoldSeen::Whole;
+}
+
+void ProcessModes::EndNotHeld()
+{
+    HideCountdown();
+    SpecimenEnd end(SpecimenEnd::Cause::NotHeld);
+    end.error = hold_.leftText;
+    run_.EndSpecimen(end);
 }
 
 double ProcessModes::SlipFallBand(Single top)
@@ -1107,6 +1123,10 @@ void ProcessModes::ProcessMode1(Single L)
         case HoldSeen::Broken:
             run_.ResultAtHole(*hole, QStringLiteral("定荷"));
             return;
+        case HoldSeen::Left:
+            RunVals.HoldElapsed = 0;
+            EndNotHeld();
+            return;
         case HoldSeen::Whole:
             LoadTimeCharts(t, shown);
             RunVals.HoldElapsed = 0;
@@ -1153,6 +1173,10 @@ void ProcessModes::ProcessMode10(Single L, Single P, Single E)
         switch (JudgeHold(P, ModeVals.HoldTargetPosi, hole)) {
         case HoldSeen::Broken:
             run_.ResultAtHole(*hole, QStringLiteral("定荷"));
+            return;
+        case HoldSeen::Left:
+            RunVals.HoldElapsed = 0;
+            EndNotHeld();
             return;
         case HoldSeen::Whole:
             RunVals.HoldElapsed = 0;

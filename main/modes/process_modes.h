@@ -223,12 +223,16 @@ private:
     // began at a sample, its time is over on the clock, and it is whole only once a
     // sample read after that shows the load (or position) still held and no
     // protection raised, with no hole in the samples since it began, and every sample
-    // read in it within kHoldBand of its set value.
-    enum class HoldSeen { Holding, Whole, Broken };
+    // read in it within kHoldBand of its set value. A hold whose time is over with a
+    // sample off the band is Left: no hold of its value, ended by EndNotHeld.
+    enum class HoldSeen { Holding, Whole, Broken, Left };
     void BeginHold();
     void HoldTimeOver();
     // `held` against `target` (kN or mm); Broken with the hole found in it.
     HoldSeen JudgeHold(Single held, Single target, std::optional<SampleHole>& hole);
+    // The specimen (or the dialog's hold) of a Left hold ends unfinished, the reading
+    // off its band named.
+    void EndNotHeld();
     // The loading and hold of the proof-load and slip tests (process modes 4 and 5):
     // the sample stored (None: nothing stored, or the specimen ended at it), the rate
     // cut by `cutDivisor` near the set load, the hold begun where the load crosses it
@@ -254,6 +258,7 @@ private:
         size_t holesBefore = 0;           // holes recorded before the hold began
         std::optional<qint64> overNs;     // the clock said the hold is over (ReplyClockNs)
         bool left = false;                // a sample in it read outside the band
+        QString leftText;                 // that reading and the set value, in words
         bool whole = false;               // judged whole
     };
     HoldWatch hold_;

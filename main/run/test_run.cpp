@@ -1003,7 +1003,8 @@ void TestRun::EndSpecimen(const SpecimenEnd& end)
     }
     // These come from the routines of a specimen or a hold that runs, also once its
     // sampling is off (its end found a result at a hole).
-    const bool fromRun = end.cause == Cause::OwnEnd || end.cause == Cause::Missed || end.cause == Cause::StoreFailed;
+    const bool fromRun = end.cause == Cause::OwnEnd || end.cause == Cause::Missed || end.cause == Cause::StoreFailed ||
+                         end.cause == Cause::NotHeld;
     const bool drives = SpecimenDrives() || fromRun;
     if (!drives) {
         // Nothing of this run drives the machine: nothing ends. The stop button (and
@@ -1128,6 +1129,10 @@ void TestRun::StopFor(const SpecimenEnd& end)
         // stopped as at that end.
         StopAheadOfRun(end.gap.kind == SampleGap::Kind::Hole ? EndOfSpecimenStopWord() : StopCommandCode());
         break;
+    case Cause::NotHeld:
+        // The hold's time is over: stopped as at the hold's own end.
+        StopAheadOfRun(EndOfSpecimenStopWord());
+        break;
     case Cause::LinkLost:
         // Only the wire went: the controller, which may still be driving, gets the
         // stop of the running step first once the link is back.
@@ -1217,6 +1222,11 @@ void TestRun::TellKeptUnfinished(const SpecimenEnd& end, bool specimen)
             RunVals.StatusNote = kLinkLostNote;
             emit statusNoteChanged();
         }
+        break;
+    case Cause::NotHeld:
+        TellUnfinished(QStringLiteral("持荷期间%1，不计为持荷，试验已停止。\n").arg(end.error) + kept +
+                           (specimen ? RetestText(nullptr) : QString()),
+                       QStringLiteral("持荷读数偏离设定值超过5%，试验已停止"));
         break;
     case Cause::StoreFailed: {
         const QString text = end.diskFull

@@ -60,13 +60,14 @@ struct SpecimenEnd {
         LinkLost,     // the controller link went
         ProgramEnd,   // the program ends, however (its window, a signal, the quit word, the display)
         StoreFailed,  // a point could not be stored
+        NotHeld,      // a hold's time is over, but a sample in it read its load off the set value
     };
     SpecimenEnd(Cause c = Cause::OperatorStop) : cause(c) {}
     Cause cause;
     bool broke = false;  // OwnEnd: the end the type read is the specimen's break
     int word = 0;        // ForeignStop: the stop word the controller took
     SampleGap gap;       // Missed: what was missed
-    QString error;       // StoreFailed: what failed
+    QString error;       // StoreFailed: what failed; NotHeld: the reading off the set value
     bool diskFull = false;
 };
 

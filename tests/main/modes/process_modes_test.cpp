@@ -410,7 +410,9 @@ TEST_F(ModesTest, SlipLoadIsTheFirstMaximumAfterTheHoldAndReloading)
 // load; the bolt is finished only by a sample read after that which shows the load
 // still held and no protection raised. A hole in the samples inside the hold (the
 // controller silent half a second) ends it unfinished, the hole named, whatever the
-// clock says meanwhile.
+// clock says meanwhile. A hold with a sample off its band (the bolt gave way, or was
+// held above its proof load) ends unfinished at that first sample after its time,
+// the reading named: holding on would not make it a hold of the proof load.
 TEST_F(ModesTest, AProofLoadHoldCountsAsFarAsItWasMeasured)
 {
     struct Case {
@@ -425,11 +427,11 @@ TEST_F(ModesTest, AProofLoadHoldCountsAsFarAsItWasMeasured)
         {"held", 48.9, 0, 0, "2", 0},
         {"no sample after the end", 0, 0, 0, "1", 1},
         {"a protection raised", 48.9, 116, 0, "1", 1},
-        {"the bolt gave way", 30, 0, 0, "1", 1},
+        {"the bolt gave way", 30, 0, 0, "1", 0},
         {"a hole in the hold", 48.9, 0, 600, "1", 0},
         // The rate cut read too late at a fast pace: held a fifth above the proof load.
-        {"held above the band", 58.7, 0, 0, "1", 1, 58.7},
-        {"back within the band only at the end", 48.9, 0, 0, "1", 1, 52},
+        {"held above the band", 58.7, 0, 0, "1", 0, 58.7},
+        {"back within the band only at the end", 48.9, 0, 0, "1", 0, 52},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -458,6 +460,15 @@ TEST_F(ModesTest, AProofLoadHoldCountsAsFarAsItWasMeasured)
         }
         EXPECT_EQ(RunState, c.runState);
         EXPECT_EQ(Status(id), c.status);
+        if (c.runState == 0 && c.silentMs == 0 && std::string(c.status) == "1") {
+            // Told once, the reading off the band named; the machine stopped as at the
+            // hold's end; loaded to its proof load, it is not offered for another test.
+            ASSERT_EQ(prompt_.Shown().size(), 1u);
+            const QString text = prompt_.Last()->text;
+            EXPECT_TRUE(text.contains(QStringLiteral("偏离设定值48.90超过5%，不计为持荷，试验已停止"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("没有试验结果"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("可重新试验"))) << text.toStdString();
+        }
         if (c.silentMs > 0) {
             ASSERT_EQ(prompt_.Shown().size(), 1u);
             EXPECT_TRUE(prompt_.Last()->text.contains(QStringLiteral("持荷处采样中断约0.")))
