@@ -235,13 +235,22 @@ TEST_F(ModesE2e, SlipLoadIsTheFirstMaximumOfTheJoint)
 
 // A constant-load group of creeping pieces: 100 kN held for 15 s, then the end of
 // each specimen with the load the run measured as its force (a loaded machine may pass
-// the total by a few kN before the hold takes); the total stays the group's own value.
+// the total by a little before the hold takes); the total stays the group's own value.
 // The run state stays 0 throughout. The hold is long enough for the machine to bring
-// the load back to the total.
+// the load back to the total. Loaded at 1 kN/s: at the tests' time scale a computer
+// held up for a few tenths of a second before the rate cut still leaves the load
+// within the hold's 5 % of the total, as a machine at real speed at 5 kN/s does.
 TEST_F(ModesE2e, ConstantLoadStoresTheLoadTheRunMeasured)
 {
     OpenGroup("定荷试验", 152, "D-152");
     SetGroup("定荷稳压时间(s)", "15");
+    GridModel& group = Workbench().seriesGrid;
+    int rateRow = -1;
+    for (int r = 1; r < group.rowCount(); ++r)
+        if (group.cell(1, r).contains(QStringLiteral("定荷加载速率")))
+            rateRow = r;
+    ASSERT_GT(rateRow, 0) << "no loading rate row";
+    group.setCell(2, rateRow, QStringLiteral("1"));
     ASSERT_EQ(CurSeries.SampleCount, 2);
     for (int n = 1; n <= 2; ++n) {
         SCOPED_TRACE(n);
@@ -265,7 +274,7 @@ TEST_F(ModesE2e, ConstantLoadStoresTheLoadTheRunMeasured)
         const std::vector<DataPoint> pts = LoadDataPoints(TypeDb.Series, sampleID);
         ExpectOrderedCurve(pts);
         EXPECT_NEAR(pts.back().LoadValue, 100000, 1500) << "held at the total";
-        EXPECT_TRUE(InOrder({W(62, 100), W(52, 5), W(28, 101), W(52, 1), W(28, 104), W(52, 0), W(28, 134)}) == 7)
+        EXPECT_TRUE(InOrder({W(62, 100), W(52, 1), W(28, 101), W(52, 0.2f), W(28, 104), W(52, 0), W(28, 134)}) == 7)
             << Frames().join(' ').toStdString();
         if (n == 1)
             ReleaseLoad();
