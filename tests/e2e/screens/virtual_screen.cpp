@@ -8,6 +8,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <xcb/xcb.h>
@@ -165,7 +166,11 @@ bool VirtualScreen::Start(QSize size, int panel, QString& error)
     manager_ = manager();
     const QRect want(0, 0, size.width(), size.height() - panel);
     int starts = 1;
-    for (int i = 0; i < 750 && workArea_ != want; ++i) {
+    // A busy computer may take many seconds to start the manager: a minute is its
+    // limit, read on the clock.
+    QElapsedTimer waited;
+    waited.start();
+    while (workArea_ != want && waited.elapsed() < 60000) {
         QThread::msleep(20);
         workArea_ = ReadWorkArea();
         int status = 0;
